@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Sets up, builds the engine and its tools, builds the demo game's folder and
+# starts the engine in it. Pass TSUZURI_HEADLESS=1 to run without a display.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+jobs=$(nproc)
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$jobs"
+game=build/demo-game
+mkdir -p "$game"
+if [ -x demo/build.sh ]; then
+  demo/build.sh build/release "$game"
+fi
+cd "$game"
+exec ../release/tsuzuri "$@"

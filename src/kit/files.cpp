@@ -1,0 +1,371 @@
+#include "kit/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "kit/handles.h"
+#include "kit/sjis.h"
+
+namespace kit {
+
+namespace {
+
+bool EqualsAsciiNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+bool PathExists(const std::string& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0;
+}
+
+// Finds the entry of folder whose name equals name without regard to case.
+// UTF-8 bytes of non-ASCII characters compare exactly, which is what folding
+// single-byte a-z of the Shift-JIS form means.
+bool ResolveComponent(const std::string& folder, const std::string& name, std::string& found) {
+    std::string exact = folder.empty() ? name : (folder == "/" ? "/" + name : folder + "/" + name);
+    if (PathExists(exact)) {
+        found = name;
+        return true;
+    }
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return false;
+    bool ok = false;
+    while (dirent* e = ::readdir(dir)) {
+        if (EqualsAsciiNoCase(e->d_name, name)) {
+            found = e->d_name;
+            ok = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return ok;
+}
+
+struct RawFile {
+    int fd = -1;
+    bool eof = false;
+};
+
+HandleTable<RawFile>& RawFiles() {
+    static HandleTable<RawFile> table;
+    return table;
+}
+std::mutex& RawFilesLock() {
+    static std::mutex m;
+    return m;
+}
+
+std::int64_t g_failAfter = -1;
+
+}  // namespace
+
+std::string ToHostPath(std::string_view enginePath) {
+    std::string utf8;
+    if (!Cp932ToUtf8(enginePath, utf8)) return {};
+    for (char& c : utf8)
+        if (c == '\\') c = '/';
+    std::string result;
+    bool absolute = !utf8.empty() && utf8[0] == '/';
+    if (absolute) result = "/";
+    bool resolving = true;
+    std::size_t start = 0;
+    while (start <= utf8.size()) {
+        std::size_t end = utf8.find('/', start);
+        if (end == std::string::npos) end = utf8.size();
+        std::string comp = utf8.substr(start, end - start);
+        start = end + 1;
+        if (comp.empty()) {
+            if (end == utf8.size()) break;
+            continue;
+        }
+        std::string actual = comp;
+        if (resolving && comp != "." && comp != "..") {
+            if (!ResolveComponent(result, comp, actual)) resolving = false;
+        }
+        if (!result.empty() && result.back() != '/') result += '/';
+        result += actual;
+        if (end == utf8.size()) break;
+    }
+    if (result.empty()) result = utf8.empty() ? "" : ".";
+    return result;
+}
+
+int OpenRawFile(std::string_view enginePath, FileMode mode) {
+    std::string host = ToHostPath(enginePath);
+    if (host.empty()) return -1;
+    int flags = O_RDONLY;
+    if (mode == FileMode::Write) flags = O_WRONLY | O_CREAT | O_TRUNC;
+    if (mode == FileMode::Append) flags = O_WRONLY | O_CREAT | O_APPEND;
+    int fd = ::open(host.c_str(), flags | O_CLOEXEC, 0644);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    std::lock_guard lock(RawFilesLock());
+    int h = RawFiles().Add(RawFile{fd, false});
+    if (h < 0) ::close(fd);
+    return h;
+}
+
+int CloseRawFile(int handle) {
+    std::lock_guard lock(RawFilesLock());
+    RawFile* f = RawFiles().Get(handle);
+    if (!f) return -1;
+    ::close(f->fd);
+    RawFiles().Remove(handle);
+    return 0;
+}
+
+int CloseAllRawFiles() {
+    std::lock_guard lock(RawFilesLock());
+    RawFiles().ForEach([](int, RawFile& f) { ::close(f.fd); });
+    RawFiles().Clear();
+    return 0;
+}
+
+static RawFile* LookUp(int handle) {
+    std::lock_guard lock(RawFilesLock());
+    return RawFiles().Get(handle);
+}
+
+std::int64_t ReadRawFile(int handle, void* buffer, std::int64_t size) {
+    RawFile* f = LookUp(handle);
+    if (!f || size < 0) return -1;
+    std::int64_t total = 0;
+    auto* p = static_cast<char*>(buffer);
+    while (total < size) {
+        ssize_t n = ::read(f->fd, p + total, static_cast<std::size_t>(size - total));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (n == 0) {
+            f->eof = true;
+            break;
+        }
+        total += n;
+    }
+    return total;
+}
+
+std::int64_t ReadRawFileAt(int handle, std::int64_t offset, void* buffer, std::int64_t size) {
+    RawFile* f = LookUp(handle);
+    if (!f || size < 0 || offset < 0) return -1;
+    std::int64_t total = 0;
+    auto* p = static_cast<char*>(buffer);
+    while (total < size) {
+        ssize_t n = ::pread(f->fd, p + total, static_cast<std::size_t>(size - total), offset + total);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (n == 0) break;
+        total += n;
+    }
+    return total;
+}
+
+std::int64_t WriteRawFile(int handle, const void* data, std::int64_t size) {
+    RawFile* f = LookUp(handle);
+    if (!f || size < 0) return -1;
+    std::int64_t total = 0;
+    auto* p = static_cast<const char*>(data);
+    while (total < size) {
+        ssize_t n = ::write(f->fd, p + total, static_cast<std::size_t>(size - total));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        total += n;
+    }
+    return total;
+}
+
+int SeekRawFile(int handle, std::int64_t offset, int origin) {
+    RawFile* f = LookUp(handle);
+    if (!f) return -1;
+    int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : -1;
+    if (whence < 0) return -1;
+    if (::lseek(f->fd, offset, whence) < 0) return -1;
+    f->eof = false;
+    return 0;
+}
+
+std::int64_t TellRawFile(int handle) {
+    RawFile* f = LookUp(handle);
+    if (!f) return -1;
+    return ::lseek(f->fd, 0, SEEK_CUR);
+}
+
+std::int64_t GetRawFileSize(int handle) {
+    RawFile* f = LookUp(handle);
+    if (!f) return -1;
+    struct stat st {};
+    if (::fstat(f->fd, &st) != 0) return -1;
+    return st.st_size;
+}
+
+bool IsRawFileEof(int handle) {
+    RawFile* f = LookUp(handle);
+    if (!f) return true;
+    std::int64_t pos = ::lseek(f->fd, 0, SEEK_CUR);
+    return f->eof || pos >= GetRawFileSize(handle);
+}
+
+bool ReadWholeFile(std::string_view enginePath, std::vector<std::uint8_t>& out) {
+    out.clear();
+    int h = OpenRawFile(enginePath);
+    if (h < 0) return false;
+    std::int64_t size = GetRawFileSize(h);
+    bool ok = size >= 0;
+    if (ok) {
+        out.resize(static_cast<std::size_t>(size));
+        ok = ReadRawFile(h, out.data(), size) == size;
+    }
+    CloseRawFile(h);
+    if (!ok) out.clear();
+    return ok;
+}
+
+void SetAtomicWriteFailureForTest(std::int64_t afterBytes) { g_failAfter = afterBytes; }
+
+bool WriteFileAtomic(std::string_view enginePath, const void* data, std::size_t size) {
+    std::string host = ToHostPath(enginePath);
+    if (host.empty()) return false;
+    std::string tmp = host + ".tmp-XXXXXX";
+    int fd = ::mkstemp(tmp.data());
+    if (fd < 0) return false;
+    std::size_t limit = size;
+    bool injected = false;
+    if (g_failAfter >= 0) {
+        if (static_cast<std::size_t>(g_failAfter) < size) limit = static_cast<std::size_t>(g_failAfter);
+        injected = true;
+        g_failAfter = -1;
+    }
+    bool ok = true;
+    std::size_t done = 0;
+    auto* p = static_cast<const char*>(data);
+    while (done < limit) {
+        ssize_t n = ::write(fd, p + done, limit - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (injected) ok = false;
+    if (ok && ::fsync(fd) != 0) ok = false;
+    if (::close(fd) != 0) ok = false;
+    if (ok) {
+        // Keep the old file's permissions where there was one.
+        struct stat st {};
+        ::fchmodat(AT_FDCWD, tmp.c_str(), ::stat(host.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644, 0);
+        ok = ::rename(tmp.c_str(), host.c_str()) == 0;
+    }
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    // Make the rename itself durable.
+    std::string folder = host.find('/') == std::string::npos ? "." : host.substr(0, host.rfind('/'));
+    if (folder.empty()) folder = "/";
+    int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+bool FileExists(std::string_view enginePath) {
+    std::string host = ToHostPath(enginePath);
+    struct stat st {};
+    return !host.empty() && ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool FolderExists(std::string_view enginePath) {
+    std::string host = ToHostPath(enginePath);
+    struct stat st {};
+    return !host.empty() && ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::int64_t GetFileSizeByPath(std::string_view enginePath) {
+    std::string host = ToHostPath(enginePath);
+    struct stat st {};
+    if (host.empty() || ::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return st.st_size;
+}
+
+std::int64_t GetFileTime(std::string_view enginePath) {
+    std::string host = ToHostPath(enginePath);
+    struct stat st {};
+    if (host.empty() || ::stat(host.c_str(), &st) != 0) return -1;
+    return st.st_mtime;
+}
+
+bool CreateFolder(std::string_view enginePath) {
+    std::string host = ToHostPath(enginePath);
+    if (host.empty()) return false;
+    if (::mkdir(host.c_str(), 0755) == 0) return true;
+    struct stat st {};
+    return errno == EEXIST && ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool DeleteFileByPath(std::string_view enginePath) {
+    std::string host = ToHostPath(enginePath);
+    return !host.empty() && ::unlink(host.c_str()) == 0;
+}
+
+bool CopyFileByPath(std::string_view fromPath, std::string_view toPath) {
+    std::vector<std::uint8_t> bytes;
+    if (!ReadWholeFile(fromPath, bytes)) return false;
+    return WriteFileAtomic(toPath, bytes);
+}
+
+std::vector<std::string> ListFolder(std::string_view enginePath) {
+    std::vector<std::string> names;
+    std::string host = ToHostPath(enginePath);
+    if (host.empty()) return names;
+    DIR* dir = ::opendir(host.c_str());
+    if (!dir) return names;
+    while (dirent* e = ::readdir(dir)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+        std::string sjis;
+        if (Utf8ToCp932(e->d_name, sjis)) names.push_back(sjis);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+std::string GetCurrentFolderPath() {
+    char buf[4096];
+    if (!::getcwd(buf, sizeof buf)) return {};
+    std::string sjis;
+    if (!Utf8ToCp932(buf, sjis)) return {};
+    return sjis;
+}
+
+bool SetCurrentFolderPath(std::string_view enginePath) {
+    std::string host = ToHostPath(enginePath);
+    return !host.empty() && ::chdir(host.c_str()) == 0;
+}
+
+}  // namespace kit

@@ -1,0 +1,68 @@
+// File services: engine paths (Shift-JIS, "\" or "/") resolved on the host
+// file system without regard to letter case, raw files with handles, and the
+// atomic replace-write for files the player would miss.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kit {
+
+// Turns an engine path into a host path (UTF-8, "/"), resolving each existing
+// component without regard to ASCII letter case (an exact match wins).
+// Components that do not exist are kept as written. Relative paths stay
+// relative to the current folder. An empty result means the path could not be
+// converted (invalid Shift-JIS).
+std::string ToHostPath(std::string_view enginePath);
+
+// Raw files. Handles are ints from a slot table (index plus generation), -1 is
+// none; a stale handle makes a call fail with -1.
+enum class FileMode { Read, Write, Append };
+int OpenRawFile(std::string_view enginePath, FileMode mode = FileMode::Read);
+int CloseRawFile(int handle);
+// Reads up to size bytes; returns the count read (0 at the end) or -1.
+std::int64_t ReadRawFile(int handle, void* buffer, std::int64_t size);
+// Reads at an absolute position without moving the file position, so several
+// readers can share one descriptor.
+std::int64_t ReadRawFileAt(int handle, std::int64_t offset, void* buffer, std::int64_t size);
+std::int64_t WriteRawFile(int handle, const void* data, std::int64_t size);
+// origin 0 start, 1 current, 2 end; 0 when done, -1 when it failed.
+int SeekRawFile(int handle, std::int64_t offset, int origin);
+std::int64_t TellRawFile(int handle);
+std::int64_t GetRawFileSize(int handle);
+bool IsRawFileEof(int handle);
+int CloseAllRawFiles();
+
+// Whole-file helpers.
+bool ReadWholeFile(std::string_view enginePath, std::vector<std::uint8_t>& out);
+// Writes through a temporary file in the same folder, flushed and renamed
+// over the old file; on any failure the old file is left as it was.
+bool WriteFileAtomic(std::string_view enginePath, const void* data, std::size_t size);
+inline bool WriteFileAtomic(std::string_view enginePath, const std::vector<std::uint8_t>& data) {
+    return WriteFileAtomic(enginePath, data.data(), data.size());
+}
+
+bool FileExists(std::string_view enginePath);
+bool FolderExists(std::string_view enginePath);
+// -1 when the file does not exist.
+std::int64_t GetFileSizeByPath(std::string_view enginePath);
+// Last write time in seconds since the epoch; -1 when the file does not exist.
+std::int64_t GetFileTime(std::string_view enginePath);
+bool CreateFolder(std::string_view enginePath);  // true also when it exists
+bool DeleteFileByPath(std::string_view enginePath);
+bool CopyFileByPath(std::string_view fromPath, std::string_view toPath);  // atomic at the target
+
+// Names (Shift-JIS) of the entries of a folder, without "." and "..".
+std::vector<std::string> ListFolder(std::string_view enginePath);
+
+// The process's current folder, as an engine path (Shift-JIS, "/").
+std::string GetCurrentFolderPath();
+bool SetCurrentFolderPath(std::string_view enginePath);
+
+// Test hook: the next atomic write fails after writing this many bytes of the
+// temporary file (as a full disk would), -1 to switch off.
+void SetAtomicWriteFailureForTest(std::int64_t afterBytes);
+
+}  // namespace kit

@@ -1,0 +1,27 @@
+// Stand-in for the user's registry: an ini file under
+// $XDG_CONFIG_HOME/tsuzuri/registry.ini, one section per key and section pair
+// ("Software\Fenwater" and "TARN" become [Software\Fenwater\TARN]). Names and
+// values are Shift-JIS at the interface and UTF-8 in the file.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kit {
+
+std::string ReadRegistryText(std::string_view key, std::string_view section, std::string_view name,
+                             std::string_view defaultValue);
+// A value that is missing or not a whole number reads as the default.
+int ReadRegistryInt(std::string_view key, std::string_view section, std::string_view name, int defaultValue);
+// Each write replaces the file atomically; false when it could not be written.
+bool WriteRegistryText(std::string_view key, std::string_view section, std::string_view name,
+                       std::string_view value);
+bool WriteRegistryInt(std::string_view key, std::string_view section, std::string_view name, int value);
+
+// Host path of the registry file (for tests and reports).
+std::string GetRegistryFilePath();
+// Forgets the cached contents so the next access reads the file again (tests
+// that change XDG_CONFIG_HOME call it).
+void ReloadRegistry();
+
+}  // namespace kit

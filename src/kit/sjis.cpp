@@ -1,0 +1,163 @@
+#include "kit/sjis.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <mutex>
+
+namespace kit {
+
+std::size_t SjisCharLength(std::string_view text, std::size_t pos) {
+    if (pos >= text.size()) return 0;
+    if (IsSjisLeadByte(static_cast<std::uint8_t>(text[pos])) && pos + 1 < text.size()) return 2;
+    return 1;
+}
+
+std::size_t CountSjisChars(std::string_view text) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < text.size(); i = NextSjisChar(text, i)) ++n;
+    return n;
+}
+
+std::size_t FindSjis(std::string_view text, std::string_view needle, std::size_t from) {
+    if (needle.empty()) return from <= text.size() ? from : std::string_view::npos;
+    std::size_t i = 0;
+    while (i < from && i < text.size()) i = NextSjisChar(text, i);
+    for (; i < text.size(); i = NextSjisChar(text, i)) {
+        if (text.compare(i, needle.size(), needle) == 0) return i;
+    }
+    return std::string_view::npos;
+}
+
+std::size_t FindSjisChar(std::string_view text, char c, std::size_t from) {
+    return FindSjis(text, std::string_view(&c, 1), from);
+}
+
+std::size_t FindLastSjisCharOf(std::string_view text, std::string_view chars) {
+    std::size_t found = std::string_view::npos;
+    for (std::size_t i = 0; i < text.size(); i = NextSjisChar(text, i)) {
+        if (SjisCharLength(text, i) == 1 && chars.find(text[i]) != std::string_view::npos) found = i;
+    }
+    return found;
+}
+
+std::vector<std::string> SplitSjis(std::string_view text, std::string_view separators) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); i = NextSjisChar(text, i)) {
+        if (SjisCharLength(text, i) == 1 && separators.find(text[i]) != std::string_view::npos) {
+            parts.emplace_back(text.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    parts.emplace_back(text.substr(start));
+    return parts;
+}
+
+void UpperSjisInPlace(std::string& text) {
+    for (std::size_t i = 0; i < text.size(); i = NextSjisChar(text, i)) {
+        if (SjisCharLength(text, i) == 1 && text[i] >= 'a' && text[i] <= 'z') text[i] = static_cast<char>(text[i] - 32);
+    }
+}
+
+std::string UpperSjis(std::string_view text) {
+    std::string s(text);
+    UpperSjisInPlace(s);
+    return s;
+}
+
+int CompareSjisNoCase(std::string_view a, std::string_view b) {
+    // Walk both by character; only single-byte letters fold.
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        std::size_t la = SjisCharLength(a, i), lb = SjisCharLength(b, j);
+        for (std::size_t k = 0; k < la || k < lb; ++k) {
+            int ca = k < la ? static_cast<std::uint8_t>(a[i + k]) : -1;
+            int cb = k < lb ? static_cast<std::uint8_t>(b[j + k]) : -1;
+            if (la == 1 && ca >= 'a' && ca <= 'z') ca -= 32;
+            if (lb == 1 && cb >= 'a' && cb <= 'z') cb -= 32;
+            if (ca != cb) return ca < cb ? -1 : 1;
+        }
+        i += la;
+        j += lb;
+    }
+    if (i < a.size()) return 1;
+    if (j < b.size()) return -1;
+    return 0;
+}
+
+namespace {
+
+// Converts with iconv; dropInvalid skips input that cannot be converted
+// (one character at a time) instead of failing.
+bool Convert(const char* to, const char* from, std::string_view in, std::string& out, bool dropInvalid,
+             bool utf8Input) {
+    out.clear();
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    std::string buf(in.size() * 4 + 16, '\0');
+    char* src = const_cast<char*>(in.data());
+    std::size_t srcLeft = in.size();
+    bool ok = true;
+    while (srcLeft > 0) {
+        char* dst = buf.data();
+        std::size_t dstLeft = buf.size();
+        std::size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+        out.append(buf.data(), buf.size() - dstLeft);
+        if (r != static_cast<std::size_t>(-1)) {
+            continue;
+        }
+        if (errno == E2BIG) continue;
+        if (!dropInvalid) {
+            ok = false;
+            break;
+        }
+        // Skip one input character.
+        std::size_t skip = 1;
+        if (utf8Input) {
+            auto b = static_cast<std::uint8_t>(*src);
+            skip = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        } else if (IsSjisLeadByte(static_cast<std::uint8_t>(*src)) && srcLeft > 1) {
+            skip = 2;
+        }
+        if (skip > srcLeft) skip = srcLeft;
+        src += skip;
+        srcLeft -= skip;
+        if (!utf8Input) out.push_back('?');
+    }
+    if (ok) {
+        char* dst = buf.data();
+        std::size_t dstLeft = buf.size();
+        iconv(cd, nullptr, nullptr, &dst, &dstLeft);
+        out.append(buf.data(), buf.size() - dstLeft);
+    }
+    iconv_close(cd);
+    if (!ok) out.clear();
+    return ok;
+}
+
+}  // namespace
+
+bool Cp932ToUtf8(std::string_view sjis, std::string& out) { return Convert("UTF-8", "CP932", sjis, out, false, false); }
+
+bool Utf8ToCp932(std::string_view utf8, std::string& out) { return Convert("CP932", "UTF-8", utf8, out, false, true); }
+
+std::string Utf8ToCp932Dropping(std::string_view utf8) {
+    std::string out;
+    Convert("CP932", "UTF-8", utf8, out, true, true);
+    return out;
+}
+
+std::string Cp932ToUtf8Lossy(std::string_view sjis) {
+    std::string out;
+    Convert("UTF-8", "CP932", sjis, out, true, false);
+    return out;
+}
+
+std::string Sj(std::string_view utf8Literal) {
+    std::string out;
+    if (!Utf8ToCp932(utf8Literal, out)) out.clear();
+    return out;
+}
+
+}  // namespace kit

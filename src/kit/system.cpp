@@ -1,0 +1,94 @@
+#include "kit/system.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "kit/sjis.h"
+
+extern char** environ;
+
+namespace kit {
+
+namespace {
+int g_lockFd = -1;
+std::string g_lockPath;
+}  // namespace
+
+bool IsHeadless() {
+    const char* v = std::getenv("TSUZURI_HEADLESS");
+    return v && std::string_view(v) == "1";
+}
+
+std::string GetTempFolder() {
+    const char* t = std::getenv("TMPDIR");
+    return t && *t ? std::string(t) : std::string("/tmp");
+}
+
+InstanceLock AcquireInstanceLock(std::string_view name) {
+    if (g_lockFd >= 0) return InstanceLock::Acquired;
+    const char* run = std::getenv("XDG_RUNTIME_DIR");
+    std::string folder = run && *run ? std::string(run) : GetTempFolder();
+    std::string utf8;
+    if (!Cp932ToUtf8(name, utf8)) return InstanceLock::Failed;
+    for (char& c : utf8)
+        if (c == '/' || c == '\\') c = '_';
+    std::string path = folder + "/tsuzuri-" + utf8 + ".lock";
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return InstanceLock::Failed;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        int err = errno;
+        ::close(fd);
+        return err == EWOULDBLOCK ? InstanceLock::HeldElsewhere : InstanceLock::Failed;
+    }
+    g_lockFd = fd;
+    g_lockPath = path;
+    return InstanceLock::Acquired;
+}
+
+void ReleaseInstanceLock() {
+    if (g_lockFd < 0) return;
+    ::flock(g_lockFd, LOCK_UN);
+    ::close(g_lockFd);
+    g_lockFd = -1;
+}
+
+int ShowMessageBox(std::string_view title, std::string_view text) {
+    std::string t = Cp932ToUtf8Lossy(title), m = Cp932ToUtf8Lossy(text);
+    if (IsHeadless() || SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, t.c_str(), m.c_str(), nullptr) != 0) {
+        std::fprintf(stderr, "[%s] %s\n", t.c_str(), m.c_str());
+    }
+    return 0;
+}
+
+int OpenWithDesktop(std::string_view sjisText) {
+    std::string utf8;
+    if (!Cp932ToUtf8(sjisText, utf8) || utf8.empty()) return -1;
+    char prog[] = "xdg-open";
+    char* argv[] = {prog, utf8.data(), nullptr};
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, prog, nullptr, nullptr, argv, environ) != 0) return -1;
+    // xdg-open hands the address to the desktop and exits; reap it so no
+    // zombie stays behind, without blocking the frame loop.
+    std::thread([pid] {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+    }).detach();
+    return 0;
+}
+
+void LogToStderr(std::string_view sjisText) {
+    std::string utf8 = Cp932ToUtf8Lossy(sjisText);
+    std::fprintf(stderr, "%s\n", utf8.c_str());
+}
+
+}  // namespace kit

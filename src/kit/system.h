@@ -1,0 +1,33 @@
+// Other system services: the backend choice, the single-instance lock,
+// message boxes, opening addresses, and the temporary folder.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kit {
+
+// True when TSUZURI_HEADLESS=1: no window, no audio device, virtual clock.
+bool IsHeadless();
+
+// The single-instance lock: an exclusive flock on a file named after name in
+// $XDG_RUNTIME_DIR (else the temporary folder).
+enum class InstanceLock { Acquired, HeldElsewhere, Failed };
+InstanceLock AcquireInstanceLock(std::string_view name);
+void ReleaseInstanceLock();
+
+// A blocking message (Shift-JIS title and text). Headless it goes to
+// standard error. Returns 0.
+int ShowMessageBox(std::string_view title, std::string_view text);
+
+// Opens an address or file with xdg-open, passing the text as one argument
+// (no shell). 0 when the program was started, -1 otherwise.
+int OpenWithDesktop(std::string_view sjisText);
+
+// $TMPDIR, else /tmp; a host path.
+std::string GetTempFolder();
+
+// Messages for the developer log on standard error (Shift-JIS in, UTF-8 out).
+void LogToStderr(std::string_view sjisText);
+
+}  // namespace kit

@@ -1,0 +1,108 @@
+#include "kit/files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "kit/file_layer.h"
+#include "kit/sjis.h"
+#include "support/temp_folder.h"
+
+using namespace kit;
+using testing_support::TempFolder;
+
+TEST(Files, ResolvesOtherLetterCaseThroughBackslashes) {
+    TempFolder dir;
+    dir.write("Data/Tn_Pg/Face01.png", "png");
+    std::string engine;
+    ASSERT_TRUE(Utf8ToCp932(dir.path() + "\\DATA\\tn_pg\\FACE01.PNG", engine));
+    EXPECT_EQ(ToHostPath(engine), dir.path() + "/Data/Tn_Pg/Face01.png");
+    EXPECT_TRUE(FileExists(engine));
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(ReadWholeFile(engine, bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "png");
+}
+
+TEST(Files, ExactMatchWinsAndJapaneseNamesResolve) {
+    TempFolder dir;
+    dir.write("a.txt", "lower");
+    dir.write("A.txt", "upper");
+    dir.write("セーブ/x", "1");
+    EXPECT_EQ(ToHostPath(dir.path() + "/A.txt"), dir.path() + "/A.txt");
+    std::string engine;
+    ASSERT_TRUE(Utf8ToCp932(dir.path() + "\\セーブ\\X", engine));
+    EXPECT_EQ(ToHostPath(engine), dir.path() + "/セーブ/x");
+    EXPECT_EQ(ToHostPath("\x81"), "");  // invalid Shift-JIS is refused
+}
+
+TEST(Files, InterruptedAtomicWriteLeavesOldFile) {
+    TempFolder dir;
+    dir.write("save00.sav", "old contents");
+    std::string path = dir.file("save00.sav");
+    SetAtomicWriteFailureForTest(4);
+    std::string fresh = "new contents, longer";
+    EXPECT_FALSE(WriteFileAtomic(path, fresh.data(), fresh.size()));
+    EXPECT_EQ(dir.read("save00.sav"), "old contents");
+    // No temporary file is left behind.
+    int count = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir.path())) count += e.is_regular_file();
+    EXPECT_EQ(count, 1);
+    EXPECT_TRUE(WriteFileAtomic(path, fresh.data(), fresh.size()));
+    EXPECT_EQ(dir.read("save00.sav"), fresh);
+}
+
+TEST(Files, RawFileHandlesReadSeekAndGoStale) {
+    TempFolder dir;
+    dir.write("f.bin", "0123456789");
+    int h = OpenRawFile(dir.file("F.BIN"));
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(GetRawFileSize(h), 10);
+    char buf[4] = {};
+    EXPECT_EQ(ReadRawFileAt(h, 6, buf, 4), 4);
+    EXPECT_EQ(std::string(buf, 4), "6789");
+    EXPECT_EQ(TellRawFile(h), 0);  // positioned reads leave the position alone
+    EXPECT_EQ(SeekRawFile(h, -3, 2), 0);
+    EXPECT_EQ(ReadRawFile(h, buf, 4), 3);
+    EXPECT_TRUE(IsRawFileEof(h));
+    EXPECT_EQ(CloseRawFile(h), 0);
+    EXPECT_EQ(ReadRawFile(h, buf, 1), -1);  // stale
+    int h2 = OpenRawFile(dir.file("f.bin"));
+    EXPECT_NE(h2, h);  // never reused
+    CloseRawFile(h2);
+    EXPECT_EQ(OpenRawFile(dir.file("missing")), -1);
+}
+
+TEST(Files, FoldersTimesCopyDelete) {
+    TempFolder dir;
+    EXPECT_TRUE(CreateFolder(dir.file("save")));
+    EXPECT_TRUE(CreateFolder(dir.file("save")));
+    EXPECT_TRUE(FolderExists(dir.file("SAVE")));
+    dir.write("save/a", "abc");
+    EXPECT_EQ(GetFileSizeByPath(dir.file("save/A")), 3);
+    EXPECT_GT(GetFileTime(dir.file("save/a")), 0);
+    EXPECT_TRUE(CopyFileByPath(dir.file("save/a"), dir.file("save/b")));
+    EXPECT_EQ(dir.read("save/b"), "abc");
+    EXPECT_TRUE(DeleteFileByPath(dir.file("save/b")));
+    EXPECT_FALSE(FileExists(dir.file("save/b")));
+    EXPECT_EQ(GetFileSizeByPath(dir.file("save")), -1);
+}
+
+TEST(FileLayer, PlainHooksReadAndList) {
+    TempFolder dir;
+    dir.write("pics/A.png", "aa");
+    dir.write("pics/b.PNG", "bbb");
+    dir.write("pics/c.jpg", "c");
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(FileLayerReadAll(dir.path() + "\\PICS\\b.png", bytes));
+    EXPECT_EQ(bytes.size(), 3u);
+    EXPECT_FALSE(FileLayerExists(dir.file("pics/none.png")));
+    auto list = FileLayerList(dir.path() + "/pics/*.png");
+    EXPECT_EQ(list.size(), 2u);
+    std::int64_t h = FileLayerOpen(dir.file("pics/A.png"));
+    ASSERT_NE(h, 0);
+    EXPECT_EQ(FileLayerSize(h), 2);
+    char c;
+    EXPECT_EQ(FileLayerRead(h, &c, 1), 1);
+    EXPECT_EQ(FileLayerTell(h), 1);
+    FileLayerClose(h);
+}
