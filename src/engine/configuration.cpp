@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "core/engine_runtime.h"
+#include "core/engine_state.h"
 #include "core/script_message.h"
+#include "core/script_variables.h"
 #include "engine/configuration_record.h"
 #include "engine/heart_picture.h"
 #include "kit/files.h"
@@ -12,6 +14,8 @@
 #include "kit/system.h"
 
 namespace tsuzuri {
+
+static_assert(kUserConfigurationWordCount == kUserConfigurationCount);
 
 namespace {
 
@@ -212,6 +216,10 @@ bool LoadConfiguration() {
     state.animSafe = ReadGameRegistryInt("ANIM_SAFE", 3);
     state.animType = ReadGameRegistryInt("ANIM_TYPE", 1);
     ReadFontSettings(config, state.fontSettings);
+
+    ScriptVariables& variables = GetScriptVariables();
+    FillUserConfigurationAtStart(config, state, variables.userConfiguration);
+    variables.engineState[engine_state::kNamesChanged] = runtime.namesDiffer;
     return false;
 }
 

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "core/engine_runtime.h"
+#include "core/engine_state.h"
 #include "core/script_message.h"
+#include "core/script_variables.h"
 #include "engine/heart_picture.h"
 #include "kit/registry.h"
 #include "kit/sjis.h"
@@ -140,6 +142,8 @@ TEST(LoadConfiguration, EmptyKeyAndSectionTakeTheTitleAndCaption) {
     EXPECT_EQ(GameSettingsKey(), kit::Sj("Software\\題"));
     EXPECT_EQ(GetConfigurationState().playerNames[1], kit::Sj("次郎"));
     EXPECT_EQ(GetEngineRuntime().namesDiffer, 1);
+    EXPECT_EQ(GetScriptVariables().engineState[engine_state::kNamesChanged], 1);
+    EXPECT_EQ(GetScriptVariables().userConfiguration[52], 2);
 
     std::array<std::int32_t, kUserConfigurationWordCount> words{};
     FillUserConfigurationAtStart(GetGameConfig(), GetConfigurationState(), words);
