@@ -12,6 +12,7 @@
 #include "core/skip_state.h"
 #include "engine/scene_resets.h"
 #include "kit/sjis.h"
+#include "script/compiled_script.h"
 #include "script/expressions.h"
 #include "script/interpreter.h"
 #include "script/interpreter_commands.h"

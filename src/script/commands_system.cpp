@@ -11,6 +11,7 @@
 #include "script/build_tool.h"
 #include "script/interpreter_commands.h"
 #include "script/interpreter_hooks.h"
+#include "script/script_slot.h"
 
 namespace tsuzuri {
 

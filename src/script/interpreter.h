@@ -17,7 +17,6 @@ inline constexpr int kCallStackLevels = 10;
 inline constexpr int kOptionRows = 10;     // one per block depth
 inline constexpr int kOptionsPerRow = 30;
 inline constexpr int kMaxBlockDepth = kOptionRows - 1;
-inline constexpr int kOpcodeCount = 117;   // opcodes 0 to 116
 
 // CallStack: the return points of the main script's CALLs.
 struct CallStack {

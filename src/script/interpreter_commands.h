@@ -18,6 +18,8 @@ enum ScriptOpcode : std::uint8_t {
     kOpcodeOption = 10,
 };
 
+inline constexpr int kCommandOpcodeCount = 117;  // opcodes 0 to 116
+
 struct CommandIndexRow {
     int opcode;
     const char* keywords;     // as scripts write them; "" for records without one
