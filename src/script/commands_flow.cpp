@@ -115,7 +115,7 @@ CommandExit HandleBlockOpen(CommandStep& step) {
     if (condition == kConditionSkipNext) {
         JumpWithinScript(step, end);
         condition = kConditionBlockSkipped;
-    } else if (calls.currentBlockDepth >= kMaxBlockDepth) {
+    } else if (calls.currentBlockDepth >= kDeepestBlock) {
         // The option table has no row for a deeper block: leave it out.
         ReportScriptMessage(kScriptError, kit::Sj("ブロックネストが10段を超えた。"));
         JumpWithinScript(step, end);

@@ -16,7 +16,7 @@ namespace tsuzuri {
 inline constexpr int kCallStackLevels = 10;
 inline constexpr int kOptionRows = 10;     // one per block depth
 inline constexpr int kOptionsPerRow = 30;
-inline constexpr int kMaxBlockDepth = kOptionRows - 1;
+inline constexpr int kDeepestBlock = kOptionRows - 1;  // open blocks at most
 
 // CallStack: the return points of the main script's CALLs.
 struct CallStack {
