@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/script_message.h"
+#include "engine/data_archive.h"
 #include "kit/files.h"
 #include "kit/sjis.h"
 #include "script/command_compiler.h"
@@ -14,8 +15,6 @@ namespace tsuzuri {
 namespace {
 
 CompilerState g_state;
-std::vector<std::string> g_scriptNames;
-std::vector<std::string> g_scriptPaths;
 
 // A definition-table header switches the rest of the source to table lines.
 struct TableHeader {
@@ -42,9 +41,6 @@ int TableModeOf(std::string_view line) {
     return 0;
 }
 
-bool IsSingle(std::string_view text, std::size_t pos, char c) {
-    return pos < text.size() && text[pos] == c && kit::SjisCharLength(text, pos) == 1;
-}
 
 // Cuts the text at the first mark found at or after from.
 void CutAt(std::string& text, std::string_view mark, std::size_t from) {
@@ -402,13 +398,10 @@ void ResetForScript(std::string_view name, std::size_t lineCount) {
 CompilerState& GetCompilerState() { return g_state; }
 void SetCompilerSettings(const CompilerSettings& settings) { g_state.settings = settings; }
 
-std::vector<std::string>& ScriptNameList() { return g_scriptNames; }
-std::vector<std::string>& ScriptPathList() { return g_scriptPaths; }
-
 int FindScriptSource(std::string_view name) {
     std::string upper = kit::UpperSjis(name);
-    for (std::size_t i = 0; i < g_scriptNames.size(); ++i) {
-        if (kit::UpperSjis(g_scriptNames[i]) == upper) return int(i);
+    for (std::size_t i = 0; i < ScriptNameList.size() && i < ScriptPathList.size(); ++i) {
+        if (kit::UpperSjis(ScriptNameList[i]) == upper) return int(i);
     }
     return -1;
 }
@@ -502,7 +495,7 @@ int CompileScriptSource(std::string_view name) {
         int def = FindScriptSource("_DEF");
         std::vector<std::uint8_t> bytes;
         std::vector<std::string> lines;
-        if (def >= 0 && kit::ReadWholeFile(g_scriptPaths[def], bytes) &&
+        if (def >= 0 && kit::ReadWholeFile(ScriptPathList[def], bytes) &&
             SplitSourceLines(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
                              s.settings.encoding, lines)) {
             ReadGlobalDefines(lines);
@@ -511,7 +504,7 @@ int CompileScriptSource(std::string_view name) {
     int index = FindScriptSource(name);
     if (index < 0) return 1;
     std::vector<std::uint8_t> bytes;
-    if (!kit::ReadWholeFile(g_scriptPaths[index], bytes)) return 1;
+    if (!kit::ReadWholeFile(ScriptPathList[index], bytes)) return 1;
     std::vector<std::string> lines;
     s.scriptName = kit::UpperSjis(name);
     if (!SplitSourceLines(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
@@ -538,7 +531,7 @@ CompiledScript GetCompiledScript() {
 int CompileScriptToCmpFile(std::string_view name, int mode) {
     int index = FindScriptSource(name);
     if (index < 0) return 1;
-    const std::string& source = g_scriptPaths[index];
+    const std::string& source = ScriptPathList[index];
     if (source.empty()) return 1;
     std::string output = CompiledScriptPath(source);
     if ((mode == 0 || mode == 1) && kit::FileExists(output)) {

@@ -80,11 +80,8 @@ struct CompilerState {
 CompilerState& GetCompilerState();
 void SetCompilerSettings(const CompilerSettings& settings);
 
-// ScriptNameList and ScriptPathList: the script names (upper-cased base names)
-// the compiler knows and, index for index, their source paths.
-std::vector<std::string>& ScriptNameList();
-std::vector<std::string>& ScriptPathList();
-// Index of the name (looked up upper-cased) in ScriptNameList, -1 when absent.
+// Index of the name (looked up upper-cased) in ScriptNameList, the script
+// names the compiler knows; ScriptPathList holds their source paths.
 int FindScriptSource(std::string_view name);
 
 // Splits a source into lines at CRLF, LF or CR; a final line break adds no
