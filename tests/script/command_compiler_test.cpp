@@ -137,7 +137,7 @@ TEST(CommandCompiler, PrefixAndBlankTrapsAreUnrecognisedCommands) {
 // the line is reported and its record does nothing.
 TEST(CommandCompiler, UnreadableOperandsAreErrorsWithADoNothingRecord) {
     const char* lines[] = {
-        "@BG",        "@BG ,5",       "@GRA ",          "@BGKEEP  ,1",  "@WATCH 255,V1", "@WATCH 254",
+        "@BG ",       "@BG ,5",       "@GRA ",          "@BGKEEP  ,1",  "@WATCH 255,V1", "@WATCH 254",
         "@SCROLL p,1,x", "@SCROLL p,1,5.5", "@IF V1=1 @CJMP V2",
     };
     for (const char* line : lines) {
