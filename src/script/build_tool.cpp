@@ -1,0 +1,7 @@
+#include "script/build_tool.h"
+
+namespace tsuzuri {
+
+void RunDevBuildTool(int mode) {}
+
+}  // namespace tsuzuri
