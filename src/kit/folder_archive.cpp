@@ -133,6 +133,10 @@ bool NameMatches(const FolderArchiveContext& context, const FolderArchiveFileEnt
                  const ArchiveSearchName& name) {
     const auto& block = context.headerBlock;
     std::uint64_t bytes = std::uint64_t{name.length} * 4;
+    if (!Fits(entry.nameOffset, 4, block.size())) {
+        ReportDamage(context, "a file entry names a place outside the name table");
+        return false;
+    }
     if (!Fits(entry.nameOffset, 4 + bytes, block.size())) return false;
     const std::uint8_t* p = block.data() + entry.nameOffset;
     if (ReadLe(p, 2) != name.length || ReadLe(p + 2, 2) != name.parity) return false;
