@@ -21,9 +21,19 @@ FT_Library SharedLibrary() {
     return lib;
 }
 
+// fontconfig's configuration, loaded once and given back at exit so leak
+// checkers see a clean end.
+struct ConfigHolder {
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    ~ConfigHolder() {
+        if (config) FcConfigDestroy(config);
+        FcFini();
+    }
+};
+
 FcConfig* SharedConfig() {
-    static FcConfig* config = FcInitLoadConfigAndFonts();
-    return config;
+    static ConfigHolder holder;
+    return holder.config;
 }
 
 // fontconfig's best match for family with language ja; empty path when none.

@@ -134,6 +134,7 @@ void HeadlessReset() {
     DeleteAllTextInputs();
     ResetInput();
     ResetPresent();
+    ResetPresentCounters();
     RefreshDisplayInfo();
 }
 

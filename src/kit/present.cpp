@@ -49,14 +49,18 @@ void SleepToNextTick(int rate) {
         g_anchorRate = rate;
         since = 0;
     }
-    const std::uint64_t k = static_cast<std::uint64_t>(since) * static_cast<std::uint64_t>(rate) / 1000u + 1u;
-    const std::uint32_t tick = g_anchor + static_cast<std::uint32_t>(k * 1000u / static_cast<std::uint64_t>(rate));
-    SleepMs(MsBetween(now, tick));
+    const std::uint64_t r = static_cast<std::uint64_t>(rate);
+    // Tick k lies at k * 1000 / rate ms, rounded to the nearest millisecond.
+    auto tickAt = [&](std::uint64_t k) { return g_anchor + static_cast<std::uint32_t>((k * 1000u + r / 2) / r); };
+    std::uint64_t k = static_cast<std::uint64_t>(since) * r / 1000u + 1u;
+    while (MsBetween(now, tickAt(k)) <= 0) ++k;
+    SleepMs(MsBetween(now, tickAt(k)));
 }
 
 void Pace() {
     WindowBackend& backend = ActiveBackend();
-    const int rate = GetDisplayRefreshRate() > 0 ? GetDisplayRefreshRate() : 60;
+    const int reported = GetDisplayRefreshRate();
+    const int rate = reported > 0 ? (reported > 1000 ? 1000 : reported) : 60;
     const std::uint32_t now = GetNowMs();
     // Where vsync works, presents come at least most of a refresh apart by
     // themselves; presents that come faster show it is not honoured here.
@@ -88,5 +92,6 @@ void ResetPresent() {
 }
 
 PresentCounters GetPresentCounters() { return g_counters; }
+void ResetPresentCounters() { g_counters = PresentCounters{}; }
 
 }  // namespace kit

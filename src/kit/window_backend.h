@@ -186,6 +186,7 @@ struct PresentCounters {
     std::uint64_t uploads = 0;
 };
 PresentCounters GetPresentCounters();
+void ResetPresentCounters();
 bool WindowCloseRequested();
 // Shuts the kit down and puts every window setting back to its default.
 void ResetWindowSettingsForTest();

@@ -86,7 +86,7 @@ TEST(ConfigurationText, BadLinesAreReportedWithTheirNumber) {
         {"face_anchor_x = 128\n", "does not fit a 1-byte signed value"},
         {"game_width = 40000\n", "does not fit a 2-byte signed value"},
         {"text_colours = 0x100000000 0 0 0 0 0 0 0\n", "does not fit a 4-byte signed value"},
-        {"font_size = twelve\n", "'twelve' is not a number"},
+        {"font_size = twelve\n", "twelve is not a number"},
         {"title = unquoted\n", "double quotes"},
         {"title = \"" + std::string(65, 'x') + "\"\n", "65 bytes in Shift-JIS; the field holds 64"},
         {"caption = \"\\q\"\n", "unknown escape \\q"},

@@ -181,7 +181,7 @@ bool PutNumbers(Record& r, std::size_t offset, std::size_t stride, RecordNumberT
         long long v = 0;
         std::uint32_t bits = 0;
         if (!ParseInteger(words[i], v)) {
-            error = "'" + std::string(words[i]) + "' is not a number";
+            error = std::string(words[i]) + " is not a number";
             return false;
         }
         if (!FitNumber(v, type, bits)) {
@@ -361,14 +361,17 @@ std::string PrintFields(std::span<const std::uint8_t> r) {
     for (const auto& f : GetRecordTextFields()) {
         for (int i = 0; i < f.count; ++i) {
             std::string text = ReadFieldText(r, f.offset + static_cast<std::size_t>(f.size) * i, f.size);
-            out += std::string(f.name) + (f.count > 1 ? " " + std::to_string(i + 1) : "") + " = " + Quote(text) + "\n";
+            out += f.name;
+            if (f.count > 1) out += ' ' + std::to_string(i + 1);
+            out += " = " + Quote(text) + "\n";
         }
     }
     for (const auto& f : GetRecordNumberFields()) {
         if (f.alias) continue;
         out += std::string(f.name) + " =";
         for (int i = 0; i < f.count; ++i) {
-            out += " " + FormatNumber(ReadRecordNumber(r, f.offset + static_cast<std::size_t>(f.stride) * i, f.type), f.type);
+            out += ' ';
+            out += FormatNumber(ReadRecordNumber(r, f.offset + static_cast<std::size_t>(f.stride) * i, f.type), f.type);
         }
         out += CellComment(f) + "\n";
     }
@@ -380,7 +383,8 @@ std::string PrintFields(std::span<const std::uint8_t> r) {
         for (int k = 0; k < 4; ++k) {
             std::int32_t v = ReadRecordNumber(r, offset + 2 * k, RecordNumberType::kInt16);
             any = any || v != 0;
-            values += " " + std::to_string(v);
+            values += ' ';
+            values += std::to_string(v);
         }
         if (any) out += "region " + std::to_string(n) + " =" + values + "\n";
     }
