@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "core/script_message.h"
+#include "kit/soft_image.h"
+
 namespace tsuzuri {
 
 namespace {
@@ -225,6 +228,25 @@ int DecodeCompressedImagePixels(const std::uint8_t* member, std::size_t memberSi
     out.bytes.resize(pictureSize);
     if (header.flags & kCompressedDeltaFlag) DecodeDeltaStage(out.bytes.data(), pictureSize);
     return 0;
+}
+
+int DecodeCompressedImage(const std::uint8_t* member, std::size_t memberSize, std::string_view name) {
+    CompressedImagePixels pixels;
+    std::string error;
+    if (DecodeCompressedImagePixels(member, memberSize, pixels, &error) != 0) {
+        std::string text = "picture ";
+        text += name;
+        text += " is damaged: " + error;
+        ReportScriptMessage(kPlainMessage, text);
+        return -1;
+    }
+    const int image = kit::CreateArgbSoftImage(pixels.width, pixels.height);
+    if (image < 0) return -1;
+    const kit::SoftImageView view = kit::GetSoftImageView(image);
+    const std::size_t rowBytes = std::size_t(pixels.width) * 4;
+    for (int y = 0; y < pixels.height; ++y)
+        std::memcpy(view.bytes + std::size_t(y) * view.pitch, pixels.bytes.data() + y * rowBytes, rowBytes);
+    return image;
 }
 
 }  // namespace tsuzuri

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tsuzuri {
@@ -50,6 +51,11 @@ struct CompressedImagePixels {
 // for bad data.
 int DecodeCompressedImagePixels(const std::uint8_t* member, std::size_t memberSize, CompressedImagePixels& out,
                                 std::string* error = nullptr);
+
+// Decodes a member into a new ARGB soft image (the caller owns it); -1 for
+// bad data (reported with the given name) or when the kit cannot create the
+// image.
+int DecodeCompressedImage(const std::uint8_t* member, std::size_t memberSize, std::string_view name = {});
 
 // The stages on their own, for the encoder's checks and the tests.
 // LZ: decodes into out, which must hold outputSize + spare bytes; false for
