@@ -10,6 +10,7 @@
 #include "core/script_variables.h"
 #include "engine/data_archive.h"
 #include "kit/files.h"
+#include "kit/png_writer.h"
 #include "script/compiled_script.h"
 #include "script/compiled_script_loader.h"
 #include "script/script_slot.h"
@@ -163,6 +164,29 @@ TEST_F(ScriptBuildTest, HostCommandWritesTheArchiveOrReportsTheFailedLines) {
     EXPECT_NE(bad.status, 0);
     EXPECT_NE(bad.errors.find("B(1):(COMPILE) Syntax: BGお部屋"), std::string::npos) << bad.errors;
     EXPECT_FALSE(kit::FileExists(out));
+}
+
+TEST_F(ScriptBuildTest, HostCommandWritesTheSetComposites) {
+    // A 4 x 2 opaque red room and a 1 x 1 half-transparent blue part on it.
+    std::vector<std::uint32_t> room(8, 0xFFFF0000u), part(1, 0x800000FFu);
+    ASSERT_TRUE(kit::CreateFolder(dir_.file("pics")));
+    ASSERT_TRUE(kit::SaveArgbPixelsAsPng(dir_.file("pics/ROOM.png"), room.data(), 4, 2, 4));
+    ASSERT_TRUE(kit::SaveArgbPixelsAsPng(dir_.file("pics/dot.png"), part.data(), 1, 1, 1));
+    dir_.write("src/_bgset.s", "#RULE_BG\n#ROOM\nroom\ndot,1,1\n#END\n");
+    const std::string out = dir_.file("bmp");
+    CommandRun run = RunBuildCommand("composites " + dir_.file("src") + " --pictures " + dir_.file("pics") +
+                                         " -o " + out + " --size 6x3",
+                                     dir_);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    std::vector<std::uint8_t> bmp;
+    ASSERT_TRUE(kit::ReadWholeFile(out + "/#ROOM.BMP", bmp));
+    ASSERT_EQ(bmp.size(), 54u + 6 * 3 * 4);
+    const std::size_t pixels = U32(bmp, 10);
+    // Rows are stored bottom-up: pixel (x, y) of the 3-row picture.
+    auto at = [&](int x, int y) { return U32(bmp, pixels + ((2 - y) * 6 + x) * 4); };
+    EXPECT_EQ(at(0, 0) & 0xFFFFFF, 0xFE0000u);  // an opaque layer gives 255 x 255 >> 8
+    EXPECT_EQ(at(1, 1) & 0xFFFFFF, 0x7E007Fu);  // half blue over red
+    EXPECT_EQ(at(5, 2), 0x00000000u);           // outside the room: the transparent canvas
 }
 
 }  // namespace
