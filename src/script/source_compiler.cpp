@@ -137,7 +137,7 @@ void CompileTextLine(std::string text) {
 
 void CompileSpeakerLine(std::string_view rest) {
     static constexpr std::string_view kPlayerNames[][2] = {
-        {"$0", "\x82\x90\x82\x4F"}, {"$1", "\x82\x90\x82\x50"}, {"$2", "\x82\x90\x82\x51"}, {"$3", "\x82\x90\x82\x52"}};
+        {"$0", "\x81\x90\x82\x4F"}, {"$1", "\x81\x90\x82\x50"}, {"$2", "\x81\x90\x82\x51"}, {"$3", "\x81\x90\x82\x52"}};
     for (int n = 0; n < 4; ++n) {
         if (rest == kPlayerNames[n][0] || rest == kPlayerNames[n][1]) {
             EmitByte(12);
