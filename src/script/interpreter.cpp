@@ -24,6 +24,7 @@ CallStack g_callStack;
 std::int32_t g_conditionState = kConditionRun;
 OptionTable g_optionTable;
 CompiledScriptLoader g_loader = nullptr;
+ScriptStepObserver g_observer = nullptr;
 // Counts the scripts loaded into each slot, so a step can tell that a
 // command replaced its script (a jump, a loaded game) and leave the new
 // script's counter alone.
@@ -109,6 +110,7 @@ void ResetInterpreter() {
 }
 
 void SetCompiledScriptLoader(CompiledScriptLoader loader) { g_loader = loader; }
+void SetScriptStepObserver(ScriptStepObserver observer) { g_observer = observer; }
 
 int ExecuteScriptStep(int slotNumber) {
     ModeWords& modes = GetModeWords();
@@ -157,6 +159,7 @@ int ExecuteScriptStep(int slotNumber) {
         return 0;
     }
 
+    if (g_observer != nullptr) g_observer(slotIndex, slot.currentLine, opcode);
     std::uint32_t serial = g_loadSerial[static_cast<std::size_t>(slotIndex)];
     CommandHandler handler = FindCommandHandler(opcode);
     CommandExit exit = handler != nullptr ? handler(step) : CommandExit::kCommon;
