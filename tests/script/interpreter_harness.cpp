@@ -82,6 +82,8 @@ void InterpreterTest::SetUp() {
 }
 
 void InterpreterTest::TearDown() {
+    // Every handler reads exactly its record (checked by debug builds).
+    EXPECT_FALSE(Reported("コマンドの長さが引数と合わない"));
     SetCompiledScriptLoader(nullptr);
     SetScriptStepObserver(nullptr);
     GetInterpreterHooks() = InterpreterHooks{};
