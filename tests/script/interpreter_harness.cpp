@@ -95,7 +95,10 @@ void InterpreterTest::AddScript(const std::string& name, const std::vector<std::
     ResetGlobalDefines();
     SetCompilerSettings(CompilerSettings{});
     CompileSourceLines(name, sjis);
-    ASSERT_EQ(GetCompilerState().errorCount, 0) << "compiling " << name;
+    if (GetCompilerState().errorCount != 0) {
+        for (const std::string& text : Reports()) ADD_FAILURE() << "compiling " << name << ": " << text;
+        FAIL() << "compiling " << name;
+    }
     Library()[kit::UpperSjis(name)] = GetCompiledScript();
     ClearRecentScriptMessages();
 }
