@@ -67,11 +67,14 @@ const std::uint8_t* OperandBytes(CommandStep& step, int count) {
 int FinishStep(CommandStep& step, CommandExit exit, std::uint32_t serial) {
     ScriptSlot& slot = GetScriptSlot(step.slot);
     bool replaced = g_loadSerial[static_cast<std::size_t>(step.slot)] != serial;
+    // The handler or a callee set the counter itself (a choice waiting for
+    // its decision, a loaded game in the same script).
+    bool moved = replaced || (slot.programCounter != step.start && slot.programCounter != step.end);
     if (step.overrun) {
         ReportScriptMessage(kScriptError, kit::Sj("コマンドの引数が足りない"));
     }
 #ifndef NDEBUG
-    else if (!step.jumped && !replaced && exit != CommandExit::kRunOn) {
+    else if (!step.jumped && !moved && exit != CommandExit::kRunOn) {
         std::int32_t read = WorkingProgramCounter();
         // A handler that reads its operands must read exactly the record.
         if (read != step.operands && read != step.end)
@@ -80,8 +83,7 @@ int FinishStep(CommandStep& step, CommandExit exit, std::uint32_t serial) {
 #endif
     if (step.jumped) {
         slot.programCounter = step.jumpTarget;
-    } else if (exit != CommandExit::kRunOn && !replaced &&
-               (slot.programCounter == step.start || slot.programCounter == step.end)) {
+    } else if (exit != CommandExit::kRunOn && !moved) {
         // Whatever the handler read, the next record starts after this one.
         slot.programCounter = step.end;
     }
