@@ -133,9 +133,11 @@ CommandExit HandleBlockClose(CommandStep& step) {
         ReportScriptMessage(kScriptError, kit::Sj("ブロックネストエラー。停止します。"));
         GetModeWords().sceneMode = kSceneStopped;
         calls.currentBlockDepth = 0;
-    } else {
-        --calls.currentBlockDepth;
+        SetEngineStateWord(es::kBlockDepth, 0);
+        // The script stops here, not after the rest of this frame's run.
+        return CommandExit::kYield;
     }
+    --calls.currentBlockDepth;
     SetEngineStateWord(es::kBlockDepth, calls.currentBlockDepth);
     if (kind == kBlockKindLoop) JumpWithinScript(step, back);
     return CommandExit::kCommon;
@@ -340,7 +342,7 @@ CommandExit HandleEnd(CommandStep& step) {
     if (calls.depth <= 0 || calls.depth > kCallStackLevels) {
         ReportScriptMessage(kScriptError, kit::Sj("ネストエラーでリターンできない"));
         GetModeWords().sceneMode = kSceneStopped;
-        return CommandExit::kCommon;
+        return CommandExit::kYield;  // the script stops here
     }
     ReturnToCaller();
     return CommandExit::kYield;

@@ -24,6 +24,7 @@ CallStack g_callStack;
 std::int32_t g_conditionState = kConditionRun;
 OptionTable g_optionTable;
 CompiledScriptLoader g_loader = nullptr;
+ScriptStepObserver g_observer = nullptr;
 // Counts the scripts loaded into each slot, so a step can tell that a
 // command replaced its script (a jump, a loaded game) and leave the new
 // script's counter alone.
@@ -66,11 +67,14 @@ const std::uint8_t* OperandBytes(CommandStep& step, int count) {
 int FinishStep(CommandStep& step, CommandExit exit, std::uint32_t serial) {
     ScriptSlot& slot = GetScriptSlot(step.slot);
     bool replaced = g_loadSerial[static_cast<std::size_t>(step.slot)] != serial;
+    // The handler or a callee set the counter itself (a choice waiting for
+    // its decision, a loaded game in the same script).
+    bool moved = replaced || (slot.programCounter != step.start && slot.programCounter != step.end);
     if (step.overrun) {
         ReportScriptMessage(kScriptError, kit::Sj("コマンドの引数が足りない"));
     }
 #ifndef NDEBUG
-    else if (!step.jumped && !replaced && exit != CommandExit::kRunOn) {
+    else if (!step.jumped && !moved && exit != CommandExit::kRunOn) {
         std::int32_t read = WorkingProgramCounter();
         // A handler that reads its operands must read exactly the record.
         if (read != step.operands && read != step.end)
@@ -79,8 +83,7 @@ int FinishStep(CommandStep& step, CommandExit exit, std::uint32_t serial) {
 #endif
     if (step.jumped) {
         slot.programCounter = step.jumpTarget;
-    } else if (exit != CommandExit::kRunOn && !replaced &&
-               (slot.programCounter == step.start || slot.programCounter == step.end)) {
+    } else if (exit != CommandExit::kRunOn && !moved) {
         // Whatever the handler read, the next record starts after this one.
         slot.programCounter = step.end;
     }
@@ -109,6 +112,7 @@ void ResetInterpreter() {
 }
 
 void SetCompiledScriptLoader(CompiledScriptLoader loader) { g_loader = loader; }
+void SetScriptStepObserver(ScriptStepObserver observer) { g_observer = observer; }
 
 int ExecuteScriptStep(int slotNumber) {
     ModeWords& modes = GetModeWords();
@@ -157,6 +161,7 @@ int ExecuteScriptStep(int slotNumber) {
         return 0;
     }
 
+    if (g_observer != nullptr) g_observer(slotIndex, slot.currentLine, opcode);
     std::uint32_t serial = g_loadSerial[static_cast<std::size_t>(slotIndex)];
     CommandHandler handler = FindCommandHandler(opcode);
     CommandExit exit = handler != nullptr ? handler(step) : CommandExit::kCommon;
