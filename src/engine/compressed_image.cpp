@@ -1,6 +1,11 @@
 #include "engine/compressed_image.h"
 
+#include <algorithm>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/script_message.h"
 #include "kit/soft_image.h"
@@ -21,29 +26,29 @@ void PutU32(std::uint8_t* p, std::uint32_t v) {
     p[3] = static_cast<std::uint8_t>(v >> 24);
 }
 
-// Copies a match whose source starts distance bytes before dst. When the
-// match is longer than its distance the bytes repeat with that period; the
-// copy doubles the repeated block instead of going byte by byte.
-inline void CopyMatch(std::uint8_t* dst, std::size_t distance, std::size_t length) {
+// Repeats the distance bytes before dst until length bytes are written
+// (a match longer than its distance repeats them). When fast is set, the
+// buffer has 16 bytes of slack behind dst + length, so whole words may be
+// written past the end.
+inline void CopyMatch(std::uint8_t* dst, std::size_t distance, std::size_t length, bool fast) {
     const std::uint8_t* src = dst - distance;
-    if (distance >= length) {
-        if (length <= 8 && distance >= 8) {
-            std::memcpy(dst, src, 8);  // the stage's spare room takes the overshoot
-        } else {
-            std::memmove(dst, src, length);
-        }
+    if (!fast) {
+        for (std::size_t i = 0; i < length; ++i) dst[i] = src[i];
         return;
     }
-    if (distance == 1) {
+    if (distance >= 16) {
+        for (std::size_t i = 0; i < length; i += 16) std::memcpy(dst + i, src + i, 16);
+    } else if (distance >= 8) {
+        for (std::size_t i = 0; i < length; i += 8) std::memcpy(dst + i, src + i, 8);
+    } else if (distance == 4) {
+        std::uint32_t word;
+        std::memcpy(&word, src, 4);
+        const std::uint64_t pair = word | (std::uint64_t{word} << 32);
+        for (std::size_t i = 0; i < length; i += 8) std::memcpy(dst + i, &pair, 8);
+    } else if (distance == 1) {
         std::memset(dst, src[0], length);
-        return;
-    }
-    std::memcpy(dst, src, distance);
-    std::size_t filled = distance;
-    while (filled < length) {
-        const std::size_t chunk = filled <= length - filled ? filled : length - filled;
-        std::memcpy(dst + filled, dst, chunk);
-        filled += chunk;
+    } else {
+        for (std::size_t i = 0; i < length; ++i) dst[i] = src[i];
     }
 }
 
@@ -73,64 +78,56 @@ void WriteCompressedImageHeader(const CompressedImageHeader& header, std::uint8_
 
 bool DecodeLzStage(const std::uint8_t* in, std::size_t inSize, std::uint8_t* out, std::size_t outputSize,
                    std::size_t spare) {
+    // A token may run up to spare bytes past the output's end; those bytes
+    // are checked but not kept, as nothing reads them.
     const std::size_t capacity = outputSize + spare;
     std::size_t ip = 0;
     std::size_t op = 0;
-    unsigned decisions = 0;
-    int bitsLeft = 0;
     while (op < outputSize) {
-        // The next decision byte is fetched only when a token needs it, so a
-        // stream that ends after its eighth token needs no byte behind it.
-        if (bitsLeft == 0) {
-            if (ip >= inSize) return false;
-            decisions = in[ip++];
-            bitsLeft = 8;
-        }
-        const bool code = (decisions & 0x80) != 0;
-        decisions <<= 1;
-        --bitsLeft;
-        if (!code) {
-            if (ip >= inSize) return false;
-            out[op++] = in[ip++];  // op < outputSize <= capacity
-            continue;
-        }
+        // Each decision byte stands before its eight tokens; the next one is
+        // read only when a token needs it, so a stream that ends after an
+        // eighth token needs no byte behind it.
         if (ip >= inSize) return false;
-        const unsigned c = in[ip++];
-        std::size_t distance;
-        std::size_t length;
-        if (c < 0x80) {
-            if ((c & 3) == 3) {
-                length = (c >> 2) + 9;
-                if (inSize - ip < length || capacity - op < length) return false;
-                std::memcpy(out + op, in + ip, length);
-                ip += length;
-                op += length;
+        unsigned decisions = in[ip++];
+        for (int bit = 0; bit < 8 && op < outputSize; ++bit, decisions <<= 1) {
+            if (!(decisions & 0x80)) {
+                if (ip >= inSize) return false;
+                out[op++] = in[ip++];
                 continue;
             }
-            distance = (c >> 2) + 1;
-            length = (c & 3) + 2;
-        } else if (c < 0xC0) {
             if (ip >= inSize) return false;
-            const unsigned d = in[ip++];
-            distance = ((c & 0x3F) << 4) + (d >> 4) + 1;
-            length = (d & 0x0F) + 3;
-        } else {
-            if (inSize - ip < 2) return false;
-            const unsigned d = in[ip];
-            const unsigned e = in[ip + 1];
-            ip += 2;
-            distance = ((c & 0x3F) << 8) + d + 1;
-            length = e == 0xFF ? 4096 : e == 0xFE ? 1024 : e == 0xFD ? 256 : e + 3;
+            const unsigned c = in[ip++];
+            std::size_t distance;
+            std::size_t length;
+            if (c < 0x80) {
+                if ((c & 3) == 3) {
+                    length = (c >> 2) + 9;
+                    if (inSize - ip < length || capacity - op < length) return false;
+                    std::memcpy(out + op, in + ip, std::min(length, outputSize - op));
+                    ip += length;
+                    op += length;
+                    continue;
+                }
+                distance = (c >> 2) + 1;
+                length = (c & 3) + 2;
+            } else if (c < 0xC0) {
+                if (ip >= inSize) return false;
+                const unsigned d = in[ip++];
+                distance = ((c & 0x3F) << 4) + (d >> 4) + 1;
+                length = (d & 0x0F) + 3;
+            } else {
+                if (inSize - ip < 2) return false;
+                const unsigned d = in[ip];
+                const unsigned e = in[ip + 1];
+                ip += 2;
+                distance = ((c & 0x3F) << 8) + d + 1;
+                length = e == 0xFF ? 4096 : e == 0xFE ? 1024 : e == 0xFD ? 256 : e + 3;
+            }
+            if (distance > op || capacity - op < length) return false;
+            const std::size_t kept = std::min(length, outputSize - op);
+            CopyMatch(out + op, distance, kept, outputSize - op >= kept + 16);
+            op += length;
         }
-        // A short match copies 8 bytes at once, so it needs that much room.
-        const std::size_t room = length < 8 ? 8 : length;
-        if (distance > op || capacity - op < length) return false;
-        if (capacity - op < room) {
-            for (std::size_t i = 0; i < length; ++i) out[op + i] = out[op + i - distance];
-        } else {
-            CopyMatch(out + op, distance, length);
-        }
-        op += length;
     }
     return true;
 }
@@ -142,10 +139,12 @@ bool DecodeRunLengthStage(const std::uint8_t* in, std::size_t inSize, std::uint8
         if (ip >= inSize) return false;
         const unsigned c = in[ip++];
         if (c < 0x80) {
+            // At most 127 bytes past the picture, inside the spare room;
+            // those are dropped.
+            static_assert(127 < kRunLengthSpare);
             const std::size_t length = (c & 0x7F) + 1;
-            // At most 127 bytes past the picture: inside the spare room.
             if (inSize - ip < length) return false;
-            std::memcpy(out + op, in + ip, length);
+            std::memcpy(out + op, in + ip, std::min(length, pictureSize - op));
             ip += length;
             op += length;
             continue;
@@ -157,23 +156,36 @@ bool DecodeRunLengthStage(const std::uint8_t* in, std::size_t inSize, std::uint8
         const std::uint8_t* element = in + ip;
         ip += elementSize;
         if (count * elementSize > pictureSize - op) count = (pictureSize - op) / elementSize;
-        std::uint8_t* dst = out + op;
-        if (elementSize == 1) {
-            std::memset(dst, element[0], count);
-        } else if (count > 0) {
+        if (count > 0) {
+            std::uint8_t* dst = out + op;
+            const std::size_t length = count * elementSize;
             std::memcpy(dst, element, elementSize);
-            CopyMatch(dst + elementSize, elementSize, (count - 1) * elementSize);
+            CopyMatch(dst + elementSize, elementSize, length - elementSize, pictureSize - op >= length + 16);
+            op += length;
         }
-        op += count * elementSize;
     }
     return true;
 }
 
 void DecodeDeltaStage(std::uint8_t* pixels, std::size_t size) {
+    std::size_t p = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time: a prefix sum within the vector, then the
+    // previous vector's last pixel added to all four.
+    __m128i carry = _mm_setzero_si128();
+    for (; p + 16 <= size; p += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + p));
+        v = _mm_add_epi8(v, _mm_slli_si128(v, 4));
+        v = _mm_add_epi8(v, _mm_slli_si128(v, 8));
+        v = _mm_add_epi8(v, carry);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + p), v);
+        carry = _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 3, 3));
+    }
+#endif
     // The four channels run side by side in one 32-bit word, added byte by
     // byte without carries between them.
     std::uint32_t running = 0;
-    std::size_t p = 0;
+    if (p >= 4) std::memcpy(&running, pixels + p - 4, 4);
     for (; p + 4 <= size; p += 4) {
         std::uint32_t value;
         std::memcpy(&value, pixels + p, 4);
@@ -184,68 +196,105 @@ void DecodeDeltaStage(std::uint8_t* pixels, std::size_t size) {
     // A tail shorter than a pixel (not produced by 4-byte pixels) keeps the
     // byte-wise rule.
     for (; p < size; ++p) {
-        std::uint8_t prev = p >= 4 ? pixels[p - 4] : 0;
+        const std::uint8_t prev = p >= 4 ? pixels[p - 4] : 0;
         pixels[p] = static_cast<std::uint8_t>(pixels[p] + prev);
     }
 }
 
+namespace {
+
+// Checks the header against the member; the reason when it fails, else null.
+const char* CheckMember(const std::uint8_t* member, std::size_t memberSize, CompressedImageHeader& header) {
+    if (memberSize < static_cast<std::size_t>(kCompressedImageHeaderSize)) return "shorter than its header";
+    ParseCompressedImageHeader(member, header);
+    if (header.bpp != 4) return "not 4 bytes a pixel";
+    if (header.width == 0 || header.height == 0 || header.width > kCompressedImageMaxSide ||
+        header.height > kCompressedImageMaxSide)
+        return "picture size out of range";
+    if (header.payloadSize > memberSize - kCompressedImageHeaderSize) return "payload runs past the member";
+    const std::size_t pictureSize = std::size_t{header.width} * header.height * 4;
+    // Run-length data longer than twice the picture cannot come from a sane
+    // encoder; refusing it bounds the memory a member can ask for.
+    if ((header.flags & kCompressedRunLengthFlag) && header.lzOutputSize > 2 * pictureSize + 4096)
+        return "run-length data too large";
+    return nullptr;
+}
+
+// Runs the stages into picture (width x height x 4 bytes); the reason when
+// the data is bad, else null.
+const char* DecodeStages(const std::uint8_t* member, const CompressedImageHeader& header, std::uint8_t* picture) {
+    const std::size_t pictureSize = std::size_t{header.width} * header.height * 4;
+    const std::uint8_t* payload = member + kCompressedImageHeaderSize;
+    if (!(header.flags & kCompressedRunLengthFlag)) {
+        if (!DecodeLzStage(payload, header.payloadSize, picture, pictureSize, kLzSpareFinal)) return "bad LZ data";
+    } else {
+        std::vector<std::uint8_t> runs(header.lzOutputSize);
+        if (!DecodeLzStage(payload, header.payloadSize, runs.data(), runs.size(), kLzSpareBeforeRuns))
+            return "bad LZ data";
+        if (!DecodeRunLengthStage(runs.data(), runs.size(), picture, pictureSize)) return "bad run-length data";
+    }
+    if (header.flags & kCompressedDeltaFlag) DecodeDeltaStage(picture, pictureSize);
+    return nullptr;
+}
+
+void ReportDamage(std::string_view name, const char* why) {
+    std::string text = "picture ";
+    text += name;
+    text += " is damaged: ";
+    text += why;
+    ReportScriptMessage(kPlainMessage, text);
+}
+
+}  // namespace
+
 int DecodeCompressedImagePixels(const std::uint8_t* member, std::size_t memberSize, CompressedImagePixels& out,
                                 std::string* error) {
-    auto fail = [&](const char* why) {
+    out = CompressedImagePixels{};
+    CompressedImageHeader header;
+    const char* why = CheckMember(member, memberSize, header);
+    if (!why) {
+        out.bytes.resize(std::size_t{header.width} * header.height * 4);
+        why = DecodeStages(member, header, out.bytes.data());
+    }
+    if (why) {
         if (error) *error = why;
         out = CompressedImagePixels{};
         return -1;
-    };
-    if (memberSize < static_cast<std::size_t>(kCompressedImageHeaderSize)) return fail("shorter than its header");
-    CompressedImageHeader header;
-    ParseCompressedImageHeader(member, header);
-    if (header.bpp != 4) return fail("not 4 bytes a pixel");
-    if (header.width == 0 || header.height == 0 || header.width > kCompressedImageMaxSide ||
-        header.height > kCompressedImageMaxSide)
-        return fail("picture size out of range");
-    if (header.payloadSize > memberSize - kCompressedImageHeaderSize) return fail("payload runs past the member");
-    const std::size_t pictureSize = std::size_t{header.width} * header.height * 4;
-    const std::uint8_t* payload = member + kCompressedImageHeaderSize;
-    const bool runs = (header.flags & kCompressedRunLengthFlag) != 0;
-
+    }
     out.width = header.width;
     out.height = header.height;
-    if (!runs) {
-        out.bytes.resize(pictureSize + kLzSpareFinal);
-        if (!DecodeLzStage(payload, header.payloadSize, out.bytes.data(), pictureSize, kLzSpareFinal))
-            return fail("bad LZ data");
-    } else {
-        // Run-length data longer than twice the picture cannot come from a
-        // sane encoder; refusing it bounds the memory a member can ask for.
-        if (header.lzOutputSize > 2 * pictureSize + 4096) return fail("run-length data too large");
-        std::vector<std::uint8_t> lz(std::size_t{header.lzOutputSize} + kLzSpareBeforeRuns);
-        if (!DecodeLzStage(payload, header.payloadSize, lz.data(), header.lzOutputSize, kLzSpareBeforeRuns))
-            return fail("bad LZ data");
-        out.bytes.resize(pictureSize + kRunLengthSpare);
-        if (!DecodeRunLengthStage(lz.data(), header.lzOutputSize, out.bytes.data(), pictureSize))
-            return fail("bad run-length data");
-    }
-    out.bytes.resize(pictureSize);
-    if (header.flags & kCompressedDeltaFlag) DecodeDeltaStage(out.bytes.data(), pictureSize);
     return 0;
 }
 
 int DecodeCompressedImage(const std::uint8_t* member, std::size_t memberSize, std::string_view name) {
-    CompressedImagePixels pixels;
-    std::string error;
-    if (DecodeCompressedImagePixels(member, memberSize, pixels, &error) != 0) {
-        std::string text = "picture ";
-        text += name;
-        text += " is damaged: " + error;
-        ReportScriptMessage(kPlainMessage, text);
+    CompressedImageHeader header;
+    if (const char* why = CheckMember(member, memberSize, header)) {
+        ReportDamage(name, why);
         return -1;
     }
-    const int image = kit::CreateArgbSoftImage(pixels.width, pixels.height);
+    const int image = kit::CreateArgbSoftImage(header.width, header.height);
     if (image < 0) return -1;
     const kit::SoftImageView view = kit::GetSoftImageView(image);
-    const std::size_t rowBytes = std::size_t(pixels.width) * 4;
-    for (int y = 0; y < pixels.height; ++y)
-        std::memcpy(view.bytes + std::size_t(y) * view.pitch, pixels.bytes.data() + y * rowBytes, rowBytes);
+    const std::size_t rowBytes = std::size_t{header.width} * 4;
+    const char* why = nullptr;
+    if (view.bytes && static_cast<std::size_t>(view.pitch) == rowBytes) {
+        // Rows without gaps: the stages write straight into the image.
+        why = DecodeStages(member, header, view.bytes);
+    } else {
+        CompressedImagePixels pixels;
+        std::string error;
+        if (DecodeCompressedImagePixels(member, memberSize, pixels, &error) == 0 && view.bytes) {
+            for (int y = 0; y < header.height; ++y)
+                std::memcpy(view.bytes + std::size_t(y) * view.pitch, pixels.bytes.data() + y * rowBytes, rowBytes);
+        } else {
+            why = "bad data";
+        }
+    }
+    if (why) {
+        ReportDamage(name, why);
+        kit::DeleteSoftImageHandle(image);
+        return -1;
+    }
     return image;
 }
 

@@ -58,11 +58,11 @@ int DecodeCompressedImagePixels(const std::uint8_t* member, std::size_t memberSi
 int DecodeCompressedImage(const std::uint8_t* member, std::size_t memberSize, std::string_view name = {});
 
 // The stages on their own, for the encoder's checks and the tests.
-// LZ: decodes into out, which must hold outputSize + spare bytes; false for
-// a bad token.
+// LZ: decodes into out (outputSize bytes); a token may run up to spare bytes
+// past the end (those are dropped), further is a bad token and gives false.
 bool DecodeLzStage(const std::uint8_t* in, std::size_t inSize, std::uint8_t* out, std::size_t outputSize,
                    std::size_t spare);
-// Run-length: decodes in into out (pictureSize + kRunLengthSpare bytes).
+// Run-length: decodes in into out (pictureSize bytes).
 bool DecodeRunLengthStage(const std::uint8_t* in, std::size_t inSize, std::uint8_t* out, std::size_t pictureSize);
 // Delta: adds each byte's running sum of its channel, in place.
 void DecodeDeltaStage(std::uint8_t* pixels, std::size_t size);

@@ -86,7 +86,7 @@ TEST(CompressedImage, LongMatchLengthsByTheirCodeByte) {
         // One literal, then a long match of distance 1.
         const std::size_t total = 1 + c.length;
         ByteList payload = {0x40, 0x5A, 0xC0, 0x00, c.e};
-        ByteList out(total + kLzSpareFinal);
+        ByteList out(total);
         ASSERT_TRUE(DecodeLzStage(payload.data(), payload.size(), out.data(), total, kLzSpareFinal)) << int(c.e);
         EXPECT_EQ(ByteList(out.begin(), out.begin() + total), ByteList(total, 0x5A)) << int(c.e);
     }
@@ -215,7 +215,7 @@ TEST(CompressedImageEncoder, StagesInvertTheDecoderStages) {
     ByteList data(5000);
     for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i % 700 < 350 ? 7 : random() % 4);
     ByteList runs = writers::EncodeRunLengthStage(data.data(), data.size());
-    ByteList back(data.size() + kRunLengthSpare);
+    ByteList back(data.size());
     ASSERT_TRUE(DecodeRunLengthStage(runs.data(), runs.size(), back.data(), data.size()));
     back.resize(data.size());
     EXPECT_EQ(back, data);
