@@ -25,6 +25,8 @@ constexpr TableHeader kTableHeaders[] = {
     {"#RULE_SPR2", 6}, {"#RULE_BG2", 6},     {"#RULE_SPR", 6},  {"#RULE_BG", 6},  {"#RULE_MAP_OLD", 3},
     {"#RULE_ETC", 4},  {"#RULE_ETC2", 8},    {"#RULE_VIEWER", 5}, {"#RULE_DIC", 7},
 };
+constexpr int kSpeakerSyntaxCell = 51;
+constexpr int kAutoWaitCell = 93;
 constexpr int kDictionaryTable = 7;
 constexpr int kCaseKeptTable = 8;
 
@@ -394,6 +396,13 @@ void ResetForScript(std::string_view name, std::size_t lineCount) {
 }
 
 }  // namespace
+
+CompilerSettings CompilerSettingsFromGameConfig(const GameConfig& config) {
+    CompilerSettings settings;
+    settings.speakerSyntax = config.cells[kSpeakerSyntaxCell];
+    settings.autoWait = config.cells[kAutoWaitCell];
+    return settings;
+}
 
 CompilerState& GetCompilerState() { return g_state; }
 void SetCompilerSettings(const CompilerSettings& settings) { g_state.settings = settings; }

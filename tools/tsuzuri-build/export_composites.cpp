@@ -7,7 +7,9 @@
 
 #include "build_commands.h"
 #include "core/script_message.h"
+#include "engine/configuration_record.h"
 #include "engine/picture_lookup.h"
+#include "kit/files.h"
 #include "kit/sjis.h"
 #include "kit/soft_image.h"
 #include "script/build_tool.h"
@@ -84,7 +86,7 @@ bool ReadSetList(std::string_view name, const CompilerSettings& settings, std::v
 }
 
 int RunComposites(const std::vector<std::string>& args) {
-    std::string folder, pictures, output = "BMP";
+    std::string folder, pictures, output = "BMP", config;
     int width = 800, height = 600;
     CompilerSettings settings;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -96,8 +98,8 @@ int RunComposites(const std::vector<std::string>& args) {
                 std::fprintf(stderr, "tsuzuri-build composites: bad size '%s'\n", args[i].c_str());
                 return 2;
             }
-        } else if ((a == "-o" || a == "--pictures") && i + 1 < args.size()) {
-            (a == "-o" ? output : pictures) = args[++i];
+        } else if ((a == "-o" || a == "--pictures" || a == "--config") && i + 1 < args.size()) {
+            (a == "-o" ? output : a == "--config" ? config : pictures) = args[++i];
         } else if (!a.starts_with("-") && folder.empty()) {
             folder = a;
         } else {
@@ -111,6 +113,18 @@ int RunComposites(const std::vector<std::string>& args) {
         !kit::Utf8ToCp932(output, engineOutput)) {
         std::fprintf(stderr, "tsuzuri-build composites: give a source folder (paths in Shift-JIS characters)\n");
         return 2;
+    }
+    if (!config.empty()) {
+        // The canvas is the game size the configuration gives.
+        std::string engineConfig;
+        std::vector<std::uint8_t> record;
+        if (!kit::Utf8ToCp932(config, engineConfig) || !kit::ReadWholeFile(engineConfig, record)) {
+            std::fprintf(stderr, "tsuzuri-build composites: cannot read %s\n", config.c_str());
+            return 1;
+        }
+        GameConfig game = DecodeGameConfigRecord(record);
+        width = game.gameWidth;
+        height = game.gameHeight;
     }
     if (!writers::ListScriptSources(engineFolder, error)) {
         std::fprintf(stderr, "tsuzuri-build composites: %s\n", error.c_str());
@@ -134,7 +148,7 @@ int RunComposites(const std::vector<std::string>& args) {
 }
 
 const bool kRegistered = RegisterBuildCommand(
-    {"composites", "FOLDER [--pictures DIR] [-o BMP] [--size 800x600] [--utf8]: write the set composites as bitmaps",
+    {"composites", "FOLDER [--pictures DIR] [-o BMP] [--size 800x600 | --config _CONFIG.TRN] [--utf8]: write the set composites as bitmaps",
      RunComposites});
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "engine/configuration_record.h"
 #include "engine/data_archive.h"
 #include "kit/files.h"
 #include "kit/sjis.h"
@@ -13,9 +14,6 @@ namespace tsuzuri::writers {
 namespace {
 
 constexpr std::string_view kGlobalDefines = "_DEF";
-// Where the compiler's cells lie in the configuration record.
-constexpr std::size_t kSpeakerSyntaxOffset = 0x20E;  // cell 51
-constexpr std::size_t kAutoWaitOffset = 0x20C;       // cell 93
 
 std::string JoinPath(std::string_view folder, std::string_view name) {
     if (folder.empty()) return std::string(name);
@@ -59,9 +57,9 @@ bool ListScriptSources(std::string_view folder, std::string& error) {
 bool ReadCompilerSettingsFromConfig(std::string_view path, CompilerSettings& settings) {
     std::vector<std::uint8_t> bytes;
     if (!kit::ReadWholeFile(path, bytes)) return false;
-    auto cell = [&](std::size_t offset) { return offset < bytes.size() ? int(bytes[offset]) : 0; };
-    settings.speakerSyntax = cell(kSpeakerSyntaxOffset);
-    settings.autoWait = cell(kAutoWaitOffset);
+    SourceEncoding encoding = settings.encoding;
+    settings = CompilerSettingsFromGameConfig(DecodeGameConfigRecord(bytes));
+    settings.encoding = encoding;
     return true;
 }
 
