@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "archive_test_support.h"
+#include "support/data_folder.h"
 #include "core/script_message.h"
 #include "engine/script_scrambling.h"
 
