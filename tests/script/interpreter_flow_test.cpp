@@ -330,3 +330,62 @@ TEST_F(FlowTest, OptionCommandDropsASpeakerNameMarkedForHiding) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace tsuzuri;
+using namespace interpreter_testing;
+
+class LimitTest : public InterpreterTest {};
+
+TEST_F(LimitTest, BlocksBeyondTheOptionTableAreLeftOut) {
+    for (const char* opener : {"@IF V0=0", "@SWITCH"}) {
+        SetUp();
+        AddScript("MAIN", {
+                              opener,
+                              "{",
+                              "<",
+                              "!V1=1",
+                              "}",
+                              "!V2=1",
+                          });
+        Start("MAIN");
+        GetCallStack().currentBlockDepth = kDeepestBlock;
+        RunUntilStopped();
+        EXPECT_EQ(V(1), 0) << opener;
+        EXPECT_EQ(V(2), 1) << opener;
+        EXPECT_EQ(GetCallStack().currentBlockDepth, kDeepestBlock) << opener;
+        EXPECT_FALSE(Reports().empty()) << opener;
+    }
+}
+
+TEST_F(LimitTest, OptionsBeyondThirtyAreNotListed) {
+    // SWITCH over 31 options whose only true condition is the 31st's.
+    const int count = 31;
+    std::vector<std::uint8_t> switchRecord = {42, count};
+    const std::int32_t switchLength = 3 + 2 + 2 * count + 2;
+    const std::int32_t optionLength = 3 + 1 + 2 + 6;
+    auto u16 = [&](std::int32_t v) {
+        switchRecord.push_back(static_cast<std::uint8_t>(v & 0xFF));
+        switchRecord.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    for (int i = 0; i < count; ++i) u16(switchLength + i * optionLength);
+    u16(switchLength + count * optionLength);  // the closer
+    CodeBuilder b;
+    b.Record(0, switchRecord);
+    for (int i = 0; i < count; ++i) {
+        std::uint8_t wanted = i == count - 1 ? 0 : 1;  // V0=0 holds, V0=1 does not
+        b.Record(1 + i, {10, 0xFF, 0xFF, 0, 0, 245, 235, wanted, 255});
+    }
+    b.Record(40, {9, 0, 0, 0});
+    b.Record(41, {6, 0, 2, 245, 235, 1, 255});  // V2=1
+    AddCompiled("MAIN", b.Finish());
+    Start("MAIN");
+    RunUntilStopped();
+    EXPECT_TRUE(Reported("選択肢が30を超えた"));
+    EXPECT_EQ(V(2), 1);
+    EXPECT_EQ(GetCallStack().currentBlockDepth, 0);
+    EXPECT_EQ(MainLines(), (std::vector<int>{0, 40, 41}));
+}
+
+}  // namespace
