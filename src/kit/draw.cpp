@@ -236,14 +236,42 @@ int DrawGraphStretched(int x1, int y1, int x2, int y2, int graph, int transparen
     auto coordinate = [](std::int64_t k, std::int64_t src, std::int64_t dst) {
         return static_cast<std::int32_t>(((2 * k + 1) * src * 65536) / (2 * dst) - 0x8000);
     };
-    std::vector<std::int32_t> us(static_cast<std::size_t>(cx1 - cx0));
-    for (int x = cx0; x < cx1; ++x) us[static_cast<std::size_t>(x - cx0)] = coordinate(std::int64_t{x} - x1, g->width, dw);
-    const spans::BlendParams p = ParamsFor(transparent);
-    std::vector<std::uint32_t>& row = RowBuffer(us.size());
     const int n = cx1 - cx0;
+    const spans::BlendParams p = ParamsFor(transparent);
+    std::vector<std::uint32_t>& row = RowBuffer(static_cast<std::size_t>(n));
+    const bool nearest = g_state.sampling == SamplingNearest;
+    const bool plainCopy = !p.transparent && p.level == 255 && p.White();
+    // Per destination column, once: the source column pair and weight (or
+    // the nearest column).
+    std::vector<spans::BilinearColumn> columns(static_cast<std::size_t>(n));
+    for (int x = cx0; x < cx1; ++x) {
+        const std::int32_t u = coordinate(std::int64_t{x} - x1, g->width, dw);
+        spans::BilinearColumn& c = columns[static_cast<std::size_t>(x - cx0)];
+        if (nearest) {
+            c.x0 = std::clamp(static_cast<int>((static_cast<std::int64_t>(u) + 0x8000) >> 16), 0, g->width - 1);
+            c.wx = 0;
+        } else {
+            c = spans::MakeBilinearColumn(u, g->width);
+        }
+    }
     for (int y = cy0; y < cy1; ++y) {
         const std::int32_t v = coordinate(std::int64_t{y} - y1, g->height, dh);
-        for (int i = 0; i < n; ++i) row[static_cast<std::size_t>(i)] = Sample(*g, us[static_cast<std::size_t>(i)], v);
+        if (nearest) {
+            const int sy = std::clamp(static_cast<int>((static_cast<std::int64_t>(v) + 0x8000) >> 16), 0, g->height - 1);
+            const std::uint32_t* src = GraphRow(*g, sy);
+            for (int i = 0; i < n; ++i) row[static_cast<std::size_t>(i)] = src[columns[static_cast<std::size_t>(i)].x0];
+        } else {
+            int y0, wy;
+            spans::SplitBilinearCoordinate(v, g->height, y0, wy);
+            const std::uint32_t* r0 = GraphRow(*g, y0);
+            const std::uint32_t* r1 = g->height > 1 ? GraphRow(*g, y0 + 1) : r0;
+            if (plainCopy) {
+                // The back buffer's alpha is 255, so an opaque copy may land directly.
+                spans::StretchRowBilinear(TargetRow(t, y) + cx0, r0, r1, wy, columns.data(), n, g->width, 0xFF000000u);
+                continue;
+            }
+            spans::StretchRowBilinear(row.data(), r0, r1, wy, columns.data(), n, g->width);
+        }
         spans::BlendSpan(TargetRow(t, y) + cx0, row.data(), n, p);
     }
     NoteBackBufferChanged();
