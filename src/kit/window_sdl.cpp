@@ -78,7 +78,11 @@ public:
         renderer_ = nullptr;
         if (window_) SDL_DestroyWindow(window_);
         window_ = nullptr;
-        if (SDL_IsTextInputActive()) SDL_StopTextInput();
+        if (videoReady_) {
+            if (SDL_IsTextInputActive()) SDL_StopTextInput();
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            videoReady_ = false;
+        }
     }
 
     bool ReadEvents(std::vector<KitEvent>& out, int waitMs) override {
