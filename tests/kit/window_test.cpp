@@ -9,6 +9,7 @@
 #include "kit/present.h"
 #include "kit/window_menu.h"
 #include "kit/sjis.h"
+#include "support/temp_folder.h"
 
 using namespace kit;
 
@@ -224,4 +225,15 @@ TEST_F(Window, PresentSkipsUnchangedFramesAndMovesTheClockOneRefresh) {
         EXPECT_EQ(GetHeadlessWindowState().uploads, 2u);
         EXPECT_EQ(GetHeadlessWindowState().presents, 6u);
     }
+}
+
+TEST_F(Window, TheBackBufferIsSavedAsPngForFailureReports) {
+    testing_support::TempFolder dir;
+    SetDisplayResolution(8, 4, 32, 60);
+    GetBackBuffer().pixels[0] = 0xFFFF0000u;
+    ASSERT_TRUE(SaveBackBufferAsPng(dir.file("frame.png")));
+    std::string bytes = dir.read("frame.png");
+    ASSERT_GT(bytes.size(), 8u);
+    EXPECT_EQ(bytes.substr(1, 3), "PNG");
+    EXPECT_FALSE(SaveBackBufferAsPng(dir.file("no/such/folder/frame.png")));
 }
