@@ -237,3 +237,25 @@ TEST_F(Window, TheBackBufferIsSavedAsPngForFailureReports) {
     EXPECT_EQ(bytes.substr(1, 3), "PNG");
     EXPECT_FALSE(SaveBackBufferAsPng(dir.file("no/such/folder/frame.png")));
 }
+
+TEST_F(Window, AnEngineThatMustNotRunInTheBackgroundWaitsForTheFocus) {
+    SetDisplayResolution(64, 48, 32, 60);
+    ASSERT_EQ(InitializeKit(), 0);
+    SetRunWhileInactive(0);
+    HeadlessPushFocus(false);
+    HeadlessPushFrameBreak();
+    HeadlessPushKey(0x39, true);
+    HeadlessPushFrameBreak();
+    HeadlessPushFocus(true);
+    HeadlessPushFrameBreak();
+    HeadlessPushKey(0x1C, true);
+    EXPECT_EQ(PumpWindowMessages(), 0);  // returns once the focus is back
+    EXPECT_EQ(IsMainWindowActive(), 1);
+    EXPECT_EQ(HeadlessPendingEventCount(), 1u);
+    SetRunWhileInactive(1);
+    HeadlessPushFocus(false);
+    HeadlessPushFrameBreak();
+    HeadlessPushFocus(true);
+    PumpWindowMessages();
+    EXPECT_EQ(IsMainWindowActive(), 0);  // runs on while inactive
+}
