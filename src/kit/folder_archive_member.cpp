@@ -43,7 +43,11 @@ bool CheckCompressed(const ArchivedMember& member, std::string_view path) {
         size |= static_cast<std::uint64_t>(head[i]) << (8 * i);
         packed |= static_cast<std::uint64_t>(head[4 + i]) << (8 * i);
     }
-    if (size != e.size || packed > e.compressedSize || packed < sizeof head)
+    // No code makes more than 8195 bytes from 4, so a size beyond that ratio
+    // is damage, found before anything is allocated for it.
+    constexpr std::uint64_t kMostBytesPerCodeByte = 2049;
+    if (size != e.size || packed > e.compressedSize || packed < sizeof head ||
+        size > (packed - sizeof head) * kMostBytesPerCodeByte)
         return RefuseMember(context, path, "has a damaged stream");
     return true;
 }
