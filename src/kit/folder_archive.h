@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,6 +62,7 @@ constexpr std::uint64_t kFolderArchiveMaxDecodedSize = std::uint64_t{1} << 30;
 constexpr std::size_t kArchiveSearchNameMax = 1024;
 // Size of the header of an LZ stream: u32 size, u32 stream size, escape byte.
 constexpr std::size_t kFolderArchiveLzHeaderSize = 9;
+constexpr std::size_t kFolderArchiveLzSlack = 16;
 
 // The field widths and key rules of one version of the format.
 struct FolderArchiveLayout {
@@ -141,7 +143,10 @@ struct ArchivedMember {
     FolderArchiveFileEntry entry;
     std::int64_t position = 0;
     bool eof = false;
-    std::vector<std::uint8_t> decoded;  // a compressed member, whole
+    // A compressed member, decoded whole at its first read unless that read
+    // takes the whole member at once.
+    std::unique_ptr<std::uint8_t[]> decoded;
+    bool failed = false;  // its stream turned out damaged: reads fail
 };
 
 // ---- Archives ----
@@ -190,7 +195,9 @@ int GetFolderArchiveFileInfo(FolderArchiveContext& context, std::string_view sji
 
 // ---- Members ----
 
-// 0, or -1 when the path names no file or the member is damaged.
+// 0, or -1 when the path names no file or the member lies outside the
+// archive. A compressed member's sizes and stream header are checked here;
+// damage deeper in its stream makes its reads fail with -1.
 int OpenArchivedMember(ArchivedMember& member, FolderArchiveContext& context, std::string_view path);
 int CloseArchivedMember(ArchivedMember& member);
 // Bytes read (0 at the end), or -1 when the archive could not be read.
@@ -215,8 +222,10 @@ std::size_t XorFolderArchiveData(void* buffer, std::size_t length, std::uint64_t
 std::int64_t ReadFolderArchiveBytes(void* buffer, std::size_t length, int file, std::int64_t filePosition,
                                     const FolderArchiveKey& key, std::int64_t keyPosition);
 
-// Decodes an LZ stream (header included) into output. Returns the size the
-// header gives; with a null output only the header is checked. -1 when the
+// Decodes an LZ stream (header included) into output. Bytes past the decoded
+// size, up to outputSize, may be overwritten: a little room there
+// (kFolderArchiveLzSlack) lets the decoder store whole words. Returns the
+// size the header gives; with a null output only the header is checked. -1 when the
 // stream is damaged: short, codes cut off, a match before the start or past
 // the end of the output, a code with low bits 3, or a size that does not
 // come out exactly.

@@ -123,11 +123,15 @@ TEST(FolderArchiveLz, DecodesEachKindOfCode) {
     };
     for (const Case& c : cases) {
         std::vector<std::uint8_t> stream = LzStream(static_cast<std::uint32_t>(c.expected.size()), c.escape, c.codes);
-        std::vector<std::uint8_t> out(c.expected.size());
-        EXPECT_EQ(kit::DecodeFolderArchiveLz(stream.data(), stream.size(), out.data(), out.size()),
-                  static_cast<std::int64_t>(c.expected.size()))
-            << c.what;
-        EXPECT_EQ(out, c.expected) << c.what;
+        // Exactly the size, and with room for the word-wide paths.
+        for (std::size_t room : {std::size_t{0}, kit::kFolderArchiveLzSlack}) {
+            std::vector<std::uint8_t> out(c.expected.size() + room);
+            EXPECT_EQ(kit::DecodeFolderArchiveLz(stream.data(), stream.size(), out.data(), out.size()),
+                      static_cast<std::int64_t>(c.expected.size()))
+                << c.what;
+            out.resize(c.expected.size());
+            EXPECT_EQ(out, c.expected) << c.what << " room " << room;
+        }
     }
 }
 
@@ -172,10 +176,13 @@ TEST(FolderArchiveLz, EncoderRoundTrips) {
     };
     for (const auto& in : inputs) {
         std::vector<std::uint8_t> stream = tsuzuri::writers::EncodeFolderArchiveLz(in.data(), in.size());
-        std::vector<std::uint8_t> out(in.size());
-        ASSERT_EQ(kit::DecodeFolderArchiveLz(stream.data(), stream.size(), out.data(), out.size()),
-                  static_cast<std::int64_t>(in.size()));
-        EXPECT_EQ(out, in);
+        for (std::size_t room : {std::size_t{0}, kit::kFolderArchiveLzSlack}) {
+            std::vector<std::uint8_t> out(in.size() + room);
+            ASSERT_EQ(kit::DecodeFolderArchiveLz(stream.data(), stream.size(), out.data(), out.size()),
+                      static_cast<std::int64_t>(in.size()));
+            out.resize(in.size());
+            EXPECT_EQ(out, in);
+        }
         if (in.size() == 100000) EXPECT_LT(stream.size(), 200u);
     }
 }
@@ -306,7 +313,8 @@ TEST(FolderArchiveWriter, RoundTripsEveryVersionStoredAndCompressed) {
             FolderArchiveContext archive;
             ASSERT_EQ(kit::OpenFolderArchiveFile(archive, path), 0) << version;
             bool compressedExpected = compression == FolderArchiveCompression::Compress && version >= 2;
-            for (std::int64_t piece : {std::int64_t{1} << 20, std::int64_t{7}, std::int64_t{4096}}) {
+            // Whole at once (with room to spare and exactly), and in pieces.
+            for (std::int64_t piece : {std::int64_t{1} << 20, std::int64_t{70000}, std::int64_t{7}, std::int64_t{4096}}) {
                 ArchivedMember m;
                 ASSERT_EQ(kit::OpenArchivedMember(m, archive, "BIG.BIN"), 0) << version;
                 EXPECT_EQ(m.entry.compressed, compressedExpected) << version;
@@ -575,6 +583,31 @@ TEST(FolderArchiveDamage, RefusesDamagedArchivesWithAReport) {
             kit::CloseFolderArchive(archive);
         }
     }
+}
+
+TEST(FolderArchiveDamage, DamageDeepInAStreamFailsTheReads) {
+    TempFolder temp;
+    PlainArchive a = MakePlainArchive(6);
+    // The first code after the stream header of "dir/m.bin" (data after the
+    // six stored bytes of "s.bin") becomes an escape with low bits 3.
+    std::size_t codes = kit::GetFolderArchiveLayout(6)->headerSize + 6 + kit::kFolderArchiveLzHeaderSize;
+    std::uint8_t escape = a.image[codes - 1];
+    a.image[codes] = escape;
+    a.image[codes + 1] = escape == 3 ? 4 : 3;
+    if (escape < 3) a.image[codes + 1] = 4;  // above the escape a code moves down by one
+    WriteFile(temp.file("bad.trn"), a.image);
+    FolderArchiveContext archive;
+    ASSERT_EQ(kit::OpenFolderArchiveFile(archive, temp.file("bad.trn")), 0);
+    for (std::int64_t piece : {std::int64_t{100}, std::int64_t{3000}}) {
+        ArchivedMember m;
+        ASSERT_EQ(kit::OpenArchivedMember(m, archive, "dir/m.bin"), 0);
+        kit::ClearFolderArchiveReports();
+        std::vector<std::uint8_t> buf(static_cast<std::size_t>(piece));
+        EXPECT_EQ(kit::ReadArchivedMember(m, buf.data(), piece), -1) << piece;
+        EXPECT_EQ(kit::ReadArchivedMember(m, buf.data(), piece), -1) << piece;
+        EXPECT_EQ(kit::RecentFolderArchiveReports().size(), 1u) << piece;
+    }
+    kit::CloseFolderArchive(archive);
 }
 
 TEST(FolderArchiveDamage, NotAnArchiveFailsQuietly) {
