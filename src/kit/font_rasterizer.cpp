@@ -3,10 +3,12 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_SYNTHESIS_H
 
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <set>
 
 namespace kit {
 
@@ -113,8 +115,52 @@ bool FontRasterizer::OpenFile(const std::string& hostPath, int faceIndex) {
 }
 
 bool FontRasterizer::OpenFamily(std::string_view utf8Family) {
-    FontMatch m = MatchFamily(utf8Family);
+    // A family that is not installed (the Windows faces games name) falls
+    // back to the Japanese face of its kind: mincho names to serif, the
+    // rest to sans.
+    std::string_view family = utf8Family;
+    if (!family.empty() && !IsFamilyInstalled(family)) {
+        bool mincho = family.find("明朝") != std::string_view::npos || family.find("Mincho") != std::string_view::npos ||
+                      family.find("mincho") != std::string_view::npos;
+        family = mincho ? "serif" : "sans-serif";
+    }
+    FontMatch m = MatchFamily(family);
     return OpenFile(m.path, m.index);
+}
+
+std::vector<std::string> FontRasterizer::ListJapaneseFamilies() {
+    static std::mutex lock;
+    std::lock_guard<std::mutex> guard(lock);
+    std::set<std::string> names;
+    FcConfig* config = SharedConfig();
+    if (!config) return {};
+    FcPattern* pattern = FcPatternCreate();
+    FcLangSet* langs = FcLangSetCreate();
+    FcLangSetAdd(langs, reinterpret_cast<const FcChar8*>("ja"));
+    FcPatternAddLangSet(pattern, FC_LANG, langs);
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, nullptr);
+    FcFontSet* set = FcFontList(config, pattern, objects);
+    if (set) {
+        for (int f = 0; f < set->nfont; ++f) {
+            FcPattern* font = set->fonts[f];
+            std::string first, japanese;
+            FcChar8* name = nullptr;
+            for (int i = 0; FcPatternGetString(font, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
+                if (i == 0) first = reinterpret_cast<const char*>(name);
+                FcChar8* lang = nullptr;
+                if (japanese.empty() && FcPatternGetString(font, FC_FAMILYLANG, i, &lang) == FcResultMatch &&
+                    std::strcmp(reinterpret_cast<const char*>(lang), "ja") == 0)
+                    japanese = reinterpret_cast<const char*>(name);
+            }
+            const std::string& chosen = japanese.empty() ? first : japanese;
+            if (!chosen.empty()) names.insert(chosen);
+        }
+        FcFontSetDestroy(set);
+    }
+    FcObjectSetDestroy(objects);
+    FcLangSetDestroy(langs);
+    FcPatternDestroy(pattern);
+    return {names.begin(), names.end()};
 }
 
 bool FontRasterizer::IsFamilyInstalled(std::string_view utf8Family) {
@@ -138,6 +184,14 @@ bool FontRasterizer::SetPixelSize(int pixels) {
     return FT_Set_Pixel_Sizes(face_->ft, 0, static_cast<FT_UInt>(pixelSize_)) == 0;
 }
 
+int FontRasterizer::PointsToPixels(int points) {
+    // Rounded as the Windows MulDiv rounds: half away from zero.
+    long long scaled = static_cast<long long>(points) * 96;
+    return static_cast<int>(scaled >= 0 ? (scaled + 36) / 72 : (scaled - 36) / 72);
+}
+
+bool FontRasterizer::SetPointSize(int points) { return SetPixelSize(PointsToPixels(points)); }
+
 int FontRasterizer::Ascent() const {
     if (!IsOpen()) return pixelSize_ * 7 / 8;
     return RoundToPixels(face_->ft->size->metrics.ascender);
@@ -159,6 +213,7 @@ bool FontRasterizer::RenderGlyph(char32_t codePoint, GlyphBitmap& out) {
     FT_Face ft = face_->ft;
     FT_UInt index = FT_Get_Char_Index(ft, codePoint);
     if (FT_Load_Glyph(ft, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL) != 0) return true;
+    if (bold_ && ft->glyph->format == FT_GLYPH_FORMAT_OUTLINE) FT_GlyphSlot_Embolden(ft->glyph);
     if (FT_Render_Glyph(ft->glyph, FT_RENDER_MODE_NORMAL) != 0) return true;
     const FT_Bitmap& bm = ft->glyph->bitmap;
     out.advance = RoundToPixels(ft->glyph->advance.x);

@@ -1,6 +1,6 @@
 // One FreeType face found through fontconfig, rendering grey glyph bitmaps.
 // The kit's own texts (menu strip, default font, text input) use it; the
-// message font builds on it too.
+// message font, the debug font and the shared glyph canvas build on it too.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +37,10 @@ public:
     // Exact family match: true only when fontconfig's best match for the
     // family carries that very family name.
     static bool IsFamilyInstalled(std::string_view utf8Family);
+    // The families of the installed faces that cover Japanese, each under
+    // its Japanese name where the face carries one (UTF-8), sorted, each
+    // once.
+    static std::vector<std::string> ListJapaneseFamilies();
 
     bool IsOpen() const;
     const std::string& FilePath() const { return path_; }
@@ -44,6 +48,13 @@ public:
     // Pixel size of the em; clamped to 1..512. Returns false without a face.
     bool SetPixelSize(int pixels);
     int PixelSize() const { return pixelSize_; }
+    // Size in points at 96 dpi (12 points are 16 pixels), as the engine's
+    // font sizes are given.
+    bool SetPointSize(int points);
+    static int PointsToPixels(int points);
+    // Synthetic bold: outlines are thickened by a 24th of the em.
+    void SetBold(bool bold) { bold_ = bold; }
+    bool Bold() const { return bold_; }
 
     // Line metrics of the current size, whole pixels.
     int Ascent() const;
@@ -59,6 +70,7 @@ private:
     Face* face_ = nullptr;
     std::string path_;
     int pixelSize_ = 16;
+    bool bold_ = false;
 };
 
 // Decodes UTF-8 into code points; malformed bytes become U+FFFD.

@@ -1,0 +1,51 @@
+// The debug font: a 16 x 16 grey-level bitmap of every single-byte and
+// Shift-JIS double-byte character, rendered once at start-up from the Gothic
+// face, with which the system screens draw their small texts. Also the
+// direct text drawer of the gallery's counter, which renders each character
+// anew through the shared glyph canvas.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace tsuzuri {
+
+inline constexpr int kDebugFontCellSize = 16;
+inline constexpr int kDebugFontCellBytes = kDebugFontCellSize * kDebugFontCellSize;
+// 192 single-byte cells and 9072 double-byte ones.
+inline constexpr int kDebugFontCellCount = 9264;
+
+struct DebugFont {
+    // kDebugFontCellCount cells of 16 rows of 16 grey levels; cells nobody
+    // renders stay blank.
+    std::vector<std::uint8_t> cells;
+    int renderedPoints = 0;  // the size the cells were rendered at; 0 not yet
+};
+
+DebugFont& GetDebugFont();
+
+// Cell of a character code (a byte, or lead x 256 + trail); -1 for codes the
+// font has no cell for (below 0x20, 0xE0 to 0xFF single, lead bytes other
+// than 0x81-0x9F and 0xE0-0xEF, trail bytes outside 0x40-0xFC).
+int DebugFontCellIndex(int code);
+
+// Renders every cell from the canvas's Gothic face at 12 points. The cells
+// are kept for the run: a second call with the same size renders nothing
+// again, but the canvas is set up as after the first.
+void BuildDebugFont();
+void RenderDebugGlyph(int code);
+
+// Draws at most width / 8 - 2 bytes of a Shift-JIS text (a double-byte
+// character whose lead byte is the last allowed is drawn whole): half-width
+// characters 8 pixels apart, full-width 16. Each grey level g not 0 makes
+// the pixel (g x 0x01010101) AND colour. Clipped to the picture.
+void DrawDebugText(std::string_view text, int x, int y, int picture, std::uint32_t colour, int width);
+void DrawDebugGlyph(int code, std::uint32_t colour, int x, int picture, int y);
+
+// Renders each character through the glyph canvas at the message font's
+// size; character k of the columns is drawn at x + size x k x 2 / 3.
+void DrawTextGdiToSoftImage(std::string_view text, int x, int y, int size, int picture, std::uint32_t colour);
+void DrawGlyphGdiToSoftImage(int code, std::uint32_t colour, int x, int size, int picture, int y);
+
+}  // namespace tsuzuri
