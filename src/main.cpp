@@ -1,10 +1,13 @@
-// The engine executable: the program entry does everything.
+// The engine executable: each layer above the engine core registers its
+// entry functions, then the program entry does everything.
 #include <string>
 
 #include "engine/program_entry.h"
 #include "kit/sjis.h"
+#include "script/script_entries.h"
 
 int main(int argc, char** argv) {
+    tsuzuri::RegisterScriptEntries();
     // The engine keeps the command line as one Shift-JIS text.
     std::string commandLine;
     for (int i = 1; i < argc; ++i) {

@@ -1,11 +1,212 @@
 #include "engine/scene_resets.h"
 
+#include <algorithm>
+
+#include "core/engine_runtime.h"
+#include "core/engine_state.h"
+#include "core/game_config.h"
+#include "core/mode_words.h"
+#include "core/scene_names.h"
+#include "core/script_variables.h"
+#include "engine/data_archive.h"
+#include "engine/diagnostics.h"
+#include "engine/frame_entries.h"
+#include "engine/title_hooks.h"
+#include "kit/soft_image.h"
+
 namespace tsuzuri {
 
-// The resets are not built yet: each does nothing.
-void ResetToScriptMode() {}
-void ResetGameState() {}
-void ResetSpritePositions() {}
-void ClearGraphicsMemory(int full) {}
+namespace es = engine_state;
+
+namespace {
+
+SceneResetEntries g_entries;
+std::int32_t g_revealSpeed = 180;
+
+constexpr int kRevealInstant = 255;
+constexpr int kRevealDefault = 180;
+constexpr int kTextSpeedSliderRegion = 81;
+constexpr int kUserTextSpeed = 58;
+constexpr int kUserInstantText = 61;
+constexpr int kUserChoiceNames = 86;
+constexpr int kAllLoopChannels = 255;
+constexpr int kFirstConfigTextColour = 183;
+constexpr std::uint32_t kOpaque = 0xFF000000u;
+
+// The built-in text colours, used when the configuration gives no first one.
+constexpr std::array<std::uint32_t, es::kTextColorCount> kBuiltInTextColours = {
+    0xFFFFFFFF, 0xFFC0C0C0, 0xFFFFFFFF, 0xFFFFFF00, 0xFFFFFFFF, 0xFFFFFF00, 0xFFFFFFFF, 0xFFFFFF00};
+
+// The configuration cells copied into the text layout words 184 to 195.
+constexpr std::array<int, 12> kTextLayoutCells = {kCellWindowX,     kCellWindowY,       kCellTextOffsetX,
+                                                  kCellTextOffsetY, kCellTextAreaWidth, kCellTextAreaHeight,
+                                                  kCellCharsPerLine, kCellLineCount,    kCellGlyphPitch,
+                                                  kCellLinePitch,   45,                 46};
+
+// Offsets from the centre of the automatic layouts, for 1 to 5 sprites
+// (15 words in the order of the layout table).
+constexpr std::array<int, 15> kOffsets800 = {0,    -150, 150,  -250, 0,   250, -250, -100,
+                                             100,  250,  -300, -150, 0,   150, 300};
+constexpr std::array<int, 15> kOffsetsOther = {0,    -200, 200,  -320, 0,   320, -450, -150,
+                                               150,  450,  -500, -250, 0,   250, 500};
+
+void CloseSystemScreen(ModeWords& modes) {
+    switch (modes.systemScreenState) {
+        case 1: modes.systemScreenState = 0; break;
+        case 2: g_entries.closeTextBacklog(); break;
+        case 3: g_entries.closeSceneBacklog(); break;
+        case 4: g_entries.closeConfigScreen(1); break;  // the changes are cancelled
+        case 5: g_entries.closeSaveLoadScreen(); break;
+        case 6: ResetTitleHook(); break;
+        default: break;  // the panic picture waits for its click
+    }
+}
+
+void CloseSceneMode(ModeWords& modes) {
+    switch (modes.sceneMode) {
+        case kSceneChoices: g_entries.closeChoiceMenu(); modes.sceneMode = kSceneScript; break;
+        case kSceneClickMap: g_entries.closeClickMap(); modes.sceneMode = kSceneScript; break;
+        case kSceneBattle: g_entries.closeBattleGame(); modes.sceneMode = kSceneScript; break;
+        case kSceneGallery: g_entries.closeGallery(); modes.sceneMode = kSceneScript; break;
+        // These set the scene mode themselves.
+        case kSceneStaffRoll: g_entries.closeStaffRoll(); break;
+        case kSceneScenarioTree: g_entries.closeSeltree(); break;
+        default: break;
+    }
+}
+
+}  // namespace
+
+SceneResetEntries& GetSceneResetEntries() { return g_entries; }
+
+std::int32_t& GetRevealSpeed() { return g_revealSpeed; }
+
+void ResetToScriptMode() {
+    ModeWords& modes = GetModeWords();
+    SceneNames& names = GetSceneNames();
+    g_entries.closeSystemMenu();
+    g_entries.setTextWindowMode(0);
+    CloseSystemScreen(modes);
+
+    g_entries.clearLargeBg();
+    names.overlay.clear();
+
+    g_entries.clearManpu(-1);
+    g_entries.deleteCharSprite(-1);
+    modes.runOnCount = 0;
+    g_entries.deleteObjectSlot(-1);
+    g_entries.setFace("", 0);
+
+    GetFrameEntries().stopVoice();
+    g_entries.stopSeOneShot();
+    g_entries.playBackgroundVoice("");
+    g_entries.playBgmNumber(0);
+    g_entries.stopLoopSe(kAllLoopChannels);
+    g_entries.stopAllMultiSe();
+    names.bgVoice.clear();
+
+    g_entries.clearChoiceCancelTarget();
+    SetEngineStateWord(es::kNegativeImage, 0);
+    SetEngineStateWord(es::kColorTone, 0);
+    SetEngineStateWord(es::kIgnoreClicks, 0);
+    SetEngineStateWord(es::kTextWindowShown, 0);
+    SetEngineStateWord(es::kTextWindowMode, -1);
+    g_entries.setTextWindowMode(0);
+
+    if (GetEngineStateWord(es::kGameMode) == 2) {
+        g_entries.closeGallery();
+        SetEngineStateWord(es::kGameMode, 0);
+    }
+    CloseSceneMode(modes);
+
+    modes.scriptWaitState = kWaitNone;
+    GetFrameEntries().clearMessage();
+}
+
+void ResetGameState() {
+    ScriptVariables& vars = GetScriptVariables();
+    const GameConfig& config = GetGameConfig();
+    // The refresh rate is the display's, not the game's: it outlives the
+    // clearing of bank S.
+    const std::int32_t refreshRate = GetEngineStateWord(es::kRefreshRate);
+    vars.bankV.fill(0);
+    std::fill(vars.bankB.begin(), vars.bankB.begin() + kBankBPerGameCount, 0);
+    vars.bankF.fill(0);
+    vars.bankD.fill(0);
+    vars.bankR.fill(0);
+    vars.engineState.fill(0);
+    vars.bankL.fill(0);
+    SetEngineStateWord(es::kRefreshRate, refreshRate);
+
+    GetSceneTitle().clear();
+    SetEngineStateWord(es::kNamesChanged, GetEngineRuntime().namesDiffer);
+    for (int i = 0; i < es::kAppendArchiveCount; ++i)
+        SetEngineStateWord(es::kAppendArchivePresent + i, AppendArchivePresent[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < es::kTextColorCount; ++i)
+        SetEngineStateWord(es::kTextColors + i,
+                           static_cast<std::int32_t>(static_cast<std::uint32_t>(config.Cell(kFirstConfigTextColour + i)) | kOpaque));
+    SetEngineStateWord(7, 0);
+    ResetSpritePositions();
+    if (static_cast<std::uint32_t>(GetEngineStateWord(es::kTextColors)) == kOpaque) {
+        for (int i = 0; i < es::kTextColorCount; ++i)
+            SetEngineStateWord(es::kTextColors + i, static_cast<std::int32_t>(kBuiltInTextColours[static_cast<std::size_t>(i)]));
+    }
+    for (std::size_t i = 0; i < kTextLayoutCells.size(); ++i)
+        SetEngineStateWord(es::kTextWindowX + static_cast<int>(i), config.Cell(kTextLayoutCells[i]));
+    // The player's names for the choices; a variable number of 0 means the
+    // choice has none.
+    for (int i = 0; i < kChoiceVariableCount; ++i) {
+        int number = config.choiceVariableNumbers[static_cast<std::size_t>(i)];
+        if (number != 0) g_entries.setVariable(number, GetUserConfigurationWord(kUserChoiceNames + i));
+    }
+    UpdateRevealSpeed();
+    g_entries.clearBacklog();
+}
+
+void ResetSpritePositions() {
+    const GameConfig& config = GetGameConfig();
+    if (config.Cell(kCellSpriteTableMode) == 0) {
+        const int width = GetEngineRuntime().gameWidth;
+        const int centre = width / 2;
+        const auto& offsets = width == 800 ? kOffsets800 : kOffsetsOther;
+        for (int i = 0; i < 15; ++i) {
+            SetEngineStateWord(es::kSpriteLayoutX + i, centre + offsets[static_cast<std::size_t>(i)]);
+            SetEngineStateWord(es::kSpriteLayoutY + i, 0);
+        }
+    } else {
+        for (int i = 0; i < 15; ++i) {
+            SetEngineStateWord(es::kSpriteLayoutX + i, config.Cell(kCellSpriteTable + i));
+            SetEngineStateWord(es::kSpriteLayoutY + i, 0);
+        }
+    }
+    for (int i = 0; i < es::kSpriteInitialAlphaCount; ++i) SetEngineStateWord(es::kSpriteInitialAlpha + i, 255);
+}
+
+void UpdateRevealSpeed() {
+    const GameConfig& config = GetGameConfig();
+    if (config.regionRects[kTextSpeedSliderRegion].kind == 0) {
+        g_revealSpeed = GetUserConfigurationWord(kUserInstantText) != 0 ? kRevealInstant : kRevealDefault;
+        return;
+    }
+    const std::int32_t speed = GetUserConfigurationWord(kUserTextSpeed);
+    g_revealSpeed = speed;
+    std::array<std::int32_t, 5> table{};
+    if (g_entries.getTextSpeedTable(table)) {
+        // The settings screen stores 0 to 4; anything else reads the nearest.
+        g_revealSpeed = table[static_cast<std::size_t>(std::clamp(speed, 0, 4))];
+    }
+}
+
+void ClearGraphicsMemory(int full) {
+    g_entries.emptyImageCache();
+    if (full == 1) {
+        kit::DeleteAllSoftImages();
+        g_entries.loadSystemImages();
+        CreateDebugPanes();
+        const std::string& mask = GetSceneNames().mask;
+        if (!mask.empty()) g_entries.loadFadeMask(mask);
+    }
+    g_entries.stopBackgroundVoices();
+}
 
 }  // namespace tsuzuri

@@ -1,17 +1,289 @@
 #include "engine/startup.h"
 
+#include <cstring>
+
+#include "core/crt_random.h"
 #include "core/engine_runtime.h"
+#include "core/game_config.h"
+#include "core/mode_words.h"
+#include "core/script_variables.h"
+#include "engine/configuration.h"
+#include "engine/data_archive.h"
+#include "engine/debug_font.h"
+#include "engine/debug_logs.h"
+#include "engine/frame_entries.h"
+#include "engine/frame_loop.h"
+#include "engine/scene_resets.h"
+#include "engine/screen_modes.h"
+#include "engine/set_definitions.h"
+#include "engine/title_hooks.h"
+#include "kit/clock.h"
+#include "kit/draw.h"
+#include "kit/files.h"
+#include "kit/glyph_canvas.h"
+#include "kit/input.h"
+#include "kit/registry.h"
+#include "kit/sjis.h"
+#include "kit/system.h"
 #include "kit/window.h"
 
 namespace tsuzuri {
 
-// The full sequence is not built yet: only the kit is started, so that the
-// window opens and the frame loop can run.
-int InitializeEngine() {
-    if (kit::InitializeKit() != 0) {
-        GetEngineRuntime().quitRequested = 1;
-        return -1;
+namespace {
+
+StartupEntries g_entries;
+StartupState g_state;
+
+constexpr int kUserMovieType = 52;
+constexpr int kUserAutoSpeed = 69;
+constexpr int kUserTextSpeed = 58;
+constexpr int kKeyLeftShift = 0x2A;
+constexpr int kKeyRightShift = 0x36;
+
+// The start-up log: each step's line is added and, when a switch is on, the
+// whole list is written again, so the file ends at the step that failed.
+class StartupLog {
+public:
+    explicit StartupLog(bool on) : on_(on) {}
+    void Line(std::string_view utf8) {
+        g_state.logLines.push_back(kit::Sj(utf8));
+        if (on_) WriteTextLines(kit::Sj(kStartupLogFileUtf8), g_state.logLines);
     }
+
+private:
+    bool on_;
+};
+
+void ShowStartupMessage(std::string_view utf8) {
+    std::string text = kit::Sj(utf8);
+    g_state.failureMessage = text;
+    if (g_entries.showBlockingMessageBox != nullptr) {
+        g_entries.showBlockingMessageBox(text);
+    } else {
+        const std::string& caption = GetGameConfig().windowCaption;
+        kit::ShowMessageBox(caption.empty() ? std::string("Tsuzuri") : caption, text);
+    }
+}
+
+int Stop() {
+    GetEngineRuntime().quitRequested = 1;
+    return -1;
+}
+
+int ReadEngineSwitch(std::string_view name) {
+    return kit::ReadRegistryInt(kEngineSettingsKey, kEngineSettingsSection, name, 0);
+}
+
+// Installed Japanese fonts that are not vertical-writing faces ("@") and
+// whose names hold a double-byte character.
+std::vector<std::string> JapaneseFontNames() {
+    std::vector<std::string> names;
+    for (std::string& name : kit::ListInstalledJapaneseFonts()) {
+        if (name.empty() || name[0] == '@') continue;
+        bool doubleByte = false;
+        for (std::size_t i = 0; i < name.size(); i = kit::NextSjisChar(name, i))
+            if (kit::SjisCharLength(name, i) == 2) doubleByte = true;
+        if (doubleByte) names.push_back(std::move(name));
+    }
+    return names;
+}
+
+// Default face and the message face, then the glyph cell.
+void ChooseFaces() {
+    const GameConfig& config = GetGameConfig();
+    FontSettings& font = GetConfigurationState().fontSettings;
+    const auto& fontNames = GetEngineRuntime().fontNames;
+    switch (config.Cell(kCellDefaultFace)) {
+        case 0: font.defaultFace = kit::Sj("ＭＳ 明朝"); break;
+        case 1: font.defaultFace = kit::Sj("ＭＳ ゴシック"); break;
+        default: font.defaultFace.clear(); break;
+    }
+    const std::string meiryo = kit::Sj("メイリオ");
+    if (config.Cell(kCellPreferMeiryo) != 0) {
+        for (const std::string& name : fontNames)
+            if (name == meiryo) font.defaultFace = meiryo;
+    }
+    if (font.faceName.empty()) font.faceName = font.defaultFace;
+    SetFontSize(font, font.size);
+}
+
+void PrepareFontAtlas() {
+    const FontSettings& font = GetConfigurationState().fontSettings;
+    const std::string path(kFontCacheFile);
+    bool read = false;
+    if (kit::FileExists(path)) {
+        std::vector<std::uint8_t> header(kFontCacheHeaderSize, 0);
+        int file = kit::OpenRawFile(path);
+        if (file >= 0) {
+            bool whole = kit::ReadRawFile(file, header.data(), kFontCacheHeaderSize) == kFontCacheHeaderSize;
+            kit::CloseRawFile(file);
+            if (whole && FontCacheHeaderMatches(header, font.cellWidth, font.cellHeight, font.faceName))
+                read = g_entries.readFontAtlasCache(path);
+        }
+    }
+    if (!read) g_entries.buildFontAtlas();
+    g_entries.buildHiraganaGlyphs(0);
+}
+
+void ExpandSets(StartupLog& log, std::string_view logLine, std::string_view script, int mode) {
+    log.Line(logLine);
+    // A missing definition script leaves its sets empty, silently.
+    if (g_entries.loadScriptIntoSlot(script, 1) == 0) g_entries.expandSetDefinitions(g_entries.slotStringPool(1), mode);
+}
+
+std::string JoinFolder(std::string folder, std::string_view name) {
+    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '\\';
+    folder += name;
+    return folder;
+}
+
+}  // namespace
+
+StartupEntries& GetStartupEntries() { return g_entries; }
+StartupState& GetStartupState() { return g_state; }
+
+std::uint32_t StartupRandomSeed() {
+    kit::LocalDateTime now = kit::GetLocalDateTime();
+    return static_cast<std::uint32_t>(now.day * 86400 + now.hour * 3600 + now.minute * 60 + now.second);
+}
+
+bool FontCacheHeaderMatches(const std::vector<std::uint8_t>& header, int cellWidth, int cellHeight,
+                            std::string_view faceName) {
+    if (header.size() < static_cast<std::size_t>(kFontCacheHeaderSize)) return false;
+    if (header[0] != static_cast<std::uint8_t>(cellWidth) || header[1] != static_cast<std::uint8_t>(cellHeight)) return false;
+    // As strings: up to the first NUL on either side, at most 120 characters.
+    std::size_t stored = 0;
+    while (stored < static_cast<std::size_t>(kFontCacheNameLength) && header[2 + stored] != 0) ++stored;
+    std::string_view name = faceName.substr(0, std::min(faceName.find('\0'), faceName.size()));
+    if (name.size() > static_cast<std::size_t>(kFontCacheNameLength)) name = name.substr(0, kFontCacheNameLength);
+    return name.size() == stored && std::memcmp(name.data(), header.data() + 2, stored) == 0;
+}
+
+int InitializeEngine() {
+    EngineRuntime& runtime = GetEngineRuntime();
+    ConfigurationState& configuration = GetConfigurationState();
+    const GameConfig& config = GetGameConfig();
+    g_state = StartupState{};
+
+    // 1-2: the seed and the log switches.
+    g_state.randomSeed = StartupRandomSeed();
+    SeedCrtRandom(g_state.randomSeed);
+    const bool initLog = ReadGameRegistryInt("INIT_LOG", 0) != 0 || ReadEngineSwitch("TN_LOG_INIT") != 0;
+    CreateDebugLogs(ReadEngineSwitch("TN_LOG_ERR") != 0, ReadEngineSwitch("TN_LOG_SEQ") != 0);
+    StartupLog log(initLog);
+    log.Line("初期化開始");
+
+    // 4-6: the kit writes no log of its own, so there is no kit log to switch.
+    if (kit::InitializeKit() == -1) {
+        // Nothing was read, so the exit must not store settings over the
+        // player's system data.
+        GetFrameEntries().writeSystemData = [] {};
+        return Stop();
+    }
+    log.Line("KIT初期化成功");
+    MeasureRefreshRate();
+    kit::SetDrawSamplingMode(kit::SamplingBilinear);
+
+    // 7-8: folders. No drive here is a disc drive, so the disc folder is
+    // never kept.
+    g_state.startupDirectory = kit::GetCurrentFolderPath();
+    g_state.saveDirectory = JoinFolder(g_state.startupDirectory, "save");
+    if (!kit::FolderExists("save") && !kit::CreateFolder("save"))
+        kit::LogToStderr("The save folder could not be made.");
+    configuration.discDirectory.clear();
+
+    // 9: the system data; the registry's movie type wins over the stored one.
+    log.Line("共通データ読み込み開始");
+    SetUserConfigurationWord(kUserTextSpeed, -1);
+    SetUserConfigurationWord(kUserAutoSpeed, -1);
+    const std::int32_t movieType = GetUserConfigurationWord(kUserMovieType);
+    g_entries.loadSaveFile(0);
+    g_state.systemDataRead = true;
+    SetUserConfigurationWord(kUserMovieType, movieType);
+
+    // 10: the safe-mode key brings the next start back in a window.
+    if (kit::IsKeyDown(kKeyLeftShift) || kit::IsKeyDown(kKeyRightShift)) {
+        configuration.screenMode = kWindowMode;
+        WriteGameRegistryInt("CFG_SCR", kWindowMode);
+        ShowStartupMessage("全画面モードを解除しました。\n全画面で問題が生じる環境では最大化をご利用ください。");
+        return Stop();
+    }
+
+    // 11: the kit starts in a window; SetScreenMode does nothing for the
+    // current mode, so the stored one is set from the window.
+    log.Line("スクリーンモード変更");
+    if (configuration.screenMode != kWindowMode) {
+        int stored = configuration.screenMode;
+        configuration.screenMode = kWindowMode;
+        SetScreenMode(stored);
+    }
+
+    // 12
+    g_state.mediaTempDirectory = kit::GetTempFolder();
+    if (g_state.mediaTempDirectory.empty() || g_state.mediaTempDirectory.back() != '/')
+        g_state.mediaTempDirectory += '/';
+
+    // 13
+    log.Line("KITサウンド初期化開始");
+    if (!g_entries.initSoundState()) log.Line("KITサウンド初期化失敗");
+
+    // 14
+    log.Line("FAT読み込み開始");
+    if (LoadArchiveIndexes() != 0) {
+        ShowStartupMessage("カスタムインストール時はディスクレスでの起動はできません。");
+        return Stop();
+    }
+    log.Line("FAT読み込み終了");
+
+    // 15: the scripts' random sequence does not depend on what loading drew.
+    SeedCrtRandom(g_state.randomSeed);
+
+    // 16-18
+    g_entries.createMessageLists();
+    log.Line("バッファ作成開始");
+    g_entries.createScriptSlotBuffers();
+    g_entries.loadSystemDefinitions();
+    if (GetUserConfigurationWord(kUserTextSpeed) == -1)
+        SetUserConfigurationWord(kUserTextSpeed, config.Cell(kCellDefaultTextSpeed));
+    if (GetUserConfigurationWord(kUserAutoSpeed) == -1)
+        SetUserConfigurationWord(kUserAutoSpeed, config.Cell(kCellDefaultAutoSpeed));
+
+    // 19
+    log.Line("初期スクリプト");
+    if (g_entries.loadScriptIntoSlot("_start", 0) != 0) {
+        ShowStartupMessage("起動に必要なファイルがみつかりません。");
+        return Stop();
+    }
+
+    // 20-24: glyph work, interface pictures, fonts.
+    log.Line("フォント1");
+    g_entries.prepareGlyphRendering();
+    log.Line("ウィンドウ関係");
+    g_entries.loadSystemImages();
+    runtime.fontNames = JapaneseFontNames();
+    ChooseFaces();
+    log.Line("フォント2");
+    PrepareFontAtlas();
+
+    // 25-26: gallery data and the first scene.
+    log.Line("鑑賞データ");
+    g_entries.buildGalleryPictureRegistry();
+    g_entries.emptyImageCache();
+    g_entries.recreateGraphics(0);
+    GetModeWords().sceneMode = kSceneScript;
+    ResetGameState();
+
+    // 27-31
+    log.Line("フォント3");
+    BuildDebugFont();
+    log.Line("タイトル初期化");
+    InitTitleHook();
+    CreateSetLists();
+    ExpandSets(log, " _SPRSET", "_sprset", 0);
+    ExpandSets(log, " _BGSET", "_bgset", 1);
+
+    // 32
+    log.Line("初期化完了");
     return 0;
 }
 

@@ -1,11 +1,85 @@
 // The start-up sequence: everything between the kit's set-up and the first
-// frame (the kit's initialisation, folders, system data, archives, scripts,
-// fonts, the first scene). A failure sets EngineRuntime::quitRequested.
+// frame (the kit's initialisation, folders, system data, the safe-mode key,
+// the screen mode, archives, scripts, fonts, the first scene and the set
+// definitions), each step traced in the start-up log when it is switched
+// on. A failure shows its message and sets EngineRuntime::quitRequested.
 #pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace tsuzuri {
 
 // Its result is not used: failures are reported through quitRequested.
+// 0 when the sequence ran to its end, -1 when it stopped.
 int InitializeEngine();
+
+// The start-up log file, in the data folder (Shift-JIS where it is used).
+inline constexpr std::string_view kStartupLogFileUtf8 = "起動ログ.txt";
+inline constexpr std::string_view kFontCacheFile = "_FONTSET.TRN";
+inline constexpr int kFontCacheHeaderSize = 128;
+inline constexpr int kFontCacheNameLength = 120;
+
+// Folders and facts the sequence records for the rest of the run.
+struct StartupState {
+    std::string startupDirectory;    // the data folder
+    std::string saveDirectory;       // startupDirectory + "\save"
+    std::string mediaTempDirectory;  // the temporary folder with a trailing separator
+    std::uint32_t randomSeed = 0;
+    // Set once the player's system data has been read: only then may the
+    // exit write it back.
+    bool systemDataRead = false;
+    // The message of the failure that stopped the sequence (Shift-JIS), or "".
+    std::string failureMessage;
+    // The start-up log's lines of this run, kept whether or not it is written.
+    std::vector<std::string> logLines;
+};
+StartupState& GetStartupState();
+
+// Day of the month x 86400 + hour x 3600 + minute x 60 + second.
+std::uint32_t StartupRandomSeed();
+
+// True when the first 128 bytes of a font cache file were made for this
+// glyph cell and face (face compared over at most 120 characters).
+bool FontCacheHeaderMatches(const std::vector<std::uint8_t>& header, int cellWidth, int cellHeight,
+                            std::string_view faceName);
+
+// The capabilities above the engine core that the sequence calls; each owner
+// registers its rows. Unset rows do nothing; the script loader's default
+// finds nothing, so a start without the interpreter stops at "_start".
+struct StartupEntries {
+    // System data file: reads "save00.sav" (number 0), defaults when missing.
+    void (*loadSaveFile)(int number) = [](int) {};
+    // Draws the message and waits for a key; the default shows a message box.
+    void (*showBlockingMessageBox)(std::string_view text) = nullptr;
+    // Sound set-up; true when the own music stream player started.
+    bool (*initSoundState)() = [] { return true; };
+    // Message lines and the four backlog lists.
+    void (*createMessageLists)() = [] {};
+    // The code buffers, string pools and label lists of the four script slots.
+    void (*createScriptSlotBuffers)() = [] {};
+    void (*loadSystemDefinitions)() = [] {};
+    // 0 when loaded, non-zero when the script is not found.
+    int (*loadScriptIntoSlot)(std::string_view name, int slot) = [](std::string_view, int) { return 1; };
+    // The string pool of a slot (empty when nothing is loaded).
+    std::vector<std::string> (*slotStringPool)(int slot) = [](int) { return std::vector<std::string>(); };
+    void (*expandSetDefinitions)(const std::vector<std::string>& lines, int mode) =
+        [](const std::vector<std::string>&, int) {};
+    // The glyph rendering work and the picture handles of the layers, masks,
+    // movie, text window and backlog, all none.
+    void (*prepareGlyphRendering)() = [] {};
+    void (*loadSystemImages)() = [] {};
+    // Allocates the atlas and reads it from the cache file after its header;
+    // false when it cannot be read whole.
+    bool (*readFontAtlasCache)(std::string_view path) = [](std::string_view) { return false; };
+    void (*buildFontAtlas)() = [] {};  // also writes the cache file
+    void (*buildHiraganaGlyphs)(int mode) = [](int) {};
+    void (*buildGalleryPictureRegistry)() = [] {};
+    void (*emptyImageCache)() = [] {};
+    void (*recreateGraphics)(int full) = [](int) {};
+};
+StartupEntries& GetStartupEntries();
 
 }  // namespace tsuzuri
