@@ -202,6 +202,7 @@ bool Scenario::Start() {
         for (int key : keysAtStart_) kit::HeadlessPushKey(key, true);
         kit::PumpWindowMessages();
     }
+    if (beforeStart) beforeStart();
     InitializeEngine();
     MeasureRefreshRate();
     return GetEngineRuntime().quitRequested == 0;

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -67,6 +68,10 @@ public:
     // Keys held while the window opens (the safe-mode key, say): pass before
     // Start.
     void HoldKeyAtStart(int scanCode) { keysAtStart_.push_back(scanCode); }
+    // Runs after the layers have registered their entry functions and before
+    // the start-up sequence: tests put in their own rows to watch calls or
+    // to stand in for capabilities.
+    std::function<void()> beforeStart;
 
     // Runs frames as the frame loop does (frame, message pump, pacing);
     // stops early when the engine quits. Returns the frames run.

@@ -1,0 +1,314 @@
+// The start-up sequence run against small games: its failures, its log, the
+// random seed, the system data and font steps, and the set definitions.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/crt_random.h"
+#include "core/script_variables.h"
+#include "engine/configuration.h"
+#include "engine/frame_entries.h"
+#include "engine/set_definitions.h"
+#include "engine/startup.h"
+#include "kit/clock.h"
+#include "kit/headless.h"
+#include "kit/registry.h"
+#include "kit/sjis.h"
+#include "support/scenario.h"
+
+namespace {
+
+using namespace scenario_testing;
+using tsuzuri::GetStartupEntries;
+
+GameSources SmallGame() {
+    GameSources game;
+    game.scripts["_start"] = {"!V1=1", "@END"};
+    game.gameRegistry["INIT_LOG"] = 1;
+    return game;
+}
+
+std::vector<std::string> FileLines(const std::string& bytes) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find("\r\n", start);
+        if (end == std::string::npos) end = bytes.size();
+        lines.push_back(kit::Cp932ToUtf8Lossy(bytes.substr(start, end - start)));
+        start = end + 2;
+    }
+    return lines;
+}
+
+const std::string kLogFile = "起動ログ.txt";  // host names are UTF-8
+
+TEST(StartupSequence, FailuresShowTheirMessageSetTheQuitFlagAndEndTheLogAtTheirStep) {
+    struct Case {
+        const char* what;
+        bool scriptArchive;
+        bool startScript;
+        int heldKey;
+        bool kitFails;
+        std::string message;
+        std::string lastLogLine;
+    };
+    const std::string safeMode = "全画面モードを解除しました。\n全画面で問題が生じる環境では最大化をご利用ください。";
+    const Case cases[] = {
+        {"no script archive", false, true, 0, false, "カスタムインストール時はディスクレスでの起動はできません。", "FAT読み込み開始"},
+        {"no _start", true, false, 0, false, "起動に必要なファイルがみつかりません。", "初期スクリプト"},
+        {"left Shift held", true, true, kKeyLeftShift, false, safeMode, "共通データ読み込み開始"},
+        {"right Shift held", true, true, kKeyRightShift, false, safeMode, "共通データ読み込み開始"},
+        {"the kit cannot start", true, true, 0, true, "", "初期化開始"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameSources game = SmallGame();
+        game.scriptArchive = c.scriptArchive;
+        if (!c.startScript) game.scripts = {{"other", {"@END"}}};
+        Scenario s;
+        ASSERT_TRUE(s.Build(game));
+        if (c.heldKey != 0) s.HoldKeyAtStart(c.heldKey);
+        if (c.kitFails) s.beforeStart = [] { kit::HeadlessFailCalls(kit::HeadlessCall::InitializeKit, 1); };
+        EXPECT_FALSE(s.Start());
+        EXPECT_TRUE(s.Quit());
+        EXPECT_EQ(s.StartupMessage(), c.message);
+        ASSERT_FALSE(s.StartupLog().empty());
+        EXPECT_EQ(s.StartupLog().back(), c.lastLogLine);
+        std::vector<std::string> file = FileLines(s.ReadGameFile(kLogFile));
+        ASSERT_FALSE(file.empty());
+        EXPECT_EQ(file.back(), c.lastLogLine);
+        EXPECT_EQ(s.RunFrames(1), 0);  // no frame runs after a failed start
+    }
+}
+
+TEST(StartupSequence, SafeModeStoresWindowModeForTheNextStart) {
+    GameSources game = SmallGame();
+    game.gameRegistry["CFG_SCR"] = 2;
+    Scenario s;
+    ASSERT_TRUE(s.Build(game));
+    s.HoldKeyAtStart(kKeyRightShift);
+    EXPECT_FALSE(s.Start());
+    EXPECT_EQ(tsuzuri::GetConfigurationState().screenMode, 0);
+    EXPECT_EQ(tsuzuri::ReadGameRegistryInt("CFG_SCR", -1), 0);
+}
+
+TEST(StartupSequence, ALoggedStartWritesEveryStepInOrder) {
+    Scenario s;
+    ASSERT_TRUE(s.Build(SmallGame()));
+    ASSERT_TRUE(s.Start()) << s.StartupMessage();
+    const std::vector<std::string> expected = {
+        "初期化開始", "KIT初期化成功", "共通データ読み込み開始", "スクリーンモード変更", "KITサウンド初期化開始",
+        "FAT読み込み開始", "FAT読み込み終了", "バッファ作成開始", "初期スクリプト", "フォント1", "ウィンドウ関係",
+        "フォント2", "鑑賞データ", "フォント3", "タイトル初期化", " _SPRSET", " _BGSET", "初期化完了"};
+    EXPECT_EQ(s.StartupLog(), expected);
+    EXPECT_EQ(FileLines(s.ReadGameFile(kLogFile)), expected);
+    EXPECT_TRUE(s.HasGameFile("save"));
+}
+
+TEST(StartupSequence, WithBothLogSwitchesOffNoLogFileIsWritten) {
+    GameSources game = SmallGame();
+    game.gameRegistry.clear();
+    Scenario s;
+    ASSERT_TRUE(s.Build(game));
+    ASSERT_TRUE(s.Start());
+    EXPECT_FALSE(s.HasGameFile(kLogFile));
+    // The engine-wide switch alone turns it on.
+    game.engineRegistry["TN_LOG_INIT"] = 1;
+    Scenario t;
+    ASSERT_TRUE(t.Build(game));
+    ASSERT_TRUE(t.Start());
+    EXPECT_TRUE(t.HasGameFile(kLogFile));
+}
+
+TEST(StartupSequence, TheSameSecondOfTheSameDayGivesTheSameRandomValues) {
+    auto firstValues = [](const kit::LocalDateTime& when) {
+        kit::SetLocalDateTimeForTest(&when);
+        Scenario s;
+        EXPECT_TRUE(s.Build(SmallGame()));
+        EXPECT_TRUE(s.Start());
+        std::vector<int> values;
+        for (int i = 0; i < 4; ++i) values.push_back(tsuzuri::CrtRandom());
+        kit::SetLocalDateTimeForTest(nullptr);
+        return values;
+    };
+    const kit::LocalDateTime monday{2024, 4, 15, 10, 20, 30, 0, 1};
+    kit::LocalDateTime nextMonth = monday;
+    nextMonth.month = 5;
+    nextMonth.milliseconds = 999;
+    kit::LocalDateTime nextSecond = monday;
+    nextSecond.second = 31;
+    std::vector<int> first = firstValues(monday);
+    EXPECT_EQ(firstValues(nextMonth), first);  // only the day of the month counts
+    EXPECT_NE(firstValues(nextSecond), first);
+    // Seeded with day x 86400 + hour x 3600 + minute x 60 + second.
+    tsuzuri::SeedCrtRandom(15 * 86400 + 10 * 3600 + 20 * 60 + 30);
+    std::vector<int> expected;
+    for (int i = 0; i < 4; ++i) expected.push_back(tsuzuri::CrtRandom());
+    EXPECT_EQ(first, expected);
+}
+
+TEST(StartupSequence, TheRegistrysMovieTypeWinsOverTheSystemData) {
+    GameSources game = SmallGame();
+    game.gameRegistry["MOVIE_TYPE"] = 2;
+    Scenario s;
+    ASSERT_TRUE(s.Build(game));
+    s.beforeStart = [] {
+        GetStartupEntries().loadSaveFile = [](int number) {
+            // The stored settings: another movie type and stored speeds.
+            tsuzuri::SetUserConfigurationWord(52, 1);
+            tsuzuri::SetUserConfigurationWord(58, 3);
+        };
+    };
+    ASSERT_TRUE(s.Start());
+    EXPECT_EQ(tsuzuri::GetUserConfigurationWord(52), 2);
+    EXPECT_EQ(tsuzuri::GetUserConfigurationWord(58), 3);  // read from the system data
+}
+
+TEST(StartupSequence, SpeedsTheSystemDataLeavesUnsetTakeTheConfigurationDefaults) {
+    GameSources game = SmallGame();
+    game.config += "cell 257 = 7\ncell 258 = 2\n";
+    Scenario s;
+    ASSERT_TRUE(s.Build(game));
+    ASSERT_TRUE(s.Start());
+    EXPECT_EQ(tsuzuri::GetUserConfigurationWord(58), 2);
+    EXPECT_EQ(tsuzuri::GetUserConfigurationWord(69), 7);
+}
+
+std::vector<std::string>& FontCalls() {
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+TEST(StartupSequence, AFontCacheForThisFaceAndSizeIsReadElseTheAtlasIsBuilt) {
+    // The message face is the registry's FONT_NAME, the cell size + 12 and + 22.
+    auto header = [](int width, int height, const std::string& face) {
+        std::string bytes(128, '\0');
+        bytes[0] = static_cast<char>(width);
+        bytes[1] = static_cast<char>(height);
+        bytes.replace(2, face.size(), face);
+        return bytes + std::string(64, 'x');
+    };
+    struct Case {
+        const char* what;
+        bool cacheFile;
+        int widthDelta;
+        std::string face;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"matching", true, 0, "IPAGothic", "read"},
+        {"another face", true, 0, "IPAMincho", "build"},
+        {"another size", true, 1, "IPAGothic", "build"},
+        {"no cache file", false, 0, "IPAGothic", "build"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameSources game = SmallGame();
+        Scenario s;
+        ASSERT_TRUE(s.Build(game));
+        tsuzuri::WriteGameRegistryText("FONT_NAME", "IPAGothic");
+        const tsuzuri::FontSettings& font = tsuzuri::GetConfigurationState().fontSettings;
+        // Build read the configuration once: its font size gives the cell.
+        tsuzuri::LoadConfiguration();
+        if (c.cacheFile) {
+            std::string bytes = header(font.size + 12 + c.widthDelta, font.size + 22, c.face);
+            std::FILE* f = std::fopen(s.GameFile("_FONTSET.TRN").c_str(), "wb");
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
+            std::fclose(f);
+        }
+        FontCalls().clear();
+        s.beforeStart = [] {
+            GetStartupEntries().readFontAtlasCache = [](std::string_view path) {
+                FontCalls().push_back("read");
+                return true;
+            };
+            GetStartupEntries().buildFontAtlas = [] { FontCalls().push_back("build"); };
+            GetStartupEntries().buildHiraganaGlyphs = [](int) { FontCalls().push_back("hiragana"); };
+        };
+        ASSERT_TRUE(s.Start());
+        EXPECT_EQ(FontCalls(), (std::vector<std::string>{c.expected, "hiragana"}));
+    }
+}
+
+TEST(StartupSequence, TheDefaultFaceFollowsTheConfigurationWhenNoFaceIsChosen) {
+    struct Case {
+        int cell14;
+        std::string face;
+    };
+    const Case cases[] = {{0, "ＭＳ 明朝"}, {1, "ＭＳ ゴシック"}, {2, ""}};
+    for (const Case& c : cases) {
+        GameSources game = SmallGame();
+        game.config += "cell 14 = " + std::to_string(c.cell14) + "\n";
+        Scenario s;
+        ASSERT_TRUE(s.Build(game));
+        ASSERT_TRUE(s.Start());
+        const tsuzuri::FontSettings& font = tsuzuri::GetConfigurationState().fontSettings;
+        EXPECT_EQ(kit::Cp932ToUtf8Lossy(font.defaultFace), c.face);
+        EXPECT_EQ(font.faceName, font.defaultFace);
+        EXPECT_EQ(font.cellWidth, font.size + 12);
+        EXPECT_EQ(font.cellHeight, font.size + 22);
+    }
+}
+
+TEST(StartupSequence, SetDefinitionsAreExpandedAndAMissingOneIsSkippedSilently) {
+    GameSources game = SmallGame();
+    game.scripts["_bgset"] = {"#RULE_BG", "PREFIX:ROOM,BG_", "{", "BODY:A,ROOM_A", "PARTS:N,_NIGHT", "}"};
+    Scenario s;
+    ASSERT_TRUE(s.Build(game));
+    ASSERT_TRUE(s.Start());
+    EXPECT_TRUE(tsuzuri::SpriteSetList.empty());
+    EXPECT_EQ(tsuzuri::BgSetList, (std::vector<std::string>{"#ROOMAN", "BG_ROOM_A", "BG__NIGHT"}));
+    ASSERT_EQ(tsuzuri::NameReplaceKeys.size(), 1u);
+    EXPECT_EQ(tsuzuri::NameReplaceKeys[0].prefix, "ROOM");
+    EXPECT_EQ(tsuzuri::NameReplaceKeys[0].bodies, (std::vector<std::string>{"A"}));
+    EXPECT_EQ(s.StartupMessage(), "");
+    s.RunFrames(2);
+    EXPECT_EQ(s.V(1), 1);  // the start script runs from its first record
+}
+
+TEST(StartupSequence, TheLogsAreWrittenAtExitWhenSwitchedOn) {
+    GameSources game = SmallGame();
+    game.scripts["_start"] = {"@JMP NEXT"};
+    game.scripts["next"] = {"@CALL SUB", "@END"};
+    game.scripts["sub"] = {"@RETURN"};
+    game.engineRegistry["TN_LOG_SEQ"] = 1;
+    game.engineRegistry["TN_LOG_ERR"] = 1;
+    Scenario s;
+    ASSERT_TRUE(s.Build(game));
+    ASSERT_TRUE(s.Start());
+    s.RunFrames(5);
+    s.Stop();
+    EXPECT_EQ(FileLines(s.ReadGameFile("_LOG_SEQ.TXT")),
+              (std::vector<std::string>{"_START", "NEXT", "NEXT→SUB", "NEXT"}));
+    EXPECT_TRUE(s.HasGameFile("_LOG_ERR.TXT"));
+    EXPECT_EQ(s.ReadGameFile("_LOG_ERR.TXT"), "");
+}
+
+}  // namespace
+
+namespace {
+
+int g_systemDataWrites = 0;
+
+TEST(StartupSequence, TheSystemDataIsWrittenAtExitOnlyWhenStartUpReadIt) {
+    struct Case {
+        bool kitFails;
+        int writes;
+    };
+    for (const Case& c : {Case{true, 0}, Case{false, 1}}) {
+        Scenario s;
+        ASSERT_TRUE(s.Build(SmallGame()));
+        const bool kitFails = c.kitFails;
+        g_systemDataWrites = 0;
+        s.beforeStart = [kitFails] {
+            tsuzuri::GetFrameEntries().writeSystemData = [] { ++g_systemDataWrites; };
+            if (kitFails) kit::HeadlessFailCalls(kit::HeadlessCall::InitializeKit, 1);
+        };
+        EXPECT_EQ(s.Start(), !c.kitFails);
+        s.Stop();
+        EXPECT_EQ(g_systemDataWrites, c.writes) << "kit fails: " << c.kitFails;
+    }
+}
+
+}  // namespace
