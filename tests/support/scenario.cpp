@@ -1,5 +1,6 @@
 #include "support/scenario.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -245,12 +246,12 @@ void Scenario::MoveMouse(int x, int y) {
     kit::HeadlessPushFrameBreak();
 }
 
-void Scenario::Click(int x, int y, int button) {
+void Scenario::Click(int x, int y, int button, int holdFrames) {
     int wx = 0, wy = 0;
     kit::HeadlessBackBufferToWindow(x, y, &wx, &wy);
     kit::HeadlessPushMouseMove(wx, wy);
     kit::HeadlessPushMouseButton(wx, wy, button, true);
-    kit::HeadlessPushFrameBreak();
+    for (int i = 0; i < std::max(holdFrames, 1); ++i) kit::HeadlessPushFrameBreak();
     kit::HeadlessPushMouseButton(wx, wy, button, false);
     kit::HeadlessPushFrameBreak();
 }

@@ -85,7 +85,9 @@ public:
     // Scripted input, in game coordinates; each event takes effect at the
     // next frame.
     void MoveMouse(int x, int y);
-    void Click(int x, int y, int button = 1);
+    // The button stays down for holdFrames frames (a player's click lasts
+    // a few).
+    void Click(int x, int y, int button = 1, int holdFrames = 1);
     void PressKey(int scanCode);
 
     // What the test reads.
