@@ -1,0 +1,244 @@
+// The new-game reset, the sprite layouts, the reveal speed and the return to
+// the script scene.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/engine_runtime.h"
+#include "core/engine_state.h"
+#include "core/game_config.h"
+#include "core/mode_words.h"
+#include "core/scene_names.h"
+#include "core/script_variables.h"
+#include "engine/frame_entries.h"
+#include "engine/scene_resets.h"
+
+namespace {
+
+using namespace tsuzuri;
+namespace es = engine_state;
+
+std::vector<std::string>& Calls() {
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+class SceneResetsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GetGameConfig() = GameConfig{};
+        GetEngineRuntime() = EngineRuntime{};
+        GetModeWords() = ModeWords{};
+        GetScriptVariables() = ScriptVariables{};
+        GetSceneNames() = SceneNames{};
+        GetSceneResetEntries() = SceneResetEntries{};
+        GetFrameEntries() = FrameEntries{};
+        Calls().clear();
+    }
+    void TearDown() override {
+        GetSceneResetEntries() = SceneResetEntries{};
+        GetFrameEntries() = FrameEntries{};
+    }
+    static std::vector<int> Words(int first, int count) {
+        std::vector<int> out;
+        for (int i = 0; i < count; ++i) out.push_back(GetEngineStateWord(first + i));
+        return out;
+    }
+};
+
+TEST_F(SceneResetsTest, SpriteLayoutsAroundTheCentreByGameWidth) {
+    struct Case {
+        int width;
+        std::vector<int> x;  // words 70 to 84
+    };
+    const Case cases[] = {
+        {800, {400, 250, 550, 150, 400, 650, 150, 300, 500, 650, 100, 250, 400, 550, 700}},
+        {1024, {512, 312, 712, 192, 512, 832, 62, 362, 662, 962, 12, 262, 512, 762, 1012}},
+        {641, {320, 120, 520, 0, 320, 640, -130, 170, 470, 770, -180, 70, 320, 570, 820}},
+    };
+    for (const Case& c : cases) {
+        GetEngineRuntime().gameWidth = c.width;
+        SetEngineStateWord(es::kSpriteLayoutY + 3, 99);
+        ResetSpritePositions();
+        EXPECT_EQ(Words(es::kSpriteLayoutX, 15), c.x) << c.width;
+        EXPECT_EQ(Words(es::kSpriteLayoutY, 15), std::vector<int>(15, 0)) << c.width;
+        EXPECT_EQ(Words(es::kSpriteInitialAlpha, 5), std::vector<int>(5, 255));
+    }
+}
+
+TEST_F(SceneResetsTest, SpriteLayoutsFromTheConfigurationTable) {
+    GetEngineRuntime().gameWidth = 800;
+    GameConfig& config = GetGameConfig();
+    config.cells[kCellSpriteTableMode] = 1;
+    std::vector<int> expected;
+    for (int i = 0; i < 15; ++i) {
+        config.cells[kCellSpriteTable + i] = 10 * i + 3;
+        expected.push_back(10 * i + 3);
+    }
+    ResetSpritePositions();
+    EXPECT_EQ(Words(es::kSpriteLayoutX, 15), expected);
+}
+
+TEST_F(SceneResetsTest, TextColoursFromTheConfigurationOrTheBuiltInSet) {
+    const std::vector<int> builtIn = {int(0xFFFFFFFF), int(0xFFC0C0C0), int(0xFFFFFFFF), int(0xFFFFFF00),
+                                      int(0xFFFFFFFF), int(0xFFFFFF00), int(0xFFFFFFFF), int(0xFFFFFF00)};
+    struct Case {
+        const char* what;
+        std::vector<int> cells;  // cells 183 to 190
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {"all 0", std::vector<int>(8, 0), builtIn},
+        {"first 0, others set", {0, 0x112233, 1, 2, 3, 4, 5, 6}, builtIn},
+        {"set, made opaque",
+         {0x102030, 0x405060, 0, 0x7F000001, 1, 2, 3, 4},
+         {int(0xFF102030), int(0xFF405060), int(0xFF000000), int(0xFF000001), int(0xFF000001), int(0xFF000002),
+          int(0xFF000003), int(0xFF000004)}},
+    };
+    for (const Case& c : cases) {
+        for (int i = 0; i < 8; ++i) GetGameConfig().cells[183 + i] = c.cells[i];
+        ResetGameState();
+        EXPECT_EQ(Words(es::kTextColors, 8), c.expected) << c.what;
+    }
+}
+
+TEST_F(SceneResetsTest, RevealSpeedFromTheSettings) {
+    struct Case {
+        const char* what;
+        int sliderKind;  // RegionRects entry 81
+        int instant;     // UserConfiguration word 61
+        int speed;       // word 58
+        bool table;
+        int expected;
+    };
+    const Case cases[] = {
+        {"no slider", 0, 0, 3, true, 180},
+        {"no slider, instant text", 0, 1, 3, true, 255},
+        {"slider, no table", 2, 1, 77, false, 77},
+        {"slider and table", 2, 0, 3, true, 40},
+        {"stored index above the table", 2, 0, 9, true, 50},
+        {"stored index below the table", 2, 0, -4, true, 10},
+    };
+    for (const Case& c : cases) {
+        GetGameConfig().regionRects[81].kind = c.sliderKind;
+        SetUserConfigurationWord(61, c.instant);
+        SetUserConfigurationWord(58, c.speed);
+        GetSceneResetEntries().getTextSpeedTable = c.table ? [](std::array<std::int32_t, 5>& t) {
+            t = {10, 20, 30, 40, 50};
+            return true;
+        } : SceneResetEntries{}.getTextSpeedTable;
+        UpdateRevealSpeed();
+        EXPECT_EQ(GetRevealSpeed(), c.expected) << c.what;
+    }
+}
+
+TEST_F(SceneResetsTest, ANewGameClearsThePerGameBanksAndKeepsThePersistentOnes) {
+    ScriptVariables& v = GetScriptVariables();
+    v.bankV[5] = 7;
+    v.bankB[19999] = 1;
+    v.bankB[20000] = 2;  // persistent bytes
+    v.bankF[3] = 0xFF;
+    v.persistentFlagBits[1] = 0x0F;
+    v.bankD[9] = 9;
+    v.bankR[9] = 9;
+    v.bankL[999] = 4;
+    v.userConfiguration[86] = 1234;
+    SetEngineStateWord(es::kRefreshRate, 75);
+    SetEngineStateWord(500, 5);
+    GetEngineRuntime().namesDiffer = 1;
+    GetEngineRuntime().gameWidth = 800;
+    GetSceneTitle() = "scene";
+    GameConfig& config = GetGameConfig();
+    const int layoutCells[12] = {23, 24, 27, 28, 25, 26, 19, 20, 17, 18, 45, 46};
+    for (int i = 0; i < 12; ++i) config.cells[layoutCells[i]] = 100 + i;
+    config.choiceVariableNumbers = {0, 10, 0, 0};
+    GetSceneResetEntries().setVariable = [](int number, std::int32_t value) {
+        Calls().push_back("V" + std::to_string(number) + "=" + std::to_string(value));
+    };
+    GetScriptVariables().userConfiguration[87] = 55;
+    GetSceneResetEntries().clearBacklog = [] { Calls().push_back("ClearBacklog"); };
+
+    ResetGameState();
+    EXPECT_EQ(v.bankV[5], 0);
+    EXPECT_EQ(v.bankB[19999], 0);
+    EXPECT_EQ(v.bankB[20000], 2);
+    EXPECT_EQ(v.bankF[3], 0);
+    EXPECT_EQ(v.persistentFlagBits[1], 0x0F);
+    EXPECT_EQ(v.bankD[9], 0);
+    EXPECT_EQ(v.bankR[9], 0);
+    EXPECT_EQ(v.bankL[999], 0);
+    EXPECT_EQ(v.userConfiguration[86], 1234);
+    EXPECT_EQ(GetEngineStateWord(500), 0);
+    EXPECT_EQ(GetEngineStateWord(es::kRefreshRate), 75);  // the display's, kept
+    EXPECT_EQ(GetEngineStateWord(es::kNamesChanged), 1);
+    EXPECT_EQ(GetSceneTitle(), "");
+    EXPECT_EQ(Words(es::kTextWindowX, 12), (std::vector<int>{100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111}));
+    EXPECT_EQ(GetEngineStateWord(es::kSpriteLayoutX), 400);
+    // Choice variable number 0 means none: only the second is written.
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"V10=55", "ClearBacklog"}));
+}
+
+TEST_F(SceneResetsTest, ReturningToTheScriptSceneClosesWhatIsOpen) {
+    const std::string bgm = "PlayBgmNumber(0)", clear = "ClearMessage";
+    struct Case {
+        const char* what;
+        int systemScreen;
+        int sceneMode;
+        int gameMode;
+        std::vector<std::string> calls;
+        int sceneAfter;
+        int gameModeAfter;
+    };
+    const Case cases[] = {
+        {"settings screen: changes cancelled", 4, kSceneScript, 1, {"CloseConfigScreen(1)", bgm, clear}, kSceneScript, 1},
+        {"save screen", 5, kSceneScript, 1, {"CloseSaveLoadScreen", bgm, clear}, kSceneScript, 1},
+        {"choice menu", 0, kSceneChoices, 1, {bgm, "CloseChoiceMenu", clear}, kSceneScript, 1},
+        {"replay from the gallery", 0, kSceneScript, 2, {bgm, "CloseGallery", clear}, kSceneScript, 0},
+        {"gallery", 0, kSceneGallery, 0, {bgm, "CloseGallery", clear}, kSceneScript, 0},
+        {"stopped script stays stopped", 0, kSceneStopped, 1, {bgm, clear}, kSceneStopped, 1},
+        {"staff roll sets its own mode", 0, kSceneStaffRoll, 1, {bgm, "CloseStaffRoll", clear}, kSceneStaffRoll, 1},
+    };
+    SceneResetEntries& e = GetSceneResetEntries();
+    e.closeConfigScreen = [](int cancel) { Calls().push_back("CloseConfigScreen(" + std::to_string(cancel) + ")"); };
+    e.closeSaveLoadScreen = [] { Calls().push_back("CloseSaveLoadScreen"); };
+    e.closeChoiceMenu = [] { Calls().push_back("CloseChoiceMenu"); };
+    e.closeGallery = [] { Calls().push_back("CloseGallery"); };
+    e.closeStaffRoll = [] { Calls().push_back("CloseStaffRoll"); };
+    e.playBgmNumber = [](int n) { Calls().push_back("PlayBgmNumber(" + std::to_string(n) + ")"); };
+    GetFrameEntries().clearMessage = [] { Calls().push_back("ClearMessage"); };
+    for (const Case& c : cases) {
+        Calls().clear();
+        ModeWords& modes = GetModeWords();
+        modes.systemScreenState = c.systemScreen;
+        modes.sceneMode = c.sceneMode;
+        modes.scriptWaitState = kWaitClickClears;
+        modes.runOnCount = 3;
+        SetEngineStateWord(es::kGameMode, c.gameMode);
+        SetEngineStateWord(es::kNegativeImage, 1);
+        SetEngineStateWord(es::kTextWindowMode, 2);
+        GetSceneNames().overlay = "OVL";
+        GetSceneNames().bgVoice = "BGV";
+        ResetToScriptMode();
+        EXPECT_EQ(Calls(), c.calls) << c.what;
+        EXPECT_EQ(modes.sceneMode, c.sceneAfter) << c.what;
+        EXPECT_EQ(GetEngineStateWord(es::kGameMode), c.gameModeAfter) << c.what;
+        EXPECT_EQ(modes.scriptWaitState, kWaitNone);
+        EXPECT_EQ(modes.runOnCount, 0);
+        EXPECT_EQ(GetEngineStateWord(es::kNegativeImage), 0);
+        EXPECT_EQ(GetEngineStateWord(es::kTextWindowMode), -1);
+        EXPECT_EQ(GetSceneNames().overlay, "");
+        EXPECT_EQ(GetSceneNames().bgVoice, "");
+    }
+}
+
+TEST_F(SceneResetsTest, TheSystemScreenMessageWindowHiddenSimplyCloses) {
+    GetModeWords().systemScreenState = 1;
+    ResetToScriptMode();
+    EXPECT_EQ(GetModeWords().systemScreenState, 0);
+    GetModeWords().systemScreenState = 7;  // the panic picture waits for its click
+    ResetToScriptMode();
+    EXPECT_EQ(GetModeWords().systemScreenState, 7);
+}
+
+}  // namespace
