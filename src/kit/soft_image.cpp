@@ -32,8 +32,7 @@ int CreateSoftImage(SoftImageFormat format, int width, int height) {
     } catch (const std::bad_alloc&) {
         return -1;
     }
-    for (int i = 0; i < 256; ++i)
-        image.palette[i] = 0xFF000000u | static_cast<std::uint32_t>(i) * 0x010101u;
+    SetGreyPalette(image);
     return AddSoftImage(std::move(image));
 }
 
@@ -42,6 +41,11 @@ std::uint32_t PaletteColour(const SoftImage& image, std::uint8_t index) {
 }
 
 }  // namespace
+
+void SetGreyPalette(SoftImage& image) {
+    for (std::size_t i = 0; i < image.palette.size(); ++i)
+        image.palette[i] = 0xFF000000u | static_cast<std::uint32_t>(i) * 0x010101u;
+}
 
 bool IsPictureSizeAllowed(int width, int height) {
     return width >= 1 && height >= 1 && width <= kMaxPictureSide && height <= kMaxPictureSide;

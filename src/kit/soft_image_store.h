@@ -19,6 +19,9 @@ struct SoftImage {
     std::array<std::uint32_t, 256> palette{};
 };
 
+// Palette entry i becomes opaque grey (i, i, i).
+void SetGreyPalette(SoftImage& image);
+
 SoftImage* FindSoftImage(int image);
 // Takes a filled record and hands out its handle (-1 when the table is full).
 int AddSoftImage(SoftImage&& image);
