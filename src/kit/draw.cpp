@@ -92,12 +92,6 @@ int BlitGraph(std::int64_t x, std::int64_t y, std::int64_t sx, std::int64_t sy, 
     return 0;
 }
 
-std::uint32_t Sample(const Graph& g, std::int32_t u, std::int32_t v) {
-    return g_state.sampling == SamplingNearest
-               ? spans::SampleNearest(g.pixels.data(), g.width, g.height, g.width, u, v)
-               : spans::SampleBilinear(g.pixels.data(), g.width, g.height, g.width, u, v);
-}
-
 // An affine map from destination pixel centres to source coordinates, in
 // doubled units so that stepping one pixel is an exact integer add: for the
 // pixel (x, y), U2 = a x (2x + 1) + b x (2y + 1) + c is twice the source
@@ -112,13 +106,6 @@ struct AffineMap {
 inline bool InsidePicture(std::int64_t u2, std::int64_t v2, const Graph& g) {
     return u2 >= 0 && v2 >= 0 && u2 < (static_cast<std::int64_t>(g.width) << 17) &&
            v2 < (static_cast<std::int64_t>(g.height) << 17);
-}
-
-inline std::int32_t CentreCoordinate(std::int64_t twice) {
-    // From the edge-based doubled coordinate to the pixel-centre based one.
-    const std::int64_t u = (twice >> 1) - 0x8000;
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(u, std::numeric_limits<std::int32_t>::min(),
-                                                              std::numeric_limits<std::int32_t>::max()));
 }
 
 // 16.16 of v; false when it is not finite or beyond the limit, which keeps
@@ -162,16 +149,24 @@ void DrawMapped(const Graph& g, const AffineMap& m, int x0, int y0, int x1, int 
         const std::int64_t py = 2 * static_cast<std::int64_t>(y) + 1;
         std::int64_t u2 = m.a * (2 * static_cast<std::int64_t>(x0) + 1) + m.b * py + m.c;
         std::int64_t v2 = m.d * (2 * static_cast<std::int64_t>(x0) + 1) + m.e * py + m.f;
+        // The inside pixels of a row form one run; find it, then sample it.
         int first = -1, count = 0;
+        std::int64_t firstU2 = 0, firstV2 = 0;
         for (int x = x0; x < x1; ++x, u2 += 2 * m.a, v2 += 2 * m.d) {
             if (!inside(x, y, u2, v2)) {
                 if (first >= 0) break;
                 continue;
             }
-            if (first < 0) first = x;
-            row[static_cast<std::size_t>(count++)] = Sample(g, CentreCoordinate(u2), CentreCoordinate(v2));
+            if (first < 0) {
+                first = x;
+                firstU2 = u2;
+                firstV2 = v2;
+            }
+            ++count;
         }
         if (count > 0) {
+            spans::SampleLine(row.data(), g.pixels.data(), g.width, g.height, g.width, firstU2, firstV2, 2 * m.a, 2 * m.d,
+                              count, g_state.sampling != SamplingNearest);
             spans::BlendSpan(TargetRow(t, y) + first, row.data(), count, p);
             drew = true;
         }
@@ -400,10 +395,13 @@ int DrawGraphThroughRule(int x, int y, int graph, int rule, int border, int rang
         const int gy = c.sy + row;
         const int ry = sameSize ? gy : static_cast<int>(static_cast<std::int64_t>(gy) * r->height / g->height);
         const std::uint8_t* levels = r->levels.data() + static_cast<std::size_t>(ry) * static_cast<std::size_t>(r->width);
-        for (int i = 0; i < c.w; ++i) {
-            const int gx = c.sx + i;
-            const int rx = sameSize ? gx : static_cast<int>(static_cast<std::int64_t>(gx) * r->width / g->width);
-            alphas[static_cast<std::size_t>(i)] = alphaOf[levels[rx]];
+        std::uint8_t* a = alphas.data();
+        if (sameSize) {
+            const std::uint8_t* m = levels + c.sx;
+            for (int i = 0; i < c.w; ++i) a[i] = alphaOf[m[i]];
+        } else {
+            for (int i = 0; i < c.w; ++i)
+                a[i] = alphaOf[levels[static_cast<std::int64_t>(c.sx + i) * r->width / g->width]];
         }
         spans::BlendSpanAlphas(TargetRow(t, c.dy + row) + c.dx, GraphRow(*g, gy) + c.sx, alphas.data(), c.w, p);
     }

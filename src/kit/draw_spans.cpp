@@ -1,6 +1,7 @@
 #include "kit/draw_spans.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -139,6 +140,28 @@ inline __m128i BrightnessLanes(const BlendParams& p) {
                          255, static_cast<short>(p.red), static_cast<short>(p.green), static_cast<short>(p.blue));
 }
 
+// The bilinear sample of a picture at least 2 x 2.
+inline std::uint32_t SampleBilinearWide(const std::uint32_t* pixels, int width, int height, int pitch,
+                                        std::int32_t u, std::int32_t v) {
+    int x0, wx, y0, wy;
+    SplitBilinearCoordinate(u, width, x0, wx);
+    SplitBilinearCoordinate(v, height, y0, wy);
+    const std::uint32_t* r0 = pixels + static_cast<std::size_t>(y0) * static_cast<std::size_t>(pitch) + x0;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0)), zero);
+    const __m128i bottom =
+        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + pitch)), zero);
+    // Vertical first (fits 16 bits), then the two columns by a multiply-add.
+    const __m128i col = _mm_add_epi16(_mm_mullo_epi16(top, _mm_set1_epi16(static_cast<short>(128 - wy))),
+                                      _mm_mullo_epi16(bottom, _mm_set1_epi16(static_cast<short>(wy))));
+    const __m128i pairs = _mm_unpacklo_epi16(col, _mm_srli_si128(col, 8));
+    const __m128i weights = _mm_set1_epi32(static_cast<int>((static_cast<std::uint32_t>(wx) << 16) |
+                                                            static_cast<std::uint32_t>(128 - wx)));
+    const __m128i sum = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(pairs, weights), _mm_set1_epi32(8192)), 14);
+    const __m128i packed = _mm_packs_epi32(sum, zero);
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(packed, zero)));
+}
+
 }  // namespace
 
 void BlendSpan(std::uint32_t* dst, const std::uint32_t* src, int n, const BlendParams& p) {
@@ -180,15 +203,13 @@ void BlendSpan(std::uint32_t* dst, const std::uint32_t* src, int n, const BlendP
         const __m128i dLo = _mm_unpacklo_epi8(d, zero), dHi = _mm_unpackhi_epi8(d, zero);
         __m128i aLo = fixedAlpha, aHi = fixedAlpha;
         if (p.transparent) {
-            // Each pixel's alpha into its four lanes, times the level.
-            aLo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sLo, 0xFF), 0xFF);
-            aHi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sHi, 0xFF), 0xFF);
-            if (p.level != 255) {
-                aLo = Div255x16(_mm_mullo_epi16(aLo, level));
-                aHi = Div255x16(_mm_mullo_epi16(aHi, level));
-            }
-            aLo = _mm_and_si128(aLo, colour);
-            aHi = _mm_and_si128(aHi, colour);
+            // The four alphas times the level at once, then each into its
+            // pixel's colour lanes.
+            __m128i a4 = _mm_packs_epi32(_mm_srli_epi32(s, 24), zero);
+            if (p.level != 255) a4 = Div255x16(_mm_mullo_epi16(a4, level));
+            const __m128i pairs = _mm_unpacklo_epi16(a4, a4);
+            aLo = _mm_and_si128(_mm_unpacklo_epi32(pairs, pairs), colour);
+            aHi = _mm_and_si128(_mm_unpackhi_epi32(pairs, pairs), colour);
         }
         if (!white) {
             sLo = Div255x16(_mm_mullo_epi16(sLo, bright));
@@ -213,6 +234,12 @@ void BlendSpanAlphas(std::uint32_t* dst, const std::uint32_t* src, const std::ui
         if (four == 0) continue;
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        if (four == 0xFFFFFFFFu && white) {
+            const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                             _mm_or_si128(_mm_andnot_si128(alphaMask, s), _mm_and_si128(alphaMask, d)));
+            continue;
+        }
         const __m128i a16 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(four)), zero);
         const __m128i pairs = _mm_unpacklo_epi16(a16, a16);
         const __m128i aLo = _mm_and_si128(_mm_unpacklo_epi32(pairs, pairs), colour);
@@ -232,23 +259,7 @@ void BlendSpanAlphas(std::uint32_t* dst, const std::uint32_t* src, const std::ui
 std::uint32_t SampleBilinear(const std::uint32_t* pixels, int width, int height, int pitch,
                              std::int32_t u, std::int32_t v) {
     if (width < 2 || height < 2) return SampleBilinearReference(pixels, width, height, pitch, u, v);
-    int x0, wx, y0, wy;
-    SplitBilinearCoordinate(u, width, x0, wx);
-    SplitBilinearCoordinate(v, height, y0, wy);
-    const std::uint32_t* r0 = pixels + static_cast<std::size_t>(y0) * static_cast<std::size_t>(pitch) + x0;
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0)), zero);
-    const __m128i bottom =
-        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + pitch)), zero);
-    // Vertical first (fits 16 bits), then the two columns by a multiply-add.
-    const __m128i col = _mm_add_epi16(_mm_mullo_epi16(top, _mm_set1_epi16(static_cast<short>(128 - wy))),
-                                      _mm_mullo_epi16(bottom, _mm_set1_epi16(static_cast<short>(wy))));
-    const __m128i pairs = _mm_unpacklo_epi16(col, _mm_srli_si128(col, 8));
-    const __m128i weights = _mm_set1_epi32(static_cast<int>((static_cast<std::uint32_t>(wx) << 16) |
-                                                            static_cast<std::uint32_t>(128 - wx)));
-    const __m128i sum = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(pairs, weights), _mm_set1_epi32(8192)), 14);
-    const __m128i packed = _mm_packs_epi32(sum, zero);
-    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(packed, zero)));
+    return SampleBilinearWide(pixels, width, height, pitch, u, v);
 }
 
 void StretchRowBilinear(std::uint32_t* out, const std::uint32_t* row0, const std::uint32_t* row1, int wy,
@@ -322,5 +333,29 @@ std::uint32_t SampleBilinear(const std::uint32_t* pixels, int width, int height,
 }
 
 #endif
+
+void SampleLine(std::uint32_t* out, const std::uint32_t* pixels, int width, int height, int pitch, std::int64_t u2,
+                std::int64_t v2, std::int64_t du2, std::int64_t dv2, int n, bool bilinear) {
+    // From the doubled edge-based coordinate to the pixel-centre one; far
+    // values clamp (the sample clamps to the picture anyway).
+    auto centre = [](std::int64_t twice) {
+        const std::int64_t c = (twice >> 1) - 0x8000;
+        return static_cast<std::int32_t>(c < INT32_MIN ? INT32_MIN : (c > INT32_MAX ? INT32_MAX : c));
+    };
+    if (!bilinear) {
+        for (int i = 0; i < n; ++i, u2 += du2, v2 += dv2)
+            out[i] = SampleNearest(pixels, width, height, pitch, centre(u2), centre(v2));
+        return;
+    }
+#if defined(__SSE2__)
+    if (width >= 2 && height >= 2) {
+        for (int i = 0; i < n; ++i, u2 += du2, v2 += dv2)
+            out[i] = SampleBilinearWide(pixels, width, height, pitch, centre(u2), centre(v2));
+        return;
+    }
+#endif
+    for (int i = 0; i < n; ++i, u2 += du2, v2 += dv2)
+        out[i] = SampleBilinearReference(pixels, width, height, pitch, centre(u2), centre(v2));
+}
 
 }  // namespace kit::spans

@@ -61,6 +61,12 @@ BilinearColumn MakeBilinearColumn(std::int32_t u, int sourceWidth);
 void StretchRowBilinear(std::uint32_t* out, const std::uint32_t* row0, const std::uint32_t* row1, int wy,
                         const BilinearColumn* columns, int n, int sourceWidth, std::uint32_t orMask = 0);
 
+// n samples along a line: pixel i samples at (u2 + i du2, v2 + i dv2),
+// doubled 16.16 coordinates measured from the picture's top-left edge (so
+// a pixel centre is at an odd multiple of 65536), bilinear or nearest.
+void SampleLine(std::uint32_t* out, const std::uint32_t* pixels, int width, int height, int pitch, std::int64_t u2,
+                std::int64_t v2, std::int64_t du2, std::int64_t dv2, int n, bool bilinear);
+
 std::uint32_t SampleNearest(const std::uint32_t* pixels, int width, int height, int pitch,
                             std::int32_t u, std::int32_t v);
 
