@@ -17,8 +17,8 @@ std::string TempPath() {
     return path;
 }
 
-void ReadEveryMember(kit::FolderArchiveContext& archive, std::uint64_t directory, const std::string& prefix,
-                     int depth, int& budget) {
+void ReadEveryMember(kit::FolderArchiveContext& archive, std::uint64_t directory, const std::string& prefix, int depth,
+                     int& budget) {
     kit::FolderArchiveDirectory dir;
     if (depth > 8 || !kit::ReadFolderArchiveDirectory(archive, directory, dir)) return;
     for (std::uint64_t i = 0; i < dir.fileCount && budget > 0; ++i, --budget) {
