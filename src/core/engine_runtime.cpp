@@ -1,0 +1,10 @@
+#include "core/engine_runtime.h"
+
+namespace tsuzuri {
+
+EngineRuntime& GetEngineRuntime() {
+    static EngineRuntime runtime;
+    return runtime;
+}
+
+}  // namespace tsuzuri

@@ -1,0 +1,244 @@
+#include "kit/draw_spans.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace kit::spans {
+
+namespace {
+
+inline std::uint32_t BlendPixel(std::uint32_t d, std::uint32_t s, std::uint32_t a, const BlendParams& p) {
+    if (a == 0) return d;
+    std::uint32_t sb = s & 0xFF, sg = (s >> 8) & 0xFF, sr = (s >> 16) & 0xFF;
+    if (!p.White()) {
+        sb = Div255(sb * static_cast<std::uint32_t>(p.blue));
+        sg = Div255(sg * static_cast<std::uint32_t>(p.green));
+        sr = Div255(sr * static_cast<std::uint32_t>(p.red));
+    }
+    const std::uint32_t inv = 255 - a;
+    const std::uint32_t db = Div255(sb * a + (d & 0xFF) * inv);
+    const std::uint32_t dg = Div255(sg * a + ((d >> 8) & 0xFF) * inv);
+    const std::uint32_t dr = Div255(sr * a + ((d >> 16) & 0xFF) * inv);
+    return (d & 0xFF000000u) | (dr << 16) | (dg << 8) | db;
+}
+
+inline std::uint32_t PixelAlpha(std::uint32_t s, const BlendParams& p) {
+    return p.transparent ? Div255((s >> 24) * static_cast<std::uint32_t>(p.level))
+                         : static_cast<std::uint32_t>(p.level);
+}
+
+inline int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// Where a clamped 16.16 coordinate falls: the left pixel and the 7-bit weight
+// of the right one; at the last pixel the pair steps back so that both
+// pixels lie inside (weight 128 gives the last pixel exactly).
+inline void SplitCoordinate(std::int32_t u, int size, int& index, int& weight) {
+    const std::int32_t maxU = (size - 1) << 16;
+    u = u < 0 ? 0 : (u > maxU ? maxU : u);
+    index = u >> 16;
+    weight = (u >> 9) & 0x7F;
+    if (index == size - 1 && size > 1) {
+        index = size - 2;
+        weight = 128;
+    }
+}
+
+}  // namespace
+
+void BlendSpanReference(std::uint32_t* dst, const std::uint32_t* src, int n, const BlendParams& p) {
+    for (int i = 0; i < n; ++i) dst[i] = BlendPixel(dst[i], src[i], PixelAlpha(src[i], p), p);
+}
+
+void BlendSpanAlphasReference(std::uint32_t* dst, const std::uint32_t* src, const std::uint8_t* alphas,
+                              int n, const BlendParams& p) {
+    for (int i = 0; i < n; ++i) dst[i] = BlendPixel(dst[i], src[i], alphas[i], p);
+}
+
+std::uint32_t SampleNearest(const std::uint32_t* pixels, int width, int height, int pitch,
+                            std::int32_t u, std::int32_t v) {
+    const int x = Clamp(static_cast<int>((static_cast<std::int64_t>(u) + 0x8000) >> 16), 0, width - 1);
+    const int y = Clamp(static_cast<int>((static_cast<std::int64_t>(v) + 0x8000) >> 16), 0, height - 1);
+    return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(pitch) + static_cast<std::size_t>(x)];
+}
+
+std::uint32_t SampleBilinearReference(const std::uint32_t* pixels, int width, int height, int pitch,
+                                      std::int32_t u, std::int32_t v) {
+    int x0, wx, y0, wy;
+    SplitCoordinate(u, width, x0, wx);
+    SplitCoordinate(v, height, y0, wy);
+    const int x1 = width > 1 ? x0 + 1 : x0;
+    const int y1 = height > 1 ? y0 + 1 : y0;
+    const std::uint32_t* r0 = pixels + static_cast<std::size_t>(y0) * static_cast<std::size_t>(pitch);
+    const std::uint32_t* r1 = pixels + static_cast<std::size_t>(y1) * static_cast<std::size_t>(pitch);
+    const std::uint32_t p00 = r0[x0], p01 = r0[x1], p10 = r1[x0], p11 = r1[x1];
+    std::uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const std::uint32_t c00 = (p00 >> shift) & 0xFF, c01 = (p01 >> shift) & 0xFF;
+        const std::uint32_t c10 = (p10 >> shift) & 0xFF, c11 = (p11 >> shift) & 0xFF;
+        const std::uint32_t top = c00 * static_cast<std::uint32_t>(128 - wx) + c01 * static_cast<std::uint32_t>(wx);
+        const std::uint32_t bottom = c10 * static_cast<std::uint32_t>(128 - wx) + c11 * static_cast<std::uint32_t>(wx);
+        const std::uint32_t c =
+            (top * static_cast<std::uint32_t>(128 - wy) + bottom * static_cast<std::uint32_t>(wy) + 8192) >> 14;
+        out |= c << shift;
+    }
+    return out;
+}
+
+#if defined(__SSE2__)
+
+namespace {
+
+inline __m128i Div255x16(__m128i x) {
+    const __m128i t = _mm_add_epi16(x, _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+
+// Two pixels, 16 bits a channel: c' x a + d x (255 - a), then /255.
+inline __m128i BlendTwo(__m128i s, __m128i d, __m128i a) {
+    const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(255), a);
+    return Div255x16(_mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, inv)));
+}
+
+// Keeps the alpha lane of each pixel at weight 0, so the destination alpha
+// stays as it was.
+inline __m128i ColourLanes() { return _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1); }
+
+inline __m128i BrightnessLanes(const BlendParams& p) {
+    return _mm_set_epi16(255, static_cast<short>(p.red), static_cast<short>(p.green), static_cast<short>(p.blue),
+                         255, static_cast<short>(p.red), static_cast<short>(p.green), static_cast<short>(p.blue));
+}
+
+}  // namespace
+
+void BlendSpan(std::uint32_t* dst, const std::uint32_t* src, int n, const BlendParams& p) {
+    const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    if (!p.transparent && p.level == 0) return;
+    if (!p.transparent && p.level == 255 && p.White()) {
+        // Opaque copy: the colour bytes of the source, the alpha of the destination.
+        int i = 0;
+        for (; i + 4 <= n; i += 4) {
+            const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                             _mm_or_si128(_mm_andnot_si128(alphaMask, s), _mm_and_si128(alphaMask, d)));
+        }
+        for (; i < n; ++i) dst[i] = (src[i] & 0x00FFFFFFu) | (dst[i] & 0xFF000000u);
+        return;
+    }
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i colour = ColourLanes();
+    const __m128i bright = BrightnessLanes(p);
+    const bool white = p.White();
+    const __m128i level = _mm_set1_epi16(static_cast<short>(p.level));
+    const __m128i fixedAlpha = _mm_and_si128(level, colour);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        if (p.transparent) {
+            const __m128i sa = _mm_and_si128(s, alphaMask);
+            const int transparentMask = _mm_movemask_epi8(_mm_cmpeq_epi32(sa, zero));
+            if (transparentMask == 0xFFFF) continue;
+            if (white && p.level == 255 && _mm_movemask_epi8(_mm_cmpeq_epi32(sa, alphaMask)) == 0xFFFF) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                                 _mm_or_si128(_mm_andnot_si128(alphaMask, s), _mm_and_si128(alphaMask, d)));
+                continue;
+            }
+        }
+        __m128i sLo = _mm_unpacklo_epi8(s, zero), sHi = _mm_unpackhi_epi8(s, zero);
+        const __m128i dLo = _mm_unpacklo_epi8(d, zero), dHi = _mm_unpackhi_epi8(d, zero);
+        __m128i aLo = fixedAlpha, aHi = fixedAlpha;
+        if (p.transparent) {
+            // Each pixel's alpha into its four lanes, times the level.
+            aLo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sLo, 0xFF), 0xFF);
+            aHi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sHi, 0xFF), 0xFF);
+            if (p.level != 255) {
+                aLo = Div255x16(_mm_mullo_epi16(aLo, level));
+                aHi = Div255x16(_mm_mullo_epi16(aHi, level));
+            }
+            aLo = _mm_and_si128(aLo, colour);
+            aHi = _mm_and_si128(aHi, colour);
+        }
+        if (!white) {
+            sLo = Div255x16(_mm_mullo_epi16(sLo, bright));
+            sHi = Div255x16(_mm_mullo_epi16(sHi, bright));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                         _mm_packus_epi16(BlendTwo(sLo, dLo, aLo), BlendTwo(sHi, dHi, aHi)));
+    }
+    if (i < n) BlendSpanReference(dst + i, src + i, n - i, p);
+}
+
+void BlendSpanAlphas(std::uint32_t* dst, const std::uint32_t* src, const std::uint8_t* alphas, int n,
+                     const BlendParams& p) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i colour = ColourLanes();
+    const __m128i bright = BrightnessLanes(p);
+    const bool white = p.White();
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        std::uint32_t four;
+        std::memcpy(&four, alphas + i, 4);
+        if (four == 0) continue;
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        const __m128i a16 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(four)), zero);
+        const __m128i pairs = _mm_unpacklo_epi16(a16, a16);
+        const __m128i aLo = _mm_and_si128(_mm_unpacklo_epi32(pairs, pairs), colour);
+        const __m128i aHi = _mm_and_si128(_mm_unpackhi_epi32(pairs, pairs), colour);
+        __m128i sLo = _mm_unpacklo_epi8(s, zero), sHi = _mm_unpackhi_epi8(s, zero);
+        if (!white) {
+            sLo = Div255x16(_mm_mullo_epi16(sLo, bright));
+            sHi = Div255x16(_mm_mullo_epi16(sHi, bright));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                         _mm_packus_epi16(BlendTwo(sLo, _mm_unpacklo_epi8(d, zero), aLo),
+                                          BlendTwo(sHi, _mm_unpackhi_epi8(d, zero), aHi)));
+    }
+    if (i < n) BlendSpanAlphasReference(dst + i, src + i, alphas + i, n - i, p);
+}
+
+std::uint32_t SampleBilinear(const std::uint32_t* pixels, int width, int height, int pitch,
+                             std::int32_t u, std::int32_t v) {
+    if (width < 2 || height < 2) return SampleBilinearReference(pixels, width, height, pitch, u, v);
+    int x0, wx, y0, wy;
+    SplitCoordinate(u, width, x0, wx);
+    SplitCoordinate(v, height, y0, wy);
+    const std::uint32_t* r0 = pixels + static_cast<std::size_t>(y0) * static_cast<std::size_t>(pitch) + x0;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0)), zero);
+    const __m128i bottom =
+        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + pitch)), zero);
+    // Vertical first (fits 16 bits), then the two columns by a multiply-add.
+    const __m128i col = _mm_add_epi16(_mm_mullo_epi16(top, _mm_set1_epi16(static_cast<short>(128 - wy))),
+                                      _mm_mullo_epi16(bottom, _mm_set1_epi16(static_cast<short>(wy))));
+    const __m128i pairs = _mm_unpacklo_epi16(col, _mm_srli_si128(col, 8));
+    const __m128i weights = _mm_set1_epi32(static_cast<int>((static_cast<std::uint32_t>(wx) << 16) |
+                                                            static_cast<std::uint32_t>(128 - wx)));
+    const __m128i sum = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(pairs, weights), _mm_set1_epi32(8192)), 14);
+    const __m128i packed = _mm_packs_epi32(sum, zero);
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(packed, zero)));
+}
+
+#else
+
+void BlendSpan(std::uint32_t* dst, const std::uint32_t* src, int n, const BlendParams& p) {
+    if (!p.transparent && p.level == 0) return;
+    BlendSpanReference(dst, src, n, p);
+}
+void BlendSpanAlphas(std::uint32_t* dst, const std::uint32_t* src, const std::uint8_t* alphas, int n,
+                     const BlendParams& p) {
+    BlendSpanAlphasReference(dst, src, alphas, n, p);
+}
+std::uint32_t SampleBilinear(const std::uint32_t* pixels, int width, int height, int pitch,
+                             std::int32_t u, std::int32_t v) {
+    return SampleBilinearReference(pixels, width, height, pitch, u, v);
+}
+
+#endif
+
+}  // namespace kit::spans

@@ -1,0 +1,217 @@
+#include "kit/font_rasterizer.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+namespace kit {
+
+namespace {
+
+FT_Library SharedLibrary() {
+    static FT_Library lib = [] {
+        FT_Library l = nullptr;
+        if (FT_Init_FreeType(&l) != 0) l = nullptr;
+        return l;
+    }();
+    return lib;
+}
+
+// fontconfig's configuration, loaded once and given back at exit so leak
+// checkers see a clean end.
+struct ConfigHolder {
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    ~ConfigHolder() {
+        if (config) FcConfigDestroy(config);
+        FcFini();
+    }
+};
+
+FcConfig* SharedConfig() {
+    static ConfigHolder holder;
+    return holder.config;
+}
+
+// fontconfig's best match for family with language ja; empty path when none.
+struct FontMatch {
+    std::string path;
+    int index = 0;
+    std::string family;  // every family name the matched face carries, '\n'-separated
+};
+
+FontMatch MatchFamily(std::string_view utf8Family) {
+    static std::mutex lock;
+    std::lock_guard<std::mutex> guard(lock);
+    FontMatch result;
+    FcConfig* config = SharedConfig();
+    if (!config) return result;
+    FcPattern* pattern = FcPatternCreate();
+    std::string family(utf8Family.empty() ? std::string_view("sans-serif") : utf8Family);
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult res = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(config, pattern, &res);
+    if (match) {
+        FcChar8* file = nullptr;
+        if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
+            result.path = reinterpret_cast<const char*>(file);
+        int index = 0;
+        if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) result.index = index;
+        FcChar8* name = nullptr;
+        for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
+            result.family += reinterpret_cast<const char*>(name);
+            result.family += '\n';
+        }
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    return result;
+}
+
+int RoundToPixels(FT_Pos v) { return static_cast<int>((v + 32) >> 6); }
+
+}  // namespace
+
+struct FontRasterizer::Face {
+    FT_Face ft = nullptr;
+};
+
+FontRasterizer::FontRasterizer() = default;
+
+FontRasterizer::~FontRasterizer() {
+    if (face_) {
+        if (face_->ft) FT_Done_Face(face_->ft);
+        delete face_;
+    }
+}
+
+bool FontRasterizer::OpenFile(const std::string& hostPath, int faceIndex) {
+    if (face_) {
+        if (face_->ft) FT_Done_Face(face_->ft);
+        delete face_;
+        face_ = nullptr;
+        path_.clear();
+    }
+    FT_Library lib = SharedLibrary();
+    if (!lib || hostPath.empty()) return false;
+    FT_Face ft = nullptr;
+    if (FT_New_Face(lib, hostPath.c_str(), faceIndex, &ft) != 0) return false;
+    if (FT_Select_Charmap(ft, FT_ENCODING_UNICODE) != 0 && !ft->charmap) {
+        FT_Done_Face(ft);
+        return false;
+    }
+    face_ = new Face{ft};
+    path_ = hostPath;
+    SetPixelSize(pixelSize_);
+    return true;
+}
+
+bool FontRasterizer::OpenFamily(std::string_view utf8Family) {
+    FontMatch m = MatchFamily(utf8Family);
+    return OpenFile(m.path, m.index);
+}
+
+bool FontRasterizer::IsFamilyInstalled(std::string_view utf8Family) {
+    if (utf8Family.empty()) return false;
+    FontMatch m = MatchFamily(utf8Family);
+    std::string wanted(utf8Family);
+    std::size_t start = 0;
+    while (start < m.family.size()) {
+        std::size_t end = m.family.find('\n', start);
+        if (m.family.compare(start, end - start, wanted) == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+bool FontRasterizer::IsOpen() const { return face_ && face_->ft; }
+
+bool FontRasterizer::SetPixelSize(int pixels) {
+    pixelSize_ = std::clamp(pixels, 1, 512);
+    if (!IsOpen()) return false;
+    return FT_Set_Pixel_Sizes(face_->ft, 0, static_cast<FT_UInt>(pixelSize_)) == 0;
+}
+
+int FontRasterizer::Ascent() const {
+    if (!IsOpen()) return pixelSize_ * 7 / 8;
+    return RoundToPixels(face_->ft->size->metrics.ascender);
+}
+
+int FontRasterizer::Descent() const {
+    if (!IsOpen()) return pixelSize_ / 8;
+    return -RoundToPixels(face_->ft->size->metrics.descender);
+}
+
+int FontRasterizer::LineHeight() const {
+    if (!IsOpen()) return pixelSize_;
+    return RoundToPixels(face_->ft->size->metrics.height);
+}
+
+bool FontRasterizer::RenderGlyph(char32_t codePoint, GlyphBitmap& out) {
+    out = GlyphBitmap{};
+    if (!IsOpen()) return false;
+    FT_Face ft = face_->ft;
+    FT_UInt index = FT_Get_Char_Index(ft, codePoint);
+    if (FT_Load_Glyph(ft, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL) != 0) return true;
+    if (FT_Render_Glyph(ft->glyph, FT_RENDER_MODE_NORMAL) != 0) return true;
+    const FT_Bitmap& bm = ft->glyph->bitmap;
+    out.advance = RoundToPixels(ft->glyph->advance.x);
+    if (bm.pixel_mode != FT_PIXEL_MODE_GRAY || bm.rows == 0 || bm.width == 0) return true;
+    out.width = static_cast<int>(bm.width);
+    out.height = static_cast<int>(bm.rows);
+    out.pitch = out.width;
+    out.left = ft->glyph->bitmap_left;
+    out.top = ft->glyph->bitmap_top;
+    out.coverage.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
+    for (int y = 0; y < out.height; ++y) {
+        const unsigned char* row = bm.pitch >= 0 ? bm.buffer + static_cast<std::ptrdiff_t>(y) * bm.pitch
+                                                 : bm.buffer + static_cast<std::ptrdiff_t>(out.height - 1 - y) * -bm.pitch;
+        std::memcpy(&out.coverage[static_cast<std::size_t>(y) * static_cast<std::size_t>(out.pitch)], row,
+                    static_cast<std::size_t>(out.width));
+    }
+    return true;
+}
+
+std::u32string DecodeUtf8(std::string_view s) {
+    std::u32string out;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+        if (extra < 0) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        char32_t cp = extra == 0 ? c : c & (0x3F >> extra);
+        bool ok = true;
+        for (int k = 1; k <= extra; ++k) {
+            if (i + static_cast<std::size_t>(k) >= s.size()) {
+                ok = false;
+                break;
+            }
+            unsigned char cc = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+            if ((cc & 0xC0) != 0x80) {
+                ok = false;
+                break;
+            }
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        if (!ok) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        out.push_back(cp);
+        i += static_cast<std::size_t>(extra) + 1;
+    }
+    return out;
+}
+
+}  // namespace kit

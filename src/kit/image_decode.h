@@ -1,0 +1,26 @@
+// Picture decoding into soft images: PNG, JPEG, TIFF and BMP, recognised by
+// their first bytes. Files are read through the file layer, so a folder may
+// be an archive. Damaged data, sizes above 16384 on a side or more memory
+// than can be had give -1 and a report, never a partial picture.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace kit {
+
+// A new soft image: ARGB when the picture carries alpha, else XRGB. -1 when
+// the file is missing or cannot be decoded.
+int LoadImageFileToSoftImage(std::string_view path);
+// The same decoded straight into a graph. A file that is no picture is handed
+// to the movie loader when one is registered. flags is reserved (0).
+int LoadImageFileToGraph(std::string_view path, int flags);
+// Decodes bytes in memory.
+int DecodeImageToSoftImage(const std::uint8_t* data, std::size_t size);
+
+// The movie player registers how a movie file becomes a graph.
+using MovieGraphLoader = int (*)(std::string_view path, int flags);
+void SetMovieGraphLoader(MovieGraphLoader loader);
+
+}  // namespace kit

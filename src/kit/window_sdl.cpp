@@ -1,0 +1,409 @@
+// The SDL2 backend: a real window, its renderer, and SDL's events turned into
+// the kit's own.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "kit/input.h"
+#include "kit/sjis.h"
+#include "kit/system.h"
+#include "kit/window_backend.h"
+
+namespace kit {
+
+namespace {
+
+struct OverlayTexture {
+    SDL_Texture* texture = nullptr;
+    int width = 0;
+    int height = 0;
+    std::uint64_t version = 0;
+};
+
+class SdlBackend final : public WindowBackend {
+public:
+    ~SdlBackend() override { Close(); }
+
+    bool Open(const WindowSettings& s, const WindowLayout& l) override {
+        if (!EnsureVideo()) return false;
+        Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
+        if (s.userResizable) flags |= SDL_WINDOW_RESIZABLE;
+        const int x = s.positionSet ? s.positionX : static_cast<int>(SDL_WINDOWPOS_CENTERED);
+        const int y = s.positionSet ? s.positionY : static_cast<int>(SDL_WINDOWPOS_CENTERED);
+        window_ = SDL_CreateWindow(s.titleUtf8.c_str(), x, y, l.windowWidth, l.windowHeight, flags);
+        if (!window_) {
+            Report("SDL_CreateWindow");
+            return false;
+        }
+        if (!MakeRenderer()) {
+            SDL_DestroyWindow(window_);
+            window_ = nullptr;
+            return false;
+        }
+        std::vector<std::uint32_t> icon;
+        int iw = 0, ih = 0;
+        BuildWindowIcon(icon, iw, ih);
+        if (SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), iw, ih, 32, iw * 4, SDL_PIXELFORMAT_ARGB8888)) {
+            SDL_SetWindowIcon(window_, surface);
+            SDL_FreeSurface(surface);
+        }
+        applied_ = Applied{};
+        applied_.title = s.titleUtf8;
+        applied_.positionX = s.positionX;
+        applied_.positionY = s.positionY;
+        applied_.positionSet = s.positionSet;
+        if (!s.windowed) SetFullScreen(true);
+        ApplyWindow(s, l);
+        SDL_ShowWindow(window_);
+        SDL_RaiseWindow(window_);
+        // Keys held while the program started (the safe-mode Shift) reach
+        // SDL when the window gets the focus; wait for that briefly.
+        for (int i = 0; i < 20 && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS); ++i) {
+            SDL_PumpEvents();
+            SDL_Delay(10);
+        }
+        SDL_PumpEvents();
+        int count = 0;
+        const Uint8* held = SDL_GetKeyboardState(&count);
+        for (int usage = 0; usage < count && usage < 256; ++usage)
+            if (held[usage]) InputSetKeyHeld(ScanCodeFromHidUsage(usage), true);
+        return true;
+    }
+
+    void Close() override {
+        DestroyTextures();
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+        if (window_) SDL_DestroyWindow(window_);
+        window_ = nullptr;
+        if (videoReady_) {
+            if (SDL_IsTextInputActive()) SDL_StopTextInput();
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            videoReady_ = false;
+        }
+    }
+
+    bool ReadEvents(std::vector<KitEvent>& out, int waitMs) override {
+        if (!videoReady_) return false;
+        SDL_Event ev;
+        if (waitMs > 0 && SDL_WaitEventTimeout(&ev, waitMs)) Translate(ev, out);
+        while (SDL_PollEvent(&ev)) Translate(ev, out);
+        return true;
+    }
+
+    void ApplyWindow(const WindowSettings& s, const WindowLayout& l) override {
+        if (!window_) return;
+        if (s.titleUtf8 != applied_.title) {
+            SDL_SetWindowTitle(window_, s.titleUtf8.c_str());
+            applied_.title = s.titleUtf8;
+        }
+        const bool framed = s.windowed && s.style == 0;
+        SDL_SetWindowResizable(window_, framed && s.userResizable ? SDL_TRUE : SDL_FALSE);
+        SDL_SetWindowBordered(window_, s.style == 2 ? SDL_FALSE : SDL_TRUE);
+        if (s.windowed) {
+            int w = 0, h = 0;
+            SDL_GetWindowSize(window_, &w, &h);
+            if (w != l.windowWidth || h != l.windowHeight) SDL_SetWindowSize(window_, l.windowWidth, l.windowHeight);
+            if (s.style == 2) {
+                SDL_Rect bounds{};
+                if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &bounds) == 0)
+                    SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+            } else if (applied_.style == 2 || !applied_.windowed) {
+                SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+            } else if (s.positionSet && (s.positionX != applied_.positionX || s.positionY != applied_.positionY ||
+                                         !applied_.positionSet)) {
+                SDL_SetWindowPosition(window_, s.positionX, s.positionY);
+            }
+        }
+        applied_.style = s.style;
+        applied_.windowed = s.windowed;
+        applied_.positionSet = s.positionSet;
+        applied_.positionX = s.positionX;
+        applied_.positionY = s.positionY;
+        SDL_ShowCursor(s.cursorShown ? SDL_ENABLE : SDL_DISABLE);
+    }
+
+    bool SetFullScreen(bool on) override {
+        if (!window_) return false;
+        if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+            Report("SDL_SetWindowFullscreen");
+            return false;
+        }
+        return true;
+    }
+
+    void Present(const PresentRequest& r) override {
+        if (!renderer_ || !r.pixels || r.width <= 0 || r.height <= 0) return;
+        bool upload = r.changed;
+        if (!frame_ || frameW_ != r.width || frameH_ != r.height) {
+            if (frame_) SDL_DestroyTexture(frame_);
+            frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, r.width, r.height);
+            if (!frame_) {
+                Report("SDL_CreateTexture");
+                return;
+            }
+            frameW_ = r.width;
+            frameH_ = r.height;
+            upload = true;
+        }
+        if (upload) SDL_UpdateTexture(frame_, nullptr, r.pixels, r.pitch * 4);
+        const double ratio = PixelRatio();
+        // Whole-number scales stay sharp; others are filtered.
+        const double pixelFit = r.layout.fit * ratio;
+        const bool whole = std::fabs(pixelFit - std::round(pixelFit)) < 1e-6;
+        SDL_SetTextureScaleMode(frame_, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        SDL_FRect dst{static_cast<float>(r.layout.imageX * ratio), static_cast<float>(r.layout.imageY * ratio),
+                      static_cast<float>(r.width * pixelFit), static_cast<float>(r.height * pixelFit)};
+        SDL_RenderCopyF(renderer_, frame_, nullptr, &dst);
+        DrawOverlay(strip_, r.strip, ratio);
+        DrawOverlay(list_, r.list, ratio);
+        SDL_RenderPresent(renderer_);
+    }
+
+    bool PresentWaitsForRefresh() const override { return vsync_; }
+
+    void WarpMouse(int wx, int wy) override {
+        if (window_) SDL_WarpMouseInWindow(window_, wx, wy);
+    }
+
+    DisplayInfo QueryDisplay() override {
+        DisplayInfo d;
+        if (!EnsureVideo()) {
+            d.desktopWidth = d.desktopHeight = 0;
+            return d;
+        }
+        const int index = window_ ? std::max(SDL_GetWindowDisplayIndex(window_), 0) : 0;
+        SDL_DisplayMode mode{};
+        if (SDL_GetDesktopDisplayMode(index, &mode) == 0) {
+            d.desktopWidth = mode.w;
+            d.desktopHeight = mode.h;
+            d.refreshRate = mode.refresh_rate;
+        } else {
+            d.desktopWidth = d.desktopHeight = 0;
+        }
+        SDL_Rect work{};
+        if (SDL_GetDisplayUsableBounds(index, &work) == 0) {
+            d.workX = work.x;
+            d.workY = work.y;
+            d.workWidth = work.w;
+            d.workHeight = work.h;
+        } else {
+            d.workWidth = d.workHeight = 0;
+        }
+        // SDL lists the largest first; the engine reads them smallest first.
+        const int count = SDL_GetNumDisplayModes(index);
+        for (int i = count - 1; i >= 0; --i) {
+            if (SDL_GetDisplayMode(index, i, &mode) != 0) continue;
+            int bits = static_cast<int>(SDL_BITSPERPIXEL(mode.format));
+            bits = bits >= 24 ? 32 : 16;
+            bool seen = std::any_of(d.modes.begin(), d.modes.end(), [&](const DisplayModeInfo& m) {
+                return m.width == mode.w && m.height == mode.h && m.colorBits == bits;
+            });
+            if (!seen && d.modes.size() < 1000) d.modes.push_back({mode.w, mode.h, bits});
+        }
+        return d;
+    }
+
+    double PixelRatio() const override {
+        if (!window_ || !renderer_) return 1.0;
+        int ww = 0, wh = 0, ow = 0, oh = 0;
+        SDL_GetWindowSize(window_, &ww, &wh);
+        if (SDL_GetRendererOutputSize(renderer_, &ow, &oh) != 0 || ww <= 0 || ow <= 0) return 1.0;
+        return std::max(1.0, static_cast<double>(ow) / ww);
+    }
+
+    void SetTextInputArea(bool active, int x, int y, int width, int height) override {
+        if (!videoReady_) return;
+        if (active) {
+            SDL_Rect rect{x, y, width, height};
+            SDL_SetTextInputRect(&rect);
+            if (!SDL_IsTextInputActive()) SDL_StartTextInput();
+        } else if (SDL_IsTextInputActive()) {
+            SDL_StopTextInput();
+        }
+    }
+
+private:
+    struct Applied {
+        std::string title;
+        int style = 0;
+        bool windowed = true;
+        bool positionSet = false;
+        int positionX = 0;
+        int positionY = 0;
+    };
+
+    static void Report(const char* what) {
+        LogToStderr(Sj("kit: ") + what + ": " + Utf8ToCp932Dropping(SDL_GetError()));
+    }
+
+    bool EnsureVideo() {
+        if (videoReady_) return true;
+        SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+        SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+        SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            Report("SDL_InitSubSystem");
+            return false;
+        }
+        // SDL starts with text input on; the IME belongs to the name entry only.
+        SDL_StopTextInput();
+        videoReady_ = true;
+        return true;
+    }
+
+    bool MakeRenderer() {
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        if (!renderer_) {
+            Report("SDL_CreateRenderer");
+            return false;
+        }
+        SDL_RendererInfo info{};
+        vsync_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+        return true;
+    }
+
+    void DestroyTextures() {
+        if (frame_) SDL_DestroyTexture(frame_);
+        frame_ = nullptr;
+        frameW_ = frameH_ = 0;
+        for (OverlayTexture* o : {&strip_, &list_}) {
+            if (o->texture) SDL_DestroyTexture(o->texture);
+            *o = OverlayTexture{};
+        }
+    }
+
+    void DrawOverlay(OverlayTexture& o, const OverlayPicture& p, double ratio) {
+        if (!p.pixels || p.width <= 0 || p.height <= 0) return;
+        if (!o.texture || o.width != p.width || o.height != p.height) {
+            if (o.texture) SDL_DestroyTexture(o.texture);
+            o.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, p.width, p.height);
+            if (!o.texture) return;
+            o.width = p.width;
+            o.height = p.height;
+            o.version = 0;
+        }
+        if (o.version != p.version) {
+            SDL_UpdateTexture(o.texture, nullptr, p.pixels, p.width * 4);
+            o.version = p.version;
+        }
+        SDL_FRect dst{static_cast<float>(p.x * ratio), static_cast<float>(p.y * ratio),
+                      static_cast<float>(p.pointWidth * ratio), static_cast<float>(p.pointHeight * ratio)};
+        SDL_RenderCopyF(renderer_, o.texture, nullptr, &dst);
+    }
+
+    void Translate(const SDL_Event& ev, std::vector<KitEvent>& out) {
+        using T = KitEvent::Type;
+        KitEvent e;
+        switch (ev.type) {
+        case SDL_QUIT: e.type = T::Close; break;
+        case SDL_WINDOWEVENT:
+            switch (ev.window.event) {
+            case SDL_WINDOWEVENT_CLOSE: e.type = T::Close; break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED: e.type = T::Focus; e.down = true; break;
+            case SDL_WINDOWEVENT_FOCUS_LOST: e.type = T::Focus; e.down = false; break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                e.type = T::Resized;
+                e.x = ev.window.data1;
+                e.y = ev.window.data2;
+                break;
+            case SDL_WINDOWEVENT_EXPOSED: e.type = T::Expose; break;
+            case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+                RefreshDisplayInfo();
+                e.type = T::Expose;
+                break;
+            default: return;
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            e.type = T::MouseMove;
+            e.x = ev.motion.x;
+            e.y = ev.motion.y;
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            e.type = T::MouseButton;
+            e.x = ev.button.x;
+            e.y = ev.button.y;
+            e.down = ev.type == SDL_MOUSEBUTTONDOWN;
+            e.button = ev.button.button == SDL_BUTTON_LEFT ? 1 : ev.button.button == SDL_BUTTON_RIGHT ? 2
+                     : ev.button.button == SDL_BUTTON_MIDDLE ? 4 : 0;
+            if (e.button == 0) return;
+            break;
+        case SDL_MOUSEWHEEL:
+            e.type = T::MouseWheel;
+            e.wheel = ev.wheel.preciseY;
+            if (ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) e.wheel = -e.wheel;
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            e.type = T::Key;
+            e.keyCode = ScanCodeFromHidUsage(ev.key.keysym.scancode);
+            e.down = ev.type == SDL_KEYDOWN;
+            if (e.keyCode == 0) return;
+            break;
+        case SDL_TEXTINPUT:
+            e.type = T::TextCommit;
+            e.text = ev.text.text;
+            break;
+        case SDL_TEXTEDITING:
+            e.type = T::TextComposition;
+            e.text = ev.edit.text;
+            e.cursor = ev.edit.start;
+            break;
+        case SDL_TEXTEDITING_EXT:
+            e.type = T::TextComposition;
+            if (ev.editExt.text) {
+                e.text = ev.editExt.text;
+                SDL_free(ev.editExt.text);
+            }
+            e.cursor = ev.editExt.start;
+            break;
+        case SDL_DROPFILE:
+            if (!ev.drop.file) return;
+            e.type = T::FileDrop;
+            e.text = ev.drop.file;
+            SDL_free(ev.drop.file);
+            break;
+        case SDL_DROPTEXT:
+            if (ev.drop.file) SDL_free(ev.drop.file);
+            return;
+        case SDL_RENDER_DEVICE_RESET:
+            // Every texture went with the device; a new renderer starts clean.
+            DestroyTextures();
+            if (renderer_) SDL_DestroyRenderer(renderer_);
+            renderer_ = nullptr;
+            MakeRenderer();
+            e.type = T::GraphicsReset;
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+            DestroyTextures();
+            e.type = T::GraphicsReset;
+            break;
+        default: return;
+        }
+        out.push_back(std::move(e));
+    }
+
+    bool videoReady_ = false;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    bool vsync_ = false;
+    SDL_Texture* frame_ = nullptr;
+    int frameW_ = 0;
+    int frameH_ = 0;
+    OverlayTexture strip_;
+    OverlayTexture list_;
+    Applied applied_;
+};
+
+}  // namespace
+
+std::unique_ptr<WindowBackend> MakeSdlBackend() { return std::make_unique<SdlBackend>(); }
+
+}  // namespace kit

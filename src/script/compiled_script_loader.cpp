@@ -1,0 +1,71 @@
+#include "script/compiled_script_loader.h"
+
+#include <algorithm>
+#include <span>
+
+#include "core/script_message.h"
+#include "core/script_variables.h"
+#include "engine/data_archive.h"
+#include "engine/script_scrambling.h"
+#include "kit/sjis.h"
+#include "script/compiled_script.h"
+#include "script/script_slot.h"
+
+namespace tsuzuri {
+
+namespace {
+
+struct FoundScript {
+    const DataArchiveIndex* archive = nullptr;
+    int entry = -1;
+    bool scrambled = false;
+    std::int32_t lineBase = 0;
+};
+
+FoundScript FindCompiledScript(const std::string& upperName) {
+    for (int k = 9; k >= 1; --k) {
+        const DataArchiveIndex& archive = AppendArchives[static_cast<std::size_t>(k)];
+        if (!archive.present) continue;
+        const int entry = FindArchiveEntryUpper(archive, upperName);
+        // An entry of another type passes the search on to the next archive.
+        if (entry >= 0 && archive.types[static_cast<std::size_t>(entry)] == kAppendCompiledScript)
+            return {&archive, entry, false, archive.lineBases[static_cast<std::size_t>(entry)]};
+    }
+    for (int k = 2; k >= 0; --k) {
+        const DataArchiveIndex& archive = ScriptArchives[static_cast<std::size_t>(k)];
+        const int entry = FindArchiveEntryUpper(archive, upperName);
+        if (entry >= 0)
+            return {&archive, entry, archive.scrambled != 0, archive.lineBases[static_cast<std::size_t>(entry)]};
+    }
+    return {};
+}
+
+}  // namespace
+
+int LoadCompiledScript(std::string_view name, int slot) {
+    const std::string upperName = kit::UpperSjis(name);
+    const FoundScript found = FindCompiledScript(upperName);
+    if (!found.archive) return 1;
+
+    std::vector<std::uint8_t> member;
+    if (!ReadArchiveMember(*found.archive, found.entry, member)) return 1;
+    if (found.scrambled) DescrambleScriptMember(member.data(), member.size());
+    CompiledScript script;
+    std::string problem;
+    if (!ReadCompiledScript(member, script, &problem)) {
+        ReportScriptMessage(kPlainMessage, found.archive->path + ": script " + upperName + " is damaged (" + problem + ")");
+        return 1;
+    }
+
+    ScriptSlot& target = GetScriptSlot(slot);
+    target.code = std::move(script.code);
+    target.codeSize = static_cast<std::int32_t>(target.code.size());
+    target.stringPool = std::move(script.strings);
+    target.labelNames = std::move(script.labelNames);
+    target.labelOffsets.fill(0);
+    std::copy(script.labelOffsets.begin(), script.labelOffsets.end(), target.labelOffsets.begin());
+    if (slot == kMainSlot) GetScriptVariables().scriptLineBase = found.lineBase;
+    return 0;
+}
+
+}  // namespace tsuzuri

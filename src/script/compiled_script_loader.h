@@ -1,0 +1,18 @@
+// Loading a compiled script by name from the script archives into a slot:
+// find the member, undo the scrambling of scrambled archives, unpack code,
+// string pool and labels.
+#pragma once
+
+#include <string_view>
+
+namespace tsuzuri {
+
+// Searches the append archives (9 down to 1, compiled-script members only),
+// then the script archives from the third down to "tn_scr.trn"; the first hit
+// wins. Returns 0 when the script was loaded into the slot (slot 0 also sets
+// ScriptLineBase from the archive entry), 1 when no archive holds it or its
+// member cannot be read or is damaged (reported); the slot and ScriptLineBase
+// are then unchanged.
+int LoadCompiledScript(std::string_view name, int slot);
+
+}  // namespace tsuzuri

@@ -1,0 +1,37 @@
+// The readable text form of the layout record _CONFIG.TRN, for game authors,
+// the tests and the demo build. One assignment per line, "#" starts a
+// comment:
+//
+//   title = "ゲーム"                 text fields, UTF-8 in quotes
+//   player_name 2 = "花子"            indexed texts (player names 1 to 4)
+//   size_preset = 1                  named numbers
+//   text_window = 24 32 ...          runs: every value of the run
+//   cell 17 = 24                     any record cell by number
+//   region 5 = 10 20 110 60          a region's x1 y1 x2 y2
+//   voice_prefix 0 = "AY"            character voice prefixes 0 to 15
+//   choice_variable 0 = 1000         the four choice variable numbers
+//   raw 0x100 = 41 42 00             bytes in hexadecimal, at an offset
+//
+// Inside quotes, \" and \\ stand for themselves and \xNN for one byte of the
+// Shift-JIS text. Lines apply in order onto a zero-filled record; numbers are
+// decimal or 0x hexadecimal.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tsuzuri::tools {
+
+// Builds a 4096-byte record from the text form. On a bad line returns false
+// and says which line and why in error; record is then unspecified.
+bool ParseConfigText(std::string_view text, std::vector<std::uint8_t>& record, std::string& error);
+
+// Prints a record (a shorter one reads as zero-filled) in the text form.
+// Parsing the result gives the record's 4096 bytes back exactly: bytes that
+// no field shows are printed as raw lines.
+std::string PrintConfigRecord(std::span<const std::uint8_t> record);
+
+}  // namespace tsuzuri::tools
