@@ -12,13 +12,19 @@
 
 namespace {
 
-std::string TempPath() {
-    static std::string path = "/tmp/fuzz_folder_archive_" + std::to_string(::getpid()) + ".trn";
-    return path;
+// One scratch file per process, removed when the fuzzer ends.
+struct ScratchFile {
+    std::string path = "/tmp/fuzz_folder_archive_" + std::to_string(::getpid()) + ".trn";
+    ~ScratchFile() { ::unlink(path.c_str()); }
+};
+
+const std::string& TempPath() {
+    static ScratchFile scratch;
+    return scratch.path;
 }
 
-void ReadEveryMember(kit::FolderArchiveContext& archive, std::uint64_t directory, const std::string& prefix,
-                     int depth, int& budget) {
+void ReadEveryMember(kit::FolderArchiveContext& archive, std::uint64_t directory, const std::string& prefix, int depth,
+                     int& budget) {
     kit::FolderArchiveDirectory dir;
     if (depth > 8 || !kit::ReadFolderArchiveDirectory(archive, directory, dir)) return;
     for (std::uint64_t i = 0; i < dir.fileCount && budget > 0; ++i, --budget) {

@@ -66,19 +66,25 @@ constexpr std::size_t kFolderArchiveLzSlack = 16;
 
 // The field widths and key rules of one version of the format.
 struct FolderArchiveLayout {
-    std::size_t headerSize;      // 24, 28 or 48
-    std::size_t fileEntrySize;   // 40, 44 or 64
-    std::size_t directorySize;   // 16 or 32
-    std::size_t fieldSize;       // 4 or 8: width of table fields
-    bool hasCompressedSize;      // versions 2 and above
-    bool hasCodePage;            // versions 4 and above
-    bool keyFromZero;            // versions 5 and 6: block and member keys are relative
+    std::size_t headerSize;     // 24, 28 or 48
+    std::size_t fileEntrySize;  // 40, 44 or 64
+    std::size_t directorySize;  // 16 or 32
+    std::size_t fieldSize;      // 4 or 8: width of table fields
+    bool hasCompressedSize;     // versions 2 and above
+    bool hasCodePage;           // versions 4 and above
+    bool keyFromZero;           // versions 5 and 6: block and member keys are relative
 };
 // The layout of a version 0 to 6; nullptr for any other.
 const FolderArchiveLayout* GetFolderArchiveLayout(int version);
 // "All bits set" in a table field of this layout (no parent, stored member).
 constexpr std::uint64_t FolderArchiveNone(const FolderArchiveLayout& layout) {
     return layout.fieldSize == 8 ? ~std::uint64_t{0} : std::uint64_t{0xFFFFFFFFu};
+}
+
+// True when [offset, offset + size) lies inside a region of regionSize
+// bytes, without overflow.
+constexpr bool FitsInFolderArchiveRegion(std::uint64_t offset, std::uint64_t size, std::uint64_t regionSize) {
+    return offset <= regionSize && size <= regionSize - offset;
 }
 
 // ---- Records ----
@@ -153,15 +159,14 @@ struct ArchivedMember {
 
 // 0, or -1 (missing, not an archive, unreadable version, damaged tables).
 // keyText may be empty for the default key.
-int OpenFolderArchiveFile(FolderArchiveContext& context, std::string_view archivePath,
-                          std::string_view keyText = {});
+int OpenFolderArchiveFile(FolderArchiveContext& context, std::string_view archivePath, std::string_view keyText = {});
 int CloseFolderArchive(FolderArchiveContext& context);
 
 // Prepares one path component (in the archive's code page) for matching; stops
 // at NUL, '\' or '/'. byteLength receives the component's length. 0, or -1
 // when the name does not fit.
-int MakeArchiveSearchName(const FolderArchiveContext& context, ArchiveSearchName& out,
-                          std::string_view component, std::size_t* byteLength = nullptr);
+int MakeArchiveSearchName(const FolderArchiveContext& context, ArchiveSearchName& out, std::string_view component,
+                          std::size_t* byteLength = nullptr);
 
 // Finds a file (not a directory) by its path inside the archive, in the
 // archive's code page. The 32 form reads versions 0 to 5, the 64 form version
@@ -181,8 +186,7 @@ int ChangeFolderArchiveDirectory(FolderArchiveContext& context, std::string_view
 
 // Reads the directory record at an offset of the directory table, and the
 // entries of a directory; false when a record lies outside the block.
-bool ReadFolderArchiveDirectory(const FolderArchiveContext& context, std::uint64_t offset,
-                                FolderArchiveDirectory& out);
+bool ReadFolderArchiveDirectory(const FolderArchiveContext& context, std::uint64_t offset, FolderArchiveDirectory& out);
 bool ReadFolderArchiveFileEntry(const FolderArchiveContext& context, const FolderArchiveDirectory& directory,
                                 std::uint64_t index, FolderArchiveFileEntry& out);
 // The stored name of an entry (archive code page); false when it is damaged.

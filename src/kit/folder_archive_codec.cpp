@@ -22,7 +22,8 @@ void MakeFolderArchiveKey(std::string_view keyText, FolderArchiveKey& out) {
         const FolderArchiveKeyStep& step = kFolderArchiveKeySteps[i];
         std::uint8_t b = out[i];
         if (step.complement) b = static_cast<std::uint8_t>(~b);
-        if (step.rotateLeft & 7) b = static_cast<std::uint8_t>((b << (step.rotateLeft & 7)) | (b >> (8 - (step.rotateLeft & 7))));
+        if (step.rotateLeft & 7)
+            b = static_cast<std::uint8_t>((b << (step.rotateLeft & 7)) | (b >> (8 - (step.rotateLeft & 7))));
         out[i] = static_cast<std::uint8_t>(b ^ step.xorWith);
     }
 }
@@ -56,7 +57,8 @@ std::int64_t ReadFolderArchiveBytes(void* buffer, std::size_t length, int file, 
     if (filePosition < 0) return -1;
     std::int64_t got = ReadRawFileAt(file, filePosition, buffer, static_cast<std::int64_t>(length));
     if (got != static_cast<std::int64_t>(length)) return -1;
-    std::uint64_t q = keyPosition < 0 ? static_cast<std::uint64_t>(filePosition) : static_cast<std::uint64_t>(keyPosition);
+    std::uint64_t q =
+        keyPosition < 0 ? static_cast<std::uint64_t>(filePosition) : static_cast<std::uint64_t>(keyPosition);
     return static_cast<std::int64_t>(XorFolderArchiveData(buffer, length, q, key));
 }
 
@@ -186,18 +188,21 @@ std::int64_t DecodeFolderArchiveLz(const std::uint8_t* stream, std::size_t strea
 
 namespace {
 
+// iconv's names of the code pages that names may be stored in; the others
+// (32764, 32766, 32767) pass bytes through.
+struct CodePageName {
+    std::uint32_t codePage;
+    const char* iconvName;
+};
+constexpr CodePageName kCodePageNames[] = {
+    {932, "CP932"},      {936, "CP936"},      {949, "CP949"},  {950, "CP950"},
+    {1200, "UTF-16LE"}, {1201, "UTF-16BE"}, {1252, "CP1252"}, {65001, "UTF-8"},
+};
+
 const char* IconvNameOf(std::uint32_t codePage) {
-    switch (codePage) {
-        case 932: return "CP932";
-        case 936: return "CP936";
-        case 949: return "CP949";
-        case 950: return "CP950";
-        case 1200: return "UTF-16LE";
-        case 1201: return "UTF-16BE";
-        case 1252: return "CP1252";
-        case 65001: return "UTF-8";
-        default: return nullptr;  // single-byte pass-through
-    }
+    for (const CodePageName& c : kCodePageNames)
+        if (c.codePage == codePage) return c.iconvName;
+    return nullptr;
 }
 
 bool ConvertWhole(const char* to, const char* from, std::string_view in, std::string& out) {

@@ -9,10 +9,6 @@ namespace kit {
 
 namespace {
 
-bool Fits(std::uint64_t offset, std::uint64_t size, std::uint64_t regionSize) {
-    return offset <= regionSize && size <= regionSize - offset;
-}
-
 bool RefuseMember(const FolderArchiveContext& context, std::string_view path, const char* what) {
     ReportFolderArchiveProblem("kit archive " + context.path + ": member " + std::string(path) + " " + what);
     return false;
@@ -58,11 +54,12 @@ bool DecodeMember(ArchivedMember& member, std::uint8_t* output, std::uint64_t ca
     const FolderArchiveFileEntry& e = member.entry;
     // Left uninitialised: every byte is read before use.
     std::unique_ptr<std::uint8_t[]> packed(new (std::nothrow) std::uint8_t[e.compressedSize]);
-    bool ok = packed &&
-              ReadFolderArchiveBytes(packed.get(), e.compressedSize, context.file,
-                                     static_cast<std::int64_t>(MemberStart(member)), context.key,
-                                     CompressedKeyPosition(context, e)) >= 0 &&
-              DecodeFolderArchiveLz(packed.get(), e.compressedSize, output, capacity) == static_cast<std::int64_t>(e.size);
+    bool ok =
+        packed &&
+        ReadFolderArchiveBytes(packed.get(), e.compressedSize, context.file,
+                               static_cast<std::int64_t>(MemberStart(member)), context.key,
+                               CompressedKeyPosition(context, e)) >= 0 &&
+        DecodeFolderArchiveLz(packed.get(), e.compressedSize, output, capacity) == static_cast<std::int64_t>(e.size);
     if (!ok) {
         member.failed = true;
         ReportFolderArchiveProblem("kit archive " + context.path + ": a member of " + std::to_string(e.size) +
@@ -82,8 +79,9 @@ int OpenArchivedMember(ArchivedMember& member, FolderArchiveContext& context, st
     auto fileSize = static_cast<std::uint64_t>(context.fileSize);
     std::uint64_t dataArea = fileSize - context.header.dataStart;
     std::uint64_t extent = entry.compressed ? entry.compressedSize : entry.size;
-    bool ok = Fits(entry.dataOffset, extent, dataArea) ? (!entry.compressed || CheckCompressed(member, path))
-                                                        : RefuseMember(context, path, "lies outside the archive");
+    bool ok = FitsInFolderArchiveRegion(entry.dataOffset, extent, dataArea)
+                  ? (!entry.compressed || CheckCompressed(member, path))
+                  : RefuseMember(context, path, "lies outside the archive");
     if (!ok) {
         member = ArchivedMember{};
         return -1;
@@ -130,8 +128,8 @@ std::int64_t ReadArchivedMember(ArchivedMember& member, void* buffer, std::int64
                 ? static_cast<std::int64_t>((member.entry.size + static_cast<std::uint64_t>(member.position)) %
                                             kFolderArchiveKeySize)
                 : -1;
-        if (ReadFolderArchiveBytes(buffer, static_cast<std::size_t>(count), a.file, static_cast<std::int64_t>(at), a.key,
-                                   keyPosition) < 0)
+        if (ReadFolderArchiveBytes(buffer, static_cast<std::size_t>(count), a.file, static_cast<std::int64_t>(at),
+                                   a.key, keyPosition) < 0)
             return -1;
     }
     member.position += count;

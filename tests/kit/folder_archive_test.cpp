@@ -6,8 +6,8 @@
 
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 
 #include "kit/sjis.h"
 #include "support/temp_folder.h"
@@ -314,7 +314,8 @@ TEST(FolderArchiveWriter, RoundTripsEveryVersionStoredAndCompressed) {
             ASSERT_EQ(kit::OpenFolderArchiveFile(archive, path), 0) << version;
             bool compressedExpected = compression == FolderArchiveCompression::Compress && version >= 2;
             // Whole at once (with room to spare and exactly), and in pieces.
-            for (std::int64_t piece : {std::int64_t{1} << 20, std::int64_t{70000}, std::int64_t{7}, std::int64_t{4096}}) {
+            for (std::int64_t piece :
+                 {std::int64_t{1} << 20, std::int64_t{70000}, std::int64_t{7}, std::int64_t{4096}}) {
                 ArchivedMember m;
                 ASSERT_EQ(kit::OpenArchivedMember(m, archive, "BIG.BIN"), 0) << version;
                 EXPECT_EQ(m.entry.compressed, compressedExpected) << version;
@@ -371,15 +372,12 @@ TEST(FolderArchiveMember, ReadSeekTellAndEnd) {
 
 TEST(FolderArchiveLookup, FindsByPathWithoutRegardToLetterCase) {
     TempFolder temp;
-    const std::string tsu = kit::Sj("ッ");      // trail byte 'b'
-    const std::string hyo = kit::Sj("表");      // trail byte '\'
-    const std::string notTsu = "\x83\x42";      // 'b' upper-cased: another character
+    const std::string tsu = kit::Sj("ッ");  // trail byte 'b'
+    const std::string hyo = kit::Sj("表");  // trail byte '\'
+    const std::string notTsu = "\x83\x42";  // 'b' upper-cased: another character
     std::vector<FolderArchiveItem> items = {
-        {"ABCD", Bytes("four")},
-        {"abcde", Bytes("five")},
-        {"Sub/Inner.bin", Bytes("inner")},
-        {tsu + ".txt", Bytes("tsu")},
-        {hyo + "/x.bin", Bytes("hyo")},
+        {"ABCD", Bytes("four")},      {"abcde", Bytes("five")},       {"Sub/Inner.bin", Bytes("inner")},
+        {tsu + ".txt", Bytes("tsu")}, {hyo + "/x.bin", Bytes("hyo")},
     };
     for (int version : {1, 5, 6}) {
         FolderArchiveWriteOptions options;
@@ -398,9 +396,9 @@ TEST(FolderArchiveLookup, FindsByPathWithoutRegardToLetterCase) {
             {"SUB\\INNER.BIN", "inner"},
             {"\\sub\\inner.bin", "inner"},
             {"sub/./../sub/inner.bin", "inner"},
-            {"sub", nullptr},              // a folder, not a file
+            {"sub", nullptr},  // a folder, not a file
             {"sub/", nullptr},
-            {"abcd/inner.bin", nullptr},   // a file named as a folder
+            {"abcd/inner.bin", nullptr},  // a file named as a folder
             {"sub/inner.bin/x", nullptr},
             {"nothing/inner.bin", nullptr},
             {"..", nullptr},
@@ -487,7 +485,7 @@ TEST(FolderArchiveCodePages, NamesInEachCodePage) {
     struct Case {
         std::uint32_t codePage;
         std::string name;
-    } cases[] = {{932, japanese}, {65001, japanese}, {1200, japanese}, {1201, japanese},
+    } cases[] = {{932, japanese},        {65001, japanese},       {1200, japanese},        {1201, japanese},
                  {936, "dir/Plain.ogg"}, {1252, "dir/Plain.ogg"}, {32767, "dir/Plain.ogg"}};
     for (const Case& c : cases) {
         FolderArchiveWriteOptions options;
@@ -546,26 +544,26 @@ TEST(FolderArchiveDamage, RefusesDamagedArchivesWithAReport) {
         struct Case {
             const char* what;
             std::function<void(PlainArchive&)> damage;
-            bool opens;           // the archive still opens
-            const char* member;   // and this member is refused
+            bool opens;          // the archive still opens
+            const char* member;  // and this member is refused
         };
         const Case cases[] = {
             {"version 7", [](PlainArchive& a) { a.image[2] = 7; }, false, nullptr},
             {"block past the end", [](PlainArchive& a) { Put(a.image, 4, 0x7FFFFFFF, 4); }, false, nullptr},
-            {"directory table outside the block",
-             [&](PlainArchive& a) { Put(a.image, 8 + 3 * f, 0xFFFFFF, f); }, false, nullptr},
+            {"directory table outside the block", [&](PlainArchive& a) { Put(a.image, 8 + 3 * f, 0xFFFFFF, f); }, false,
+             nullptr},
             {"stored member past the end", [&](PlainArchive& a) { Put(a.image, sEntry + 3 * f + 24, 1u << 30, f); },
              true, "s.bin"},
-            {"compressed size past the end",
-             [&](PlainArchive& a) { Put(a.image, mEntry + 4 * f + 24, 1u << 30, f); }, true, "dir/m.bin"},
+            {"compressed size past the end", [&](PlainArchive& a) { Put(a.image, mEntry + 4 * f + 24, 1u << 30, f); },
+             true, "dir/m.bin"},
             {"decoded size too large",
              [&](PlainArchive& a) { Put(a.image, mEntry + 3 * f + 24, std::uint64_t{1} << 31, f); }, true, "dir/m.bin"},
             {"damaged stream", [&](PlainArchive& a) { a.image[l.headerSize + 6 + 1] ^= 0x55; }, true, "dir/m.bin"},
             {"directory record outside its table",
              [&](PlainArchive& a) { Put(a.image, a.fileTable + 2 * f + 24, 0xFFFF, f); }, true, "dir/m.bin"},
             {"name outside the block", [&](PlainArchive& a) { Put(a.image, sEntry, 0xFFFFF, f); }, true, "s.bin"},
-            {"file count past the table",
-             [&](PlainArchive& a) { Put(a.image, a.dirTable + 2 * f, 0xFFFFFFF, f); }, true, "nothing"},
+            {"file count past the table", [&](PlainArchive& a) { Put(a.image, a.dirTable + 2 * f, 0xFFFFFFF, f); },
+             true, "nothing"},
         };
         for (const Case& c : cases) {
             PlainArchive a = MakePlainArchive(version);
