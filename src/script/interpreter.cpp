@@ -6,7 +6,7 @@
 #include "core/mode_words.h"
 #include "core/script_message.h"
 #include "core/script_variables.h"
-#include "engine/compiled_script_loading.h"
+#include "script/compiled_script_loader.h"
 #include "engine/diagnostics.h"
 #include "kit/sjis.h"
 #include "script/expressions.h"
