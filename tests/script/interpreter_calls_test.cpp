@@ -9,6 +9,10 @@
 #include "script/interpreter.h"
 #include "script/interpreter_hooks.h"
 #include "script/script_slot.h"
+#include "script/source_compiler.h"
+#include "engine/data_archive.h"
+#include "kit/sjis.h"
+#include "support/data_folder.h"
 
 namespace {
 
@@ -244,6 +248,26 @@ TEST_F(CallTest, JumpToLabelInMainSlot) {
     EXPECT_EQ(V(2), 1);
     EXPECT_EQ(JumpToLabelInMainSlot("NONE"), 1);
     EXPECT_TRUE(Reported("ラベル:NONE"));
+}
+
+TEST_F(CallTest, ScriptsComeFromTheScriptArchive) {
+    // The same call and return with the scripts packed into a scrambled
+    // archive and loaded through the archive reader.
+    auto compile = [](const std::string& name, const std::vector<std::string>& lines) {
+        std::vector<std::string> sjis;
+        for (const std::string& line : lines) sjis.push_back(kit::Sj(line));
+        CompileSourceLines(name, sjis);
+        return writers::DataArchiveMember{name, WriteCompiledScript(GetCompiledScript())};
+    };
+    archive_testing::DataFolder data;
+    data.writeArchive("tn_scr.trn", writers::DataArchiveWriteKind::ScriptScrambled,
+                      {compile("MAIN", {"@CALL SUB", "!V2=V1+1"}), compile("SUB", {"!V1=4", "@RETURN"})});
+    ASSERT_EQ(LoadArchiveIndexes(), 0);
+    SetCompiledScriptLoader(nullptr);
+    Start("main");
+    RunUntilStopped();
+    EXPECT_EQ(V(2), 5);
+    EXPECT_EQ(GetScriptSlot(kMainSlot).scriptName, "MAIN");
 }
 
 }  // namespace
