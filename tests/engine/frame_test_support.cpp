@@ -67,7 +67,7 @@ void ResetFrameWorld() {
         int index = w.stepsRun++;
         Note("executeScriptStep", slot);
         if (w.onStep) w.onStep(index);
-        return index < static_cast<int>(w.stepResults.size()) ? w.stepResults[index] : 1;
+        return index < static_cast<int>(w.stepResults.size()) ? w.stepResults[index] : w.defaultResult;
     };
     e.jumpToScriptLabel = [](std::string_view target, int push) {
         Note("jumpToScriptLabel(" + std::string(target) + "," + std::to_string(push) + ")");

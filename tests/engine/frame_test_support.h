@@ -19,9 +19,10 @@ struct FakeWorld {
     bool clickMapShown = false;
     bool systemMenuTakesClick = false;
     bool quickButtonTakesClick = false;
-    // Results ExecuteScriptStep gives in turn (then 1); each step also runs
-    // onStep when set.
+    // Results ExecuteScriptStep gives in turn (then defaultResult); each
+    // step also runs onStep when set.
     std::vector<int> stepResults;
+    int defaultResult = 1;
     void (*onStep)(int stepIndex) = nullptr;
     int stepsRun = 0;
 };
