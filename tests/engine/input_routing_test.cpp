@@ -191,7 +191,9 @@ TEST_F(InputRouting, MouseDown) {
         EXPECT_EQ(GetModeWords().scriptWaitState, c.waitAfter);
         EXPECT_EQ(GetModeWords().systemScreenState, c.screenAfter);
         EXPECT_EQ(GetModeWords().effectBusy, c.effectAfter);
-        if (c.holds) EXPECT_TRUE(c.holds());
+        if (c.holds) {
+            EXPECT_TRUE(c.holds());
+        }
     }
 }
 
