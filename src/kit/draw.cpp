@@ -121,9 +121,11 @@ inline std::int32_t CentreCoordinate(std::int64_t twice) {
                                                               std::numeric_limits<std::int32_t>::max()));
 }
 
-bool ToFixed(double v, std::int64_t& out) {
+// 16.16 of v; false when it is not finite or beyond the limit, which keeps
+// every product of the mapping inside 64 bits.
+bool ToFixed(double v, std::int64_t& out, double limit = 4294967296.0) {
     const double f = std::nearbyint(v * 65536.0);
-    if (!std::isfinite(f) || std::fabs(f) > 4.0e12) return false;
+    if (!std::isfinite(f) || std::fabs(f) > limit) return false;
     out = static_cast<std::int64_t>(f);
     return true;
 }
@@ -235,12 +237,12 @@ int DrawGraphStretched(int x1, int y1, int x2, int y2, int graph, int transparen
         return static_cast<std::int32_t>(((2 * k + 1) * src * 65536) / (2 * dst) - 0x8000);
     };
     std::vector<std::int32_t> us(static_cast<std::size_t>(cx1 - cx0));
-    for (int x = cx0; x < cx1; ++x) us[static_cast<std::size_t>(x - cx0)] = coordinate(x - x1, g->width, dw);
+    for (int x = cx0; x < cx1; ++x) us[static_cast<std::size_t>(x - cx0)] = coordinate(std::int64_t{x} - x1, g->width, dw);
     const spans::BlendParams p = ParamsFor(transparent);
     std::vector<std::uint32_t>& row = RowBuffer(us.size());
     const int n = cx1 - cx0;
     for (int y = cy0; y < cy1; ++y) {
-        const std::int32_t v = coordinate(y - y1, g->height, dh);
+        const std::int32_t v = coordinate(std::int64_t{y} - y1, g->height, dh);
         for (int i = 0; i < n; ++i) row[static_cast<std::size_t>(i)] = Sample(*g, us[static_cast<std::size_t>(i)], v);
         spans::BlendSpan(TargetRow(t, y) + cx0, row.data(), n, p);
     }
@@ -261,17 +263,19 @@ int DrawGraphRotatedScaled(int x, int y, double scale, double angle, int graph, 
     // Doubled destination centre: the top-left corner is (x - w / 2, y - h / 2).
     const std::int64_t cx2 = 2 * (std::int64_t{x} - g->width / 2) + g->width;
     const std::int64_t cy2 = 2 * (std::int64_t{y} - g->height / 2) + g->height;
-    m.c = -(m.a * cx2 + m.b * cy2) + (static_cast<std::int64_t>(g->width) << 16);
-    m.f = -(m.d * cx2 + m.e * cy2) + (static_cast<std::int64_t>(g->height) << 16);
-    // Bounding box of the turned picture.
+    // Bounding box of the turned picture; nothing to do when it misses the
+    // target (which also keeps the products below inside 64 bits).
     const double hw = g->width * scale / 2.0, hh = g->height * scale / 2.0;
     const double ex = std::fabs(c) * hw + std::fabs(s) * hh, ey = std::fabs(s) * hw + std::fabs(c) * hh;
-    const double mx = cx2 / 2.0, my = cy2 / 2.0;
+    const double mx = static_cast<double>(cx2) / 2.0, my = static_cast<double>(cy2) / 2.0;
     const BackBufferView t = GetBackBuffer();
     const int bx0 = static_cast<int>(std::clamp(std::floor(mx - ex) - 1, -1.0, static_cast<double>(t.width)));
     const int by0 = static_cast<int>(std::clamp(std::floor(my - ey) - 1, -1.0, static_cast<double>(t.height)));
     const int bx1 = static_cast<int>(std::clamp(std::ceil(mx + ex) + 1, -1.0, static_cast<double>(t.width)));
     const int by1 = static_cast<int>(std::clamp(std::ceil(my + ey) + 1, -1.0, static_cast<double>(t.height)));
+    if (bx1 <= std::max(bx0, 0) || by1 <= std::max(by0, 0)) return 0;
+    m.c = -(m.a * cx2 + m.b * cy2) + (static_cast<std::int64_t>(g->width) << 16);
+    m.f = -(m.d * cx2 + m.e * cy2) + (static_cast<std::int64_t>(g->height) << 16);
     DrawMapped(*g, m, bx0, by0, bx1, by1, transparent,
                [g](int, int, std::int64_t u2, std::int64_t v2) { return InsidePicture(u2, v2, *g); });
     return 0;
@@ -294,8 +298,13 @@ void DrawTriangle(const Graph& g, const std::int64_t (&dx)[3], const std::int64_
     const double ua = (du1 * ey2 - du2 * ey1) / det, ub = (du2 * ex1 - du1 * ex2) / det;
     const double va = (dv1 * ey2 - dv2 * ey1) / det, vb = (dv2 * ex1 - dv1 * ex2) / det;
     AffineMap m;
-    // U2 is twice the source coordinate in 16.16: coefficient 2 x 65536 x slope.
-    if (!ToFixed(2 * ua, m.a) || !ToFixed(2 * ub, m.b) || !ToFixed(2 * va, m.d) || !ToFixed(2 * vb, m.e)) return;
+    // U2 is twice the source coordinate in 16.16: coefficient 2 x 65536 x
+    // slope. A slope past 2^14 source pixels per pixel belongs to a triangle
+    // too thin to show anything.
+    constexpr double kSlopeLimit = 2147483648.0;
+    if (!ToFixed(2 * ua, m.a, kSlopeLimit) || !ToFixed(2 * ub, m.b, kSlopeLimit) ||
+        !ToFixed(2 * va, m.d, kSlopeLimit) || !ToFixed(2 * vb, m.e, kSlopeLimit))
+        return;
     std::int64_t u0, v0;
     if (!ToFixed(2 * su[0], u0) || !ToFixed(2 * sv[0], v0)) return;
     m.c = u0 - m.a * dx[0] - m.b * dy[0];
@@ -322,6 +331,11 @@ int DrawGraphOnQuad(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int 
                     int transparent) {
     const Graph* g = FindGraph(graph);
     if (!g || g->rule) return -1;
+    // Corners this far out are no picture anyone sees; the bound keeps the
+    // edge arithmetic inside 64 bits.
+    constexpr int kFar = 1 << 24;
+    for (int v : {x1, y1, x2, y2, x3, y3, x4, y4})
+        if (v < -kFar || v > kFar) return 0;
     const double w = g->width, h = g->height;
     const std::int64_t ax[3] = {2 * std::int64_t{x1}, 2 * std::int64_t{x2}, 2 * std::int64_t{x3}};
     const std::int64_t ay[3] = {2 * std::int64_t{y1}, 2 * std::int64_t{y2}, 2 * std::int64_t{y3}};

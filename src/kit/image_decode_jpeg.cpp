@@ -76,6 +76,7 @@ bool ReadLines(JpegJob& job, std::uint32_t* pixels) {
         if (jpeg_read_scanlines(&job.cinfo, &row, 1) != 1) break;
         if (job.err.truncated) break;
     }
+    // Finishing reads on to the end marker, which may turn out to be missing.
     if (!job.err.truncated) jpeg_finish_decompress(&job.cinfo);
     return !job.err.truncated;
 }

@@ -1,7 +1,163 @@
 #include "script/build_tool.h"
 
+#include "core/script_message.h"
+#include "kit/files.h"
+#include "kit/sjis.h"
+#include "kit/soft_image.h"
+#include "script/command_arguments.h"
+
 namespace tsuzuri {
 
-void RunDevBuildTool(int mode) {}
+namespace {
+
+BuildToolPictureEntries g_entries;
+constexpr int kMaxCompositeLayers = 5;
+constexpr std::uint32_t kTransparentBlack = 0x00000000;
+constexpr std::uint32_t kTransparentWhite = 0x00FFFFFF;
+
+struct Layer {
+    std::string picture;
+    int x = 0;
+    int y = 0;
+};
+
+bool ParseDecimal(std::string_view text, int& value) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    if (i == text.size()) return false;
+    long long v = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        v = v * 10 + (text[i] - '0');
+        if (v > 1000000000LL) return false;
+    }
+    value = int(negative ? -v : v);
+    return true;
+}
+
+// A layer line: a picture name, optionally followed by "," x "," y. A
+// position that is not a decimal number is reported and the layer left out.
+bool ParseLayerLine(const std::string& line, Layer& layer) {
+    if (kit::FindSjisChar(line, ',') == std::string::npos) {
+        layer = {line, 0, 0};
+        return true;
+    }
+    layer.picture = GetArgument(line, 0);
+    if (!ParseDecimal(GetArgument(line, 1), layer.x) || !ParseDecimal(GetArgument(line, 2), layer.y)) {
+        ReportScriptMessage(kScriptError, kit::Sj("座標が不正: ") + line);
+        return false;
+    }
+    return true;
+}
+
+void DrawLayer(int canvas, const Layer& layer, int baseX, int baseY) {
+    if (!g_entries.loadImageCached || !g_entries.blendSoftImageAlpha) return;
+    int w = 0, h = 0;
+    int picture = g_entries.loadImageCached(layer.picture, &w, &h);
+    if (picture >= 0) g_entries.blendSoftImageAlpha(canvas, layer.x + baseX, layer.y + baseY, picture);
+}
+
+int NewCanvas(int width, int height, std::uint32_t colour) {
+    int canvas = kit::CreateArgbSoftImage(width, height);
+    if (canvas >= 0) kit::FillSoftImageColor(canvas, colour);
+    return canvas;
+}
+
+std::string BitmapPath(std::string_view folder, std::string_view name) {
+    return std::string(folder) + "\\" + std::string(name) + ".BMP";
+}
+
+bool SaveBitmap(std::string_view folder, std::string_view name, int image) {
+    if (!g_entries.saveSoftImageAsBitmap || image < 0) return false;
+    kit::CreateFolder(folder);
+    return g_entries.saveSoftImageAsBitmap(BitmapPath(folder, name), image);
+}
+
+}  // namespace
+
+int RunDevBuildTool(int) { return 0; }
+
+void SetBuildToolPictureEntries(const BuildToolPictureEntries& entries) { g_entries = entries; }
+
+int BuildCompositeImage(std::string_view name, const std::vector<std::string>& bgSetList, int gameWidth,
+                        int gameHeight) {
+    std::string upper = kit::UpperSjis(name);
+    std::vector<Layer> layers;
+    if (upper.starts_with("#")) {
+        std::size_t at = 0;
+        while (at < bgSetList.size() && !kit::EqualsSjisNoCase(bgSetList[at], upper)) ++at;
+        if (at == bgSetList.size()) {
+            ReportScriptMessage(kScriptError, "GRA:" + upper + kit::Sj(" がない"));
+            return -1;
+        }
+        for (std::size_t i = at + 1; i < bgSetList.size() && i <= at + kMaxCompositeLayers; ++i) {
+            const std::string& line = bgSetList[i];
+            if (line.starts_with("#")) break;
+            if (line.empty()) continue;
+            Layer layer;
+            // The base is the whole line, even with a comma in it.
+            if (layers.empty()) layers.push_back({line, 0, 0});
+            else if (ParseLayerLine(line, layer)) layers.push_back(layer);
+        }
+    } else {
+        layers.push_back({upper, 0, 0});
+    }
+    int canvas = NewCanvas(gameWidth, gameHeight, kTransparentBlack);
+    if (canvas < 0) return -1;
+    for (const auto& layer : layers) DrawLayer(canvas, layer, 0, 0);
+    return canvas;
+}
+
+int ExportBackgroundSets(const std::vector<std::string>& bgSetList, int gameWidth, int gameHeight,
+                         std::string_view folder) {
+    int written = 0;
+    for (const auto& line : bgSetList) {
+        if (!line.starts_with("#")) continue;
+        if (line == "#END") break;
+        int image = BuildCompositeImage(line, bgSetList, gameWidth, gameHeight);
+        if (image < 0) continue;
+        if (SaveBitmap(folder, line, image)) ++written;
+        kit::DeleteSoftImageHandle(image);
+    }
+    return written;
+}
+
+int ExportSpriteSets(const std::vector<std::string>& spriteSetList, int gameWidth, int gameHeight,
+                     std::string_view folder) {
+    int canvas = NewCanvas(gameWidth, gameHeight, kTransparentWhite);
+    if (canvas < 0) return 0;
+    int written = 0;
+    std::string target;  // the entry being drawn; none before the first "#" line
+    int layerCount = 0, baseX = 0, baseY = 0;
+    auto flush = [&] {
+        if (!target.empty() && SaveBitmap(folder, target, canvas)) ++written;
+    };
+    for (const auto& line : spriteSetList) {
+        if (line.starts_with("#")) {
+            flush();
+            // "#END" closes the list; it names no picture.
+            target = line == "#END" ? std::string() : line;
+            if (line == "#END") break;
+            layerCount = 0;
+            kit::FillSoftImageColor(canvas, kTransparentWhite);
+            continue;
+        }
+        if (target.empty()) continue;
+        Layer layer;
+        if (!ParseLayerLine(line, layer)) continue;
+        if (layerCount == 0) {
+            int w = 0, h = 0;
+            if (g_entries.loadImageCached) g_entries.loadImageCached(layer.picture, &w, &h);
+            baseX = gameWidth / 2 - w / 2;
+            baseY = gameHeight - h;
+        }
+        DrawLayer(canvas, layer, baseX, baseY);
+        ++layerCount;
+    }
+    flush();
+    kit::DeleteSoftImageHandle(canvas);
+    return written;
+}
 
 }  // namespace tsuzuri

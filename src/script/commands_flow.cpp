@@ -36,21 +36,6 @@ inline constexpr std::uint8_t kBlockKindLoop = 2;
 // UserConfiguration word of the fast-effects setting.
 inline constexpr int kFastEffectsSetting = 62;
 
-std::int32_t CodeLimit(const ScriptSlot& slot) {
-    return std::clamp<std::int32_t>(slot.codeSize, 0, static_cast<std::int32_t>(slot.code.size()));
-}
-
-// The frame of the record at offset, when it lies wholly inside the code.
-bool ReadFrameAt(const ScriptSlot& slot, std::int32_t offset, std::int32_t& end, std::uint8_t& opcode) {
-    std::int32_t limit = CodeLimit(slot);
-    if (offset < 0 || offset + 3 > limit) return false;
-    int length = slot.code[static_cast<std::size_t>(offset) + 2];
-    if (length == 0 || offset + 3 + length > limit) return false;
-    end = offset + 3 + length;
-    opcode = slot.code[static_cast<std::size_t>(offset) + 3];
-    return true;
-}
-
 std::int32_t SavedBlockDepthOfCurrentLevel() {
     const CallStack& calls = GetCallStack();
     if (calls.depth <= 0 || calls.depth > kCallStackLevels) return 0;
@@ -66,7 +51,7 @@ std::int32_t CurrentEndTarget(const CommandStep& step) {
     if (row < 0 || row >= kOptionRows) return -1;
     std::int32_t target = table.endTargets[static_cast<std::size_t>(row)];
     const std::string& owner = table.owners[static_cast<std::size_t>(row)];
-    if (target <= 0 || target >= CodeLimit(slot)) return -1;
+    if (target <= 0 || target >= SlotCodeLimit(slot)) return -1;
     if (!owner.empty() && owner != slot.scriptName) return -1;
     return target;
 }
@@ -133,9 +118,11 @@ CommandExit HandleBlockClose(CommandStep& step) {
         ReportScriptMessage(kScriptError, kit::Sj("ブロックネストエラー。停止します。"));
         GetModeWords().sceneMode = kSceneStopped;
         calls.currentBlockDepth = 0;
-    } else {
-        --calls.currentBlockDepth;
+        SetEngineStateWord(es::kBlockDepth, 0);
+        // The script stops here, not after the rest of this frame's run.
+        return CommandExit::kYield;
     }
+    --calls.currentBlockDepth;
     SetEngineStateWord(es::kBlockDepth, calls.currentBlockDepth);
     if (kind == kBlockKindLoop) JumpWithinScript(step, back);
     return CommandExit::kCommon;
@@ -186,10 +173,9 @@ CommandExit HandleOptionCommand(CommandStep& step) {
     if (row < 1 || row >= kOptionRows) {
         // No row is left for this table: pass over the whole option block.
         ReportScriptMessage(kScriptError, kit::Sj("選択肢のネストが深すぎる"));
-        std::int32_t after = 0;
-        std::uint8_t closer = 0;
-        if (ReadFrameAt(slot, endTarget, after, closer) && closer == kOpcodeBlockClose)
-            JumpWithinScript(step, after);
+        ScriptRecord closer;
+        if (ReadSlotRecord(slot, endTarget, closer) && closer.opcode == kOpcodeBlockClose)
+            JumpWithinScript(step, closer.next);
         return CommandExit::kCommon;
     }
     calls.currentBlockDepth = row;
@@ -210,16 +196,17 @@ CommandExit HandleOptionCommand(CommandStep& step) {
     bodies.fill(-1);
     for (int i = 0; i < optionCount && i < kOptionsPerRow; ++i) {
         std::int32_t start = offsets[static_cast<std::size_t>(i)];
-        CommandStep option;
-        std::uint8_t optionOpcode = 0;
-        if (!ReadFrameAt(slot, start, option.end, optionOpcode) || optionOpcode != kOpcodeOption) {
+        ScriptRecord record;
+        if (!ReadSlotRecord(slot, start, record) || record.opcode != kOpcodeOption) {
             ReportScriptMessage(kScriptError, kit::Sj("選択肢の位置が不正"));
             continue;
         }
+        CommandStep option;
         option.slot = step.slot;
         option.start = start;
-        option.operands = start + 4;
-        option.opcode = optionOpcode;
+        option.operands = record.operandsStart;
+        option.end = record.next;
+        option.opcode = record.opcode;
         bodies[static_cast<std::size_t>(i)] = option.end;
         WorkingProgramCounter() = option.operands;
         int textIndex = ReadStringIndexOperand(option);
@@ -340,7 +327,7 @@ CommandExit HandleEnd(CommandStep& step) {
     if (calls.depth <= 0 || calls.depth > kCallStackLevels) {
         ReportScriptMessage(kScriptError, kit::Sj("ネストエラーでリターンできない"));
         GetModeWords().sceneMode = kSceneStopped;
-        return CommandExit::kCommon;
+        return CommandExit::kYield;  // the script stops here
     }
     ReturnToCaller();
     return CommandExit::kYield;

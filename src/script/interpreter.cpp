@@ -6,7 +6,7 @@
 #include "core/mode_words.h"
 #include "core/script_message.h"
 #include "core/script_variables.h"
-#include "engine/compiled_script_loading.h"
+#include "script/compiled_script_loader.h"
 #include "engine/diagnostics.h"
 #include "kit/sjis.h"
 #include "script/expressions.h"
@@ -24,15 +24,11 @@ CallStack g_callStack;
 std::int32_t g_conditionState = kConditionRun;
 OptionTable g_optionTable;
 CompiledScriptLoader g_loader = nullptr;
+ScriptStepObserver g_observer = nullptr;
 // Counts the scripts loaded into each slot, so a step can tell that a
 // command replaced its script (a jump, a loaded game) and leave the new
 // script's counter alone.
 std::array<std::uint32_t, kScriptSlotCount> g_loadSerial{};
-
-// Bytes of the slot's code that belong to the script.
-std::int32_t CodeLimit(const ScriptSlot& slot) {
-    return std::clamp<std::int32_t>(slot.codeSize, 0, static_cast<std::int32_t>(slot.code.size()));
-}
 
 void StopScript(std::string_view why) {
     ReportScriptMessage(kScriptError, why);
@@ -53,7 +49,7 @@ void ClearOptionRowsAbove(std::int32_t depth) {
 const std::uint8_t* OperandBytes(CommandStep& step, int count) {
     std::int32_t& pc = WorkingProgramCounter();
     const ScriptSlot& slot = GetScriptSlot(step.slot);
-    if (pc < step.operands || pc + count > step.end || pc + count > CodeLimit(slot)) {
+    if (pc < step.operands || pc + count > step.end || pc + count > SlotCodeLimit(slot)) {
         step.overrun = true;
         pc += count;
         return nullptr;
@@ -66,11 +62,14 @@ const std::uint8_t* OperandBytes(CommandStep& step, int count) {
 int FinishStep(CommandStep& step, CommandExit exit, std::uint32_t serial) {
     ScriptSlot& slot = GetScriptSlot(step.slot);
     bool replaced = g_loadSerial[static_cast<std::size_t>(step.slot)] != serial;
+    // The handler or a callee set the counter itself (a choice waiting for
+    // its decision, a loaded game in the same script).
+    bool moved = replaced || (slot.programCounter != step.start && slot.programCounter != step.end);
     if (step.overrun) {
         ReportScriptMessage(kScriptError, kit::Sj("コマンドの引数が足りない"));
     }
 #ifndef NDEBUG
-    else if (!step.jumped && !replaced && exit != CommandExit::kRunOn) {
+    else if (!step.jumped && !moved && exit != CommandExit::kRunOn) {
         std::int32_t read = WorkingProgramCounter();
         // A handler that reads its operands must read exactly the record.
         if (read != step.operands && read != step.end)
@@ -79,8 +78,7 @@ int FinishStep(CommandStep& step, CommandExit exit, std::uint32_t serial) {
 #endif
     if (step.jumped) {
         slot.programCounter = step.jumpTarget;
-    } else if (exit != CommandExit::kRunOn && !replaced &&
-               (slot.programCounter == step.start || slot.programCounter == step.end)) {
+    } else if (exit != CommandExit::kRunOn && !moved) {
         // Whatever the handler read, the next record starts after this one.
         slot.programCounter = step.end;
     }
@@ -109,6 +107,7 @@ void ResetInterpreter() {
 }
 
 void SetCompiledScriptLoader(CompiledScriptLoader loader) { g_loader = loader; }
+void SetScriptStepObserver(ScriptStepObserver observer) { g_observer = observer; }
 
 int ExecuteScriptStep(int slotNumber) {
     ModeWords& modes = GetModeWords();
@@ -130,24 +129,20 @@ int ExecuteScriptStep(int slotNumber) {
     SetEngineStateWord(es::kProgramCounter, pc);
 
     // The record frame must lie inside the code.
-    std::int32_t limit = CodeLimit(slot);
-    if (pc < 0 || pc + 3 > limit) {
-        StopScript(kit::Sj("スクリプトの終わりを越えた。停止します。"));
+    ScriptRecord record;
+    if (!ReadSlotRecord(slot, pc, record)) {
+        bool inside = pc >= 0 && pc + 3 <= SlotCodeLimit(slot);
+        StopScript(inside ? kit::Sj("コマンドの長さが不正。停止します。")
+                          : kit::Sj("スクリプトの終わりを越えた。停止します。"));
         return 1;
     }
-    const std::uint8_t* record = slot.code.data() + pc;
-    int length = record[2];
-    if (length == 0 || pc + 3 + length > limit) {
-        StopScript(kit::Sj("コマンドの長さが不正。停止します。"));
-        return 1;
-    }
-    slot.currentLine = static_cast<std::uint16_t>(record[0] | (record[1] << 8));
-    std::uint8_t opcode = record[3];
+    slot.currentLine = static_cast<std::uint16_t>(record.sourceLine);
+    std::uint8_t opcode = record.opcode;
     CommandStep step;
     step.slot = slotIndex;
     step.start = pc;
-    step.operands = pc + 4;
-    step.end = pc + 3 + length;
+    step.operands = record.operandsStart;
+    step.end = record.next;
     step.opcode = opcode;
     WorkingProgramCounter() = step.operands;
 
@@ -157,6 +152,7 @@ int ExecuteScriptStep(int slotNumber) {
         return 0;
     }
 
+    if (g_observer != nullptr) g_observer(slotIndex, slot.currentLine, opcode);
     std::uint32_t serial = g_loadSerial[static_cast<std::size_t>(slotIndex)];
     CommandHandler handler = FindCommandHandler(opcode);
     CommandExit exit = handler != nullptr ? handler(step) : CommandExit::kCommon;
@@ -249,17 +245,19 @@ int JumpToLabelInMainSlot(std::string_view label) {
 
 void SeekScriptToLine(int line) {
     ScriptSlot& main = GetScriptSlot(kMainSlot);
-    std::int32_t limit = CodeLimit(main);
     std::int32_t pc = 0;
-    while (pc + 3 <= limit) {
-        const std::uint8_t* record = main.code.data() + pc;
-        int length = record[2];
-        if (length == 0 || pc + 3 + length > limit) break;
-        auto sourceLine = static_cast<std::int16_t>(record[0] | (record[1] << 8));
-        if (sourceLine >= line) break;
-        pc += 3 + length;
-    }
+    ScriptRecord record;
+    while (ReadSlotRecord(main, pc, record) && record.sourceLine < line) pc = record.next;
     main.programCounter = pc;
+}
+
+std::int32_t SlotCodeLimit(const ScriptSlot& slot) {
+    return std::clamp<std::int32_t>(slot.codeSize, 0, static_cast<std::int32_t>(slot.code.size()));
+}
+
+bool ReadSlotRecord(const ScriptSlot& slot, std::int32_t offset, ScriptRecord& record) {
+    std::span<const std::uint8_t> code(slot.code.data(), static_cast<std::size_t>(SlotCodeLimit(slot)));
+    return ReadScriptRecord(code, offset, record) && record.length != 0;
 }
 
 // Operand readers.

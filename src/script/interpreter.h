@@ -81,4 +81,9 @@ void SeekScriptToLine(int line);
 using CompiledScriptLoader = int (*)(std::string_view name, int slot);
 void SetCompiledScriptLoader(CompiledScriptLoader loader);
 
+// Called with every record the step hands to its handler (slot, source
+// line, opcode); tests trace the flow with it. nullptr: nobody watches.
+using ScriptStepObserver = void (*)(int slot, int line, int opcode);
+void SetScriptStepObserver(ScriptStepObserver observer);
+
 }  // namespace tsuzuri

@@ -6,7 +6,17 @@
 #include <cstdint>
 #include <string>
 
+#include "script/compiled_script.h"
+#include "script/script_slot.h"
+
 namespace tsuzuri {
+
+// Bytes of the slot's code that belong to its script.
+std::int32_t SlotCodeLimit(const ScriptSlot& slot);
+
+// The record frame at offset, when the whole record lies inside the slot's
+// code and has an opcode (N is not 0).
+bool ReadSlotRecord(const ScriptSlot& slot, std::int32_t offset, ScriptRecord& record);
 
 enum class CommandExit {
     kCommon,  // the run goes on unless EngineState word 10 is set

@@ -25,6 +25,8 @@ constexpr TableHeader kTableHeaders[] = {
     {"#RULE_SPR2", 6}, {"#RULE_BG2", 6},     {"#RULE_SPR", 6},  {"#RULE_BG", 6},  {"#RULE_MAP_OLD", 3},
     {"#RULE_ETC", 4},  {"#RULE_ETC2", 8},    {"#RULE_VIEWER", 5}, {"#RULE_DIC", 7},
 };
+constexpr int kSpeakerSyntaxCell = 51;
+constexpr int kAutoWaitCell = 93;
 constexpr int kDictionaryTable = 7;
 constexpr int kCaseKeptTable = 8;
 
@@ -137,7 +139,7 @@ void CompileTextLine(std::string text) {
 
 void CompileSpeakerLine(std::string_view rest) {
     static constexpr std::string_view kPlayerNames[][2] = {
-        {"$0", "\x82\x90\x82\x4F"}, {"$1", "\x82\x90\x82\x50"}, {"$2", "\x82\x90\x82\x51"}, {"$3", "\x82\x90\x82\x52"}};
+        {"$0", "\x81\x90\x82\x4F"}, {"$1", "\x81\x90\x82\x50"}, {"$2", "\x81\x90\x82\x51"}, {"$3", "\x81\x90\x82\x52"}};
     for (int n = 0; n < 4; ++n) {
         if (rest == kPlayerNames[n][0] || rest == kPlayerNames[n][1]) {
             EmitByte(12);
@@ -394,6 +396,13 @@ void ResetForScript(std::string_view name, std::size_t lineCount) {
 }
 
 }  // namespace
+
+CompilerSettings CompilerSettingsFromGameConfig(const GameConfig& config) {
+    CompilerSettings settings;
+    settings.speakerSyntax = config.cells[kSpeakerSyntaxCell];
+    settings.autoWait = config.cells[kAutoWaitCell];
+    return settings;
+}
 
 CompilerState& GetCompilerState() { return g_state; }
 void SetCompilerSettings(const CompilerSettings& settings) { g_state.settings = settings; }

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/game_config.h"
 #include "script/compiled_script.h"
 
 namespace tsuzuri {
@@ -75,6 +76,9 @@ struct CompilerState {
     std::int16_t sourceLineCount = 0;
     CompilerSettings settings;
 };
+
+// The settings a game's configuration gives (cells 51 and 93), Shift-JIS sources.
+CompilerSettings CompilerSettingsFromGameConfig(const GameConfig& config);
 
 // The one compiler state, created on first use and kept.
 CompilerState& GetCompilerState();

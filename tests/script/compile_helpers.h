@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ struct Record {
     int line;
     int offset;
     std::string hex;  // opcode and operands
+    bool operator==(const Record&) const = default;
 };
 
 inline std::string Hex(const std::uint8_t* bytes, std::size_t n) {
@@ -38,12 +40,19 @@ inline std::string Hex(const std::uint8_t* bytes, std::size_t n) {
 }
 
 // Lines are UTF-8 in the test source and compiled as Shift-JIS.
-inline Compiled CompileLines(const std::vector<std::string>& utf8Lines, tsuzuri::CompilerSettings settings = {}) {
+// defLines, when given, are the lines of "_DEF".
+inline Compiled CompileLines(const std::vector<std::string>& utf8Lines, tsuzuri::CompilerSettings settings = {},
+                             const std::vector<std::string>& defLines = {}) {
     std::vector<std::string> lines;
     for (const auto& l : utf8Lines) lines.push_back(kit::Sj(l));
     tsuzuri::SetScriptMessagesQuiet(true);
     tsuzuri::ClearRecentScriptMessages();
     tsuzuri::ResetGlobalDefines();
+    if (!defLines.empty()) {
+        std::vector<std::string> def;
+        for (const auto& l : defLines) def.push_back(kit::Sj(l));
+        tsuzuri::ReadGlobalDefines(def);
+    }
     tsuzuri::SetCompilerSettings(settings);
     tsuzuri::CompileSourceLines("TEST", lines);
     const auto& s = tsuzuri::GetCompilerState();
@@ -55,6 +64,10 @@ inline Compiled CompileLines(const std::vector<std::string>& utf8Lines, tsuzuri:
     c.errors = s.errorCount;
     for (const auto& m : tsuzuri::GetRecentScriptMessages()) c.messages.push_back(kit::Cp932ToUtf8Lossy(m.text));
     return c;
+}
+
+inline std::ostream& operator<<(std::ostream& os, const Record& r) {
+    return os << "{" << r.line << ", " << r.offset << ", \"" << r.hex << "\"}";
 }
 
 // Every record of the code, up to the end byte.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <limits>
 
 #include "engine/compressed_image.h"
@@ -93,21 +94,38 @@ std::vector<std::uint8_t> EncodeLzStage(const std::uint8_t* data, std::size_t n,
     std::vector<std::int32_t> chain(n, -1);
     std::size_t skipUntil = 0;
     std::size_t hashed = 0;
+    std::vector<std::uint8_t> startable(n + 1, 0);  // positions a token may start from
+    std::deque<std::pair<std::size_t, std::int64_t>> runStarts;
     const std::size_t explicitDistances[] = {4, stride, stride - 4, stride + 4, 8, 2 * stride};
 
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i <= n; ++i) {
         // Every position joins the hash chains, also those a long match skips.
         for (; hashed <= i && hashed + 3 <= n; ++hashed) {
             const std::uint32_t h = Hash3(data + hashed);
             chain[hashed] = head[h];
             head[h] = static_cast<std::int32_t>(hashed);
         }
-        if (i < skipUntil || parse.cost[i] == std::numeric_limits<std::uint32_t>::max()) continue;
+        // A literal run of 9 to 40 bytes ending here costs 9 + 8 x its length
+        // from its start: the cheapest start is the minimum of cost - 8 x
+        // position over the window, kept in a queue.
+        if (i >= 9 && startable[i - 9]) {
+            const std::int64_t value = std::int64_t{parse.cost[i - 9]} - 8 * std::int64_t(i - 9);
+            while (!runStarts.empty() && runStarts.back().second >= value) runStarts.pop_back();
+            runStarts.emplace_back(i - 9, value);
+        }
+        while (!runStarts.empty() && runStarts.front().first + 40 < i) runStarts.pop_front();
+        if (!runStarts.empty()) {
+            const std::int64_t bits = runStarts.front().second + 8 * std::int64_t(i) + 9;
+            const std::size_t start = runStarts.front().first;
+            parse.offer(i, static_cast<std::uint32_t>(bits), i - start, 0, kLiteralRun);
+        }
+
+        if (i == n || i < skipUntil || parse.cost[i] == std::numeric_limits<std::uint32_t>::max()) continue;
+        startable[i] = 1;
         const std::uint32_t base = parse.cost[i];
         const std::size_t remaining = n - i;
 
         parse.offer(i + 1, base + kLiteralBits, 1, 0, kLiteral);
-        for (std::size_t k = 9; k <= 40 && k <= remaining; ++k) parse.offer(i + k, base + 9 + 8 * k, k, 0, kLiteralRun);
         if (remaining < 2) continue;
 
         // Short matches: every distance up to 32, lengths 2 to 4.
@@ -290,6 +308,9 @@ std::vector<std::uint8_t> EncodeCompressedImage(const std::uint8_t* pixels, int 
         std::size_t stride = rowBytes;
         if (flags & kCompressedRunLengthFlag) {
             runs = EncodeRunLengthStage(source->data(), source->size());
+            // Runs that hardly shorten the picture leave the LZ stage the same
+            // work with its rows out of line: not worth a try.
+            if (options.flags < 0 && runs.size() * 10 > source->size() * 9) continue;
             lzInput = runs.data();
             lzSize = runs.size();
             stride = 0;  // rows no longer line up

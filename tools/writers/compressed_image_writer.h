@@ -15,7 +15,7 @@ struct CompressedImageEncodeOptions {
     int flags = -1;
     // Candidates followed per position in the match finder; more finds
     // longer matches, slower.
-    int searchDepth = 16;
+    int searchDepth = 64;
 };
 
 // Encodes width x height pixels of 4 bytes (B, G, R, A), rows pitch bytes
@@ -29,7 +29,7 @@ std::vector<std::uint8_t> EncodeCompressedImage(const std::uint8_t* pixels, int 
 // LZ: the token stream for data; stride is the distance of a row (a
 // candidate match worth trying at every position), 0 for none.
 std::vector<std::uint8_t> EncodeLzStage(const std::uint8_t* data, std::size_t size, std::size_t stride,
-                                        int searchDepth = 16);
+                                        int searchDepth = 64);
 std::vector<std::uint8_t> EncodeRunLengthStage(const std::uint8_t* data, std::size_t size);
 // Each byte minus the byte one pixel (4 bytes) before it.
 std::vector<std::uint8_t> EncodeDeltaStage(const std::uint8_t* data, std::size_t size);

@@ -1,0 +1,83 @@
+// The SSE2 rows must give exactly the bytes of the portable rows.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "kit/draw_spans.h"
+
+namespace {
+
+using kit::spans::BlendParams;
+
+TEST(DrawSpans, DivisionBy255RoundsAsTheFormulaSays) {
+    for (std::uint32_t x = 0; x <= 255 * 255; ++x) ASSERT_EQ(kit::spans::Div255(x), (x + 127) / 255) << x;
+}
+
+TEST(DrawSpans, FastRowsMatchTheReference) {
+    std::mt19937 rng(1234);
+    // Alpha values that take the shortcuts (0, 255) mixed with others.
+    auto pixel = [&] {
+        const std::uint32_t kinds[] = {0x00000000u, 0xFF000000u, 0x80000000u, static_cast<std::uint32_t>(rng()) & 0xFF000000u};
+        return (rng() & 0x00FFFFFFu) | kinds[rng() % 4];
+    };
+    for (int round = 0; round < 400; ++round) {
+        const int n = static_cast<int>(rng() % 38);
+        BlendParams p;
+        const int levels[] = {0, 1, 127, 128, 254, 255, static_cast<int>(rng() % 256)};
+        p.level = levels[rng() % 7];
+        p.transparent = rng() % 2;
+        if (rng() % 2) {
+            p.red = static_cast<int>(rng() % 256);
+            p.green = static_cast<int>(rng() % 256);
+            p.blue = static_cast<int>(rng() % 256);
+        }
+        std::vector<std::uint32_t> src(n), dst(n), alphas32(n);
+        std::vector<std::uint8_t> alphas(n);
+        for (int i = 0; i < n; ++i) {
+            src[i] = pixel();
+            dst[i] = rng();
+            alphas[i] = static_cast<std::uint8_t>((rng() % 3 == 0) ? 0 : rng());
+        }
+        std::vector<std::uint32_t> fast = dst, slow = dst;
+        kit::spans::BlendSpan(fast.data(), src.data(), n, p);
+        kit::spans::BlendSpanReference(slow.data(), src.data(), n, p);
+        ASSERT_EQ(fast, slow) << "round " << round << " level " << p.level << " transparent " << p.transparent;
+        fast = dst;
+        slow = dst;
+        kit::spans::BlendSpanAlphas(fast.data(), src.data(), alphas.data(), n, p);
+        kit::spans::BlendSpanAlphasReference(slow.data(), src.data(), alphas.data(), n, p);
+        ASSERT_EQ(fast, slow) << "alphas round " << round;
+    }
+}
+
+TEST(DrawSpans, FastBilinearSampleMatchesTheReference) {
+    std::mt19937 rng(77);
+    for (int w = 1; w <= 5; ++w) {
+        for (int h = 1; h <= 4; ++h) {
+            std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h);
+            for (std::uint32_t& p : pixels) p = rng();
+            for (int i = 0; i < 300; ++i) {
+                // Coordinates inside, on the edges and beyond them.
+                const std::int32_t u = static_cast<std::int32_t>(rng() % ((w + 2) << 16)) - (1 << 16);
+                const std::int32_t v = static_cast<std::int32_t>(rng() % ((h + 2) << 16)) - (1 << 16);
+                ASSERT_EQ(kit::spans::SampleBilinear(pixels.data(), w, h, w, u, v),
+                          kit::spans::SampleBilinearReference(pixels.data(), w, h, w, u, v))
+                    << w << "x" << h << " at " << u << "," << v;
+            }
+        }
+    }
+}
+
+TEST(DrawSpans, BilinearAtPixelCentresGivesThePixels) {
+    const std::uint32_t pixels[6] = {0x01020304u, 0xFFFEFDFCu, 0x80808080u, 0x00000000u, 0x7F7F7F7Fu, 0xFFFFFFFFu};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(kit::spans::SampleBilinear(pixels, 3, 2, 3, x << 16, y << 16), pixels[y * 3 + x]);
+    // Half-way between two pixels, with the 7-bit weights.
+    const std::uint32_t pair[2] = {0x00000000u, 0xFFFFFFFFu};
+    EXPECT_EQ(kit::spans::SampleBilinear(pair, 2, 1, 2, 1 << 15, 0), 0x80808080u);  // (255 x 64 x 128 + 8192) >> 14 = 128
+}
+
+}  // namespace

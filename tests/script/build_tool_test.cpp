@@ -1,0 +1,115 @@
+#include "script/build_tool.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/script_message.h"
+#include "kit/sjis.h"
+#include "kit/soft_image.h"
+#include "support/temp_folder.h"
+
+using namespace tsuzuri;
+
+namespace {
+
+// Pictures by name with their sizes; every composite call is recorded.
+struct Draw {
+    std::string picture;
+    int x, y;
+    bool operator==(const Draw&) const = default;
+};
+std::map<std::string, int> g_pictures;
+std::map<int, std::string> g_names;
+std::vector<Draw> g_draws;
+std::vector<std::string> g_saved;
+
+int FakeLoad(std::string_view name, int* w, int* h) {
+    auto it = g_pictures.find(std::string(name));
+    if (it == g_pictures.end()) return -1;
+    kit::GetSoftImageDimensions(it->second, w, h);
+    return it->second;
+}
+int FakeBlend(int, int x, int y, int source) {
+    g_draws.push_back({g_names[source], x, y});
+    return 0;
+}
+bool FakeSave(std::string_view path, int) {
+    g_saved.emplace_back(path);
+    return true;
+}
+
+class BuildToolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetScriptMessagesQuiet(true);
+        ClearRecentScriptMessages();
+        g_draws.clear();
+        g_saved.clear();
+        for (auto [name, w, h] : {std::tuple{"BASE", 800, 600}, {"P1", 10, 10}, {"P2", 10, 10}, {"P3", 4, 4},
+                                  {"P4", 4, 4}, {"BODY", 200, 400}, {"FACE", 50, 50}}) {
+            int image = kit::CreateArgbSoftImage(w, h);
+            g_pictures[name] = image;
+            g_names[image] = name;
+        }
+        SetBuildToolPictureEntries({FakeLoad, FakeBlend, FakeSave});
+    }
+    void TearDown() override {
+        for (auto& [name, image] : g_pictures) kit::DeleteSoftImageHandle(image);
+        g_pictures.clear();
+        SetBuildToolPictureEntries({});
+    }
+    testing_support::TempFolder dir_;
+};
+
+TEST_F(BuildToolTest, BackgroundCompositeTakesAtMostFiveLinesAfterItsName) {
+    const std::vector<std::string> sets = {"#A", "BASE", "P1,10,20", "", "P2", "P3,-1,2", "P4,3,4", "#B", "P1"};
+    int image = BuildCompositeImage("#a", sets, 800, 600);
+    ASSERT_GE(image, 0);
+    EXPECT_EQ(g_draws, (std::vector<Draw>{{"BASE", 0, 0}, {"P1", 10, 20}, {"P2", 0, 0}, {"P3", -1, 2}}));
+    int w = 0, h = 0;
+    ASSERT_EQ(kit::GetSoftImageDimensions(image, &w, &h), 0);
+    EXPECT_EQ(w, 800);
+    EXPECT_EQ(h, 600);
+    EXPECT_EQ(kit::GetSoftImageRow(image, 0)[0], 0x00000000u);  // transparent black
+    kit::DeleteSoftImageHandle(image);
+}
+
+TEST_F(BuildToolTest, MissingCompositeIsReportedAndPlainNamesAreOnePicture) {
+    EXPECT_EQ(BuildCompositeImage("#NONE", {"#A", "BASE"}, 800, 600), -1);
+    ASSERT_EQ(GetRecentScriptMessages().size(), 1u);
+    EXPECT_NE(kit::Cp932ToUtf8Lossy(GetRecentScriptMessages()[0].text).find("GRA:#NONE がない"), std::string::npos);
+    int image = BuildCompositeImage("p2", {}, 800, 600);
+    EXPECT_EQ(g_draws, (std::vector<Draw>{{"P2", 0, 0}}));
+    kit::DeleteSoftImageHandle(image);
+}
+
+TEST_F(BuildToolTest, LayerWithABadPositionIsLeftOut) {
+    int image = BuildCompositeImage("#A", {"#A", "BASE", "P1,x,2", "P2,1,2"}, 800, 600);
+    EXPECT_EQ(g_draws, (std::vector<Draw>{{"BASE", 0, 0}, {"P2", 1, 2}}));
+    EXPECT_EQ(GetRecentScriptMessages().size(), 1u);
+    kit::DeleteSoftImageHandle(image);
+}
+
+TEST_F(BuildToolTest, BackgroundExportWritesEachEntryUpToEnd) {
+    const std::string out = dir_.path() + "/OUT";
+    EXPECT_EQ(ExportBackgroundSets({"#A", "BASE", "#B", "P1", "#EMPTY", "#END", "#C", "P2"}, 800, 600, out), 3);
+    EXPECT_EQ(g_saved, (std::vector<std::string>{out + "\\#A.BMP", out + "\\#B.BMP", out + "\\#EMPTY.BMP"}));
+}
+
+TEST_F(BuildToolTest, SpriteBodyStandsAtTheBottomCentre) {
+    const std::string out = dir_.path() + "/BMP";
+    EXPECT_EQ(ExportSpriteSets({"#CH1", "BODY", "FACE,10,20", "#CH2", "FACE", "#END"}, 800, 600, out), 2);
+    EXPECT_EQ(g_draws, (std::vector<Draw>{{"BODY", 300, 200}, {"FACE", 310, 220}, {"FACE", 375, 550}}));
+    EXPECT_EQ(g_saved, (std::vector<std::string>{out + "\\#CH1.BMP", out + "\\#CH2.BMP"}));
+}
+
+TEST_F(BuildToolTest, DevBuildCommandDoesNothingInTheEngine) {
+    for (int mode : {0, 1, 2, 3}) EXPECT_EQ(RunDevBuildTool(mode), 0);
+    EXPECT_TRUE(g_draws.empty());
+    EXPECT_TRUE(g_saved.empty());
+}
+
+}  // namespace

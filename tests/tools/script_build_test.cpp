@@ -1,0 +1,192 @@
+#include "writers/script_build.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/script_message.h"
+#include "core/script_variables.h"
+#include "engine/data_archive.h"
+#include "kit/files.h"
+#include "kit/png_writer.h"
+#include "script/compiled_script.h"
+#include "script/compiled_script_loader.h"
+#include "script/script_slot.h"
+#include "support/temp_folder.h"
+
+using namespace tsuzuri;
+
+namespace {
+
+std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (std::uint32_t(b[at + 3]) << 24);
+}
+
+// A game's sources as an author keeps them: UTF-8, one with a byte-order
+// mark, CRLF and LF line ends, and the global defines.
+void WriteSources(const testing_support::TempFolder& dir) {
+    dir.write("_DEF.S", "global defines\n#HERO\t太郎\n");
+    dir.write("a.s", "\xEF\xBB\xBF>#HERO\r\nこんにちは\r\n@JMP B:start\r\n");
+    dir.write("B.S", ":start\n@BG room\n");
+    dir.write("LongerName.S", "@END");
+}
+
+class ScriptBuildTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetScriptMessagesQuiet(true);
+        ClearRecentScriptMessages();
+    }
+    void TearDown() override {
+        ScriptNameList.clear();
+        ScriptPathList.clear();
+    }
+    testing_support::TempFolder dir_;
+};
+
+TEST_F(ScriptBuildTest, FolderCompilesIntoAnArchiveTheLoaderReads) {
+    WriteSources(dir_);
+    std::string error;
+    ASSERT_TRUE(writers::ListScriptSources(dir_.path(), error)) << error;
+    EXPECT_EQ(ScriptNameList, (std::vector<std::string>{"A", "B", "LONGERNAME", "_DEF"}));
+    CompilerSettings settings;
+    settings.encoding = SourceEncoding::kUtf8;
+    writers::ScriptBuild build = writers::CompileListedScripts(settings);
+    EXPECT_EQ(build.errorCount, 0);
+    ASSERT_EQ(build.members.size(), 3u);
+    ASSERT_TRUE(writers::WriteDataArchive(dir_.file("tn_scr.trn"), writers::DataArchiveWriteKind::ScriptPlain,
+                                          build.members, error));
+
+    std::vector<std::uint8_t> archive;
+    ASSERT_TRUE(kit::ReadWholeFile(dir_.file("tn_scr.trn"), archive));
+    ASSERT_GE(archive.size(), 16u);
+    EXPECT_EQ(std::string(archive.begin(), archive.begin() + 4), "TNN0");
+    const std::size_t es = archive[4] | (archive[5] << 8);
+    EXPECT_EQ(es, std::string("LONGERNAME").size() + 13);
+    EXPECT_EQ(archive[6] | (archive[7] << 8), 3);
+    // Members follow the index in order; each line base is the line count of
+    // the members before it (A has 3 lines, B 2).
+    std::uint32_t expectedOffset = 16 + 3 * es;
+    const std::uint32_t lineBases[] = {0, 3, 5};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::size_t entry = 16 + i * es;
+        EXPECT_EQ(U32(archive, entry + es - 12), lineBases[i]) << i;
+        EXPECT_EQ(U32(archive, entry + es - 8), build.members[i].bytes.size()) << i;
+        EXPECT_EQ(U32(archive, entry + es - 4), expectedOffset) << i;
+        expectedOffset += U32(archive, entry + es - 8);
+    }
+    EXPECT_EQ(expectedOffset, archive.size());
+
+    std::string old = kit::GetCurrentFolderPath();
+    ASSERT_TRUE(kit::SetCurrentFolderPath(dir_.path()));
+    ASSERT_EQ(LoadArchiveIndexes(), 0);
+    ASSERT_EQ(LoadCompiledScript("a", kMainSlot), 0);
+    const ScriptSlot& slot = GetScriptSlot(kMainSlot);
+    EXPECT_EQ(slot.stringPool, (std::vector<std::string>{"\x91\xBE\x98\x59", "\x82\xB1\x82\xF1\x82\xC9\x82\xBF\x82\xCD",
+                                                         "B:START"}));
+    ASSERT_EQ(LoadCompiledScript("B", kMainSlot), 0);
+    EXPECT_EQ(GetScriptSlot(kMainSlot).labelNames, std::vector<std::string>{"start"});
+    EXPECT_EQ(GetScriptVariables().scriptLineBase, 3);
+    kit::SetCurrentFolderPath(old);
+}
+
+TEST_F(ScriptBuildTest, ArchiveFromCompiledFilesMatchesTheInMemoryBuild) {
+    WriteSources(dir_);
+    std::string error;
+    ASSERT_TRUE(writers::ListScriptSources(dir_.path(), error));
+    CompilerSettings settings;
+    settings.encoding = SourceEncoding::kUtf8;
+    SetCompilerSettings(settings);
+    ResetGlobalDefines();
+    for (const auto& name : ScriptNameList) {
+        if (name == "_DEF") continue;
+        ASSERT_EQ(CompileScriptToCmpFile(name, 2), 0) << name;
+    }
+    ASSERT_EQ(writers::WriteScriptArchive(dir_.file("from_files.trn"), error), 0) << error;
+    writers::ScriptBuild build = writers::CompileListedScripts(settings);
+    std::vector<std::uint8_t> fromFiles;
+    ASSERT_TRUE(kit::ReadWholeFile(dir_.file("from_files.trn"), fromFiles));
+    EXPECT_EQ(fromFiles, writers::BuildDataArchive(writers::DataArchiveWriteKind::ScriptPlain, build.members, error));
+
+    // A compiled file that is gone fails the archive rather than leaving a hole.
+    kit::DeleteFileByPath(dir_.file("B.CMP"));
+    EXPECT_EQ(writers::WriteScriptArchive(dir_.file("from_files.trn"), error), 1);
+}
+
+TEST_F(ScriptBuildTest, CompilerCellsAreReadFromTheConfigurationRecord) {
+    std::string config(0x210, '\0');
+    config[0x20C] = 2;  // the empty line after text is the wait
+    config[0x20E] = 1;  // "【name】" lines are speakers
+    dir_.write("_CONFIG.TRN", config);
+    CompilerSettings settings;
+    ASSERT_TRUE(writers::ReadCompilerSettingsFromConfig(dir_.file("_CONFIG.TRN"), settings));
+    EXPECT_EQ(settings.autoWait, 2);
+    EXPECT_EQ(settings.speakerSyntax, 1);
+    dir_.write("short.trn", "x");
+    ASSERT_TRUE(writers::ReadCompilerSettingsFromConfig(dir_.file("short.trn"), settings));
+    EXPECT_EQ(settings.autoWait, 0);
+    EXPECT_FALSE(writers::ReadCompilerSettingsFromConfig(dir_.file("missing.trn"), settings));
+}
+
+TEST_F(ScriptBuildTest, SameScriptNameTwiceIsRefused) {
+    dir_.write("A.S", "");
+    dir_.write("a.s", "");
+    std::string error;
+    EXPECT_FALSE(writers::ListScriptSources(dir_.path(), error));
+    EXPECT_NE(error.find("A"), std::string::npos);
+}
+
+// The host command as an author runs it.
+struct CommandRun {
+    int status;
+    std::string errors;
+};
+
+CommandRun RunBuildCommand(const std::string& arguments, const testing_support::TempFolder& dir) {
+    std::string command = std::string(TSUZURI_BINARY_DIR) + "/tools/tsuzuri-build " + arguments + " 2>" +
+                          dir.file("stderr.txt");
+    int status = std::system(command.c_str());
+    return {status, dir.read("stderr.txt")};
+}
+
+TEST_F(ScriptBuildTest, HostCommandWritesTheArchiveOrReportsTheFailedLines) {
+    WriteSources(dir_);
+    const std::string out = dir_.file("out.trn");
+    CommandRun ok = RunBuildCommand("compile " + dir_.path() + " --utf8 -o " + out, dir_);
+    EXPECT_EQ(ok.status, 0) << ok.errors;
+    EXPECT_TRUE(kit::FileExists(out));
+
+    dir_.write("B.S", ":start\n@BG\tお部屋\n");
+    kit::DeleteFileByPath(out);
+    CommandRun bad = RunBuildCommand("compile " + dir_.path() + " --utf8 -o " + out, dir_);
+    EXPECT_NE(bad.status, 0);
+    EXPECT_NE(bad.errors.find("B(1):(COMPILE) Syntax: BGお部屋"), std::string::npos) << bad.errors;
+    EXPECT_FALSE(kit::FileExists(out));
+}
+
+TEST_F(ScriptBuildTest, HostCommandWritesTheSetComposites) {
+    // A 4 x 2 opaque red room and a 1 x 1 half-transparent blue part on it.
+    std::vector<std::uint32_t> room(8, 0xFFFF0000u), part(1, 0x800000FFu);
+    ASSERT_TRUE(kit::CreateFolder(dir_.file("pics")));
+    ASSERT_TRUE(kit::SaveArgbPixelsAsPng(dir_.file("pics/ROOM.png"), room.data(), 4, 2, 4));
+    ASSERT_TRUE(kit::SaveArgbPixelsAsPng(dir_.file("pics/dot.png"), part.data(), 1, 1, 1));
+    dir_.write("src/_bgset.s", "#RULE_BG\n#ROOM\nroom\ndot,1,1\n#END\n");
+    const std::string out = dir_.file("bmp");
+    CommandRun run = RunBuildCommand("composites " + dir_.file("src") + " --pictures " + dir_.file("pics") +
+                                         " -o " + out + " --size 6x3",
+                                     dir_);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    std::vector<std::uint8_t> bmp;
+    ASSERT_TRUE(kit::ReadWholeFile(out + "/#ROOM.BMP", bmp));
+    ASSERT_EQ(bmp.size(), 54u + 6 * 3 * 4);
+    const std::size_t pixels = U32(bmp, 10);
+    // Rows are stored bottom-up: pixel (x, y) of the 3-row picture.
+    auto at = [&](int x, int y) { return U32(bmp, pixels + ((2 - y) * 6 + x) * 4); };
+    EXPECT_EQ(at(0, 0) & 0xFFFFFF, 0xFE0000u);  // an opaque layer gives 255 x 255 >> 8
+    EXPECT_EQ(at(1, 1) & 0xFFFFFF, 0x7E007Fu);  // half blue over red
+    EXPECT_EQ(at(5, 2), 0x00000000u);           // outside the room: the transparent canvas
+}
+
+}  // namespace

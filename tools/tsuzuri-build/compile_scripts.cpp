@@ -1,0 +1,82 @@
+// tsuzuri-build compile: every "*.S" of a folder into the script archive.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "build_commands.h"
+#include "core/script_message.h"
+#include "kit/sjis.h"
+#include "script/script_message_format.h"
+#include "writers/script_build.h"
+
+namespace tsuzuri::build {
+
+namespace {
+
+// Host arguments are UTF-8; engine paths are Shift-JIS.
+bool ToEnginePath(const std::string& utf8, std::string& out) {
+    if (kit::Utf8ToCp932(utf8, out)) return true;
+    std::fprintf(stderr, "tsuzuri-build compile: the path %s has characters Shift-JIS lacks\n", utf8.c_str());
+    return false;
+}
+
+int RunCompile(const std::vector<std::string>& args) {
+    std::string folder, output = "tn_scr.trn", config;
+    CompilerSettings settings;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--utf8") {
+            settings.encoding = SourceEncoding::kUtf8;
+        } else if ((a == "-o" || a == "--config") && i + 1 < args.size()) {
+            (a == "-o" ? output : config) = args[++i];
+        } else if (!a.starts_with("-") && folder.empty()) {
+            folder = a;
+        } else {
+            std::fprintf(stderr, "tsuzuri-build compile: unexpected argument '%s'\n", a.c_str());
+            return 2;
+        }
+    }
+    if (folder.empty()) {
+        std::fprintf(stderr, "tsuzuri-build compile: no source folder given\n");
+        return 2;
+    }
+    std::string engineFolder, engineOutput, engineConfig, error;
+    if (!ToEnginePath(folder, engineFolder) || !ToEnginePath(output, engineOutput) ||
+        !ToEnginePath(config, engineConfig)) {
+        return 2;
+    }
+    if (!config.empty() && !writers::ReadCompilerSettingsFromConfig(engineConfig, settings)) {
+        std::fprintf(stderr, "tsuzuri-build compile: cannot read %s\n", config.c_str());
+        return 1;
+    }
+    if (!writers::ListScriptSources(engineFolder, error)) {
+        std::fprintf(stderr, "tsuzuri-build compile: %s\n", error.c_str());
+        return 1;
+    }
+    // Compile errors go to standard error as the compiler formats them.
+    SetScriptMessagesQuiet(false);
+    InstallScriptMessageFormatter();
+    writers::ScriptBuild build = writers::CompileListedScripts(settings);
+    for (const auto& name : build.unreadable) {
+        std::fprintf(stderr, "tsuzuri-build compile: cannot read the source of %s\n",
+                     kit::Cp932ToUtf8Lossy(name).c_str());
+    }
+    if (build.errorCount > 0 || !build.unreadable.empty()) {
+        std::fprintf(stderr, "tsuzuri-build compile: %d failed line(s); %s not written\n", build.errorCount,
+                     output.c_str());
+        return 1;
+    }
+    if (!writers::WriteDataArchive(engineOutput, writers::DataArchiveWriteKind::ScriptPlain, build.members, error)) {
+        std::fprintf(stderr, "tsuzuri-build compile: %s: %s\n", output.c_str(), error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+const bool kRegistered = RegisterBuildCommand(
+    {"compile", "FOLDER [-o tn_scr.trn] [--utf8] [--config _CONFIG.TRN]: compile every *.S into the script archive",
+     RunCompile});
+
+}  // namespace
+
+}  // namespace tsuzuri::build

@@ -1,0 +1,156 @@
+// tsuzuri-build composites: the composite pictures of a game's sprite and
+// background sets, written as bitmaps for checking the set definitions.
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "build_commands.h"
+#include "core/script_message.h"
+#include "engine/configuration_record.h"
+#include "engine/picture_lookup.h"
+#include "kit/files.h"
+#include "kit/sjis.h"
+#include "kit/soft_image.h"
+#include "script/build_tool.h"
+#include "script/script_message_format.h"
+#include "writers/script_build.h"
+
+namespace tsuzuri::build {
+
+namespace {
+
+std::string g_pictureFolder;
+std::map<std::string, int> g_pictures;  // the host's picture cache, by name
+
+int LoadPicture(std::string_view name, int* width, int* height) {
+    std::string key(name);
+    auto it = g_pictures.find(key);
+    int image = -1;
+    if (it != g_pictures.end()) {
+        image = it->second;
+    } else {
+        for (const char* extension : {"", ".PNG", ".BMP", ".JPG"}) {
+            image = LoadPngAsArgbImage(g_pictureFolder + "/" + key + extension);
+            if (image >= 0) break;
+        }
+        g_pictures[key] = image;
+        if (image < 0) std::fprintf(stderr, "tsuzuri-build composites: no picture %s\n", kit::Cp932ToUtf8Lossy(key).c_str());
+    }
+    if (image >= 0) kit::GetSoftImageDimensions(image, width, height);
+    return image;
+}
+
+// The composite of the soft-image helpers: each colour byte becomes
+// ((255 - a) x old + a x new) >> 8, the destination's alpha stays, clipped.
+int BlendPicture(int destination, int x, int y, int source) {
+    kit::SoftImageView d = kit::GetSoftImageView(destination);
+    kit::SoftImageView s = kit::GetSoftImageView(source);
+    if (!d.bytes || !s.bytes || d.bytesPerPixel != 4 || s.bytesPerPixel != 4) return 1;
+    for (int sy = 0; sy < s.height; ++sy) {
+        int dy = y + sy;
+        if (dy < 0 || dy >= d.height) continue;
+        for (int sx = 0; sx < s.width; ++sx) {
+            int dx = x + sx;
+            if (dx < 0 || dx >= d.width) continue;
+            const std::uint8_t* sp = s.bytes + sy * s.pitch + sx * 4;
+            std::uint8_t* dp = d.bytes + dy * d.pitch + dx * 4;
+            int a = sp[3];
+            for (int c = 0; c < 3; ++c) dp[c] = std::uint8_t(((255 - a) * dp[c] + a * sp[c]) >> 8);
+        }
+    }
+    return 0;
+}
+
+bool ParseSize(const std::string& text, int& width, int& height) {
+    return std::sscanf(text.c_str(), "%dx%d", &width, &height) == 2 && width > 0 && height > 0 &&
+           width <= kit::kMaxPictureSide && height <= kit::kMaxPictureSide;
+}
+
+// The set list of a definition script: its table lines after the header.
+// Blocks need the set expansion, which lays out their combinations.
+bool ReadSetList(std::string_view name, const CompilerSettings& settings, std::vector<std::string>& list) {
+    list.clear();
+    SetCompilerSettings(settings);
+    if (CompileScriptSource(name) != 0) return true;  // no such set definition
+    const auto& pool = GetCompilerState().stringPool;
+    for (std::size_t i = 1; i < pool.size(); ++i) {
+        if (pool[i].starts_with("{")) {
+            std::fprintf(stderr, "tsuzuri-build composites: %s uses set blocks, which need the set expansion\n",
+                         std::string(name).c_str());
+            return false;
+        }
+        list.push_back(pool[i]);
+    }
+    return true;
+}
+
+int RunComposites(const std::vector<std::string>& args) {
+    std::string folder, pictures, output = "BMP", config;
+    int width = 800, height = 600;
+    CompilerSettings settings;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--utf8") {
+            settings.encoding = SourceEncoding::kUtf8;
+        } else if (a == "--size" && i + 1 < args.size()) {
+            if (!ParseSize(args[++i], width, height)) {
+                std::fprintf(stderr, "tsuzuri-build composites: bad size '%s'\n", args[i].c_str());
+                return 2;
+            }
+        } else if ((a == "-o" || a == "--pictures" || a == "--config") && i + 1 < args.size()) {
+            (a == "-o" ? output : a == "--config" ? config : pictures) = args[++i];
+        } else if (!a.starts_with("-") && folder.empty()) {
+            folder = a;
+        } else {
+            std::fprintf(stderr, "tsuzuri-build composites: unexpected argument '%s'\n", a.c_str());
+            return 2;
+        }
+    }
+    std::string engineFolder, enginePictures, engineOutput, error;
+    if (folder.empty() || !kit::Utf8ToCp932(folder, engineFolder) ||
+        !kit::Utf8ToCp932(pictures.empty() ? folder : pictures, enginePictures) ||
+        !kit::Utf8ToCp932(output, engineOutput)) {
+        std::fprintf(stderr, "tsuzuri-build composites: give a source folder (paths in Shift-JIS characters)\n");
+        return 2;
+    }
+    if (!config.empty()) {
+        // The canvas is the game size the configuration gives.
+        std::string engineConfig;
+        std::vector<std::uint8_t> record;
+        if (!kit::Utf8ToCp932(config, engineConfig) || !kit::ReadWholeFile(engineConfig, record)) {
+            std::fprintf(stderr, "tsuzuri-build composites: cannot read %s\n", config.c_str());
+            return 1;
+        }
+        GameConfig game = DecodeGameConfigRecord(record);
+        width = game.gameWidth;
+        height = game.gameHeight;
+    }
+    if (!writers::ListScriptSources(engineFolder, error)) {
+        std::fprintf(stderr, "tsuzuri-build composites: %s\n", error.c_str());
+        return 1;
+    }
+    SetScriptMessagesQuiet(false);
+    InstallScriptMessageFormatter();
+    ResetGlobalDefines();
+    std::vector<std::string> sprites, backgrounds;
+    if (!ReadSetList("_SPRSET", settings, sprites) || !ReadSetList("_BGSET", settings, backgrounds)) return 1;
+    g_pictureFolder = enginePictures;
+    SetBuildToolPictureEntries({LoadPicture, BlendPicture, SaveSoftImageAsBitmap});
+    int written = ExportSpriteSets(sprites, width, height, engineOutput) +
+                  ExportBackgroundSets(backgrounds, width, height, engineOutput);
+    for (auto& [name, image] : g_pictures) {
+        if (image >= 0) kit::DeleteSoftImageHandle(image);
+    }
+    g_pictures.clear();
+    std::fprintf(stderr, "tsuzuri-build composites: %d picture(s) written to %s\n", written, output.c_str());
+    return 0;
+}
+
+const bool kRegistered = RegisterBuildCommand(
+    {"composites", "FOLDER [--pictures DIR] [-o BMP] [--size 800x600 | --config _CONFIG.TRN] [--utf8]: write the set composites as bitmaps",
+     RunComposites});
+
+}  // namespace
+
+}  // namespace tsuzuri::build
