@@ -78,7 +78,11 @@ public:
         renderer_ = nullptr;
         if (window_) SDL_DestroyWindow(window_);
         window_ = nullptr;
-        if (SDL_IsTextInputActive()) SDL_StopTextInput();
+        if (videoReady_) {
+            if (SDL_IsTextInputActive()) SDL_StopTextInput();
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            videoReady_ = false;
+        }
     }
 
     bool ReadEvents(std::vector<KitEvent>& out, int waitMs) override {
@@ -106,7 +110,7 @@ public:
                 SDL_Rect bounds{};
                 if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &bounds) == 0)
                     SDL_SetWindowPosition(window_, bounds.x, bounds.y);
-            } else if (applied_.style == 2) {
+            } else if (applied_.style == 2 || !applied_.windowed) {
                 SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
             } else if (s.positionSet && (s.positionX != applied_.positionX || s.positionY != applied_.positionY ||
                                          !applied_.positionSet)) {
@@ -114,6 +118,7 @@ public:
             }
         }
         applied_.style = s.style;
+        applied_.windowed = s.windowed;
         applied_.positionSet = s.positionSet;
         applied_.positionX = s.positionX;
         applied_.positionY = s.positionY;
@@ -226,6 +231,7 @@ private:
     struct Applied {
         std::string title;
         int style = 0;
+        bool windowed = true;
         bool positionSet = false;
         int positionX = 0;
         int positionY = 0;

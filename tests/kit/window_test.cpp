@@ -9,6 +9,7 @@
 #include "kit/present.h"
 #include "kit/window_menu.h"
 #include "kit/sjis.h"
+#include "support/temp_folder.h"
 
 using namespace kit;
 
@@ -224,4 +225,37 @@ TEST_F(Window, PresentSkipsUnchangedFramesAndMovesTheClockOneRefresh) {
         EXPECT_EQ(GetHeadlessWindowState().uploads, 2u);
         EXPECT_EQ(GetHeadlessWindowState().presents, 6u);
     }
+}
+
+TEST_F(Window, TheBackBufferIsSavedAsPngForFailureReports) {
+    testing_support::TempFolder dir;
+    SetDisplayResolution(8, 4, 32, 60);
+    GetBackBuffer().pixels[0] = 0xFFFF0000u;
+    ASSERT_TRUE(SaveBackBufferAsPng(dir.file("frame.png")));
+    std::string bytes = dir.read("frame.png");
+    ASSERT_GT(bytes.size(), 8u);
+    EXPECT_EQ(bytes.substr(1, 3), "PNG");
+    EXPECT_FALSE(SaveBackBufferAsPng(dir.file("no/such/folder/frame.png")));
+}
+
+TEST_F(Window, AnEngineThatMustNotRunInTheBackgroundWaitsForTheFocus) {
+    SetDisplayResolution(64, 48, 32, 60);
+    ASSERT_EQ(InitializeKit(), 0);
+    SetRunWhileInactive(0);
+    HeadlessPushFocus(false);
+    HeadlessPushFrameBreak();
+    HeadlessPushKey(0x39, true);
+    HeadlessPushFrameBreak();
+    HeadlessPushFocus(true);
+    HeadlessPushFrameBreak();
+    HeadlessPushKey(0x1C, true);
+    EXPECT_EQ(PumpWindowMessages(), 0);  // returns once the focus is back
+    EXPECT_EQ(IsMainWindowActive(), 1);
+    EXPECT_EQ(HeadlessPendingEventCount(), 1u);
+    SetRunWhileInactive(1);
+    HeadlessPushFocus(false);
+    HeadlessPushFrameBreak();
+    HeadlessPushFocus(true);
+    PumpWindowMessages();
+    EXPECT_EQ(IsMainWindowActive(), 0);  // runs on while inactive
 }
