@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include "engine/compressed_image.h"
@@ -80,11 +79,8 @@ const Sample& GetSample(int which) {
     Sample& s = samples[which];
     if (s.pixels.empty()) {
         s.pixels = which == 0 ? Photographic() : FlatColour();
-        tsuzuri::writers::CompressedImageEncodeOptions options;
-        if (const char* d = std::getenv("DEPTH")) options.searchDepth = std::atoi(d);
-        if (const char* f = std::getenv("FLAGS")) options.flags = std::atoi(f);
         s.member = tsuzuri::writers::EncodeCompressedImage(reinterpret_cast<const std::uint8_t*>(s.pixels.data()),
-                                                           kWidth, kHeight, kWidth * 4, options);
+                                                           kWidth, kHeight, kWidth * 4);
         kit::EncodeArgbPixelsAsPng(s.pixels.data(), kWidth, kHeight, kWidth, s.png);
         std::fprintf(stderr, "%s: raw %zu, compressed %zu (flags 0x%02X), PNG %zu, compressed / PNG = %.3f\n",
                      which == 0 ? "photographic" : "flat colour", s.pixels.size() * 4, s.member.size(),

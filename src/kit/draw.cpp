@@ -92,12 +92,6 @@ int BlitGraph(std::int64_t x, std::int64_t y, std::int64_t sx, std::int64_t sy, 
     return 0;
 }
 
-std::uint32_t Sample(const Graph& g, std::int32_t u, std::int32_t v) {
-    return g_state.sampling == SamplingNearest
-               ? spans::SampleNearest(g.pixels.data(), g.width, g.height, g.width, u, v)
-               : spans::SampleBilinear(g.pixels.data(), g.width, g.height, g.width, u, v);
-}
-
 // An affine map from destination pixel centres to source coordinates, in
 // doubled units so that stepping one pixel is an exact integer add: for the
 // pixel (x, y), U2 = a x (2x + 1) + b x (2y + 1) + c is twice the source
@@ -112,13 +106,6 @@ struct AffineMap {
 inline bool InsidePicture(std::int64_t u2, std::int64_t v2, const Graph& g) {
     return u2 >= 0 && v2 >= 0 && u2 < (static_cast<std::int64_t>(g.width) << 17) &&
            v2 < (static_cast<std::int64_t>(g.height) << 17);
-}
-
-inline std::int32_t CentreCoordinate(std::int64_t twice) {
-    // From the edge-based doubled coordinate to the pixel-centre based one.
-    const std::int64_t u = (twice >> 1) - 0x8000;
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(u, std::numeric_limits<std::int32_t>::min(),
-                                                              std::numeric_limits<std::int32_t>::max()));
 }
 
 // 16.16 of v; false when it is not finite or beyond the limit, which keeps
@@ -162,16 +149,24 @@ void DrawMapped(const Graph& g, const AffineMap& m, int x0, int y0, int x1, int 
         const std::int64_t py = 2 * static_cast<std::int64_t>(y) + 1;
         std::int64_t u2 = m.a * (2 * static_cast<std::int64_t>(x0) + 1) + m.b * py + m.c;
         std::int64_t v2 = m.d * (2 * static_cast<std::int64_t>(x0) + 1) + m.e * py + m.f;
+        // The inside pixels of a row form one run; find it, then sample it.
         int first = -1, count = 0;
+        std::int64_t firstU2 = 0, firstV2 = 0;
         for (int x = x0; x < x1; ++x, u2 += 2 * m.a, v2 += 2 * m.d) {
             if (!inside(x, y, u2, v2)) {
                 if (first >= 0) break;
                 continue;
             }
-            if (first < 0) first = x;
-            row[static_cast<std::size_t>(count++)] = Sample(g, CentreCoordinate(u2), CentreCoordinate(v2));
+            if (first < 0) {
+                first = x;
+                firstU2 = u2;
+                firstV2 = v2;
+            }
+            ++count;
         }
         if (count > 0) {
+            spans::SampleLine(row.data(), g.pixels.data(), g.width, g.height, g.width, firstU2, firstV2, 2 * m.a, 2 * m.d,
+                              count, g_state.sampling != SamplingNearest);
             spans::BlendSpan(TargetRow(t, y) + first, row.data(), count, p);
             drew = true;
         }
@@ -236,14 +231,42 @@ int DrawGraphStretched(int x1, int y1, int x2, int y2, int graph, int transparen
     auto coordinate = [](std::int64_t k, std::int64_t src, std::int64_t dst) {
         return static_cast<std::int32_t>(((2 * k + 1) * src * 65536) / (2 * dst) - 0x8000);
     };
-    std::vector<std::int32_t> us(static_cast<std::size_t>(cx1 - cx0));
-    for (int x = cx0; x < cx1; ++x) us[static_cast<std::size_t>(x - cx0)] = coordinate(std::int64_t{x} - x1, g->width, dw);
-    const spans::BlendParams p = ParamsFor(transparent);
-    std::vector<std::uint32_t>& row = RowBuffer(us.size());
     const int n = cx1 - cx0;
+    const spans::BlendParams p = ParamsFor(transparent);
+    std::vector<std::uint32_t>& row = RowBuffer(static_cast<std::size_t>(n));
+    const bool nearest = g_state.sampling == SamplingNearest;
+    const bool plainCopy = !p.transparent && p.level == 255 && p.White();
+    // Per destination column, once: the source column pair and weight (or
+    // the nearest column).
+    std::vector<spans::BilinearColumn> columns(static_cast<std::size_t>(n));
+    for (int x = cx0; x < cx1; ++x) {
+        const std::int32_t u = coordinate(std::int64_t{x} - x1, g->width, dw);
+        spans::BilinearColumn& c = columns[static_cast<std::size_t>(x - cx0)];
+        if (nearest) {
+            c.x0 = std::clamp(static_cast<int>((static_cast<std::int64_t>(u) + 0x8000) >> 16), 0, g->width - 1);
+            c.wx = 0;
+        } else {
+            c = spans::MakeBilinearColumn(u, g->width);
+        }
+    }
     for (int y = cy0; y < cy1; ++y) {
         const std::int32_t v = coordinate(std::int64_t{y} - y1, g->height, dh);
-        for (int i = 0; i < n; ++i) row[static_cast<std::size_t>(i)] = Sample(*g, us[static_cast<std::size_t>(i)], v);
+        if (nearest) {
+            const int sy = std::clamp(static_cast<int>((static_cast<std::int64_t>(v) + 0x8000) >> 16), 0, g->height - 1);
+            const std::uint32_t* src = GraphRow(*g, sy);
+            for (int i = 0; i < n; ++i) row[static_cast<std::size_t>(i)] = src[columns[static_cast<std::size_t>(i)].x0];
+        } else {
+            int y0, wy;
+            spans::SplitBilinearCoordinate(v, g->height, y0, wy);
+            const std::uint32_t* r0 = GraphRow(*g, y0);
+            const std::uint32_t* r1 = g->height > 1 ? GraphRow(*g, y0 + 1) : r0;
+            if (plainCopy) {
+                // The back buffer's alpha is 255, so an opaque copy may land directly.
+                spans::StretchRowBilinear(TargetRow(t, y) + cx0, r0, r1, wy, columns.data(), n, g->width, 0xFF000000u);
+                continue;
+            }
+            spans::StretchRowBilinear(row.data(), r0, r1, wy, columns.data(), n, g->width);
+        }
         spans::BlendSpan(TargetRow(t, y) + cx0, row.data(), n, p);
     }
     NoteBackBufferChanged();

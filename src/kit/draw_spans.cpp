@@ -1,7 +1,9 @@
 #include "kit/draw_spans.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -33,10 +35,9 @@ inline std::uint32_t PixelAlpha(std::uint32_t s, const BlendParams& p) {
 
 inline int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
-// Where a clamped 16.16 coordinate falls: the left pixel and the 7-bit weight
-// of the right one; at the last pixel the pair steps back so that both
-// pixels lie inside (weight 128 gives the last pixel exactly).
-inline void SplitCoordinate(std::int32_t u, int size, int& index, int& weight) {
+}  // namespace
+
+void SplitBilinearCoordinate(std::int32_t u, int size, int& index, int& weight) {
     const std::int32_t maxU = (size - 1) << 16;
     u = u < 0 ? 0 : (u > maxU ? maxU : u);
     index = u >> 16;
@@ -47,7 +48,12 @@ inline void SplitCoordinate(std::int32_t u, int size, int& index, int& weight) {
     }
 }
 
-}  // namespace
+BilinearColumn MakeBilinearColumn(std::int32_t u, int sourceWidth) {
+    BilinearColumn c;
+    SplitBilinearCoordinate(u, sourceWidth, c.x0, c.wx);
+    c.weights = (static_cast<std::uint32_t>(c.wx) << 16) | static_cast<std::uint32_t>(128 - c.wx);
+    return c;
+}
 
 void BlendSpanReference(std::uint32_t* dst, const std::uint32_t* src, int n, const BlendParams& p) {
     for (int i = 0; i < n; ++i) dst[i] = BlendPixel(dst[i], src[i], PixelAlpha(src[i], p), p);
@@ -68,8 +74,8 @@ std::uint32_t SampleNearest(const std::uint32_t* pixels, int width, int height, 
 std::uint32_t SampleBilinearReference(const std::uint32_t* pixels, int width, int height, int pitch,
                                       std::int32_t u, std::int32_t v) {
     int x0, wx, y0, wy;
-    SplitCoordinate(u, width, x0, wx);
-    SplitCoordinate(v, height, y0, wy);
+    SplitBilinearCoordinate(u, width, x0, wx);
+    SplitBilinearCoordinate(v, height, y0, wy);
     const int x1 = width > 1 ? x0 + 1 : x0;
     const int y1 = height > 1 ? y0 + 1 : y0;
     const std::uint32_t* r0 = pixels + static_cast<std::size_t>(y0) * static_cast<std::size_t>(pitch);
@@ -88,13 +94,35 @@ std::uint32_t SampleBilinearReference(const std::uint32_t* pixels, int width, in
     return out;
 }
 
+namespace {
+
+void StretchRowPortable(std::uint32_t* out, const std::uint32_t* row0, const std::uint32_t* row1, int wy,
+                        const BilinearColumn* columns, int n, int sourceWidth, std::uint32_t orMask) {
+    for (int i = 0; i < n; ++i) {
+        const int x0 = columns[i].x0, wx = columns[i].wx;
+        const int x1 = sourceWidth > 1 ? x0 + 1 : x0;
+        std::uint32_t pixel = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            const std::uint32_t top = ((row0[x0] >> shift) & 0xFF) * static_cast<std::uint32_t>(128 - wx) +
+                                      ((row0[x1] >> shift) & 0xFF) * static_cast<std::uint32_t>(wx);
+            const std::uint32_t bottom = ((row1[x0] >> shift) & 0xFF) * static_cast<std::uint32_t>(128 - wx) +
+                                         ((row1[x1] >> shift) & 0xFF) * static_cast<std::uint32_t>(wx);
+            pixel |= ((top * static_cast<std::uint32_t>(128 - wy) + bottom * static_cast<std::uint32_t>(wy) + 8192) >> 14)
+                     << shift;
+        }
+        out[i] = pixel | orMask;
+    }
+}
+
+}  // namespace
+
 #if defined(__SSE2__)
 
 namespace {
 
+// (x + 127) / 255 as ((x + 128) x 257) >> 16, equal for every x up to 255 x 255.
 inline __m128i Div255x16(__m128i x) {
-    const __m128i t = _mm_add_epi16(x, _mm_set1_epi16(128));
-    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
 }
 
 // Two pixels, 16 bits a channel: c' x a + d x (255 - a), then /255.
@@ -110,6 +138,28 @@ inline __m128i ColourLanes() { return _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1
 inline __m128i BrightnessLanes(const BlendParams& p) {
     return _mm_set_epi16(255, static_cast<short>(p.red), static_cast<short>(p.green), static_cast<short>(p.blue),
                          255, static_cast<short>(p.red), static_cast<short>(p.green), static_cast<short>(p.blue));
+}
+
+// The bilinear sample of a picture at least 2 x 2.
+inline std::uint32_t SampleBilinearWide(const std::uint32_t* pixels, int width, int height, int pitch,
+                                        std::int32_t u, std::int32_t v) {
+    int x0, wx, y0, wy;
+    SplitBilinearCoordinate(u, width, x0, wx);
+    SplitBilinearCoordinate(v, height, y0, wy);
+    const std::uint32_t* r0 = pixels + static_cast<std::size_t>(y0) * static_cast<std::size_t>(pitch) + x0;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0)), zero);
+    const __m128i bottom =
+        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + pitch)), zero);
+    // Vertical first (fits 16 bits), then the two columns by a multiply-add.
+    const __m128i col = _mm_add_epi16(_mm_mullo_epi16(top, _mm_set1_epi16(static_cast<short>(128 - wy))),
+                                      _mm_mullo_epi16(bottom, _mm_set1_epi16(static_cast<short>(wy))));
+    const __m128i pairs = _mm_unpacklo_epi16(col, _mm_srli_si128(col, 8));
+    const __m128i weights = _mm_set1_epi32(static_cast<int>((static_cast<std::uint32_t>(wx) << 16) |
+                                                            static_cast<std::uint32_t>(128 - wx)));
+    const __m128i sum = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(pairs, weights), _mm_set1_epi32(8192)), 14);
+    const __m128i packed = _mm_packs_epi32(sum, zero);
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(packed, zero)));
 }
 
 }  // namespace
@@ -153,15 +203,13 @@ void BlendSpan(std::uint32_t* dst, const std::uint32_t* src, int n, const BlendP
         const __m128i dLo = _mm_unpacklo_epi8(d, zero), dHi = _mm_unpackhi_epi8(d, zero);
         __m128i aLo = fixedAlpha, aHi = fixedAlpha;
         if (p.transparent) {
-            // Each pixel's alpha into its four lanes, times the level.
-            aLo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sLo, 0xFF), 0xFF);
-            aHi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sHi, 0xFF), 0xFF);
-            if (p.level != 255) {
-                aLo = Div255x16(_mm_mullo_epi16(aLo, level));
-                aHi = Div255x16(_mm_mullo_epi16(aHi, level));
-            }
-            aLo = _mm_and_si128(aLo, colour);
-            aHi = _mm_and_si128(aHi, colour);
+            // The four alphas times the level at once, then each into its
+            // pixel's colour lanes.
+            __m128i a4 = _mm_packs_epi32(_mm_srli_epi32(s, 24), zero);
+            if (p.level != 255) a4 = Div255x16(_mm_mullo_epi16(a4, level));
+            const __m128i pairs = _mm_unpacklo_epi16(a4, a4);
+            aLo = _mm_and_si128(_mm_unpacklo_epi32(pairs, pairs), colour);
+            aHi = _mm_and_si128(_mm_unpackhi_epi32(pairs, pairs), colour);
         }
         if (!white) {
             sLo = Div255x16(_mm_mullo_epi16(sLo, bright));
@@ -205,26 +253,65 @@ void BlendSpanAlphas(std::uint32_t* dst, const std::uint32_t* src, const std::ui
 std::uint32_t SampleBilinear(const std::uint32_t* pixels, int width, int height, int pitch,
                              std::int32_t u, std::int32_t v) {
     if (width < 2 || height < 2) return SampleBilinearReference(pixels, width, height, pitch, u, v);
-    int x0, wx, y0, wy;
-    SplitCoordinate(u, width, x0, wx);
-    SplitCoordinate(v, height, y0, wy);
-    const std::uint32_t* r0 = pixels + static_cast<std::size_t>(y0) * static_cast<std::size_t>(pitch) + x0;
+    return SampleBilinearWide(pixels, width, height, pitch, u, v);
+}
+
+void StretchRowBilinear(std::uint32_t* out, const std::uint32_t* row0, const std::uint32_t* row1, int wy,
+                        const BilinearColumn* columns, int n, int sourceWidth, std::uint32_t orMask) {
+    if (n <= 0) return;
+    if (sourceWidth < 2) {
+        StretchRowPortable(out, row0, row1, wy, columns, n, sourceWidth, orMask);
+        return;
+    }
+    // Vertical pass once per source column the row uses, 16 bits a channel
+    // (at most 255 x 128), then the horizontal pass per destination pixel.
+    const int lo = columns[0].x0;
+    const int hi = columns[n - 1].x0 + 1;  // the right-hand pixel of the last pair
+    // 16-byte blocks of scratch, each two pixels of four 16-bit channels.
+    struct Block {
+        alignas(16) std::uint16_t lanes[8];
+    };
+    static thread_local std::vector<Block> mixed;
+    const std::size_t pairs = static_cast<std::size_t>((hi - lo) / 2 + 1);
+    if (mixed.size() < pairs + 1) mixed.resize(pairs + 1);
     const __m128i zero = _mm_setzero_si128();
-    const __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0)), zero);
-    const __m128i bottom =
-        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + pitch)), zero);
-    // Vertical first (fits 16 bits), then the two columns by a multiply-add.
-    const __m128i col = _mm_add_epi16(_mm_mullo_epi16(top, _mm_set1_epi16(static_cast<short>(128 - wy))),
-                                      _mm_mullo_epi16(bottom, _mm_set1_epi16(static_cast<short>(wy))));
-    const __m128i pairs = _mm_unpacklo_epi16(col, _mm_srli_si128(col, 8));
-    const __m128i weights = _mm_set1_epi32(static_cast<int>((static_cast<std::uint32_t>(wx) << 16) |
-                                                            static_cast<std::uint32_t>(128 - wx)));
-    const __m128i sum = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(pairs, weights), _mm_set1_epi32(8192)), 14);
-    const __m128i packed = _mm_packs_epi32(sum, zero);
-    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(packed, zero)));
+    const __m128i w0 = _mm_set1_epi16(static_cast<short>(128 - wy)), w1 = _mm_set1_epi16(static_cast<short>(wy));
+    std::uint16_t* col = reinterpret_cast<std::uint16_t*>(mixed.data());
+    int x = lo;
+    for (; x + 1 <= hi; x += 2) {
+        const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row0 + x)), zero);
+        const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row1 + x)), zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(col + 4 * (x - lo)),
+                         _mm_add_epi16(_mm_mullo_epi16(a, w0), _mm_mullo_epi16(b, w1)));
+    }
+    for (; x <= hi; ++x) {
+        const __m128i a = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(row0[x])), zero);
+        const __m128i b = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(row1[x])), zero);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(col + 4 * (x - lo)),
+                         _mm_add_epi16(_mm_mullo_epi16(a, w0), _mm_mullo_epi16(b, w1)));
+    }
+    const __m128i round = _mm_set1_epi32(8192);
+    const __m128i orBits = _mm_set1_epi32(static_cast<int>(orMask));
+    auto one = [&](int i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(col + 4 * (columns[i].x0 - lo)));
+        const __m128i pairsOf = _mm_unpacklo_epi16(v, _mm_srli_si128(v, 8));
+        const __m128i weights = _mm_set1_epi32(static_cast<int>(columns[i].weights));
+        return _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(pairsOf, weights), round), 14);
+    };
+    int i = 0;
+    for (; i + 2 <= n; i += 2) {
+        const __m128i two = _mm_packs_epi32(one(i), one(i + 1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(_mm_packus_epi16(two, zero), orBits));
+    }
+    if (i < n) out[i] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(one(i), zero), zero))) | orMask;
 }
 
 #else
+
+void StretchRowBilinear(std::uint32_t* out, const std::uint32_t* row0, const std::uint32_t* row1, int wy,
+                        const BilinearColumn* columns, int n, int sourceWidth, std::uint32_t orMask) {
+    StretchRowPortable(out, row0, row1, wy, columns, n, sourceWidth, orMask);
+}
 
 void BlendSpan(std::uint32_t* dst, const std::uint32_t* src, int n, const BlendParams& p) {
     if (!p.transparent && p.level == 0) return;
@@ -240,5 +327,29 @@ std::uint32_t SampleBilinear(const std::uint32_t* pixels, int width, int height,
 }
 
 #endif
+
+void SampleLine(std::uint32_t* out, const std::uint32_t* pixels, int width, int height, int pitch, std::int64_t u2,
+                std::int64_t v2, std::int64_t du2, std::int64_t dv2, int n, bool bilinear) {
+    // From the doubled edge-based coordinate to the pixel-centre one; far
+    // values clamp (the sample clamps to the picture anyway).
+    auto centre = [](std::int64_t twice) {
+        const std::int64_t c = (twice >> 1) - 0x8000;
+        return static_cast<std::int32_t>(c < INT32_MIN ? INT32_MIN : (c > INT32_MAX ? INT32_MAX : c));
+    };
+    if (!bilinear) {
+        for (int i = 0; i < n; ++i, u2 += du2, v2 += dv2)
+            out[i] = SampleNearest(pixels, width, height, pitch, centre(u2), centre(v2));
+        return;
+    }
+#if defined(__SSE2__)
+    if (width >= 2 && height >= 2) {
+        for (int i = 0; i < n; ++i, u2 += du2, v2 += dv2)
+            out[i] = SampleBilinearWide(pixels, width, height, pitch, centre(u2), centre(v2));
+        return;
+    }
+#endif
+    for (int i = 0; i < n; ++i, u2 += du2, v2 += dv2)
+        out[i] = SampleBilinearReference(pixels, width, height, pitch, centre(u2), centre(v2));
+}
 
 }  // namespace kit::spans

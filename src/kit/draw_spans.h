@@ -39,6 +39,34 @@ std::uint32_t SampleBilinear(const std::uint32_t* pixels, int width, int height,
                              std::int32_t u, std::int32_t v);
 std::uint32_t SampleBilinearReference(const std::uint32_t* pixels, int width, int height, int pitch,
                                       std::int32_t u, std::int32_t v);
+// Where a 16.16 coordinate falls in a picture side of size pixels, clamped:
+// the left (or upper) pixel and the 7-bit weight of the next one. At the
+// last pixel the pair steps back (weight 128), so both pixels lie inside
+// whenever size is 2 or more.
+void SplitBilinearCoordinate(std::int32_t u, int size, int& index, int& weight);
+
+// One destination row of a bilinear stretch, every pixel equal to
+// SampleBilinear at its column: columns[i] = (x0, wx) from
+// SplitBilinearCoordinate over the source width, rows row0 and row1 (the
+// same row when the source is one pixel high) with the weight wy. The
+// columns come left to right (x0 never decreasing), as a stretch makes them.
+struct BilinearColumn {
+    int x0 = 0;
+    int wx = 0;
+    std::uint32_t weights = 128;  // (wx << 16) | (128 - wx), as the multiply-add takes them
+};
+BilinearColumn MakeBilinearColumn(std::int32_t u, int sourceWidth);
+// orMask is OR-ed into every pixel written (0xFF000000 writes opaque pixels
+// straight into a target).
+void StretchRowBilinear(std::uint32_t* out, const std::uint32_t* row0, const std::uint32_t* row1, int wy,
+                        const BilinearColumn* columns, int n, int sourceWidth, std::uint32_t orMask = 0);
+
+// n samples along a line: pixel i samples at (u2 + i du2, v2 + i dv2),
+// doubled 16.16 coordinates measured from the picture's top-left edge (so
+// a pixel centre is at an odd multiple of 65536), bilinear or nearest.
+void SampleLine(std::uint32_t* out, const std::uint32_t* pixels, int width, int height, int pitch, std::int64_t u2,
+                std::int64_t v2, std::int64_t du2, std::int64_t dv2, int n, bool bilinear);
+
 std::uint32_t SampleNearest(const std::uint32_t* pixels, int width, int height, int pitch,
                             std::int32_t u, std::int32_t v);
 

@@ -5,6 +5,7 @@
 #include "kit/sjis.h"
 #include "kit/soft_image.h"
 #include "script/command_arguments.h"
+#include "script/command_compiler.h"
 
 namespace tsuzuri {
 
@@ -17,24 +18,9 @@ constexpr std::uint32_t kTransparentWhite = 0x00FFFFFF;
 
 struct Layer {
     std::string picture;
-    int x = 0;
-    int y = 0;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
 };
-
-bool ParseDecimal(std::string_view text, int& value) {
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-    if (i == text.size()) return false;
-    long long v = 0;
-    for (; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9') return false;
-        v = v * 10 + (text[i] - '0');
-        if (v > 1000000000LL) return false;
-    }
-    value = int(negative ? -v : v);
-    return true;
-}
 
 // A layer line: a picture name, optionally followed by "," x "," y. A
 // position that is not a decimal number is reported and the layer left out.
@@ -44,7 +30,7 @@ bool ParseLayerLine(const std::string& line, Layer& layer) {
         return true;
     }
     layer.picture = GetArgument(line, 0);
-    if (!ParseDecimal(GetArgument(line, 1), layer.x) || !ParseDecimal(GetArgument(line, 2), layer.y)) {
+    if (!ParseStrictDecimal(GetArgument(line, 1), layer.x) || !ParseStrictDecimal(GetArgument(line, 2), layer.y)) {
         ReportScriptMessage(kScriptError, kit::Sj("座標が不正: ") + line);
         return false;
     }

@@ -32,6 +32,8 @@ constexpr OperandStep Dword(int arg) { return {OperandStepKind::kDword, std::int
 constexpr OperandStep Const(int value) { return {OperandStepKind::kConstByte, 0, std::int16_t(value)}; }
 constexpr OperandStep ByteOr255(int arg) { return {OperandStepKind::kByteOr255, std::int8_t(arg), 0}; }
 
+constexpr int kMaxInlineDepth = 4;
+
 void EmitVariable(const std::string& text) { EmitWord(CompileVariableReference(text)); }
 
 bool StartsWithDigit(std::string_view s) { return !s.empty() && s[0] >= '0' && s[0] <= '9'; }
@@ -69,8 +71,17 @@ void CompileIfOperands(const CommandArgumentTexts& a) {
     CloseRecord();
     OpenRecord(a.lineIndex);
     if (at != std::string::npos) {
+        // An inline IF may carry an inline command of its own; a chain longer
+        // than any script needs is refused rather than followed.
+        static int depth = 0;
+        if (depth >= kMaxInlineDepth) {
+            ReportCompileError("Syntax: IF" + a.prepared);
+            return FailRecord();
+        }
         std::size_t rawAt = kit::FindSjisChar(a.raw, '@');
+        ++depth;
         CompileCommandLine(rawAt == std::string::npos ? std::string_view("@") : std::string_view(a.raw).substr(rawAt));
+        --depth;
     } else {
         EmitByte(6);
         EmitExpression(std::string_view(a.prepared).substr(bang + 1));
@@ -148,8 +159,8 @@ void CompileObjOperands(const CommandArgumentTexts& a) {
     for (int i = 0; i < count; ++i) EmitVariable(a.Arg(i));
 }
 
-// The speed must be a plain decimal integer; anything else is refused here
-// rather than guessed at.
+}  // namespace
+
 bool ParseStrictDecimal(std::string_view text, std::int32_t& value) {
     std::size_t i = 0;
     bool negative = false;
@@ -167,6 +178,10 @@ bool ParseStrictDecimal(std::string_view text, std::int32_t& value) {
     return true;
 }
 
+namespace {
+
+// The speed must be a plain decimal integer; anything else is refused here
+// rather than guessed at.
 void CompileScrollOperands(const CommandArgumentTexts& a) {
     EmitStringOperand(a.Arg(0));
     EmitByte(std::uint8_t(a.Number(1)));
@@ -410,31 +425,10 @@ void RunOperandSteps(const CommandKeyword& keyword, const CommandArgumentTexts& 
 
 // Removes every TAB and cuts the text at its first ";;" and its first "//".
 std::string StripTabsAndComments(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        std::size_t len = kit::SjisCharLength(text, i);
-        if (len == 1 && text[i] == '\t') {
-            ++i;
-            continue;
-        }
-        out.append(text.substr(i, len));
-        i += len;
-    }
+    std::string out = RemoveSjisChars(text, "\t");
     for (std::string_view mark : {";;", "//"}) {
         std::size_t cut = kit::FindSjis(out, mark);
         if (cut != std::string::npos) out.erase(cut);
-    }
-    return out;
-}
-
-std::string RemoveBlanks(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        std::size_t len = kit::SjisCharLength(text, i);
-        if (!(len == 1 && (text[i] == ' ' || text[i] == '\t'))) out.append(text.substr(i, len));
-        i += len;
     }
     return out;
 }
@@ -464,7 +458,7 @@ void CompileCommandLine(std::string_view line) {
     }
     CommandArgumentTexts args;
     args.raw = text.substr(keyword.text.size());
-    args.written = RemoveBlanks(args.raw);
+    args.written = RemoveSjisChars(args.raw, " \t");
     args.prepared = kit::UpperSjis(args.written);
     args.lineIndex = s.lineIndex;
     if (keyword.requiresFirstArgument && args.Arg(0).empty()) {

@@ -62,4 +62,8 @@ void EmitStringOperand(std::string_view text);
 // reference outside its bank or the literal range is reported and gives -1.
 int CompileVariableReference(std::string_view text);
 
+// A whole text that is a decimal integer with an optional sign, within 32
+// bits; false for anything else (blanks, hexadecimal, a trailing letter).
+bool ParseStrictDecimal(std::string_view text, std::int32_t& value);
+
 }  // namespace tsuzuri

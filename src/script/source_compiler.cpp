@@ -50,16 +50,6 @@ void CutAt(std::string& text, std::string_view mark, std::size_t from) {
     if (pos != std::string::npos) text.erase(pos);
 }
 
-std::string RemoveTabs(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size();) {
-        std::size_t len = kit::SjisCharLength(text, i);
-        if (!(len == 1 && text[i] == '\t')) out.append(text.substr(i, len));
-        i += len;
-    }
-    return out;
-}
-
 std::string SubstituteDefines(std::string line) {
     for (const auto* defines : {&g_state.globalDefines, &g_state.localDefines}) {
         for (const auto& [name, value] : *defines) {
@@ -95,7 +85,7 @@ void AddTableLine(std::string_view raw, int mode) {
     }
     if (raw[0] == ';') return;
     std::string line = mode == kCaseKeptTable ? std::string(raw) : kit::UpperSjis(raw);
-    line = RemoveTabs(line);
+    line = RemoveSjisChars(line, "\t");
     CutAt(line, ";;", 0);
     CutAt(line, "//", 0);
     if (!line.empty()) AppendString(line);
@@ -551,6 +541,17 @@ int CompileScriptToCmpFile(std::string_view name, int mode) {
     if (mode != 0 && CompileScriptSource(name) != 0) return 1;
     std::vector<std::uint8_t> bytes = WriteCompiledScript(GetCompiledScript());
     return kit::WriteFileAtomic(output, bytes) ? 0 : 1;
+}
+
+std::string RemoveSjisChars(std::string_view text, std::string_view chars) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t len = kit::SjisCharLength(text, i);
+        if (!(len == 1 && chars.find(text[i]) != std::string_view::npos)) out.append(text.substr(i, len));
+        i += len;
+    }
+    return out;
 }
 
 std::string CompiledScriptPath(std::string_view sourcePath) {

@@ -119,6 +119,10 @@ int CompileScriptToCmpFile(std::string_view name, int mode);
 // by "CMP" (A.S gives A.CMP).
 std::string CompiledScriptPath(std::string_view sourcePath);
 
+// The text without the single-byte characters listed in chars (by
+// character, so trail bytes stay).
+std::string RemoveSjisChars(std::string_view text, std::string_view chars);
+
 // ReportScriptMessage(2, text), counted as a failed line of the compilation.
 void ReportCompileError(std::string_view text);
 

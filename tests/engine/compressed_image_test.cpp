@@ -68,6 +68,10 @@ TEST(CompressedImage, WorkedExamples) {
         // inside the spare room, so it decodes.
         {"literal run overshooting a 1x1 picture", MemberBytes(0, 1, 1, {0x80, 0x03, 1, 2, 3, 4, 5, 6, 7, 8, 9}),
          {1, 2, 3, 4}},
+        // A 256-byte match overshoots the 5 bytes of run-length data by 253,
+        // inside the 256 spare bytes of that stage.
+        {"match overshooting the run-length data", MemberBytes(0x40, 1, 1, {0x20, 0x03, 0xAA, 0xC0, 0x00, 0xFD}, 5),
+         {0xAA, 0xAA, 0xAA, 0xAA}},
         // A run of element size 3 whose count would pass the end is cut to
         // whole elements; the last 2 bytes come from a literal copy.
         {"run of 3-byte elements cut at the end",

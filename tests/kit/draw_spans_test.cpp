@@ -1,6 +1,7 @@
 // The SSE2 rows must give exactly the bytes of the portable rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -65,6 +66,36 @@ TEST(DrawSpans, FastBilinearSampleMatchesTheReference) {
                 ASSERT_EQ(kit::spans::SampleBilinear(pixels.data(), w, h, w, u, v),
                           kit::spans::SampleBilinearReference(pixels.data(), w, h, w, u, v))
                     << w << "x" << h << " at " << u << "," << v;
+            }
+        }
+    }
+}
+
+// A stretched row, made with its vertical pass shared, gives each pixel as
+// the single-pixel sample does.
+TEST(DrawSpans, StretchedRowMatchesSingleSamples) {
+    std::mt19937 rng(31);
+    for (int w = 1; w <= 9; ++w) {
+        for (int h = 1; h <= 3; ++h) {
+            std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h);
+            for (std::uint32_t& p : pixels) p = rng();
+            for (int round = 0; round < 20; ++round) {
+                const int n = 1 + static_cast<int>(rng() % 13);
+                std::vector<std::int32_t> us(n);
+                std::vector<kit::spans::BilinearColumn> columns(n);
+                for (int i = 0; i < n; ++i) us[i] = static_cast<std::int32_t>(rng() % ((w + 2) << 16)) - (1 << 16);
+                std::sort(us.begin(), us.end());  // left to right, as a stretch gives them
+                for (int i = 0; i < n; ++i) columns[i] = kit::spans::MakeBilinearColumn(us[i], w);
+                const std::int32_t v = static_cast<std::int32_t>(rng() % ((h + 2) << 16)) - (1 << 16);
+                int y0, wy;
+                kit::spans::SplitBilinearCoordinate(v, h, y0, wy);
+                const std::uint32_t* r0 = pixels.data() + y0 * w;
+                const std::uint32_t* r1 = h > 1 ? r0 + w : r0;
+                std::vector<std::uint32_t> row(n);
+                kit::spans::StretchRowBilinear(row.data(), r0, r1, wy, columns.data(), n, w);
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ(row[i], kit::spans::SampleBilinearReference(pixels.data(), w, h, w, us[i], v))
+                        << w << "x" << h << " column " << i;
             }
         }
     }

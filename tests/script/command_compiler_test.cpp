@@ -177,6 +177,15 @@ TEST(CommandCompiler, IfWithInlineCommandOrStatementGivesTwoRecordsOfOneLine) {
     EXPECT_EQ(compiled.strings, std::vector<std::string>{"NEXT"});
 }
 
+TEST(CommandCompiler, LongChainOfInlineIfsIsRefused) {
+    std::string line;
+    for (int i = 0; i < 2000; ++i) line += "@IF V1=1 ";
+    auto compiled = CompileLines({line});
+    EXPECT_EQ(compiled.errors, 1);
+    auto records = Records(compiled.code);
+    EXPECT_EQ(records.size(), 7u);  // five IF records, the refused one, and END
+}
+
 struct VariableCase {
     const char* text;
     int number;

@@ -95,6 +95,20 @@ TEST(SourceCompiler, OptionCommandsOfEveryKind) {
     EXPECT_EQ(compiled.errors, 0);
 }
 
+// The option scan reads lines as the compile does: defines, leading blanks
+// and TABs, comments.
+TEST(SourceCompiler, OptionScanSeesLinesAsTheCompileDoes) {
+    auto compiled = CompileLines({"#OPT\t<", "@SELECT", "\t{", "#OPTa", "  <b", "// }", "<c ;; }", "\t}"});
+    auto r = Records(compiled.code);
+    ASSERT_GE(r.size(), 8u);
+    EXPECT_EQ(r[1].hex.substr(0, 11), "21 FF FF 03");
+    EXPECT_EQ(r[3].hex.substr(0, 2), "0A");
+    EXPECT_EQ(r[4].hex.substr(0, 2), "0A");
+    EXPECT_EQ(r[6].hex.substr(0, 2), "0A");
+    EXPECT_EQ(r[7].hex.substr(0, 2), "09");
+    EXPECT_EQ(compiled.errors, 0);
+}
+
 TEST(SourceCompiler, NestedBlocksLinkOpenersClosersAndLoops) {
     auto compiled = CompileLines({"@IF V1=1", "{", "@LOOP V2<3", "{", "!V2=V2+1", "}", "}", "@ELSE", "{", "}",
                                   "{", "}"});
