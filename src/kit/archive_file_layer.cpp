@@ -172,10 +172,9 @@ int FindFirstInFolderArchive(Listing& listing, std::string_view innerPath, FileL
     return ReadFolderArchiveDirEntry(listing, out);
 }
 
-const FileLayerHooks kArchiveHooks{OpenArchivedFile,      CloseArchivedFile,    TellArchivedFile,
-                                   SeekArchivedFile,      ReadArchivedFile,     IsArchivedFileEof,
-                                   PollArchivedFile,      FindFirstArchivedFile, FindNextArchivedFile,
-                                   FindCloseArchivedFile};
+const FileLayerHooks kArchiveHooks{OpenArchivedFile,     CloseArchivedFile,    TellArchivedFile, SeekArchivedFile,
+                                   ReadArchivedFile,     IsArchivedFileEof,    PollArchivedFile, FindFirstArchivedFile,
+                                   FindNextArchivedFile, FindCloseArchivedFile};
 
 void CloseUnusedLocked() {
     for (auto& slot : g_archives) {
@@ -193,8 +192,10 @@ void CloseUnusedLocked() {
 
 void SetFolderArchiveExtension(std::string_view extension) {
     std::lock_guard lock(g_lock);
-    if (!extension.empty() && CountSjisChars(extension) <= kMaxExtensionChars) g_extension.assign(extension);
-    else g_extension.clear();
+    if (!extension.empty() && CountSjisChars(extension) <= kMaxExtensionChars)
+        g_extension.assign(extension);
+    else
+        g_extension.clear();
     // The remembered folder belongs to archives of the old extension.
     g_last = LastArchiveFolder{};
 }
@@ -405,7 +406,8 @@ std::int64_t ReadArchivedFile(void* buffer, std::int64_t elementSize, std::int64
     OpenFileRecord* r = RecordOf(handle);
     if (!r || elementSize <= 0 || count < 0 || count > INT64_MAX / elementSize) return -1;
     std::int64_t bytes = elementSize * count;
-    std::int64_t got = r->isMember ? ReadArchivedMember(r->member, buffer, bytes) : ReadRawFile(r->rawFile, buffer, bytes);
+    std::int64_t got =
+        r->isMember ? ReadArchivedMember(r->member, buffer, bytes) : ReadRawFile(r->rawFile, buffer, bytes);
     return got < 0 ? -1 : got / elementSize;
 }
 
@@ -442,8 +444,10 @@ std::int64_t FindFirstArchivedFile(std::string_view pattern, FileLayerEntry& ent
     }
     int id = g_listings.Add(listing);
     if (id < 0) {
-        if (listing.inArchive) ReleaseFolderArchive(archive);
-        else PlainFileHooks().findClose(listing.plain);
+        if (listing.inArchive)
+            ReleaseFolderArchive(archive);
+        else
+            PlainFileHooks().findClose(listing.plain);
         return -1;
     }
     return id;
@@ -460,8 +464,10 @@ int FindCloseArchivedFile(std::int64_t listing) {
     std::lock_guard lock(g_lock);
     Listing* l = listing < 0 || listing > INT32_MAX ? nullptr : g_listings.Get(static_cast<int>(listing));
     if (!l) return -1;
-    if (l->inArchive) ReleaseFolderArchive(l->archive);
-    else PlainFileHooks().findClose(l->plain);
+    if (l->inArchive)
+        ReleaseFolderArchive(l->archive);
+    else
+        PlainFileHooks().findClose(l->plain);
     g_listings.Remove(static_cast<int>(listing));
     return 0;
 }

@@ -29,11 +29,6 @@ std::uint64_t ReadLe(const std::uint8_t* p, std::size_t width) {
     return v;
 }
 
-// True when [offset, offset + size) lies inside a region of regionSize bytes.
-bool Fits(std::uint64_t offset, std::uint64_t size, std::uint64_t regionSize) {
-    return offset <= regionSize && size <= regionSize - offset;
-}
-
 // Reported once per archive, so that a damaged table does not flood the log
 // on every lookup.
 void ReportDamage(const FolderArchiveContext& context, const char* what) {
@@ -45,20 +40,16 @@ void ReportDamage(const FolderArchiveContext& context, const char* what) {
 // ---- Characters of names in the archive's code page ----
 
 struct NameChar {
-    std::size_t length = 0;  // bytes
+    std::size_t length = 0;             // bytes
     std::uint32_t value = 0xFFFFFFFFu;  // the code of a one-unit character, else all bits
 };
 
 bool IsUtf16(std::uint32_t codePage) { return codePage == 1200 || codePage == 1201; }
 
 bool IsDoubleByteLead(std::uint32_t codePage, std::uint8_t b) {
-    switch (codePage) {
-        case 932: return IsSjisLeadByte(b);
-        case 936:
-        case 949:
-        case 950: return b >= 0x81 && b <= 0xFE;
-        default: return false;
-    }
+    if (codePage == 932) return IsSjisLeadByte(b);
+    bool eastAsian = codePage == 936 || codePage == 949 || codePage == 950;
+    return eastAsian && b >= 0x81 && b <= 0xFE;
 }
 
 std::size_t Utf8Length(std::uint8_t b) { return b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1; }
@@ -79,8 +70,10 @@ NameChar ReadNameChar(std::uint32_t codePage, std::string_view text, std::size_t
         return c;
     }
     std::size_t length = 1;
-    if (IsDoubleByteLead(codePage, b)) length = 2;
-    else if (codePage == 65001 && b >= 0x80) length = Utf8Length(b);
+    if (IsDoubleByteLead(codePage, b))
+        length = 2;
+    else if (codePage == 65001 && b >= 0x80)
+        length = Utf8Length(b);
     if (length > left) length = left;
     c.length = length;
     if (length == 1) c.value = b;
@@ -133,11 +126,11 @@ bool NameMatches(const FolderArchiveContext& context, const FolderArchiveFileEnt
                  const ArchiveSearchName& name) {
     const auto& block = context.headerBlock;
     std::uint64_t bytes = std::uint64_t{name.length} * 4;
-    if (!Fits(entry.nameOffset, 4, block.size())) {
+    if (!FitsInFolderArchiveRegion(entry.nameOffset, 4, block.size())) {
         ReportDamage(context, "a file entry names a place outside the name table");
         return false;
     }
-    if (!Fits(entry.nameOffset, 4 + bytes, block.size())) return false;
+    if (!FitsInFolderArchiveRegion(entry.nameOffset, 4 + bytes, block.size())) return false;
     const std::uint8_t* p = block.data() + entry.nameOffset;
     if (ReadLe(p, 2) != name.length || ReadLe(p + 2, 2) != name.parity) return false;
     return std::equal(name.bytes.begin(), name.bytes.begin() + static_cast<std::ptrdiff_t>(bytes), p + 4);
@@ -195,7 +188,8 @@ int WalkDirectories(FolderArchiveContext& context, std::string_view path, Archiv
             }
             MakeArchiveSearchName(context, name, component);
         } else {
-            ok = MakeArchiveSearchName(context, name, component) == 0 && EnterFolderArchiveDirectory(context, name) == 0;
+            ok =
+                MakeArchiveSearchName(context, name, component) == 0 && EnterFolderArchiveDirectory(context, name) == 0;
         }
         if (!ok) {
             if (failedName) *failedName = name;
@@ -241,7 +235,7 @@ const FolderArchiveLayout* GetFolderArchiveLayout(int version) {
 bool ReadFolderArchiveDirectory(const FolderArchiveContext& context, std::uint64_t offset,
                                 FolderArchiveDirectory& out) {
     const FolderArchiveLayout& l = *context.layout;
-    if (!Fits(offset, l.directorySize, DirectoryTableSize(context))) return false;
+    if (!FitsInFolderArchiveRegion(offset, l.directorySize, DirectoryTableSize(context))) return false;
     const std::uint8_t* p = context.headerBlock.data() + context.header.directoryTableStart + offset;
     out.ownOffset = ReadLe(p, l.fieldSize);
     out.parentOffset = ReadLe(p + l.fieldSize, l.fieldSize);
@@ -257,7 +251,7 @@ bool ReadFolderArchiveFileEntry(const FolderArchiveContext& context, const Folde
     if (directory.firstFileOffset > tableSize || index > (tableSize - directory.firstFileOffset) / l.fileEntrySize)
         return false;
     std::uint64_t offset = directory.firstFileOffset + index * l.fileEntrySize;
-    if (!Fits(offset, l.fileEntrySize, tableSize)) return false;
+    if (!FitsInFolderArchiveRegion(offset, l.fileEntrySize, tableSize)) return false;
     const std::uint8_t* p = context.headerBlock.data() + context.header.fileTableStart + offset;
     std::size_t f = l.fieldSize;
     out.nameOffset = ReadLe(p, f);
@@ -275,10 +269,10 @@ bool ReadFolderArchiveFileEntry(const FolderArchiveContext& context, const Folde
 bool ReadFolderArchiveStoredName(const FolderArchiveContext& context, const FolderArchiveFileEntry& entry,
                                  std::string& out) {
     const auto& block = context.headerBlock;
-    if (!Fits(entry.nameOffset, 4, block.size())) return false;
+    if (!FitsInFolderArchiveRegion(entry.nameOffset, 4, block.size())) return false;
     std::uint64_t searchBytes = ReadLe(block.data() + entry.nameOffset, 2) * 4;
     std::uint64_t start = entry.nameOffset + 4;
-    if (!Fits(start, searchBytes, block.size())) return false;
+    if (!FitsInFolderArchiveRegion(start, searchBytes, block.size())) return false;
     start += searchBytes;
     std::size_t unit = IsUtf16(context.codePage) ? 2 : 1;
     for (std::uint64_t pos = start; pos + unit <= block.size(); pos += unit) {
@@ -334,9 +328,10 @@ int OpenFolderArchiveFile(FolderArchiveContext& context, std::string_view archiv
         if (h.codePage == known) context.codePage = known;
 
     auto fileSize = static_cast<std::uint64_t>(context.fileSize);
-    if (!Fits(h.nameTableStart, h.headerBlockSize, fileSize) || h.dataStart > fileSize)
+    if (!FitsInFolderArchiveRegion(h.nameTableStart, h.headerBlockSize, fileSize) || h.dataStart > fileSize)
         return fail("the header block lies outside the file");
-    if (h.fileTableStart > h.headerBlockSize || !Fits(h.directoryTableStart, layout->directorySize, h.headerBlockSize))
+    if (h.fileTableStart > h.headerBlockSize ||
+        !FitsInFolderArchiveRegion(h.directoryTableStart, layout->directorySize, h.headerBlockSize))
         return fail("the tables lie outside the header block");
     try {
         context.headerBlock.resize(h.headerBlockSize);
@@ -370,7 +365,8 @@ int MakeArchiveSearchName(const FolderArchiveContext& context, ArchiveSearchName
         NameChar c = ReadNameChar(cp, component, pos);
         if (EndsComponent(c)) break;
         if (length + c.length + 1 > kArchiveSearchNameMax) return -1;
-        for (std::size_t i = 0; i < c.length; ++i) out.bytes[length + i] = static_cast<std::uint8_t>(component[pos + i]);
+        for (std::size_t i = 0; i < c.length; ++i)
+            out.bytes[length + i] = static_cast<std::uint8_t>(component[pos + i]);
         if (c.value >= 'a' && c.value <= 'z') {
             // Upper-case the letter in whichever byte holds it.
             std::size_t at = IsUtf16(cp) && cp == 1201 ? length + 1 : length;

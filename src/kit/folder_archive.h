@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,22 +62,29 @@ constexpr std::uint64_t kFolderArchiveMaxDecodedSize = std::uint64_t{1} << 30;
 constexpr std::size_t kArchiveSearchNameMax = 1024;
 // Size of the header of an LZ stream: u32 size, u32 stream size, escape byte.
 constexpr std::size_t kFolderArchiveLzHeaderSize = 9;
+constexpr std::size_t kFolderArchiveLzSlack = 16;
 
 // The field widths and key rules of one version of the format.
 struct FolderArchiveLayout {
-    std::size_t headerSize;      // 24, 28 or 48
-    std::size_t fileEntrySize;   // 40, 44 or 64
-    std::size_t directorySize;   // 16 or 32
-    std::size_t fieldSize;       // 4 or 8: width of table fields
-    bool hasCompressedSize;      // versions 2 and above
-    bool hasCodePage;            // versions 4 and above
-    bool keyFromZero;            // versions 5 and 6: block and member keys are relative
+    std::size_t headerSize;     // 24, 28 or 48
+    std::size_t fileEntrySize;  // 40, 44 or 64
+    std::size_t directorySize;  // 16 or 32
+    std::size_t fieldSize;      // 4 or 8: width of table fields
+    bool hasCompressedSize;     // versions 2 and above
+    bool hasCodePage;           // versions 4 and above
+    bool keyFromZero;           // versions 5 and 6: block and member keys are relative
 };
 // The layout of a version 0 to 6; nullptr for any other.
 const FolderArchiveLayout* GetFolderArchiveLayout(int version);
 // "All bits set" in a table field of this layout (no parent, stored member).
 constexpr std::uint64_t FolderArchiveNone(const FolderArchiveLayout& layout) {
     return layout.fieldSize == 8 ? ~std::uint64_t{0} : std::uint64_t{0xFFFFFFFFu};
+}
+
+// True when [offset, offset + size) lies inside a region of regionSize
+// bytes, without overflow.
+constexpr bool FitsInFolderArchiveRegion(std::uint64_t offset, std::uint64_t size, std::uint64_t regionSize) {
+    return offset <= regionSize && size <= regionSize - offset;
 }
 
 // ---- Records ----
@@ -141,22 +149,24 @@ struct ArchivedMember {
     FolderArchiveFileEntry entry;
     std::int64_t position = 0;
     bool eof = false;
-    std::vector<std::uint8_t> decoded;  // a compressed member, whole
+    // A compressed member, decoded whole at its first read unless that read
+    // takes the whole member at once.
+    std::unique_ptr<std::uint8_t[]> decoded;
+    bool failed = false;  // its stream turned out damaged: reads fail
 };
 
 // ---- Archives ----
 
 // 0, or -1 (missing, not an archive, unreadable version, damaged tables).
 // keyText may be empty for the default key.
-int OpenFolderArchiveFile(FolderArchiveContext& context, std::string_view archivePath,
-                          std::string_view keyText = {});
+int OpenFolderArchiveFile(FolderArchiveContext& context, std::string_view archivePath, std::string_view keyText = {});
 int CloseFolderArchive(FolderArchiveContext& context);
 
 // Prepares one path component (in the archive's code page) for matching; stops
 // at NUL, '\' or '/'. byteLength receives the component's length. 0, or -1
 // when the name does not fit.
-int MakeArchiveSearchName(const FolderArchiveContext& context, ArchiveSearchName& out,
-                          std::string_view component, std::size_t* byteLength = nullptr);
+int MakeArchiveSearchName(const FolderArchiveContext& context, ArchiveSearchName& out, std::string_view component,
+                          std::size_t* byteLength = nullptr);
 
 // Finds a file (not a directory) by its path inside the archive, in the
 // archive's code page. The 32 form reads versions 0 to 5, the 64 form version
@@ -176,8 +186,7 @@ int ChangeFolderArchiveDirectory(FolderArchiveContext& context, std::string_view
 
 // Reads the directory record at an offset of the directory table, and the
 // entries of a directory; false when a record lies outside the block.
-bool ReadFolderArchiveDirectory(const FolderArchiveContext& context, std::uint64_t offset,
-                                FolderArchiveDirectory& out);
+bool ReadFolderArchiveDirectory(const FolderArchiveContext& context, std::uint64_t offset, FolderArchiveDirectory& out);
 bool ReadFolderArchiveFileEntry(const FolderArchiveContext& context, const FolderArchiveDirectory& directory,
                                 std::uint64_t index, FolderArchiveFileEntry& out);
 // The stored name of an entry (archive code page); false when it is damaged.
@@ -190,7 +199,9 @@ int GetFolderArchiveFileInfo(FolderArchiveContext& context, std::string_view sji
 
 // ---- Members ----
 
-// 0, or -1 when the path names no file or the member is damaged.
+// 0, or -1 when the path names no file or the member lies outside the
+// archive. A compressed member's sizes and stream header are checked here;
+// damage deeper in its stream makes its reads fail with -1.
 int OpenArchivedMember(ArchivedMember& member, FolderArchiveContext& context, std::string_view path);
 int CloseArchivedMember(ArchivedMember& member);
 // Bytes read (0 at the end), or -1 when the archive could not be read.
@@ -215,8 +226,10 @@ std::size_t XorFolderArchiveData(void* buffer, std::size_t length, std::uint64_t
 std::int64_t ReadFolderArchiveBytes(void* buffer, std::size_t length, int file, std::int64_t filePosition,
                                     const FolderArchiveKey& key, std::int64_t keyPosition);
 
-// Decodes an LZ stream (header included) into output. Returns the size the
-// header gives; with a null output only the header is checked. -1 when the
+// Decodes an LZ stream (header included) into output. Bytes past the decoded
+// size, up to outputSize, may be overwritten: a little room there
+// (kFolderArchiveLzSlack) lets the decoder store whole words. Returns the
+// size the header gives; with a null output only the header is checked. -1 when the
 // stream is damaged: short, codes cut off, a match before the start or past
 // the end of the output, a code with low bits 3, or a size that does not
 // come out exactly.

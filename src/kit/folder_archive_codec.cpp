@@ -22,7 +22,8 @@ void MakeFolderArchiveKey(std::string_view keyText, FolderArchiveKey& out) {
         const FolderArchiveKeyStep& step = kFolderArchiveKeySteps[i];
         std::uint8_t b = out[i];
         if (step.complement) b = static_cast<std::uint8_t>(~b);
-        if (step.rotateLeft & 7) b = static_cast<std::uint8_t>((b << (step.rotateLeft & 7)) | (b >> (8 - (step.rotateLeft & 7))));
+        if (step.rotateLeft & 7)
+            b = static_cast<std::uint8_t>((b << (step.rotateLeft & 7)) | (b >> (8 - (step.rotateLeft & 7))));
         out[i] = static_cast<std::uint8_t>(b ^ step.xorWith);
     }
 }
@@ -56,7 +57,8 @@ std::int64_t ReadFolderArchiveBytes(void* buffer, std::size_t length, int file, 
     if (filePosition < 0) return -1;
     std::int64_t got = ReadRawFileAt(file, filePosition, buffer, static_cast<std::int64_t>(length));
     if (got != static_cast<std::int64_t>(length)) return -1;
-    std::uint64_t q = keyPosition < 0 ? static_cast<std::uint64_t>(filePosition) : static_cast<std::uint64_t>(keyPosition);
+    std::uint64_t q =
+        keyPosition < 0 ? static_cast<std::uint64_t>(filePosition) : static_cast<std::uint64_t>(keyPosition);
     return static_cast<std::int64_t>(XorFolderArchiveData(buffer, length, q, key));
 }
 
@@ -68,6 +70,19 @@ std::uint32_t ReadU32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
+
+}  // namespace
+
+namespace {
+
+std::uint64_t Load64(const std::uint8_t* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+void Store64(std::uint8_t* p, std::uint64_t v) { std::memcpy(p, &v, 8); }
+constexpr std::uint64_t kByteOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kByteHighs = 0x8080808080808080ull;
 
 }  // namespace
 
@@ -85,15 +100,35 @@ std::int64_t DecodeFolderArchiveLz(const std::uint8_t* stream, std::size_t strea
     const std::uint8_t* end = stream + packed;
     std::uint8_t* o = output;
     std::uint8_t* const oEnd = output + size;
+    // Room past the logical end lets the fast paths store whole words.
+    std::uint8_t* const oCap = output + outputSize;
+    const std::uint64_t escapes = escape * kByteOnes;
     while (p < end) {
-        // A run of literals up to the next escape byte.
-        const auto* esc = static_cast<const std::uint8_t*>(std::memchr(p, escape, static_cast<std::size_t>(end - p)));
-        std::size_t run = static_cast<std::size_t>((esc ? esc : end) - p);
-        if (run > static_cast<std::size_t>(oEnd - o)) return -1;
-        std::memcpy(o, p, run);
-        o += run;
-        p += run;
-        if (!esc) break;
+        if (end - p >= 8 && oEnd - o >= 8 && oCap - o >= 8) {
+            // Eight literals at a time, stopping at the first escape byte.
+            std::uint64_t w = Load64(p);
+            Store64(o, w);
+            std::uint64_t x = w ^ escapes;
+            std::uint64_t zero = (x - kByteOnes) & ~x & kByteHighs;
+            if (!zero) {
+                p += 8;
+                o += 8;
+                continue;
+            }
+            std::size_t n = static_cast<std::size_t>(__builtin_ctzll(zero)) >> 3;
+            p += n;
+            o += n;
+        } else {
+            const auto* esc =
+                static_cast<const std::uint8_t*>(std::memchr(p, escape, static_cast<std::size_t>(end - p)));
+            std::size_t run = static_cast<std::size_t>((esc ? esc : end) - p);
+            if (run > static_cast<std::size_t>(oEnd - o)) return -1;
+            std::memcpy(o, p, run);
+            o += run;
+            p += run;
+            if (!esc) break;
+        }
+        // p is at an escape byte.
         if (end - p < 2) return -1;
         std::uint8_t b = p[1];
         p += 2;
@@ -118,11 +153,25 @@ std::int64_t DecodeFolderArchiveLz(const std::uint8_t* stream, std::size_t strea
         distance += 1;
         if (distance > static_cast<std::size_t>(o - output) || length > static_cast<std::size_t>(oEnd - o)) return -1;
         const std::uint8_t* from = o - distance;
-        if (distance >= length) {
+        if (distance >= 8 && length <= 32 && static_cast<std::size_t>(oCap - o) >= 40) {
+            // Words never overlap what they read when the distance is 8 or
+            // more.
+            for (std::size_t k = 0; k < length; k += 8) Store64(o + k, Load64(from + k));
+        } else if (distance < 8 && static_cast<std::size_t>(oCap - o) >= length + 32) {
+            // A period under 8: lay down 16 bytes byte by byte, then repeat
+            // them every multiple of the period of 8 to 14 bytes.
+            for (std::size_t k = 0; k < 16; ++k) o[k] = from[k];
+            std::size_t period = (8 + distance - 1) / distance * distance;
+            std::uint64_t w0 = Load64(o), w1 = Load64(o + 8);
+            for (std::size_t k = period; k < length; k += period) {
+                Store64(o + k, w0);
+                Store64(o + k + 8, w1);
+            }
+        } else if (distance >= length) {
             std::memcpy(o, from, length);
         } else {
-            // Overlapping: the copied bytes repeat with the distance as period,
-            // copied in doubling runs that never overlap themselves.
+            // Overlapping: the copied bytes repeat with the distance as
+            // period, copied in doubling runs that never overlap themselves.
             std::size_t done = 0;
             while (done < length) {
                 std::size_t n = std::min(done + distance, length - done);
@@ -139,18 +188,21 @@ std::int64_t DecodeFolderArchiveLz(const std::uint8_t* stream, std::size_t strea
 
 namespace {
 
+// iconv's names of the code pages that names may be stored in; the others
+// (32764, 32766, 32767) pass bytes through.
+struct CodePageName {
+    std::uint32_t codePage;
+    const char* iconvName;
+};
+constexpr CodePageName kCodePageNames[] = {
+    {932, "CP932"},      {936, "CP936"},      {949, "CP949"},  {950, "CP950"},
+    {1200, "UTF-16LE"}, {1201, "UTF-16BE"}, {1252, "CP1252"}, {65001, "UTF-8"},
+};
+
 const char* IconvNameOf(std::uint32_t codePage) {
-    switch (codePage) {
-        case 932: return "CP932";
-        case 936: return "CP936";
-        case 949: return "CP949";
-        case 950: return "CP950";
-        case 1200: return "UTF-16LE";
-        case 1201: return "UTF-16BE";
-        case 1252: return "CP1252";
-        case 65001: return "UTF-8";
-        default: return nullptr;  // single-byte pass-through
-    }
+    for (const CodePageName& c : kCodePageNames)
+        if (c.codePage == codePage) return c.iconvName;
+    return nullptr;
 }
 
 bool ConvertWhole(const char* to, const char* from, std::string_view in, std::string& out) {

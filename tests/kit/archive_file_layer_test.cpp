@@ -64,23 +64,17 @@ protected:
 };
 
 TEST_F(ArchiveFileLayer, ServesFoldersFromArchivesInAnyLetterCase) {
-    Archive("tn_cv.trn", {{"a.ogg", Bytes("voice a")}, {"sub/b.ogg", Bytes("voice b"), false,
-                                                          FolderArchiveCompression::Compress}});
+    Archive("tn_cv.trn",
+            {{"a.ogg", Bytes("voice a")}, {"sub/b.ogg", Bytes("voice b"), false, FolderArchiveCompression::Compress}});
     Archive("tn_anim.TRN", {{"op.mpg", Bytes("movie")}}, 5);
     std::string full = temp_.file("game");
     struct Case {
         std::string path;
         const char* expected;
     } cases[] = {
-        {"tn_cv\\a.ogg", "voice a"},
-        {"TN_CV/A.OGG", "voice a"},
-        {"./tn_cv/sub/../a.ogg", "voice a"},
-        {"tn_cv/sub/b.ogg", "voice b"},
-        {"tn_cv\\SUB\\B.OGG", "voice b"},
-        {full + "/tn_cv/a.ogg", "voice a"},
-        {"tn_anim\\op.mpg", "movie"},
-        {"tn_cv/c.ogg", "<missing>"},
-        {"tn_cv/sub", "<missing>"},
+        {"tn_cv\\a.ogg", "voice a"},    {"TN_CV/A.OGG", "voice a"},       {"./tn_cv/sub/../a.ogg", "voice a"},
+        {"tn_cv/sub/b.ogg", "voice b"}, {"tn_cv\\SUB\\B.OGG", "voice b"}, {full + "/tn_cv/a.ogg", "voice a"},
+        {"tn_anim\\op.mpg", "movie"},   {"tn_cv/c.ogg", "<missing>"},     {"tn_cv/sub", "<missing>"},
         {"tn_cv", "<missing>"},
     };
     for (const Case& c : cases) EXPECT_EQ(ReadAll(c.path), c.expected) << c.path;
@@ -254,10 +248,9 @@ TEST_F(ArchiveFileLayer, EndPutsThePlainHooksBack) {
 }
 
 TEST_F(ArchiveFileLayer, ListsFoldersInsideArchives) {
-    Archive("tn_jpg.trn", {{"op001.jpg", Bytes("1")},
-                           {"op002.jpg", Bytes("22")},
-                           {"ed.001.jpg", Bytes("3")},
-                           {"sub/x.jpg", Bytes("4")}});
+    Archive(
+        "tn_jpg.trn",
+        {{"op001.jpg", Bytes("1")}, {"op002.jpg", Bytes("22")}, {"ed.001.jpg", Bytes("3")}, {"sub/x.jpg", Bytes("4")}});
     auto names = [](const std::vector<kit::FileLayerEntry>& entries) {
         std::vector<std::string> out;
         for (const auto& e : entries) out.push_back(e.name + (e.isFolder ? "/" : ""));
@@ -303,14 +296,15 @@ TEST(ArchiveWildcard, MatchesByCharacterWithBacktracking) {
         {hyo + ji, hyo + "*", true},
         {hyo + ji, "*" + ji, true},
     };
-    for (const Case& c : cases) EXPECT_EQ(kit::MatchArchiveWildcard(c.name, c.pattern), c.match) << c.name << " " << c.pattern;
+    for (const Case& c : cases)
+        EXPECT_EQ(kit::MatchArchiveWildcard(c.name, c.pattern), c.match) << c.name << " " << c.pattern;
 }
 
 TEST_F(ArchiveFileLayer, ThreadsOpenAndReadAtOnce) {
     std::vector<FolderArchiveItem> items;
     for (int i = 0; i < 8; ++i)
-        items.push_back({"m" + std::to_string(i), std::vector<std::uint8_t>(3000, static_cast<std::uint8_t>(i)),
-                         false, i % 2 ? FolderArchiveCompression::Compress : FolderArchiveCompression::Store});
+        items.push_back({"m" + std::to_string(i), std::vector<std::uint8_t>(3000, static_cast<std::uint8_t>(i)), false,
+                         i % 2 ? FolderArchiveCompression::Compress : FolderArchiveCompression::Store});
     Archive("tn_cv.trn", items);
     std::atomic<int> bad{0};
     std::vector<std::thread> threads;

@@ -6,8 +6,8 @@
 
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 
 #include "kit/sjis.h"
 #include "support/temp_folder.h"
@@ -123,11 +123,15 @@ TEST(FolderArchiveLz, DecodesEachKindOfCode) {
     };
     for (const Case& c : cases) {
         std::vector<std::uint8_t> stream = LzStream(static_cast<std::uint32_t>(c.expected.size()), c.escape, c.codes);
-        std::vector<std::uint8_t> out(c.expected.size());
-        EXPECT_EQ(kit::DecodeFolderArchiveLz(stream.data(), stream.size(), out.data(), out.size()),
-                  static_cast<std::int64_t>(c.expected.size()))
-            << c.what;
-        EXPECT_EQ(out, c.expected) << c.what;
+        // Exactly the size, and with room for the word-wide paths.
+        for (std::size_t room : {std::size_t{0}, kit::kFolderArchiveLzSlack}) {
+            std::vector<std::uint8_t> out(c.expected.size() + room);
+            EXPECT_EQ(kit::DecodeFolderArchiveLz(stream.data(), stream.size(), out.data(), out.size()),
+                      static_cast<std::int64_t>(c.expected.size()))
+                << c.what;
+            out.resize(c.expected.size());
+            EXPECT_EQ(out, c.expected) << c.what << " room " << room;
+        }
     }
 }
 
@@ -172,10 +176,13 @@ TEST(FolderArchiveLz, EncoderRoundTrips) {
     };
     for (const auto& in : inputs) {
         std::vector<std::uint8_t> stream = tsuzuri::writers::EncodeFolderArchiveLz(in.data(), in.size());
-        std::vector<std::uint8_t> out(in.size());
-        ASSERT_EQ(kit::DecodeFolderArchiveLz(stream.data(), stream.size(), out.data(), out.size()),
-                  static_cast<std::int64_t>(in.size()));
-        EXPECT_EQ(out, in);
+        for (std::size_t room : {std::size_t{0}, kit::kFolderArchiveLzSlack}) {
+            std::vector<std::uint8_t> out(in.size() + room);
+            ASSERT_EQ(kit::DecodeFolderArchiveLz(stream.data(), stream.size(), out.data(), out.size()),
+                      static_cast<std::int64_t>(in.size()));
+            out.resize(in.size());
+            EXPECT_EQ(out, in);
+        }
         if (in.size() == 100000) EXPECT_LT(stream.size(), 200u);
     }
 }
@@ -306,7 +313,9 @@ TEST(FolderArchiveWriter, RoundTripsEveryVersionStoredAndCompressed) {
             FolderArchiveContext archive;
             ASSERT_EQ(kit::OpenFolderArchiveFile(archive, path), 0) << version;
             bool compressedExpected = compression == FolderArchiveCompression::Compress && version >= 2;
-            for (std::int64_t piece : {std::int64_t{1} << 20, std::int64_t{7}, std::int64_t{4096}}) {
+            // Whole at once (with room to spare and exactly), and in pieces.
+            for (std::int64_t piece :
+                 {std::int64_t{1} << 20, std::int64_t{70000}, std::int64_t{7}, std::int64_t{4096}}) {
                 ArchivedMember m;
                 ASSERT_EQ(kit::OpenArchivedMember(m, archive, "BIG.BIN"), 0) << version;
                 EXPECT_EQ(m.entry.compressed, compressedExpected) << version;
@@ -363,15 +372,12 @@ TEST(FolderArchiveMember, ReadSeekTellAndEnd) {
 
 TEST(FolderArchiveLookup, FindsByPathWithoutRegardToLetterCase) {
     TempFolder temp;
-    const std::string tsu = kit::Sj("ッ");      // trail byte 'b'
-    const std::string hyo = kit::Sj("表");      // trail byte '\'
-    const std::string notTsu = "\x83\x42";      // 'b' upper-cased: another character
+    const std::string tsu = kit::Sj("ッ");  // trail byte 'b'
+    const std::string hyo = kit::Sj("表");  // trail byte '\'
+    const std::string notTsu = "\x83\x42";  // 'b' upper-cased: another character
     std::vector<FolderArchiveItem> items = {
-        {"ABCD", Bytes("four")},
-        {"abcde", Bytes("five")},
-        {"Sub/Inner.bin", Bytes("inner")},
-        {tsu + ".txt", Bytes("tsu")},
-        {hyo + "/x.bin", Bytes("hyo")},
+        {"ABCD", Bytes("four")},      {"abcde", Bytes("five")},       {"Sub/Inner.bin", Bytes("inner")},
+        {tsu + ".txt", Bytes("tsu")}, {hyo + "/x.bin", Bytes("hyo")},
     };
     for (int version : {1, 5, 6}) {
         FolderArchiveWriteOptions options;
@@ -390,9 +396,9 @@ TEST(FolderArchiveLookup, FindsByPathWithoutRegardToLetterCase) {
             {"SUB\\INNER.BIN", "inner"},
             {"\\sub\\inner.bin", "inner"},
             {"sub/./../sub/inner.bin", "inner"},
-            {"sub", nullptr},              // a folder, not a file
+            {"sub", nullptr},  // a folder, not a file
             {"sub/", nullptr},
-            {"abcd/inner.bin", nullptr},   // a file named as a folder
+            {"abcd/inner.bin", nullptr},  // a file named as a folder
             {"sub/inner.bin/x", nullptr},
             {"nothing/inner.bin", nullptr},
             {"..", nullptr},
@@ -479,7 +485,7 @@ TEST(FolderArchiveCodePages, NamesInEachCodePage) {
     struct Case {
         std::uint32_t codePage;
         std::string name;
-    } cases[] = {{932, japanese}, {65001, japanese}, {1200, japanese}, {1201, japanese},
+    } cases[] = {{932, japanese},        {65001, japanese},       {1200, japanese},        {1201, japanese},
                  {936, "dir/Plain.ogg"}, {1252, "dir/Plain.ogg"}, {32767, "dir/Plain.ogg"}};
     for (const Case& c : cases) {
         FolderArchiveWriteOptions options;
@@ -538,26 +544,26 @@ TEST(FolderArchiveDamage, RefusesDamagedArchivesWithAReport) {
         struct Case {
             const char* what;
             std::function<void(PlainArchive&)> damage;
-            bool opens;           // the archive still opens
-            const char* member;   // and this member is refused
+            bool opens;          // the archive still opens
+            const char* member;  // and this member is refused
         };
         const Case cases[] = {
             {"version 7", [](PlainArchive& a) { a.image[2] = 7; }, false, nullptr},
             {"block past the end", [](PlainArchive& a) { Put(a.image, 4, 0x7FFFFFFF, 4); }, false, nullptr},
-            {"directory table outside the block",
-             [&](PlainArchive& a) { Put(a.image, 8 + 3 * f, 0xFFFFFF, f); }, false, nullptr},
+            {"directory table outside the block", [&](PlainArchive& a) { Put(a.image, 8 + 3 * f, 0xFFFFFF, f); }, false,
+             nullptr},
             {"stored member past the end", [&](PlainArchive& a) { Put(a.image, sEntry + 3 * f + 24, 1u << 30, f); },
              true, "s.bin"},
-            {"compressed size past the end",
-             [&](PlainArchive& a) { Put(a.image, mEntry + 4 * f + 24, 1u << 30, f); }, true, "dir/m.bin"},
+            {"compressed size past the end", [&](PlainArchive& a) { Put(a.image, mEntry + 4 * f + 24, 1u << 30, f); },
+             true, "dir/m.bin"},
             {"decoded size too large",
              [&](PlainArchive& a) { Put(a.image, mEntry + 3 * f + 24, std::uint64_t{1} << 31, f); }, true, "dir/m.bin"},
             {"damaged stream", [&](PlainArchive& a) { a.image[l.headerSize + 6 + 1] ^= 0x55; }, true, "dir/m.bin"},
             {"directory record outside its table",
              [&](PlainArchive& a) { Put(a.image, a.fileTable + 2 * f + 24, 0xFFFF, f); }, true, "dir/m.bin"},
             {"name outside the block", [&](PlainArchive& a) { Put(a.image, sEntry, 0xFFFFF, f); }, true, "s.bin"},
-            {"file count past the table",
-             [&](PlainArchive& a) { Put(a.image, a.dirTable + 2 * f, 0xFFFFFFF, f); }, true, "nothing"},
+            {"file count past the table", [&](PlainArchive& a) { Put(a.image, a.dirTable + 2 * f, 0xFFFFFFF, f); },
+             true, "nothing"},
         };
         for (const Case& c : cases) {
             PlainArchive a = MakePlainArchive(version);
@@ -575,6 +581,31 @@ TEST(FolderArchiveDamage, RefusesDamagedArchivesWithAReport) {
             kit::CloseFolderArchive(archive);
         }
     }
+}
+
+TEST(FolderArchiveDamage, DamageDeepInAStreamFailsTheReads) {
+    TempFolder temp;
+    PlainArchive a = MakePlainArchive(6);
+    // The first code after the stream header of "dir/m.bin" (data after the
+    // six stored bytes of "s.bin") becomes an escape with low bits 3.
+    std::size_t codes = kit::GetFolderArchiveLayout(6)->headerSize + 6 + kit::kFolderArchiveLzHeaderSize;
+    std::uint8_t escape = a.image[codes - 1];
+    a.image[codes] = escape;
+    a.image[codes + 1] = escape == 3 ? 4 : 3;
+    if (escape < 3) a.image[codes + 1] = 4;  // above the escape a code moves down by one
+    WriteFile(temp.file("bad.trn"), a.image);
+    FolderArchiveContext archive;
+    ASSERT_EQ(kit::OpenFolderArchiveFile(archive, temp.file("bad.trn")), 0);
+    for (std::int64_t piece : {std::int64_t{100}, std::int64_t{3000}}) {
+        ArchivedMember m;
+        ASSERT_EQ(kit::OpenArchivedMember(m, archive, "dir/m.bin"), 0);
+        kit::ClearFolderArchiveReports();
+        std::vector<std::uint8_t> buf(static_cast<std::size_t>(piece));
+        EXPECT_EQ(kit::ReadArchivedMember(m, buf.data(), piece), -1) << piece;
+        EXPECT_EQ(kit::ReadArchivedMember(m, buf.data(), piece), -1) << piece;
+        EXPECT_EQ(kit::RecentFolderArchiveReports().size(), 1u) << piece;
+    }
+    kit::CloseFolderArchive(archive);
 }
 
 TEST(FolderArchiveDamage, NotAnArchiveFailsQuietly) {

@@ -122,7 +122,8 @@ bool BuildFolderArchive(const std::vector<FolderArchiveItem>& items, const Folde
         PutLe(nameTable, at, search.length, 2);
         PutLe(nameTable, at + 2, search.parity, 2);
         std::copy_n(search.bytes.begin(), search.length * 4u, nameTable.begin() + static_cast<std::ptrdiff_t>(at + 4));
-        std::copy(stored.begin(), stored.end(), nameTable.begin() + static_cast<std::ptrdiff_t>(at + 4 + search.length * 4u));
+        std::copy(stored.begin(), stored.end(),
+                  nameTable.begin() + static_cast<std::ptrdiff_t>(at + 4 + search.length * 4u));
         nameOffset[n] = at;
     }
 

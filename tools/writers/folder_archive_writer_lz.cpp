@@ -58,12 +58,27 @@ std::vector<std::uint8_t> EncodeFolderArchiveLz(const std::uint8_t* data, std::s
         if (b == escape) out.push_back(escape);
     };
 
+    std::size_t recent[2] = {0, 0};
     std::size_t i = 0;
     while (i < size) {
         std::size_t bestLength = 0, bestDistance = 0;
         if (i + kMinMatch <= size) {
             std::size_t limit = std::min(kMaxMatch, size - i);
-            std::int32_t candidate = head[Hash4(data + i)];
+            // The distances of the last matches first: pictures and sounds
+            // repeat at their row or frame stride, often further back than
+            // the hash chain reaches.
+            for (std::size_t distance : recent) {
+                if (distance == 0 || distance > i) continue;
+                const std::uint8_t* a = data + i - distance;
+                const std::uint8_t* b = data + i;
+                std::size_t n = 0;
+                while (n < limit && a[n] == b[n]) ++n;
+                if (n > bestLength) {
+                    bestLength = n;
+                    bestDistance = distance;
+                }
+            }
+            std::int32_t candidate = bestLength == limit ? -1 : head[Hash4(data + i)];
             for (int depth = 0; candidate >= 0 && depth < kChainDepth; ++depth) {
                 std::size_t distance = i - static_cast<std::size_t>(candidate);
                 if (distance > kMaxDistance) break;
@@ -92,6 +107,10 @@ std::vector<std::uint8_t> EncodeFolderArchiveLz(const std::uint8_t* data, std::s
             if (extra >= 32) out.push_back(static_cast<std::uint8_t>(extra >> 5));
             std::size_t d = bestDistance - 1;
             for (std::size_t k = 0; k < distanceBytes; ++k) out.push_back(static_cast<std::uint8_t>(d >> (8 * k)));
+            if (bestDistance != recent[0]) {
+                recent[1] = recent[0];
+                recent[0] = bestDistance;
+            }
             for (std::size_t k = 0; k < bestLength; ++k) insert(i + k);
             i += bestLength;
         } else {
