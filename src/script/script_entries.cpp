@@ -1,12 +1,11 @@
 #include "script/script_entries.h"
 
-#include "core/engine_state.h"
 #include "core/script_variables.h"
 #include "engine/diagnostics.h"
-#include "engine/frame_entries.h"
 #include "engine/scene_resets.h"
 #include "engine/startup.h"
 #include "script/interpreter.h"
+#include "script/interpreter_frame_entries.h"
 #include "script/script_slot.h"
 #include "script/set_definition_expansion.h"
 #include "script/variable_space.h"
@@ -14,15 +13,7 @@
 namespace tsuzuri {
 
 void RegisterScriptEntries() {
-    FrameEntries& frame = GetFrameEntries();
-    frame.executeScriptStep = &ExecuteScriptStep;
-    frame.jumpToScriptLabel = &JumpToScriptLabel;
-    frame.resetMainScriptDepths = [] {
-        CallStack& calls = GetCallStack();
-        calls.currentBlockDepth = 0;
-        calls.depth = 0;
-        SetEngineStateWord(engine_state::kCallDepth, 0);
-    };
+    RegisterInterpreterFrameEntries();
 
     StartupEntries& startup = GetStartupEntries();
     startup.createScriptSlotBuffers = [] {
