@@ -18,6 +18,7 @@
 #include "core/script_message.h"
 #include "engine/configuration.h"
 #include "engine/frame_entries.h"
+#include "engine/startup.h"
 #include "frame_test_support.h"
 #include "kit/headless.h"
 #include "kit/registry.h"
@@ -26,6 +27,7 @@
 #include "kit/window.h"
 #include "support/temp_folder.h"
 #include "writers/config_writer.h"
+#include "writers/data_archive_writer.h"
 
 using namespace tsuzuri;
 
@@ -93,6 +95,12 @@ TEST_F(ProgramEntry, ASecondStartLeavesSilentlyWhileTheFirstRuns) {
 }
 
 TEST_F(ProgramEntry, AStartRunsUntilTheWindowClosesThenTheExitSteps) {
+    // Start-up needs the script archive and a start script to get as far as
+    // the frame loop.
+    std::string error;
+    std::vector<std::uint8_t> archive = writers::BuildDataArchive(writers::DataArchiveWriteKind::ScriptPlain, {}, error);
+    dir_.write("tn_scr.trn", std::string(archive.begin(), archive.end()));
+    GetStartupEntries().loadScriptIntoSlot = [](std::string_view, int) { return 0; };
     kit::HeadlessPushClose();
     EXPECT_EQ(WinMain("-debug x"), 0);
     EXPECT_EQ(GetCommandLine(), "-DEBUG X");
@@ -102,7 +110,10 @@ TEST_F(ProgramEntry, AStartRunsUntilTheWindowClosesThenTheExitSteps) {
     EXPECT_EQ(kit::GetHeadlessWindowState().titleUtf8, "テストの窓");
     EXPECT_FALSE(kit::IsKitInitialized());
     // One frame ran before the close was seen; the system data was written.
-    EXPECT_EQ(frame_test::CallText(), "buildWindowMenuBar(1) updateSound composeFrame writeSystemData");
+    // Start-up left the scene running the script, so the frame stepped it.
+    EXPECT_EQ(frame_test::CallText(),
+              "buildWindowMenuBar(1) updateSound updateSystemMenuHover updateQuickButtonHover executeScriptStep(0) "
+              "stepManpuSlots composeFrame writeSystemData");
     // The lock was given back.
     EXPECT_EQ(kit::AcquireInstanceLock(kInstanceLockName), kit::InstanceLock::Acquired);
     kit::ReleaseInstanceLock();
