@@ -10,7 +10,6 @@
 #include "core/script_variables.h"
 #include "engine/data_archive.h"
 #include "engine/diagnostics.h"
-#include "engine/frame_entries.h"
 #include "engine/title_hooks.h"
 #include "kit/soft_image.h"
 
@@ -97,7 +96,7 @@ void ResetToScriptMode() {
     g_entries.deleteObjectSlot(-1);
     g_entries.setFace("", 0);
 
-    GetFrameEntries().stopVoice();
+    g_entries.stopVoice();
     g_entries.stopSeOneShot();
     g_entries.playBackgroundVoice("");
     g_entries.playBgmNumber(0);
@@ -120,7 +119,7 @@ void ResetToScriptMode() {
     CloseSceneMode(modes);
 
     modes.scriptWaitState = kWaitNone;
-    GetFrameEntries().clearMessage();
+    g_entries.clearMessage();
 }
 
 void ResetGameState() {

@@ -52,6 +52,7 @@ struct SceneResetEntries {
     void (*deleteObjectSlot)(int slot) = [](int) {};          // `DeleteObjectSlot`
     void (*setFace)(std::string_view name, int mode) = [](std::string_view, int) {};  // `SetFace`
     // Sound.
+    void (*stopVoice)() = [] {};                              // `StopVoice`
     void (*stopSeOneShot)() = [] {};                          // `StopSeOneShot`
     void (*playBackgroundVoice)(std::string_view name) = [](std::string_view) {};  // `PlayBackgroundVoice`
     void (*playBgmNumber)(int number) = [](int) {};           // `PlayBgmNumber`
@@ -69,6 +70,8 @@ struct SceneResetEntries {
     void (*closeBattleGame)() = [] {};                        // `CloseBattleGame`
     void (*closeStaffRoll)() = [] {};                         // `CloseStaffRoll`
     void (*closeSeltree)() = [] {};                           // `CloseSeltree`
+    // Message window.
+    void (*clearMessage)() = [] {};                           // `ClearMessage`
     // Backlog.
     void (*clearBacklog)() = [] {};                           // `ClearBacklog`
     // System definitions: the "TEXT_SPD" table; false when it has none.

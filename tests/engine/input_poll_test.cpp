@@ -188,8 +188,7 @@ TEST_F(InputPoll, WindowMenuPicks) {
         {"ゲーム終了", kSceneScript, "openConfirmPanel(text of CONFIRM_EXIT,2)"},
         {"回想終了", kSceneScript, "openConfirmPanel(text of CONFIRM_KAISO,8)"},
         {"タイトルへ戻る", kSceneScript, "openConfirmPanel(text of CONFIRM_TITLE,3)"},
-        // The return to the script scene stops the voice and clears the message.
-        {"タイトルへ戻る", kSceneStaffRoll, "stopVoice clearMessage setBackground(S000,1) jumpToScriptLabel(stitle,0)"},
+        {"タイトルへ戻る", kSceneStaffRoll, "setBackground(S000,1) jumpToScriptLabel(stitle,0)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.utf8Name);

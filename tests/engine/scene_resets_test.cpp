@@ -11,7 +11,6 @@
 #include "core/mode_words.h"
 #include "core/scene_names.h"
 #include "core/script_variables.h"
-#include "engine/frame_entries.h"
 #include "engine/scene_resets.h"
 
 namespace {
@@ -33,12 +32,10 @@ protected:
         GetScriptVariables() = ScriptVariables{};
         GetSceneNames() = SceneNames{};
         GetSceneResetEntries() = SceneResetEntries{};
-        GetFrameEntries() = FrameEntries{};
         Calls().clear();
     }
     void TearDown() override {
         GetSceneResetEntries() = SceneResetEntries{};
-        GetFrameEntries() = FrameEntries{};
     }
     static std::vector<int> Words(int first, int count) {
         std::vector<int> out;
@@ -206,7 +203,7 @@ TEST_F(SceneResetsTest, ReturningToTheScriptSceneClosesWhatIsOpen) {
     e.closeGallery = [] { Calls().push_back("CloseGallery"); };
     e.closeStaffRoll = [] { Calls().push_back("CloseStaffRoll"); };
     e.playBgmNumber = [](int n) { Calls().push_back("PlayBgmNumber(" + std::to_string(n) + ")"); };
-    GetFrameEntries().clearMessage = [] { Calls().push_back("ClearMessage"); };
+    e.clearMessage = [] { Calls().push_back("ClearMessage"); };
     for (const Case& c : cases) {
         Calls().clear();
         ModeWords& modes = GetModeWords();
