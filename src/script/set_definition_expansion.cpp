@@ -37,7 +37,12 @@ struct BlockState {
 // A layer line: the picture text, with the offset when either is not 0.
 std::string LayerLine(const std::string& prefixText, const SetPart& part) {
     std::string line = prefixText + part.text;
-    if (part.x != 0 || part.y != 0) line += "," + std::to_string(part.x) + "," + std::to_string(part.y);
+    if (part.x != 0 || part.y != 0) {
+        line += ',';
+        line += std::to_string(part.x);
+        line += ',';
+        line += std::to_string(part.y);
+    }
     return line;
 }
 
