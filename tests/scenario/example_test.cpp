@@ -25,6 +25,10 @@ TEST(ExampleScenario, StartScriptSetsVariablesJumpsAndEnds) {
     EXPECT_EQ(s.V(9), 0);  // neither line after the jump nor after END ran
     EXPECT_EQ(s.MainScriptName(), "NEXT");
     EXPECT_EQ(s.SceneMode(), 0);  // END stops the script
+    int width = 0, height = 0;
+    EXPECT_EQ(s.Frame(&width, &height).size(), 640u * 480u);
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 480);
 }
 
 }  // namespace

@@ -93,6 +93,16 @@ TEST(StartupSequence, SafeModeStoresWindowModeForTheNextStart) {
     EXPECT_EQ(tsuzuri::ReadGameRegistryInt("CFG_SCR", -1), 0);
 }
 
+TEST(StartupSequence, TheStoredScreenModeIsSetFromTheWindow) {
+    GameSources game = SmallGame();
+    game.gameRegistry["CFG_SCR"] = 2;
+    Scenario s;
+    ASSERT_TRUE(s.Build(game));
+    ASSERT_TRUE(s.Start());
+    EXPECT_EQ(tsuzuri::GetConfigurationState().screenMode, 2);
+    EXPECT_FALSE(kit::GetHeadlessWindowState().fullScreen);  // maximised: a borderless window
+}
+
 TEST(StartupSequence, ALoggedStartWritesEveryStepInOrder) {
     Scenario s;
     ASSERT_TRUE(s.Build(SmallGame()));
