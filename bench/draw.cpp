@@ -84,55 +84,48 @@ void BM_Memcpy(benchmark::State& state) {
 }
 BENCHMARK(BM_Memcpy);
 
+// Times one draw of a picture over the whole 1280x720 back buffer.
+template <typename DrawFn>
+void TimeDraw(benchmark::State& state, int graph, DrawFn draw) {
+    for (auto _ : state) draw(graph);
+    Pixels(state, kW, kH);
+    kit::DeleteGraphHandle(graph);
+}
+
 void BM_OpaqueCopy(benchmark::State& state) {
     Setup s;
     Reset();
-    const int g = MakeGraph(kW, kH, false, 1);
-    for (auto _ : state) kit::DrawGraphAt(0, 0, g, 0);
-    Pixels(state, kW, kH);
-    kit::DeleteGraphHandle(g);
+    TimeDraw(state, MakeGraph(kW, kH, false, 1), [](int g) { kit::DrawGraphAt(0, 0, g, 0); });
 }
 BENCHMARK(BM_OpaqueCopy);
 
 void BM_AlphaDrawAtLevel(benchmark::State& state) {
     Setup s;
     Reset();
-    const int g = MakeGraph(kW, kH, true, 2);
     kit::SetBlendModeAndLevel(kit::BlendModeAlpha, 200);
-    for (auto _ : state) kit::DrawGraphAt(0, 0, g, 1);
-    Pixels(state, kW, kH);
-    kit::DeleteGraphHandle(g);
+    TimeDraw(state, MakeGraph(kW, kH, true, 2), [](int g) { kit::DrawGraphAt(0, 0, g, 1); });
 }
 BENCHMARK(BM_AlphaDrawAtLevel);
 
 void BM_StretchedBilinear(benchmark::State& state) {
     Setup s;
     Reset();
-    const int g = MakeGraph(kW / 2, kH / 2, false, 3);
-    for (auto _ : state) kit::DrawGraphStretched(0, 0, kW, kH, g, 0);
-    Pixels(state, kW, kH);
-    kit::DeleteGraphHandle(g);
+    TimeDraw(state, MakeGraph(kW / 2, kH / 2, false, 3), [](int g) { kit::DrawGraphStretched(0, 0, kW, kH, g, 0); });
 }
 BENCHMARK(BM_StretchedBilinear);
 
 void BM_RotatedBilinear(benchmark::State& state) {
     Setup s;
     Reset();
-    const int g = MakeGraph(kW, kH, true, 4);
-    for (auto _ : state) kit::DrawGraphRotatedScaled(kW / 2, kH / 2, 0.8, 0.5, g, 1);
-    Pixels(state, kW, kH);
-    kit::DeleteGraphHandle(g);
+    TimeDraw(state, MakeGraph(kW, kH, true, 4), [](int g) { kit::DrawGraphRotatedScaled(kW / 2, kH / 2, 0.8, 0.5, g, 1); });
 }
 BENCHMARK(BM_RotatedBilinear);
 
 void BM_RuleDraw(benchmark::State& state) {
     Setup s;
     Reset();
-    const int g = MakeGraph(kW, kH, false, 5);
     const int rule = MakeRule(kW, kH);
-    for (auto _ : state) kit::DrawGraphThroughRule(0, 0, g, rule, 128, 64);
-    Pixels(state, kW, kH);
-    kit::DeleteGraphHandle(g);
+    TimeDraw(state, MakeGraph(kW, kH, false, 5), [rule](int g) { kit::DrawGraphThroughRule(0, 0, g, rule, 128, 64); });
     kit::DeleteGraphHandle(rule);
 }
 BENCHMARK(BM_RuleDraw);
@@ -190,57 +183,53 @@ struct PixmanPictures {
     }
 };
 
-void BM_Pixman_OpaqueCopy(benchmark::State& state) {
-    PixmanPictures p;
-    for (auto _ : state) pixman_image_composite32(PIXMAN_OP_SRC, p.s, nullptr, p.d, 0, 0, 0, 0, 0, 0, kW, kH);
+void Composite(benchmark::State& state, pixman_op_t op, pixman_image_t* src, pixman_image_t* mask, pixman_image_t* dst) {
+    for (auto _ : state) pixman_image_composite32(op, src, mask, dst, 0, 0, 0, 0, 0, 0, kW, kH);
     Pixels(state, kW, kH);
 }
-BENCHMARK(BM_Pixman_OpaqueCopy);
 
-// Per-pixel alpha at a level: OVER with a solid mask.
-void BM_Pixman_AlphaDrawAtLevel(benchmark::State& state) {
-    PixmanPictures p;
-    for (auto _ : state) pixman_image_composite32(PIXMAN_OP_OVER, p.sa, p.sm, p.d, 0, 0, 0, 0, 0, 0, kW, kH);
-    Pixels(state, kW, kH);
+void Bilinear(pixman_image_t* image, const pixman_transform_t& t) {
+    pixman_image_set_transform(image, &t);
+    pixman_image_set_filter(image, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    pixman_image_set_repeat(image, PIXMAN_REPEAT_NONE);
 }
-BENCHMARK(BM_Pixman_AlphaDrawAtLevel);
 
-void BM_Pixman_StretchedBilinear(benchmark::State& state) {
+enum class PixmanCase { OpaqueCopy, AlphaDrawAtLevel, StretchedBilinear, RotatedBilinear, RuleDraw };
+
+// pixman's nearest equivalent of each primitive: a plain SRC copy; OVER with
+// a solid mask for per-pixel alpha at a level; a scaled and a turned
+// bilinear transform; OVER through an a8 mask for the rule draw.
+void BM_Pixman(benchmark::State& state, PixmanCase which) {
     PixmanPictures p;
     pixman_transform_t t;
-    pixman_transform_init_scale(&t, pixman_double_to_fixed(0.5), pixman_double_to_fixed(0.5));
-    pixman_image_set_transform(p.sx, &t);
-    pixman_image_set_filter(p.sx, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-    for (auto _ : state) pixman_image_composite32(PIXMAN_OP_SRC, p.sx, nullptr, p.d, 0, 0, 0, 0, 0, 0, kW, kH);
-    Pixels(state, kW, kH);
+    switch (which) {
+    case PixmanCase::OpaqueCopy: Composite(state, PIXMAN_OP_SRC, p.s, nullptr, p.d); break;
+    case PixmanCase::AlphaDrawAtLevel: Composite(state, PIXMAN_OP_OVER, p.sa, p.sm, p.d); break;
+    case PixmanCase::StretchedBilinear:
+        pixman_transform_init_scale(&t, pixman_double_to_fixed(0.5), pixman_double_to_fixed(0.5));
+        Bilinear(p.sx, t);
+        Composite(state, PIXMAN_OP_SRC, p.sx, nullptr, p.d);
+        break;
+    case PixmanCase::RotatedBilinear: {
+        // Destination to source: about the centre, turned back and scaled up.
+        pixman_f_transform_t f;
+        pixman_f_transform_init_translate(&f, -kW / 2.0, -kH / 2.0);
+        pixman_f_transform_rotate(&f, nullptr, std::cos(-0.5), std::sin(-0.5));
+        pixman_f_transform_scale(&f, nullptr, 1 / 0.8, 1 / 0.8);
+        pixman_f_transform_translate(&f, nullptr, kW / 2.0, kH / 2.0);
+        pixman_transform_from_pixman_f_transform(&t, &f);
+        Bilinear(p.sa, t);
+        Composite(state, PIXMAN_OP_OVER, p.sa, nullptr, p.d);
+        break;
+    }
+    case PixmanCase::RuleDraw: Composite(state, PIXMAN_OP_OVER, p.s, p.m, p.d); break;
+    }
 }
-BENCHMARK(BM_Pixman_StretchedBilinear);
-
-void BM_Pixman_RotatedBilinear(benchmark::State& state) {
-    PixmanPictures p;
-    pixman_transform_t t;
-    // Destination to source: about the centre, turned back and scaled up.
-    pixman_f_transform_t f;
-    pixman_f_transform_init_translate(&f, -kW / 2.0, -kH / 2.0);
-    pixman_f_transform_rotate(&f, nullptr, std::cos(-0.5), std::sin(-0.5));
-    pixman_f_transform_scale(&f, nullptr, 1 / 0.8, 1 / 0.8);
-    pixman_f_transform_translate(&f, nullptr, kW / 2.0, kH / 2.0);
-    pixman_transform_from_pixman_f_transform(&t, &f);
-    pixman_image_set_transform(p.sa, &t);
-    pixman_image_set_filter(p.sa, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-    pixman_image_set_repeat(p.sa, PIXMAN_REPEAT_NONE);
-    for (auto _ : state) pixman_image_composite32(PIXMAN_OP_OVER, p.sa, nullptr, p.d, 0, 0, 0, 0, 0, 0, kW, kH);
-    Pixels(state, kW, kH);
-}
-BENCHMARK(BM_Pixman_RotatedBilinear);
-
-// A picture through a grey mask: OVER with an a8 mask.
-void BM_Pixman_RuleDraw(benchmark::State& state) {
-    PixmanPictures p;
-    for (auto _ : state) pixman_image_composite32(PIXMAN_OP_OVER, p.s, p.m, p.d, 0, 0, 0, 0, 0, 0, kW, kH);
-    Pixels(state, kW, kH);
-}
-BENCHMARK(BM_Pixman_RuleDraw);
+BENCHMARK_CAPTURE(BM_Pixman, OpaqueCopy, PixmanCase::OpaqueCopy);
+BENCHMARK_CAPTURE(BM_Pixman, AlphaDrawAtLevel, PixmanCase::AlphaDrawAtLevel);
+BENCHMARK_CAPTURE(BM_Pixman, StretchedBilinear, PixmanCase::StretchedBilinear);
+BENCHMARK_CAPTURE(BM_Pixman, RotatedBilinear, PixmanCase::RotatedBilinear);
+BENCHMARK_CAPTURE(BM_Pixman, RuleDraw, PixmanCase::RuleDraw);
 
 #endif
 

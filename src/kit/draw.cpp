@@ -395,10 +395,13 @@ int DrawGraphThroughRule(int x, int y, int graph, int rule, int border, int rang
         const int gy = c.sy + row;
         const int ry = sameSize ? gy : static_cast<int>(static_cast<std::int64_t>(gy) * r->height / g->height);
         const std::uint8_t* levels = r->levels.data() + static_cast<std::size_t>(ry) * static_cast<std::size_t>(r->width);
-        for (int i = 0; i < c.w; ++i) {
-            const int gx = c.sx + i;
-            const int rx = sameSize ? gx : static_cast<int>(static_cast<std::int64_t>(gx) * r->width / g->width);
-            alphas[static_cast<std::size_t>(i)] = alphaOf[levels[rx]];
+        std::uint8_t* a = alphas.data();
+        if (sameSize) {
+            const std::uint8_t* m = levels + c.sx;
+            for (int i = 0; i < c.w; ++i) a[i] = alphaOf[m[i]];
+        } else {
+            for (int i = 0; i < c.w; ++i)
+                a[i] = alphaOf[levels[static_cast<std::int64_t>(c.sx + i) * r->width / g->width]];
         }
         spans::BlendSpanAlphas(TargetRow(t, c.dy + row) + c.dx, GraphRow(*g, gy) + c.sx, alphas.data(), c.w, p);
     }

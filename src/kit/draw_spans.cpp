@@ -234,6 +234,12 @@ void BlendSpanAlphas(std::uint32_t* dst, const std::uint32_t* src, const std::ui
         if (four == 0) continue;
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        if (four == 0xFFFFFFFFu && white) {
+            const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                             _mm_or_si128(_mm_andnot_si128(alphaMask, s), _mm_and_si128(alphaMask, d)));
+            continue;
+        }
         const __m128i a16 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(four)), zero);
         const __m128i pairs = _mm_unpacklo_epi16(a16, a16);
         const __m128i aLo = _mm_and_si128(_mm_unpacklo_epi32(pairs, pairs), colour);

@@ -2,6 +2,7 @@
 // error handlers; libtiff turns every layout into RGBA for us.
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -101,8 +102,18 @@ bool DecodeTiff(const std::uint8_t* data, std::size_t size, DecodedPicture& out,
             for (std::uint32_t& p : out.pixels)
                 p = (p & 0xFF00FF00u) | ((p & 0xFFu) << 16) | ((p >> 16) & 0xFFu);
             out.alpha = hasAlpha;
-            if (!hasAlpha)
+            if (!hasAlpha) {
                 for (std::uint32_t& p : out.pixels) p |= 0xFF000000u;
+            } else {
+                // libtiff hands alpha pictures over premultiplied; ours are not.
+                for (std::uint32_t& p : out.pixels) {
+                    const std::uint32_t a = p >> 24;
+                    if (a == 0 || a == 255) continue;
+                    std::uint32_t c[3] = {p & 0xFF, (p >> 8) & 0xFF, (p >> 16) & 0xFF};
+                    for (std::uint32_t& v : c) v = std::min<std::uint32_t>(255, (v * 255 + a / 2) / a);
+                    p = (a << 24) | (c[2] << 16) | (c[1] << 8) | c[0];
+                }
+            }
         } else {
             error = libraryError.empty() ? "damaged TIFF" : libraryError;
         }

@@ -39,7 +39,9 @@ TEST(DrawSpans, FastRowsMatchTheReference) {
         for (int i = 0; i < n; ++i) {
             src[i] = pixel();
             dst[i] = rng();
-            alphas[i] = static_cast<std::uint8_t>((rng() % 3 == 0) ? 0 : rng());
+            // Runs of 0 and 255 take the shortcuts; the rest are any level.
+            const std::uint32_t kind = (i / 4 + round) % 3;
+            alphas[i] = static_cast<std::uint8_t>(kind == 0 ? 0 : kind == 1 ? 255 : rng());
         }
         std::vector<std::uint32_t> fast = dst, slow = dst;
         kit::spans::BlendSpan(fast.data(), src.data(), n, p);

@@ -96,6 +96,15 @@ TEST_F(DrawTest, LevelAndTransparencyFollowTheFormula) {
         {0x01FFFFFF, 0xFF000000, 255, true, 0xFF010101},
         {0xFE102030, 0xFFF0E0D0, 77, true, 0xFFACA6A0},
     };
+    // Without alpha blending a draw is opaque whatever the level.
+    {
+        const int graph = MakeGraph(2, 1, [](int, int) { return 0x10C86432u; });
+        FillBack(0xFF64C8FA);
+        kit::SetBlendModeAndLevel(kit::BlendModeNone, 10);
+        kit::DrawGraphAt(0, 0, graph, 0);
+        EXPECT_EQ(BackPixel(1, 0), 0xFFC86432u);
+        EXPECT_EQ(kit::SetBlendModeAndLevel(7, 10), -1);
+    }
     for (const BlendCase& c : cases) {
         // Five pixels wide, so both the four-pixel and the single-pixel paths run.
         const int graph = MakeGraph(5, 1, [&](int, int) { return c.src; });
@@ -266,6 +275,14 @@ TEST_F(DrawTest, RuleDrawUncoversDarkLevelsFirst) {
                     << "border " << c.border << " range " << c.range << " level " << levels[i];
         }
     }
+    // A mask of another size is stretched over the picture (nearest).
+    const int halfMask = kit::CreatePaletteSoftImage(128, 1);
+    for (int x = 0; x < 128; ++x) kit::GetSoftImageRow8(halfMask, 0)[x] = static_cast<std::uint8_t>(x < 64 ? 0 : 255);
+    const int halfRule = kit::CreateRuleGraphFromSoftImage(halfMask);
+    FillBack(0xFF000000);
+    kit::DrawGraphThroughRule(0, 0, white, halfRule, 128, 1);
+    EXPECT_EQ(BackPixel(127, 1), 0xFF000000u);
+    EXPECT_EQ(BackPixel(128, 1), 0xFFFFFFFFu);
     // The blend level joins the mask's alpha.
     kit::SetBlendModeAndLevel(kit::BlendModeAlpha, 128);
     FillBack(0xFF000000);

@@ -266,6 +266,17 @@ TEST_F(ImageDecodeTest, EveryFormatDecodesToItsPixels) {
     }
 }
 
+// Partly transparent TIFF pixels come back unpremultiplied, within rounding.
+TEST_F(ImageDecodeTest, TiffAlphaIsNotPremultiplied) {
+    const int image = Decode(Tiff(false, 1, 1, 4, 2, 2, {200, 100, 50, 128}));
+    ASSERT_GE(image, 0);
+    const std::uint32_t p = Pixels(image)[0];
+    EXPECT_EQ(p >> 24, 128u);
+    EXPECT_NEAR(static_cast<int>((p >> 16) & 0xFF), 200, 2);
+    EXPECT_NEAR(static_cast<int>((p >> 8) & 0xFF), 100, 2);
+    EXPECT_NEAR(static_cast<int>(p & 0xFF), 50, 2);
+}
+
 TEST_F(ImageDecodeTest, JpegDecodesCloseToItsColours) {
     const struct {
         const char* name;
