@@ -1,0 +1,273 @@
+// Folder archives: the key and its scrambling, the LZ decoder, names in other
+// code pages and the report list.
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+#include "kit/files.h"
+#include "kit/folder_archive.h"
+#include "kit/system.h"
+
+namespace kit {
+
+// ---- Key and scrambling ----
+
+void MakeFolderArchiveKey(std::string_view keyText, FolderArchiveKey& out) {
+    for (std::size_t i = 0; i < kFolderArchiveKeySize; ++i)
+        out[i] = keyText.empty() ? kFolderArchiveKeyFill : static_cast<std::uint8_t>(keyText[i % keyText.size()]);
+    for (std::size_t i = 0; i < kFolderArchiveKeySize; ++i) {
+        const FolderArchiveKeyStep& step = kFolderArchiveKeySteps[i];
+        std::uint8_t b = out[i];
+        if (step.complement) b = static_cast<std::uint8_t>(~b);
+        if (step.rotateLeft & 7)
+            b = static_cast<std::uint8_t>((b << (step.rotateLeft & 7)) | (b >> (8 - (step.rotateLeft & 7))));
+        out[i] = static_cast<std::uint8_t>(b ^ step.xorWith);
+    }
+}
+
+FolderArchiveKey MakeFolderArchiveSecondKey() {
+    FolderArchiveKey key;
+    key.fill(kFolderArchiveSecondKeyByte);
+    return key;
+}
+
+std::size_t XorFolderArchiveData(void* buffer, std::size_t length, std::uint64_t keyPosition,
+                                 const FolderArchiveKey& key) {
+    std::size_t start = static_cast<std::size_t>(keyPosition % kFolderArchiveKeySize);
+    auto* p = static_cast<std::uint8_t*>(buffer);
+    // 96 bytes hold a whole number of keys and of vector words, so the main
+    // loop has a fixed trip count the compiler turns into wide exclusive-ors.
+    constexpr std::size_t kRun = 96;
+    std::size_t i = 0;
+    if (length >= kRun) {
+        std::uint8_t pattern[kRun];
+        for (std::size_t j = 0; j < kRun; ++j) pattern[j] = key[(start + j) % kFolderArchiveKeySize];
+        for (; i + kRun <= length; i += kRun)
+            for (std::size_t j = 0; j < kRun; ++j) p[i + j] ^= pattern[j];
+    }
+    for (; i < length; ++i) p[i] ^= key[(start + i) % kFolderArchiveKeySize];
+    return (start + length) % kFolderArchiveKeySize;
+}
+
+std::int64_t ReadFolderArchiveBytes(void* buffer, std::size_t length, int file, std::int64_t filePosition,
+                                    const FolderArchiveKey& key, std::int64_t keyPosition) {
+    if (filePosition < 0) return -1;
+    std::int64_t got = ReadRawFileAt(file, filePosition, buffer, static_cast<std::int64_t>(length));
+    if (got != static_cast<std::int64_t>(length)) return -1;
+    std::uint64_t q =
+        keyPosition < 0 ? static_cast<std::uint64_t>(filePosition) : static_cast<std::uint64_t>(keyPosition);
+    return static_cast<std::int64_t>(XorFolderArchiveData(buffer, length, q, key));
+}
+
+// ---- LZ ----
+
+namespace {
+
+std::uint32_t ReadU32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+}  // namespace
+
+namespace {
+
+std::uint64_t Load64(const std::uint8_t* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+void Store64(std::uint8_t* p, std::uint64_t v) { std::memcpy(p, &v, 8); }
+constexpr std::uint64_t kByteOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kByteHighs = 0x8080808080808080ull;
+
+}  // namespace
+
+std::int64_t DecodeFolderArchiveLz(const std::uint8_t* stream, std::size_t streamSize, std::uint8_t* output,
+                                   std::size_t outputSize) {
+    if (!stream || streamSize < kFolderArchiveLzHeaderSize) return -1;
+    std::uint32_t size = ReadU32(stream);
+    std::uint32_t packed = ReadU32(stream + 4);
+    std::uint8_t escape = stream[8];
+    if (packed < kFolderArchiveLzHeaderSize || packed > streamSize) return -1;
+    if (!output) return size;
+    if (size > outputSize) return -1;
+
+    const std::uint8_t* p = stream + kFolderArchiveLzHeaderSize;
+    const std::uint8_t* end = stream + packed;
+    std::uint8_t* o = output;
+    std::uint8_t* const oEnd = output + size;
+    // Room past the logical end lets the fast paths store whole words.
+    std::uint8_t* const oCap = output + outputSize;
+    const std::uint64_t escapes = escape * kByteOnes;
+    while (p < end) {
+        if (end - p >= 8 && oEnd - o >= 8 && oCap - o >= 8) {
+            // Eight literals at a time, stopping at the first escape byte.
+            std::uint64_t w = Load64(p);
+            Store64(o, w);
+            std::uint64_t x = w ^ escapes;
+            std::uint64_t zero = (x - kByteOnes) & ~x & kByteHighs;
+            if (!zero) {
+                p += 8;
+                o += 8;
+                continue;
+            }
+            std::size_t n = static_cast<std::size_t>(__builtin_ctzll(zero)) >> 3;
+            p += n;
+            o += n;
+        } else {
+            const auto* esc =
+                static_cast<const std::uint8_t*>(std::memchr(p, escape, static_cast<std::size_t>(end - p)));
+            std::size_t run = static_cast<std::size_t>((esc ? esc : end) - p);
+            if (run > static_cast<std::size_t>(oEnd - o)) return -1;
+            std::memcpy(o, p, run);
+            o += run;
+            p += run;
+            if (!esc) break;
+        }
+        // p is at an escape byte.
+        if (end - p < 2) return -1;
+        std::uint8_t b = p[1];
+        p += 2;
+        if (b == escape) {
+            if (o == oEnd) return -1;
+            *o++ = escape;
+            continue;
+        }
+        unsigned c = b > escape ? b - 1u : b;
+        std::size_t length = c >> 3;
+        if (c & 4) {
+            if (p == end) return -1;
+            length += static_cast<std::size_t>(*p++) << 5;
+        }
+        length += 4;
+        unsigned distanceBytes = (c & 3) + 1;
+        if (distanceBytes == 4 || static_cast<std::size_t>(end - p) < distanceBytes) return -1;
+        std::size_t distance = p[0];
+        if (distanceBytes >= 2) distance |= static_cast<std::size_t>(p[1]) << 8;
+        if (distanceBytes == 3) distance |= static_cast<std::size_t>(p[2]) << 16;
+        p += distanceBytes;
+        distance += 1;
+        if (distance > static_cast<std::size_t>(o - output) || length > static_cast<std::size_t>(oEnd - o)) return -1;
+        const std::uint8_t* from = o - distance;
+        if (distance >= 8 && length <= 32 && static_cast<std::size_t>(oCap - o) >= 40) {
+            // Words never overlap what they read when the distance is 8 or
+            // more.
+            for (std::size_t k = 0; k < length; k += 8) Store64(o + k, Load64(from + k));
+        } else if (distance < 8 && static_cast<std::size_t>(oCap - o) >= length + 32) {
+            // A period under 8: lay down 16 bytes byte by byte, then repeat
+            // them every multiple of the period of 8 to 14 bytes.
+            for (std::size_t k = 0; k < 16; ++k) o[k] = from[k];
+            std::size_t period = (8 + distance - 1) / distance * distance;
+            std::uint64_t w0 = Load64(o), w1 = Load64(o + 8);
+            for (std::size_t k = period; k < length; k += period) {
+                Store64(o + k, w0);
+                Store64(o + k + 8, w1);
+            }
+        } else if (distance >= length) {
+            std::memcpy(o, from, length);
+        } else {
+            // Overlapping: the copied bytes repeat with the distance as
+            // period, copied in doubling runs that never overlap themselves.
+            std::size_t done = 0;
+            while (done < length) {
+                std::size_t n = std::min(done + distance, length - done);
+                std::memcpy(o + done, from, n);
+                done += n;
+            }
+        }
+        o += length;
+    }
+    return o == oEnd ? static_cast<std::int64_t>(size) : -1;
+}
+
+// ---- Code pages ----
+
+namespace {
+
+// iconv's names of the code pages that names may be stored in; the others
+// (32764, 32766, 32767) pass bytes through.
+struct CodePageName {
+    std::uint32_t codePage;
+    const char* iconvName;
+};
+constexpr CodePageName kCodePageNames[] = {
+    {932, "CP932"},      {936, "CP936"},      {949, "CP949"},  {950, "CP950"},
+    {1200, "UTF-16LE"}, {1201, "UTF-16BE"}, {1252, "CP1252"}, {65001, "UTF-8"},
+};
+
+const char* IconvNameOf(std::uint32_t codePage) {
+    for (const CodePageName& c : kCodePageNames)
+        if (c.codePage == codePage) return c.iconvName;
+    return nullptr;
+}
+
+bool ConvertWhole(const char* to, const char* from, std::string_view in, std::string& out) {
+    out.clear();
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    out.resize(in.size() * 4 + 8);
+    char* src = const_cast<char*>(in.data());
+    std::size_t srcLeft = in.size();
+    char* dst = out.data();
+    std::size_t dstLeft = out.size();
+    bool ok = iconv(cd, &src, &srcLeft, &dst, &dstLeft) != static_cast<std::size_t>(-1) &&
+              iconv(cd, nullptr, nullptr, &dst, &dstLeft) != static_cast<std::size_t>(-1);
+    iconv_close(cd);
+    out.resize(ok ? out.size() - dstLeft : 0);
+    return ok;
+}
+
+}  // namespace
+
+bool ConvertSjisToArchiveCodePage(std::uint32_t codePage, std::string_view sjis, std::string& out) {
+    const char* name = IconvNameOf(codePage);
+    if (codePage == 932 || !name) {
+        out.assign(sjis);
+        return true;
+    }
+    return ConvertWhole(name, "CP932", sjis, out);
+}
+
+bool ConvertArchiveCodePageToSjis(std::uint32_t codePage, std::string_view text, std::string& out) {
+    const char* name = IconvNameOf(codePage);
+    if (codePage == 932 || !name) {
+        out.assign(text);
+        return true;
+    }
+    return ConvertWhole("CP932", name, text, out);
+}
+
+// ---- Reports ----
+
+namespace {
+
+std::mutex g_reportLock;
+std::vector<std::string> g_reports;
+constexpr std::size_t kKeptReports = 32;
+
+}  // namespace
+
+void ReportFolderArchiveProblem(std::string_view sjisText) {
+    std::string_view line = sjisText;
+    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+    LogToStderr(line);
+    std::lock_guard lock(g_reportLock);
+    if (g_reports.size() >= kKeptReports) g_reports.erase(g_reports.begin());
+    g_reports.emplace_back(sjisText);
+}
+
+std::vector<std::string> RecentFolderArchiveReports() {
+    std::lock_guard lock(g_reportLock);
+    return g_reports;
+}
+
+void ClearFolderArchiveReports() {
+    std::lock_guard lock(g_reportLock);
+    g_reports.clear();
+}
+
+}  // namespace kit
