@@ -1,0 +1,145 @@
+// Commands that open the system screens and extra modes, the web command,
+// and the developer and per-title commands.
+#include <cstdint>
+
+#include "core/mode_words.h"
+#include "core/script_message.h"
+#include "engine/screen_modes.h"
+#include "engine/title_hooks.h"
+#include "kit/sjis.h"
+#include "kit/system.h"
+#include "script/build_tool.h"
+#include "script/interpreter_commands.h"
+#include "script/interpreter_hooks.h"
+#include "script/script_slot.h"
+
+namespace tsuzuri {
+
+namespace {
+// ConfirmPanelKind values the commands open.
+inline constexpr int kPanelNameEntry = 1;
+inline constexpr int kPanelExit = 2;
+}  // namespace
+
+DeveloperWatch& GetDeveloperWatch() {
+    static DeveloperWatch watch;
+    return watch;
+}
+
+CommandExit HandleMap(CommandStep& step) {
+    std::string name = ReadStringOperand(step);
+    const InterpreterHooks& hooks = GetInterpreterHooks();
+    if (GetModeWords().systemMenuMode == 1) hooks.closeSystemMenu();
+    StoreProgramCounter(step);
+    hooks.openBattleGame(name);
+    return CommandExit::kYield;
+}
+
+CommandExit HandleExitGame(CommandStep& step) {
+    const InterpreterHooks& hooks = GetInterpreterHooks();
+    hooks.writeSaveFile(0);
+    hooks.openConfirmPanel(hooks.getConfirmText("CONFIRM_EXIT"), kPanelExit);
+    return CommandExit::kYield;
+}
+
+CommandExit HandleLoad(CommandStep& step) {
+    std::uint8_t number = ReadByteOperand(step);
+    StoreProgramCounter(step);
+    if (number != 0)
+        GetInterpreterHooks().loadSaveFile(number);
+    else
+        GetInterpreterHooks().openSaveLoadScreen(0, 0);
+    return CommandExit::kYield;
+}
+
+CommandExit HandleSetName(CommandStep& step) {
+    int index = ReadStringIndexOperand(step);
+    std::uint8_t entry = ReadByteOperand(step);
+    const InterpreterHooks& hooks = GetInterpreterHooks();
+    std::string text = index == -1 ? hooks.getConfirmText("CONFIRM_CHANGE_NAME")
+                                   : std::string(SlotString(GetScriptSlot(step.slot), index));
+    hooks.setNameEntryIndex(entry);
+    hooks.openConfirmPanel(text, kPanelNameEntry);
+    return CommandExit::kYield;
+}
+
+CommandExit HandleConfig(CommandStep& step) {
+    StoreProgramCounter(step);
+    GetInterpreterHooks().openConfigScreen(0);
+    return CommandExit::kYield;
+}
+
+CommandExit HandleViewer(CommandStep& step) {
+    std::uint8_t page = ReadByteOperand(step);
+    StoreProgramCounter(step);
+    GetInterpreterHooks().openGallery(page);
+    return CommandExit::kYield;
+}
+
+CommandExit HandleSeltree(CommandStep& step) {
+    std::string argument = ReadStringOperand(step);
+    StoreProgramCounter(step);
+    GetInterpreterHooks().openSeltree(argument);
+    return CommandExit::kYield;
+}
+
+CommandExit HandleRollMode(CommandStep& step) {
+    std::uint8_t open = ReadByteOperand(step);
+    std::int16_t centreX = ReadWordOperand(step);
+    std::int16_t interval = ReadWordOperand(step);
+    std::uint8_t lineHeight = ReadByteOperand(step);
+    const InterpreterHooks& hooks = GetInterpreterHooks();
+    hooks.stopVoice();
+    if (open != 0)
+        hooks.openStaffRoll(centreX, interval, lineHeight);
+    else
+        hooks.endStaffRoll();
+    return CommandExit::kCommon;
+}
+
+CommandExit HandleWeb(CommandStep& step) {
+    std::string text = ReadStringOperand(step);
+    // The desktop's browser cannot show over a full-screen game.
+    SetScreenMode(0);
+    if (!text.empty()) {
+        auto open = GetInterpreterHooks().openWithDesktop;
+        int result = open != nullptr ? open(text) : kit::OpenWithDesktop(text);
+        if (result != 0) ReportScriptMessage(kScriptError, "WEB:" + text + kit::Sj(" を開けない"));
+    }
+    return CommandExit::kYield;
+}
+
+CommandExit HandleMaintenance(CommandStep& step) {
+    RunDevBuildTool(ReadByteOperand(step));
+    return CommandExit::kYield;
+}
+
+CommandExit HandleSpecial(CommandStep& step) {
+    RunSpecialCommand(ReadByteOperand(step));
+    return CommandExit::kYield;
+}
+
+CommandExit HandleDict(CommandStep& step) {
+    ShowDictionaryEntry(ReadWordOperand(step));
+    return CommandExit::kCommon;
+}
+
+CommandExit HandleDebugMode(CommandStep& step) {
+    GetDeveloperWatch().debugMode = ReadByteOperand(step);
+    return CommandExit::kCommon;
+}
+
+CommandExit HandleWatch(CommandStep& step) {
+    std::uint8_t entry = ReadByteOperand(step);
+    DeveloperWatch& watch = GetDeveloperWatch();
+    if (entry == 255) {
+        watch.watchShown = true;
+    } else if (entry == 254) {
+        watch.watchShown = false;
+    } else {
+        watch.entries[entry] = ReadVariableOperand(step) + 1;
+    }
+    return CommandExit::kCommon;
+}
+
+}  // namespace tsuzuri

@@ -1,0 +1,97 @@
+// The command index: for every opcode its keywords and its handler, and the
+// handlers of the structural records and of the flow, state and system
+// commands. The picture and text families declare theirs in
+// picture_commands.h and text_commands.h.
+#pragma once
+
+#include <cstdint>
+
+#include "script/interpreter_step.h"
+
+namespace tsuzuri {
+
+// Opcodes the interpreter itself refers to.
+enum ScriptOpcode : std::uint8_t {
+    kOpcodeLabel = 7,
+    kOpcodeBlockOpen = 8,
+    kOpcodeBlockClose = 9,
+    kOpcodeOption = 10,
+};
+
+inline constexpr int kCommandOpcodeCount = 117;  // opcodes 0 to 116
+
+struct CommandIndexRow {
+    int opcode;
+    const char* keywords;     // as scripts write them; "" for records without one
+    CommandHandler handler;   // nullptr: the interpreter ignores the record
+};
+
+// The row of an opcode; nullptr for an opcode without a row (98, and
+// anything above 116).
+const CommandIndexRow* FindCommandIndexRow(int opcode);
+// The handler of an opcode; nullptr when the record does nothing.
+CommandHandler FindCommandHandler(int opcode);
+
+// Structural records and flow (commands_flow.cpp).
+CommandExit HandleLabel(CommandStep& step);
+CommandExit HandleBlockOpen(CommandStep& step);
+CommandExit HandleBlockClose(CommandStep& step);
+CommandExit HandleOptionInFlow(CommandStep& step);
+CommandExit HandleIf(CommandStep& step);
+CommandExit HandleElse(CommandStep& step);
+CommandExit HandleLoop(CommandStep& step);
+CommandExit HandleBreak(CommandStep& step);
+CommandExit HandleOptionCommand(CommandStep& step);  // SELECT, CLICKMAP, SWITCH, CJMP
+CommandExit HandleJump(CommandStep& step);           // JMP, CHAIN
+CommandExit HandleCall(CommandStep& step);
+CommandExit HandleGo(CommandStep& step);
+CommandExit HandleEnd(CommandStep& step);            // END, RETURN
+CommandExit HandleCall2(CommandStep& step);
+CommandExit HandleExitKaiso(CommandStep& step);
+CommandExit HandleStop(CommandStep& step);
+CommandExit HandleVsync(CommandStep& step);
+CommandExit HandleGame(CommandStep& step);
+CommandExit HandleSleep(CommandStep& step);
+CommandExit HandleUntil(CommandStep& step);
+
+// Variables and state (commands_state.cpp).
+CommandExit HandleStatement(CommandStep& step);
+CommandExit HandleTitle(CommandStep& step);
+CommandExit HandleSaveCtrl(CommandStep& step);
+CommandExit HandleGameInit(CommandStep& step);
+CommandExit HandleTitleMode(CommandStep& step);
+CommandExit HandleStateTriple(CommandStep& step);  // opcode 64
+CommandExit HandleFlagSet(CommandStep& step);
+CommandExit HandleFlagSet2(CommandStep& step);
+CommandExit HandleReadFlag(CommandStep& step);
+CommandExit HandleSeenFlag(CommandStep& step);
+CommandExit HandleFullOpen(CommandStep& step);
+CommandExit HandleGraEntry(CommandStep& step);
+CommandExit HandleSaveThumbnail(CommandStep& step);
+CommandExit HandleGameClear(CommandStep& step);
+
+// System and screen commands (commands_system.cpp).
+CommandExit HandleMap(CommandStep& step);
+CommandExit HandleExitGame(CommandStep& step);
+CommandExit HandleLoad(CommandStep& step);
+CommandExit HandleSetName(CommandStep& step);
+CommandExit HandleConfig(CommandStep& step);
+CommandExit HandleViewer(CommandStep& step);
+CommandExit HandleSeltree(CommandStep& step);
+CommandExit HandleRollMode(CommandStep& step);
+CommandExit HandleWeb(CommandStep& step);
+CommandExit HandleMaintenance(CommandStep& step);
+CommandExit HandleSpecial(CommandStep& step);
+CommandExit HandleDict(CommandStep& step);
+CommandExit HandleDebugMode(CommandStep& step);
+CommandExit HandleWatch(CommandStep& step);
+
+// The developer settings of DBG_MODE and WATCH, which nothing else reads.
+struct DeveloperWatch {
+    int debugMode = 0;
+    bool watchShown = false;
+    int entries[254] = {};  // per entry: variable number + 1, 0 none
+};
+DeveloperWatch& GetDeveloperWatch();
+
+}  // namespace tsuzuri

@@ -1,0 +1,345 @@
+// The flag, state, wait and system commands, compiled from source.
+#include <gtest/gtest.h>
+
+#include "core/engine_state.h"
+#include "core/mode_words.h"
+#include "core/scene_names.h"
+#include "core/script_variables.h"
+#include "core/skip_state.h"
+#include "interpreter_harness.h"
+#include "script/interpreter.h"
+#include "script/interpreter_hooks.h"
+#include "script/script_slot.h"
+#include "script/variable_space.h"
+
+namespace {
+
+using namespace tsuzuri;
+using namespace interpreter_testing;
+namespace es = engine_state;
+
+class CommandTest : public InterpreterTest {
+protected:
+    // Runs one source line as the whole script's first record.
+    void RunLine(const std::string& line) {
+        AddScript("MAIN", {line, "@VSYNC"});
+        Start("MAIN");
+        RunFrame();
+    }
+};
+
+void Record(const std::string& call) { Calls().push_back(call); }
+
+TEST_F(CommandTest, FlagSet) {
+    struct Case {
+        const char* line;
+        int preset;  // value every touched word or bit had before
+        std::vector<std::pair<int, int>> expected;  // variable number, value
+        bool reportsRange;
+    };
+    const Case cases[] = {
+        {"@FLAGSET V,10,12,0", 7, {{10, 7}, {11, 7}, {12, 7}}, false},       // 0 leaves V words
+        {"@FLAGSET V,10,11,-2", 0, {{10, -2}, {11, -2}, {12, 0}}, false},
+        {"@FLAGSET S,5,5,-1", 0, {{53005, 65535}}, false},                   // uint16, zero-extended
+        {"@FLAGSET F,3,4,1", 0, {{40003, 1}, {40004, 1}, {40005, 0}}, false},
+        {"@FLAGSET F,3,4,0", 1, {{40003, 0}, {40004, 0}, {40002, 1}}, false},
+        {"@FLAGSET E,998,1005,1", 0, {{50998, 1}, {50999, 1}}, true},         // E ends at 999
+        {"@FLAGSET V,12,10,5", 0, {{10, 0}, {11, 0}, {12, 0}}, false},        // to below from: nothing
+        {"@FLAGSET V,9999,10001,3", 0, {{9999, 3}}, true},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        for (int n : {2, 10, 11, 12}) SetV(n, c.preset);
+        for (int n : {2, 3, 4, 5}) WriteVariable(40000 + n, c.preset);
+        RunLine(c.line);
+        for (auto [number, value] : c.expected)
+            EXPECT_EQ(ReadVariableOrLiteral(number), value) << c.line << " variable " << number;
+        EXPECT_EQ(Reported("範囲外"), c.reportsRange) << c.line;
+    }
+}
+
+TEST_F(CommandTest, FlagSet2) {
+    struct Case {
+        const char* line;
+        std::vector<std::pair<int, int>> expected;
+        bool reportsRange;
+    };
+    const Case cases[] = {
+        {"@FLAGSET2 V,10,5,0", {{10, 5}, {11, 0}}, false},   // zero is written too
+        {"@FLAGSET2 S,5,-1", {{53005, -1}}, false},          // sign-extended
+        {"@FLAGSET2 F,7,1,0,1", {{40007, 1}, {40008, 0}, {40009, 1}}, false},
+        {"@FLAGSET2 S,999,4,4", {{53999, 4}}, true},         // the word after 999 is refused
+        {"@FLAGSET2 V,-1,8,9", {{0, 9}}, true},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        WriteVariable(40008, 1);
+        SetV(11, 3);
+        RunLine(c.line);
+        for (auto [number, value] : c.expected)
+            EXPECT_EQ(ReadVariableOrLiteral(number), value) << c.line << " variable " << number;
+        EXPECT_EQ(Reported("範囲外"), c.reportsRange) << c.line;
+    }
+}
+
+TEST_F(CommandTest, ReadFlagStaysInsideTheLineFlags) {
+    static int writes;
+    writes = 0;
+    GetInterpreterHooks().writeSystemData = [] { ++writes; };
+    RunLine("@READFLAG 1,524286,600000");
+    EXPECT_EQ(TestLineReadFlag(524286), 1);
+    EXPECT_EQ(TestLineReadFlag(524287), 1);
+    EXPECT_TRUE(Reported("範囲外"));
+    EXPECT_EQ(writes, 1);
+    SetUp();
+    SetLineReadFlag(4);
+    RunLine("@READFLAG 0,-5,4");
+    EXPECT_EQ(TestLineReadFlag(4), 0);
+}
+
+TEST_F(CommandTest, SeenFlagNeedsBothNamesInOrder) {
+    static int writes;
+    writes = 0;
+    GetInterpreterHooks().writeSystemData = [] { ++writes; };
+    GetInterpreterHooks().findGalleryPicture = [](std::string_view name) {
+        if (name == "A") return 3;
+        if (name == "B") return 5;
+        return -1;
+    };
+    RunLine("@SEENFLAG 1,A,B");
+    EXPECT_EQ(TestPictureSeenFlag(3) + TestPictureSeenFlag(4) + TestPictureSeenFlag(5), 3);
+    EXPECT_EQ(TestPictureSeenFlag(6), 0);
+    EXPECT_EQ(writes, 1);
+    SetUp();
+    writes = 0;
+    RunLine("@SEENFLAG 1,B,A");
+    EXPECT_EQ(TestPictureSeenFlag(4), 0);
+    EXPECT_EQ(writes, 0);
+}
+
+TEST_F(CommandTest, StateTripleOfOpcode64) {
+    struct Case {
+        int k;
+        bool written;
+    };
+    for (Case c : {Case{0, true}, Case{29, true}, Case{30, false}, Case{255, false}}) {
+        SetUp();
+        SetV(3, 44);
+        CodeBuilder b;
+        // k, the variable V3 and the literal 7.
+        b.Record(0, {64, static_cast<std::uint8_t>(c.k), 3, 0, 0x43, 0xD7});
+        AddCompiled("MAIN", b.Finish());
+        Start("MAIN");
+        ExecuteScriptStep(kMainSlot);
+        if (c.written) {
+            EXPECT_EQ(S(400 + 20 * c.k), 1) << c.k;
+            EXPECT_EQ(S(401 + 20 * c.k), 44) << c.k;
+            EXPECT_EQ(S(402 + 20 * c.k), 7) << c.k;
+        } else {
+            EXPECT_TRUE(Reported("範囲外")) << c.k;
+        }
+    }
+}
+
+TEST_F(CommandTest, SleepSetsATimedWaitUnlessSkipping) {
+    struct Case {
+        int skipMode;
+        int fastEffects;
+        int notSkippable;
+        int waitMs;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 500}, {1, 0, 0, 0}, {0, 1, 0, 0}, {1, 0, 1, 500}, {1, 1, 1, 500},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        AddScript("MAIN", {"@SLEEP 500", "!V1=1"});
+        Start("MAIN");
+        GetSkipState().skipMode = c.skipMode;
+        SetUserConfigurationWord(62, c.fastEffects);
+        SetS(es::kWaitsNotSkippable, c.notSkippable);
+        RunFrame();
+        EXPECT_EQ(GetModeWords().timedWaitMs, c.waitMs);
+        EXPECT_EQ(V(1), 0);  // SLEEP yields either way
+    }
+}
+
+TEST_F(CommandTest, UntilWaitsForWhatPlays) {
+    struct Case {
+        const char* line;
+        bool voice;
+        bool se;
+        bool moving;
+        bool skipping;
+        int waitState;
+        bool yields;
+    };
+    const Case cases[] = {
+        {"@UNTIL", false, false, false, false, kWaitNone, true},  // nothing: no wait, still yields
+        {"@UNTIL", true, false, false, false, kWaitVoiceAndSe, true},
+        {"@UNTIL", false, true, true, false, kWaitBgMovement, true},
+        {"@UNTIL CV", true, true, false, false, kWaitVoice, true},
+        {"@UNTIL CV", false, true, false, false, kWaitNone, true},
+        {"@UNTIL SE", false, true, false, false, kWaitSe, true},
+        {"@UNTIL BGZ", true, false, true, false, kWaitBgMovement, true},
+        {"@UNTIL CV", true, true, true, true, kWaitNone, false},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        static bool voice, se;
+        voice = c.voice;
+        se = c.se;
+        GetInterpreterHooks().isVoicePlaying = [] { return voice; };
+        GetInterpreterHooks().isSePlaying = [] { return se; };
+        SetS(es::kBgViewMoving, c.moving ? 1 : 0);
+        GetSkipState().skipMode = c.skipping ? 1 : 0;
+        AddScript("MAIN", {c.line, "!V1=1", "@VSYNC"});
+        Start("MAIN");
+        RunFrame();
+        EXPECT_EQ(GetModeWords().scriptWaitState, c.waitState) << c.line;
+        EXPECT_EQ(V(1), c.yields ? 0 : 1) << c.line;
+    }
+}
+
+TEST_F(CommandTest, TitleMode) {
+    struct Case {
+        int mode;
+        int gameMode;
+        int saveLock;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {0, 1, 0, {"UpdateWindowMenuEnable(0)"}},
+        {1, 0, 1,
+         {"CheckAnySaveExists", "SetTextWindowMode(0)", "StopLoopSe(255)", "FadeStopSeOneShot",
+          "SetOverlay(OFF,0)", "UpdateWindowMenuEnable(0)"}},
+        {2, 0, 1, {}},
+        {3, 0, 3, {"PlayBgmNumber(0)", "StopLoopSe(255)", "FadeStopSeOneShot", "SetOverlay(OFF,0)",
+                   "UpdateWindowMenuEnable(0)"}},
+        {7, 9, 9, {}},  // only TitleModeFlags changes
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        InterpreterHooks& h = GetInterpreterHooks();
+        h.checkAnySaveExists = [] { Record("CheckAnySaveExists"); };
+        h.setTextWindowMode = [](int m) { Record("SetTextWindowMode(" + std::to_string(m) + ")"); };
+        h.stopLoopSe = [](int ch) { Record("StopLoopSe(" + std::to_string(ch) + ")"); };
+        h.fadeStopSeOneShot = [] { Record("FadeStopSeOneShot"); };
+        h.setOverlay = [](std::string_view n, int t) { Record("SetOverlay(" + std::string(n) + "," + std::to_string(t) + ")"); };
+        h.playBgmNumber = [](int n) { Record("PlayBgmNumber(" + std::to_string(n) + ")"); };
+        h.updateWindowMenuEnable = [](int m) { Record("UpdateWindowMenuEnable(" + std::to_string(m) + ")"); };
+        SetS(es::kGameMode, 9);
+        SetS(es::kSaveLockLevel, 9);
+        SetS(es::kSkipMirror, 1);
+        GetSkipState().skipMode = 1;
+        RunLine("@TITLEMODE " + std::to_string(c.mode));
+        EXPECT_EQ(GetModeWords().titleModeFlags, c.mode);
+        EXPECT_EQ(S(es::kGameMode), c.gameMode) << c.mode;
+        EXPECT_EQ(S(es::kSaveLockLevel), c.saveLock) << c.mode;
+        EXPECT_EQ(Calls(), c.calls) << c.mode;
+        EXPECT_EQ(GetSkipState().skipMode, c.mode < 4 ? 0 : 1) << c.mode;
+    }
+}
+
+TEST_F(CommandTest, SystemCommandsCallTheirScreens) {
+    struct Case {
+        const char* line;
+        std::vector<std::string> calls;
+        bool yields;
+    };
+    const Case cases[] = {
+        {"@LOAD 3", {"LoadSaveFile(3)"}, true},
+        {"@LOAD", {"OpenSaveLoadScreen(0,0)"}, true},
+        {"@CONFIG", {"OpenConfigScreen(0)"}, true},
+        {"@VIEWER 2", {"OpenGallery(2)"}, true},
+        {"@SELTREE continue", {"OpenSeltree(CONTINUE)"}, true},
+        {"@SELTREE", {"OpenSeltree()"}, true},
+        {"@MAP battle", {"OpenBattleGame(BATTLE)"}, true},
+        {"@EXITGAME", {"WriteSaveFile(0)", "OpenConfirmPanel(exit?,2)"}, true},
+        {"@SETNAME ,2", {"NameEntryIndex(2)", "OpenConfirmPanel(name?,1)"}, true},
+        {"@SETNAME who,1", {"NameEntryIndex(1)", "OpenConfirmPanel(WHO,1)"}, true},
+        {"@ROLLMODE 1,320,3,30", {"StopVoice", "OpenStaffRoll(320,3,30)"}, false},
+        {"@ROLLMODE 0", {"StopVoice", "EndStaffRoll"}, false},
+        {"@GRA_ENTRY cg01", {"MarkPictureSeen(CG01)"}, false},
+        {"@FULLOPEN", {"OpenAllGalleryEntries", "WriteSystemData"}, false},
+        {"@GAMEINIT", {"CheckAnySaveExists"}, false},
+        {"@SAVECTRL 2", {"UpdateWindowMenuEnable(0)"}, false},
+        {"@GAMECLR", {"WriteSaveFile(0)", "RecreateGraphics(1)"}, true},
+        {"@WEB Docs/Read Me.html", {"OpenWithDesktop(Docs/ReadMe.html)"}, true},
+        {"@WEB ", {}, true},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        InterpreterHooks& h = GetInterpreterHooks();
+        h.loadSaveFile = [](int n) { Record("LoadSaveFile(" + std::to_string(n) + ")"); };
+        h.openSaveLoadScreen = [](int a, int b) {
+            Record("OpenSaveLoadScreen(" + std::to_string(a) + "," + std::to_string(b) + ")");
+        };
+        h.openConfigScreen = [](int p) { Record("OpenConfigScreen(" + std::to_string(p) + ")"); };
+        h.openGallery = [](int p) { Record("OpenGallery(" + std::to_string(p) + ")"); };
+        h.openSeltree = [](std::string_view a) { Record("OpenSeltree(" + std::string(a) + ")"); };
+        h.openBattleGame = [](std::string_view a) { Record("OpenBattleGame(" + std::string(a) + ")"); };
+        h.writeSaveFile = [](int n) { Record("WriteSaveFile(" + std::to_string(n) + ")"); };
+        h.getConfirmText = [](std::string_view key) {
+            return std::string(key == "CONFIRM_EXIT" ? "exit?" : key == "CONFIRM_CHANGE_NAME" ? "name?" : "");
+        };
+        h.openConfirmPanel = [](std::string_view t, int k) {
+            Record("OpenConfirmPanel(" + std::string(t) + "," + std::to_string(k) + ")");
+        };
+        h.setNameEntryIndex = [](int i) { Record("NameEntryIndex(" + std::to_string(i) + ")"); };
+        h.stopVoice = [] { Record("StopVoice"); };
+        h.openStaffRoll = [](int x, int i, int l) {
+            Record("OpenStaffRoll(" + std::to_string(x) + "," + std::to_string(i) + "," + std::to_string(l) + ")");
+        };
+        h.endStaffRoll = [] { Record("EndStaffRoll"); };
+        h.markPictureSeen = [](std::string_view n) { Record("MarkPictureSeen(" + std::string(n) + ")"); };
+        h.openAllGalleryEntries = [] { Record("OpenAllGalleryEntries"); };
+        h.writeSystemData = [] { Record("WriteSystemData"); };
+        h.checkAnySaveExists = [] { Record("CheckAnySaveExists"); };
+        h.updateWindowMenuEnable = [](int m) { Record("UpdateWindowMenuEnable(" + std::to_string(m) + ")"); };
+        h.recreateGraphics = [](int f) { Record("RecreateGraphics(" + std::to_string(f) + ")"); };
+        AddScript("MAIN", {c.line, "!V1=1", "@VSYNC"});
+        Start("MAIN");
+        RunFrame();
+        EXPECT_EQ(Calls(), c.calls) << c.line;
+        EXPECT_EQ(V(1), c.yields ? 0 : 1) << c.line;
+    }
+}
+
+TEST_F(CommandTest, StateWordsOfTitleSaveCtrlAndGameClear) {
+    AddScript("MAIN", {"@TITLE First Scene", "@SAVECTRL 2", "@SAVE_THMB thumb", "@GAMECLR", "@VSYNC"});
+    Start("MAIN");
+    RunFrame();
+    EXPECT_EQ(GetSceneTitle(), "FIRSTSCENE");
+    EXPECT_EQ(S(es::kSaveLockLevel), 2);
+    EXPECT_EQ(GetModeWords().windowMenuEnabled, 1);
+    EXPECT_EQ(GetSceneNames().saveThumbnail, "THUMB");
+    EXPECT_EQ(TestPersistentFlag(999), 1);
+    // GAMECLR yields after storing the counter of the next record.
+    RunFrame();
+    EXPECT_EQ(Trace().back().opcode, 72);
+}
+
+TEST_F(CommandTest, LoadedGameSetsTheCounterItWants) {
+    // A load made by the command moves the script; the step keeps that.
+    GetInterpreterHooks().loadSaveFile = [](int) {
+        LoadScriptIntoSlot("OTHER", kMainSlot);
+        GetScriptSlot(kMainSlot).programCounter = 0;
+    };
+    AddScript("MAIN", {"@LOAD 1", "!V1=1"});
+    AddScript("OTHER", {"!V2=1"});
+    Start("MAIN");
+    RunUntilStopped();
+    EXPECT_EQ(V(1), 0);
+    EXPECT_EQ(V(2), 1);
+}
+
+TEST_F(CommandTest, WatchAndDebugMode) {
+    AddScript("MAIN", {"@DBG_MODE 3", "@WATCH ON", "@WATCH 4,V12", "@VSYNC"});
+    Start("MAIN");
+    RunFrame();
+    // These settings have no reader in the engine: only the record lengths matter.
+    EXPECT_EQ(Trace().back().opcode, 72);
+}
+
+}  // namespace
