@@ -1,29 +1,18 @@
-// The engine executable. The program entry proper (single instance,
-// configuration, kit set-up, frame loop) lands with the engine core; until
-// then the program checks the game folder it was started in, opens the
-// window and keeps it up until it is closed.
-#include <cstdio>
+// The engine executable: the layers above the engine core register their
+// entries, then the program entry does everything.
+#include <string>
 
-#include "kit/files.h"
-#include "kit/present.h"
-#include "kit/system.h"
-#include "kit/window.h"
+#include "engine/program_entry.h"
+#include "kit/sjis.h"
+#include "script/interpreter_frame_entries.h"
 
 int main(int argc, char** argv) {
-    // A missing layout record ends the program before any window opens.
-    if (!kit::FileExists("_CONFIG.TRN")) {
-        std::fprintf(stderr, "tsuzuri: no _CONFIG.TRN in the current folder; nothing to run\n");
-        return 0;
+    tsuzuri::RegisterInterpreterFrameEntries();
+    // The engine keeps the command line as one Shift-JIS text.
+    std::string commandLine;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) commandLine += ' ';
+        commandLine += argv[i];
     }
-    kit::SetDisplayResolution(640, 480, 32, 60);
-    kit::SetMainWindowTitle("Tsuzuri");
-    if (kit::InitializeKit() != 0) return 0;
-    // Headless, nothing can close the window: a short run shows the loop works.
-    int framesLeft = kit::IsHeadless() ? 120 : -1;
-    while (kit::PumpWindowMessages() == 0 && framesLeft != 0) {
-        kit::PresentBackBuffer();
-        if (framesLeft > 0) --framesLeft;
-    }
-    kit::ShutDownKit();
-    return 0;
+    return tsuzuri::WinMain(kit::Utf8ToCp932Dropping(commandLine));
 }

@@ -1,0 +1,8 @@
+#include "engine/debug_logs.h"
+
+namespace tsuzuri {
+
+// The logs are not kept yet: nothing to write.
+void SaveDebugLogs() {}
+
+}  // namespace tsuzuri

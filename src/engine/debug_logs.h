@@ -1,0 +1,8 @@
+// The developer's logs, written when the program ends.
+#pragma once
+
+namespace tsuzuri {
+
+void SaveDebugLogs();
+
+}  // namespace tsuzuri

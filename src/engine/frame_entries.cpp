@@ -1,0 +1,10 @@
+#include "engine/frame_entries.h"
+
+namespace tsuzuri {
+
+FrameEntries& GetFrameEntries() {
+    static FrameEntries entries;
+    return entries;
+}
+
+}  // namespace tsuzuri

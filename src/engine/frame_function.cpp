@@ -1,0 +1,224 @@
+#include "engine/frame_function.h"
+
+#include <algorithm>
+#include <string>
+
+#include "core/engine_runtime.h"
+#include "core/engine_state.h"
+#include "core/mode_words.h"
+#include "core/quick_button_hooks.h"
+#include "core/script_message.h"
+#include "core/script_variables.h"
+#include "core/skip_state.h"
+#include "engine/frame_entries.h"
+#include "engine/input_routing.h"
+#include "engine/title_hooks.h"
+#include "engine/voice_timeline.h"
+#include "kit/clock.h"
+#include "kit/present.h"
+#include "kit/sjis.h"
+
+namespace tsuzuri {
+
+namespace es = engine_state;
+
+namespace {
+
+std::int32_t g_previousSystemScreenState = 0;
+
+// Catch-up steps of a modal frame: none under one step, none above eight.
+int ModalCatchUpSteps(int elapsed) {
+    if (elapsed < 16) return 0;
+    int steps = elapsed / 16;
+    return steps > 8 ? 0 : steps;
+}
+
+// Waits 1 and 2 under auto mode: the count starts once the message is whole
+// and holds at 1 while a voice plays, so the message stays until it ends.
+void StepAutoModeCountdown() {
+    ModeWords& modes = GetModeWords();
+    if (modes.messageRevealState != 0 || modes.autoMode == 0 || modes.autoWaitFrames <= 0) return;
+    --modes.autoWaitFrames;
+    if (modes.autoWaitFrames == 0 && GetFrameEntries().isVoicePlaying()) modes.autoWaitFrames = 1;
+    if (modes.autoWaitFrames != 0) return;
+    if (modes.scriptWaitState == kWaitClickClears) GetFrameEntries().clearMessage();
+    modes.scriptWaitState = kWaitNone;
+}
+
+// Takes one from a run-on count when it is above 0 (a negative count is 0).
+bool TakeRunOn(std::int32_t& count) {
+    if (count <= 0) return false;
+    --count;
+    return true;
+}
+
+}  // namespace
+
+std::int32_t& PreviousSystemScreenState() { return g_previousSystemScreenState; }
+
+int ElapsedSinceFrameStart() {
+    std::uint32_t start = static_cast<std::uint32_t>(GetEngineRuntime().frameStartTime);
+    return std::max(0, kit::MsBetween(start, kit::GetNowMs()));
+}
+
+void RunScriptBudget() {
+    FrameEntries& entries = GetFrameEntries();
+    ModeWords& modes = GetModeWords();
+    std::int32_t& scriptRunOn = GetScriptVariables().engineState[es::kScriptRunOnCount];
+    for (int records = 1;; ++records) {
+        int result = entries.executeScriptStep(0) & 0xFF;
+        bool atOnce;
+        if (TakeRunOn(modes.runOnCount) || TakeRunOn(scriptRunOn)) {
+            modes.yieldRequest = 0;
+            atOnce = true;
+        } else if (modes.yieldRequest != 0) {
+            modes.yieldRequest = 0;
+            modes.runOnCount = 0;
+            return;
+        } else if (modes.effectBusy != kEffectNone || result == 1) {
+            return;
+        } else if (result != 0) {
+            atOnce = true;
+        } else {
+            if (ElapsedSinceFrameStart() > kScriptBudgetMs) return;
+            atOnce = false;
+        }
+        // Run-on records bypass the budget; a script that keeps running on
+        // still gives the frame back once a second, so the window stays alive.
+        if ((atOnce && ElapsedSinceFrameStart() > kRunOnLimitMs) || records >= kRecordsPerFrameLimit) {
+            ReportScriptMessage(kScriptError,
+                                kit::Sj("スクリプトが止まらずに走り続けています。このフレームの実行を打ち切ります。"));
+            return;
+        }
+    }
+}
+
+void RunScriptScene() {
+    FrameEntries& entries = GetFrameEntries();
+    ModeWords& modes = GetModeWords();
+    // Skipping releases the click waits at once; the script runs on in this
+    // same frame.
+    if (GetSkipState().skipMode != 0) {
+        if (modes.scriptWaitState == kWaitClickClears) {
+            entries.clearMessage();
+            modes.scriptWaitState = kWaitNone;
+        } else if (modes.scriptWaitState == kWaitClickKeeps) {
+            modes.scriptWaitState = kWaitNone;
+        }
+    }
+    switch (modes.scriptWaitState) {
+    case kWaitNone:
+        RunScriptBudget();
+        break;
+    case kWaitClickClears:
+    case kWaitClickKeeps:
+        StepAutoModeCountdown();
+        break;
+    case kWaitVoice:
+        if (!entries.isVoicePlaying()) modes.scriptWaitState = kWaitNone;
+        break;
+    case kWaitSe:
+        if (!entries.isSePlaying()) modes.scriptWaitState = kWaitNone;
+        break;
+    case kWaitVoiceAndSe:
+        if (!entries.isVoicePlaying() && !entries.isSePlaying()) modes.scriptWaitState = kWaitNone;
+        break;
+    case kWaitBgMovement:
+        if (GetEngineStateWord(es::kBgViewMoving) == 0) modes.scriptWaitState = kWaitNone;
+        break;
+    default:
+        break;
+    }
+    RunVoiceTimeline();
+    entries.stepManpuSlots();
+}
+
+namespace {
+
+// Everything between the sound update and the composition. A used input,
+// a timed wait, an effect or a panel ends the frame's work early.
+void RunFrameDispatch() {
+    FrameEntries& entries = GetFrameEntries();
+    ModeWords& modes = GetModeWords();
+    EngineRuntime& runtime = GetEngineRuntime();
+    if (PollInputEvents() != 0) return;
+    if (modes.timedWaitMs != 0) {
+        std::int64_t left = static_cast<std::int64_t>(modes.timedWaitMs) - 16LL * (1 + runtime.catchUpSteps);
+        modes.timedWaitMs = static_cast<std::int32_t>(std::max<std::int64_t>(0, left));
+        return;
+    }
+    if (modes.effectBusy != kEffectNone || modes.confirmPanelKind != 0) return;
+
+    // A system screen closed since the last dispatch: the quick buttons'
+    // hover is out of date.
+    if (modes.systemScreenState == 0 && g_previousSystemScreenState != 0) CallUpdateQuickButtonHover();
+    g_previousSystemScreenState = modes.systemScreenState;
+
+    switch (modes.systemScreenState) {
+    case 0:  // none
+    case 7:  // the panic picture: the scene runs on underneath
+        break;
+    case 2:
+        entries.stepTextBacklog();
+        return;
+    case 4:
+        entries.stepConfigScreen();
+        return;
+    case 6:
+        StepTitleHookScreen();
+        return;
+    default:  // 1 window hidden, 3 scene backlog, 5 save and load: nothing runs
+        return;
+    }
+
+    switch (modes.sceneMode) {
+    case kSceneScript:
+        RunScriptScene();
+        break;
+    case kSceneChoices:
+        entries.stepManpuSlots();
+        break;
+    case kSceneBattle:
+        entries.stepManpuSlots();
+        StepBattleGame();
+        break;
+    case kSceneGallery:
+        entries.stepGallery();
+        break;
+    case kSceneStaffRoll:
+        if (runtime.rollStepsScript != 0) entries.executeScriptStep(0);
+        entries.stepStaffRoll();
+        break;
+    default:  // stopped, click map, scenario tree, the title's scene
+        break;
+    }
+}
+
+}  // namespace
+
+void RunFrame() {
+    GetFrameEntries().updateSound();
+    RunFrameDispatch();
+    GetFrameEntries().composeFrame();
+}
+
+int RunModalFrameWithInput() {
+    EngineRuntime& runtime = GetEngineRuntime();
+    runtime.frameStartTime = static_cast<std::int32_t>(kit::GetNowMs());
+    PollInputEvents();
+    GetFrameEntries().updateSound();
+    GetFrameEntries().composeFrame();
+    runtime.catchUpSteps = ModalCatchUpSteps(ElapsedSinceFrameStart());
+    kit::PresentBackBuffer();
+    return runtime.catchUpSteps;
+}
+
+int FlipModalFrame() {
+    EngineRuntime& runtime = GetEngineRuntime();
+    GetFrameEntries().updateSound();
+    runtime.catchUpSteps = ModalCatchUpSteps(ElapsedSinceFrameStart());
+    kit::PresentBackBuffer();
+    return runtime.catchUpSteps;
+}
+
+}  // namespace tsuzuri

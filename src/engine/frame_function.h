@@ -1,0 +1,43 @@
+// RunFrame: one logic frame of 16 ms. It updates the sound, polls and routes
+// the input, counts a timed wait down, gives the open system screen or the
+// scene its step, runs the main script within its budget, releases the
+// script's waits, and always ends by composing the screen. The two modal
+// frames serve the loops that run inside a command while something moves.
+#pragma once
+
+#include <cstdint>
+
+namespace tsuzuri {
+
+// The script may use this much of a frame, counted from the frame's start.
+inline constexpr int kScriptBudgetMs = 12;
+// Run-on records ignore the budget, but a frame never spends more than this
+// on them.
+inline constexpr int kRunOnLimitMs = 1000;
+// Records one frame's script run executes at most, so that a script looping
+// on itself cannot hold a frame when the clock stands still.
+inline constexpr int kRecordsPerFrameLimit = 100000;
+
+void RunFrame();
+
+// One complete frame for a modal loop: input, sound, composition and the
+// present. Returns the catch-up steps it set (0 to 8).
+int RunModalFrameWithInput();
+// The end of a frame that the caller drew itself after setting the frame's
+// start time: sound and the present. Returns the catch-up steps it set.
+int FlipModalFrame();
+
+// `PreviousSystemScreenState`: the system screen state RunFrame saw at its
+// last dispatch.
+std::int32_t& PreviousSystemScreenState();
+
+// The parts of the frame, for the frame loop's tests and the modal loops.
+// The scene-mode-1 step: skip release, the wait's release or the budget
+// loop, the voice events and the manga symbols.
+void RunScriptScene();
+// The budget loop over slot 0.
+void RunScriptBudget();
+// Milliseconds since EngineRuntime::frameStartTime, wrap-safe, never below 0.
+int ElapsedSinceFrameStart();
+
+}  // namespace tsuzuri

@@ -1,0 +1,120 @@
+#include "engine/program_entry.h"
+
+#include <exception>
+
+#include "core/engine_runtime.h"
+#include "core/game_config.h"
+#include "engine/configuration.h"
+#include "engine/debug_logs.h"
+#include "engine/frame_entries.h"
+#include "engine/frame_loop.h"
+#include "engine/screen_modes.h"
+#include "engine/startup.h"
+#include "kit/archive_file_layer.h"
+#include "kit/draw.h"
+#include "kit/sjis.h"
+#include "kit/system.h"
+#include "kit/window.h"
+
+namespace tsuzuri {
+
+namespace {
+
+constexpr int kWindowIconResource = 169;
+// The window frame and caption take about this much beside the game's height.
+constexpr int kWindowFrameAllowance = 64;
+
+std::string g_commandLine;
+
+// The kit keeps the function it calls after a lost device; the entry that
+// the image cache registers may change after it was handed over.
+void CallOnGraphicsLost() { GetFrameEntries().onGraphicsLost(); }
+
+// Steps 4 to 12: settings the kit records until it is initialised.
+void SetUpKit() {
+    const GameConfig& config = GetGameConfig();
+    const ConfigurationState& state = GetConfigurationState();
+    EngineRuntime& runtime = GetEngineRuntime();
+
+    // The kit writes no log of its own, so there is nothing to switch off.
+    kit::SetFolderArchiveExtension("TRN");
+    kit::SetDisplayResolution(state.graphicsWidth, state.graphicsHeight, 32, 60);
+    kit::SelectDrawTarget(kit::BackBufferTarget);
+    int sizeMode = config.Cell(kCellWindowSizeMode);
+    kit::SetWindowResizable(sizeMode == 1 ? 0 : 1, 1);
+    kit::EnableDialogBoxMode(1);
+    kit::SetFullScreenMenuAutoShow(0);
+    kit::SetWindowIconResource(kWindowIconResource);
+
+    // A free-size window that would not fit the work area is scaled down so
+    // that it fits with its frame.
+    runtime.windowExtendRate = 1.0;
+    int workHeight = 0;
+    kit::GetDesktopWorkArea(nullptr, nullptr, nullptr, &workHeight);
+    if (sizeMode == 0 && workHeight < runtime.gameHeight + kWindowFrameAllowance) {
+        runtime.windowExtendRate =
+            static_cast<double>(workHeight) / static_cast<double>(runtime.gameHeight + kWindowFrameAllowance);
+        kit::SetWindowDisplayScale(runtime.windowExtendRate, -1.0);
+    }
+
+    kit::ChangeWindowMode(1);
+    kit::SetRunWhileInactive(1);
+    kit::SetMainWindowTitle(config.windowCaption);
+    GetFrameEntries().buildWindowMenuBar(1);
+}
+
+// Steps 17 to 21.
+void RunExitSteps() {
+    SaveDebugLogs();
+    // The next start comes back in full screen, although this one leaves it
+    // first so that the desktop is as it was.
+    if (GetConfigurationState().screenMode == kFullScreenMode) {
+        SetScreenMode(kWindowMode);
+        WriteGameRegistryInt("CFG_SCR", kFullScreenMode);
+    }
+    GetFrameEntries().writeSystemData();
+    // The desktop's bars need no restoring here: the window never hid them.
+    kit::ShutDownKit();
+}
+
+void RunProgram() {
+    if (LoadConfiguration()) return;  // no layout record: nothing to run
+    SetUpKit();
+    GetScreenModeHooks().measureRefreshRate = MeasureRefreshRate;
+    InitializeEngine();
+    kit::SetGraphicsRestoreCallback(CallOnGraphicsLost);
+    MeasureRefreshRate();
+    RunFrameLoop(DefaultFrameLoopServices());
+    RunExitSteps();
+}
+
+std::string ExceptionTitle() {
+    const std::string& caption = GetGameConfig().windowCaption;
+    return caption.empty() ? std::string("Tsuzuri") : caption;
+}
+
+}  // namespace
+
+const std::string& GetCommandLine() { return g_commandLine; }
+
+int WinMain(std::string_view commandLine) {
+    g_commandLine = kit::UpperSjis(commandLine);
+    // Only a lock that another running instance holds ends the start; when
+    // the lock cannot be made at all, this instance runs without one.
+    kit::InstanceLock lock = kit::AcquireInstanceLock(kInstanceLockName);
+    if (lock == kit::InstanceLock::HeldElsewhere) return 0;
+    if (lock == kit::InstanceLock::Failed)
+        kit::LogToStderr("The single-instance lock could not be made; starting without it.");
+    try {
+        RunProgram();
+    } catch (const std::exception& error) {
+        kit::ShowMessageBox(ExceptionTitle(), kit::Utf8ToCp932Dropping(error.what()));
+    } catch (...) {
+        kit::ShowMessageBox(ExceptionTitle(), "");
+    }
+    kit::ShutDownKit();  // does nothing when the exit steps already ended it
+    if (lock == kit::InstanceLock::Acquired) kit::ReleaseInstanceLock();
+    return 0;
+}
+
+}  // namespace tsuzuri

@@ -1,0 +1,9 @@
+// Voice-synchronised events: scripted changes that fire while a voice plays.
+#pragma once
+
+namespace tsuzuri {
+
+// Fires the events whose time has come; once per scene-mode-1 frame.
+void RunVoiceTimeline();
+
+}  // namespace tsuzuri

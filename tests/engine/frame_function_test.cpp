@@ -1,0 +1,331 @@
+// The frame function: its binding order over the mode words, the script's
+// budget loop, timed waits, the release of the script's waits, and the
+// modal frames. Every higher-layer call is recorded through the entry table.
+#include "engine/frame_function.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/engine_runtime.h"
+#include "core/engine_state.h"
+#include "core/mode_words.h"
+#include "core/script_message.h"
+#include "core/script_variables.h"
+#include "core/skip_state.h"
+#include "engine/frame_entries.h"
+#include "frame_test_support.h"
+#include "kit/clock.h"
+#include "kit/headless.h"
+
+using namespace tsuzuri;
+using frame_test::CallText;
+using frame_test::World;
+
+namespace {
+
+class FrameFunction : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kit::HeadlessReset();
+        frame_test::ResetFrameWorld();
+        kit::UseVirtualClock(true);
+        kit::SetVirtualClockMs(0xFFFFFF00u);  // frames measured across the counter's wrap
+        // Off the eighth frame, so the idle mouse calls no move handler.
+        GetEngineRuntime().frameCounter = 1;
+        SetScriptMessagesQuiet(true);
+        ClearRecentScriptMessages();
+    }
+    void TearDown() override {
+        kit::UseVirtualClock(false);
+        SetScriptMessagesQuiet(false);
+    }
+    static void StartFrame() { GetEngineRuntime().frameStartTime = static_cast<std::int32_t>(kit::GetNowMs()); }
+};
+
+}  // namespace
+
+TEST_F(FrameFunction, BindingOrderOverTheModeWords) {
+    struct Case {
+        const char* what;
+        int systemScreen;
+        int previousScreen;
+        int scene;
+        int effect;
+        int panel;
+        int timedWait;
+        int rollStepsScript;
+        const char* calls;
+    };
+    const char* kScript = "updateSound executeScriptStep(0) stepManpuSlots composeFrame";
+    const Case cases[] = {
+        {"the scenario runs the script", 0, 0, 1, 0, 0, 0, 0, kScript},
+        {"the panic picture lets the scene run on", 7, 7, 1, 0, 0, 0, 0, kScript},
+        {"a closed screen refreshes the quick buttons first", 0, 4, 1, 0, 0, 0, 0,
+         "updateSound updateQuickButtonHover executeScriptStep(0) stepManpuSlots composeFrame"},
+        {"a timed wait holds everything", 0, 0, 1, 0, 0, 100, 0, "updateSound composeFrame"},
+        {"an effect holds everything", 0, 0, 1, 2, 0, 0, 0, "updateSound composeFrame"},
+        {"a panel holds everything", 0, 0, 1, 0, 2, 0, 0, "updateSound composeFrame"},
+        {"hidden window", 1, 1, 1, 0, 0, 0, 0, "updateSound composeFrame"},
+        {"text backlog", 2, 2, 1, 0, 0, 0, 0, "updateSound stepTextBacklog composeFrame"},
+        {"scene backlog", 3, 3, 1, 0, 0, 0, 0, "updateSound composeFrame"},
+        {"settings", 4, 4, 1, 0, 0, 0, 0, "updateSound stepConfigScreen composeFrame"},
+        {"save and load", 5, 5, 1, 0, 0, 0, 0, "updateSound composeFrame"},
+        {"the title's screen", 6, 6, 1, 0, 0, 0, 0, "updateSound composeFrame"},
+        {"script stopped", 0, 0, 0, 0, 0, 0, 0, "updateSound composeFrame"},
+        {"text choices", 0, 0, 2, 0, 0, 0, 0, "updateSound stepManpuSlots composeFrame"},
+        {"click map", 0, 0, 3, 0, 0, 0, 0, "updateSound composeFrame"},
+        {"battle", 0, 0, 4, 0, 0, 0, 0, "updateSound stepManpuSlots composeFrame"},
+        {"gallery", 0, 0, 5, 0, 0, 0, 0, "updateSound stepGallery composeFrame"},
+        {"staff roll", 0, 0, 7, 0, 0, 0, 0, "updateSound stepStaffRoll composeFrame"},
+        {"staff roll asking for a record", 0, 0, 7, 0, 0, 0, 1,
+         "updateSound executeScriptStep(0) stepStaffRoll composeFrame"},
+        {"scenario tree", 0, 0, 9, 0, 0, 0, 0, "updateSound composeFrame"},
+        {"the title's scene", 0, 0, 10, 0, 0, 0, 0, "updateSound composeFrame"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        ModeWords& modes = GetModeWords();
+        modes.systemScreenState = c.systemScreen;
+        PreviousSystemScreenState() = c.previousScreen;
+        modes.sceneMode = c.scene;
+        modes.effectBusy = c.effect;
+        modes.confirmPanelKind = c.panel;
+        modes.timedWaitMs = c.timedWait;
+        GetEngineRuntime().rollStepsScript = c.rollStepsScript;
+        StartFrame();
+        RunFrame();
+        EXPECT_EQ(CallText(), c.calls);
+        bool dispatched = c.timedWait == 0 && c.effect == 0 && c.panel == 0;
+        EXPECT_EQ(PreviousSystemScreenState(), dispatched ? c.systemScreen : c.previousScreen);
+    }
+}
+
+TEST_F(FrameFunction, BudgetLoop) {
+    struct Case {
+        const char* what;
+        std::vector<int> results;
+        int defaultResult;
+        int msPerRecord;
+        int runOnCount;
+        int scriptRunOn;
+        int records;
+    };
+    const Case cases[] = {
+        {"plain records run until 12 ms are spent", {}, 0, 5, 0, 0, 3},
+        {"a yield ends the run within the budget", {0, 1}, 0, 1, 0, 0, 2},
+        {"other results run on past the budget", {2, 2, 2, 2, 1}, 0, 5, 0, 0, 5},
+        {"run-on records run past a yield", {}, 1, 5, 3, 0, 4},
+        {"the scripts' own run-on count too", {}, 1, 5, 0, 2, 3},
+        {"both counts add up", {}, 1, 0, 2, 2, 5},
+        {"a negative run-on count is 0", {}, 1, 0, -5, -3, 1},
+        {"a record spending the whole budget still ends its own step", {}, 0, 30, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        World().stepResults = c.results;
+        World().defaultResult = c.defaultResult;
+        static int s_msPerRecord;
+        s_msPerRecord = c.msPerRecord;
+        World().onStep = [](int) { kit::AdvanceVirtualClock(s_msPerRecord); };
+        GetModeWords().runOnCount = c.runOnCount;
+        SetEngineStateWord(engine_state::kScriptRunOnCount, c.scriptRunOn);
+        StartFrame();
+        RunScriptBudget();
+        EXPECT_EQ(World().stepsRun, c.records);
+        EXPECT_EQ(GetModeWords().runOnCount, c.runOnCount > 0 ? 0 : c.runOnCount);
+        EXPECT_EQ(GetEngineStateWord(engine_state::kScriptRunOnCount), c.scriptRunOn > 0 ? 0 : c.scriptRunOn);
+        EXPECT_TRUE(GetRecentScriptMessages().empty());
+    }
+}
+
+TEST_F(FrameFunction, YieldRequestAndEffectsEndTheRun) {
+    // A yield request ends the run and drops the rest of the run-on count.
+    World().defaultResult = 0;
+    World().onStep = [](int index) {
+        if (index == 1) {
+            GetModeWords().yieldRequest = 1;
+            GetModeWords().runOnCount = 0;
+        }
+    };
+    StartFrame();
+    RunScriptBudget();
+    EXPECT_EQ(World().stepsRun, 2);
+    EXPECT_EQ(GetModeWords().yieldRequest, 0);
+
+    // A record that starts an effect ends it too.
+    SetUp();
+    World().defaultResult = 0;
+    World().onStep = [](int index) {
+        if (index == 2) GetModeWords().effectBusy = kEffectTransition;
+    };
+    StartFrame();
+    RunScriptBudget();
+    EXPECT_EQ(World().stepsRun, 3);
+
+    // A run-on record clears a yield request of its own record.
+    SetUp();
+    GetModeWords().runOnCount = 1;
+    World().onStep = [](int index) {
+        if (index == 0) GetModeWords().yieldRequest = 1;
+    };
+    StartFrame();
+    RunScriptBudget();
+    EXPECT_EQ(World().stepsRun, 2);
+}
+
+TEST_F(FrameFunction, ARunawayRunOnCountStillGivesTheFrameBackAfterASecond) {
+    GetModeWords().runOnCount = 2000000000;
+    World().onStep = [](int) { kit::AdvanceVirtualClock(10); };
+    StartFrame();
+    RunScriptBudget();
+    EXPECT_EQ(World().stepsRun, 101);  // 1010 ms spent
+    ASSERT_EQ(GetRecentScriptMessages().size(), 1u);
+    EXPECT_EQ(GetRecentScriptMessages()[0].kind, kScriptError);
+}
+
+TEST_F(FrameFunction, AScriptLoopingOnAStoppedClockIsCut) {
+    World().defaultResult = 0;
+    StartFrame();
+    RunScriptBudget();
+    EXPECT_EQ(World().stepsRun, kRecordsPerFrameLimit);
+    EXPECT_EQ(GetRecentScriptMessages().size(), 1u);
+}
+
+TEST_F(FrameFunction, TimedWaitOf100MsReleasesOnTheSeventhFrame) {
+    struct Case {
+        int catchUpSteps;
+        std::vector<int> left;
+    };
+    const Case cases[] = {
+        {0, {84, 68, 52, 36, 20, 4, 0}},
+        {2, {52, 4, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.catchUpSteps);
+        SetUp();
+        GetModeWords().sceneMode = kSceneScript;
+        GetModeWords().timedWaitMs = 100;
+        GetEngineRuntime().catchUpSteps = c.catchUpSteps;
+        for (int expected : c.left) {
+            RunFrame();
+            EXPECT_EQ(GetModeWords().timedWaitMs, expected);
+            EXPECT_EQ(World().stepsRun, 0);
+        }
+        RunFrame();  // the script runs from the frame after
+        EXPECT_EQ(World().stepsRun, 1);
+    }
+}
+
+TEST_F(FrameFunction, WaitReleaseInTheFrame) {
+    struct Case {
+        const char* what;
+        int wait;
+        bool skip;
+        bool autoMode;
+        int reveal;
+        int autoFrames;
+        bool voice;
+        bool se;
+        int bgMoving;
+        int waitAfter;
+        int autoFramesAfter;
+        bool cleared;
+        bool scriptRan;
+    };
+    const Case cases[] = {
+        {"skip clears a wait 1 and runs on", 1, true, false, 0, 0, false, false, 0, 0, 0, true, true},
+        {"skip ends a wait 2 and runs on", 2, true, false, 0, 0, false, false, 0, 0, 0, false, true},
+        {"skip does not end a voice wait", 3, true, false, 0, 0, true, false, 0, 3, 0, false, false},
+        {"a click wait without auto mode holds", 1, false, false, 0, 5, false, false, 0, 1, 5, false, false},
+        {"auto counts down", 2, false, true, 0, 3, false, false, 0, 2, 2, false, false},
+        {"auto ends a wait 1 with the message cleared", 1, false, true, 0, 1, false, false, 0, 0, 0, true, false},
+        {"auto ends a wait 2 with the message kept", 2, false, true, 0, 1, false, false, 0, 0, 0, false, false},
+        {"auto holds at 1 while the voice plays", 1, false, true, 0, 1, true, false, 0, 1, 1, false, false},
+        {"auto waits for the reveal", 1, false, true, 1, 3, false, false, 0, 1, 3, false, false},
+        {"auto waits for its count to start", 1, false, true, 0, 0, false, false, 0, 1, 0, false, false},
+        {"voice wait holds", 3, false, false, 0, 0, true, false, 0, 3, 0, false, false},
+        {"voice wait ends", 3, false, false, 0, 0, false, true, 0, 0, 0, false, false},
+        {"sound wait holds", 4, false, false, 0, 0, false, true, 0, 4, 0, false, false},
+        {"sound wait ends", 4, false, false, 0, 0, true, false, 0, 0, 0, false, false},
+        {"both wait holds on the voice", 5, false, false, 0, 0, true, false, 0, 5, 0, false, false},
+        {"both wait holds on the sound", 5, false, false, 0, 0, false, true, 0, 5, 0, false, false},
+        {"both wait ends", 5, false, false, 0, 0, false, false, 0, 0, 0, false, false},
+        {"movement wait holds", 7, false, false, 0, 0, false, false, 1, 7, 0, false, false},
+        {"movement wait ends", 7, false, false, 0, 0, false, false, 0, 0, 0, false, false},
+        {"an unknown wait holds", 6, false, false, 0, 0, false, false, 0, 6, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        ModeWords& modes = GetModeWords();
+        modes.sceneMode = kSceneScript;
+        modes.scriptWaitState = c.wait;
+        modes.autoMode = c.autoMode ? 1 : 0;
+        modes.messageRevealState = c.reveal;
+        modes.autoWaitFrames = c.autoFrames;
+        GetSkipState().skipMode = c.skip ? 1 : 0;
+        World().voicePlaying = c.voice;
+        World().sePlaying = c.se;
+        SetEngineStateWord(engine_state::kBgViewMoving, c.bgMoving);
+        StartFrame();
+        RunFrame();
+        EXPECT_EQ(modes.scriptWaitState, c.waitAfter);
+        EXPECT_EQ(modes.autoWaitFrames, c.autoFramesAfter);
+        EXPECT_EQ(frame_test::CallsMatching("clearMessage"), c.cleared ? "clearMessage" : "");
+        EXPECT_EQ(World().stepsRun > 0, c.scriptRan);
+        // The voice events and manga symbols step whether the script waits or not.
+        EXPECT_NE(CallText().find("stepManpuSlots composeFrame"), std::string::npos);
+    }
+}
+
+TEST_F(FrameFunction, AutoModeKeepsTheMessageUntilTheVoiceEndsThenAdvancesNextFrame) {
+    ModeWords& modes = GetModeWords();
+    modes.sceneMode = kSceneScript;
+    modes.scriptWaitState = kWaitClickClears;
+    modes.autoMode = 1;
+    modes.autoWaitFrames = 2;
+    World().voicePlaying = true;
+    for (int frame = 0; frame < 5; ++frame) {
+        RunFrame();
+        EXPECT_EQ(modes.scriptWaitState, kWaitClickClears) << frame;
+    }
+    World().voicePlaying = false;
+    RunFrame();
+    EXPECT_EQ(modes.scriptWaitState, kWaitNone);
+    EXPECT_EQ(frame_test::CallsMatching("clearMessage"), "clearMessage");
+    EXPECT_EQ(World().stepsRun, 0);
+    RunFrame();
+    EXPECT_EQ(World().stepsRun, 1);
+}
+
+TEST_F(FrameFunction, ModalFrames) {
+    struct Case {
+        int composeMs;
+        int catchUpSteps;
+    };
+    const Case cases[] = {{0, 0}, {15, 0}, {16, 1}, {40, 2}, {143, 8}, {144, 0}, {200, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.composeMs);
+        SetUp();
+        static int s_composeMs;
+        s_composeMs = c.composeMs;
+        GetFrameEntries().composeFrame = [] {
+            frame_test::Calls().push_back("composeFrame");
+            kit::AdvanceVirtualClock(s_composeMs);
+        };
+        EXPECT_EQ(RunModalFrameWithInput(), c.catchUpSteps);
+        EXPECT_EQ(GetEngineRuntime().catchUpSteps, c.catchUpSteps);
+        EXPECT_EQ(CallText(), "updateSound composeFrame");
+
+        // The flip takes the caller's start time and neither polls nor composes.
+        SetUp();
+        GetEngineRuntime().frameStartTime = static_cast<std::int32_t>(kit::GetNowMs());
+        kit::AdvanceVirtualClock(c.composeMs);
+        EXPECT_EQ(FlipModalFrame(), c.catchUpSteps);
+        EXPECT_EQ(CallText(), "updateSound");
+    }
+}

@@ -1,0 +1,45 @@
+// Shared by the frame, input and loop tests: every entry of the higher
+// layers replaced by a recorder that notes its name (and argument), answers
+// from a small fake world, and a reset of every word the frame reads.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace frame_test {
+
+// What the recorders answer.
+struct FakeWorld {
+    bool voicePlaying = false;
+    bool sePlaying = false;
+    bool movieOpen = false;
+    bool pictureSequenceRunning = false;
+    int movieDisplayKind = 0;
+    bool choiceHasCancelTarget = false;
+    bool clickMapShown = false;
+    bool systemMenuTakesClick = false;
+    bool quickButtonTakesClick = false;
+    // Results ExecuteScriptStep gives in turn (then defaultResult); each
+    // step also runs onStep when set.
+    std::vector<int> stepResults;
+    int defaultResult = 1;
+    void (*onStep)(int stepIndex) = nullptr;
+    int stepsRun = 0;
+};
+
+FakeWorld& World();
+
+// The calls made since the last reset, in order, e.g. "composeFrame",
+// "executeQuickButton(5)", "handleSystemMenuClick(2)".
+std::vector<std::string>& Calls();
+// The calls joined by single spaces.
+std::string CallText();
+// The calls whose name starts with prefix, joined.
+std::string CallsMatching(const std::string& prefix);
+
+// Puts the mode words, runtime, variables, skip state, configuration,
+// routing state and entry table back to their start and installs the
+// recorders.
+void ResetFrameWorld();
+
+}  // namespace frame_test

@@ -1,0 +1,285 @@
+// The input poll against the headless kit: events queued as a player would
+// make them reach the handlers in the poll's order; dropped scripts, window
+// menu picks, window resizes, button and key edges.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/engine_runtime.h"
+#include "core/engine_state.h"
+#include "core/game_config.h"
+#include "core/mode_words.h"
+#include "core/script_variables.h"
+#include "core/skip_state.h"
+#include "engine/configuration.h"
+#include "engine/input_routing.h"
+#include "frame_test_support.h"
+#include "kit/headless.h"
+#include "kit/input.h"
+#include "kit/sjis.h"
+#include "kit/window.h"
+#include "kit/window_menu.h"
+
+using namespace tsuzuri;
+using frame_test::CallText;
+using frame_test::World;
+
+namespace es = engine_state;
+
+namespace {
+
+// The calls without the hover updates that any mouse movement brings.
+std::string ActionCalls() {
+    std::string text;
+    for (const std::string& call : frame_test::Calls()) {
+        if (call.rfind("update", 0) == 0 && call.find("Hover") != std::string::npos) continue;
+        text += (text.empty() ? "" : " ") + call;
+    }
+    return text;
+}
+
+class InputPoll : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kit::HeadlessReset();
+        frame_test::ResetFrameWorld();
+        kit::SetDisplayResolution(640, 480, 32, 60);
+        ASSERT_EQ(kit::InitializeKit(), 0);
+        SetEngineStateWord(es::kGameMode, 1);
+        GetModeWords().sceneMode = kSceneScript;
+        GetModeWords().scriptWaitState = kWaitClickClears;
+        GetEngineRuntime().frameCounter = 1;
+    }
+    void TearDown() override { kit::HeadlessReset(); }
+
+    static void Button(int x, int y, int button, bool down) {
+        int wx = 0;
+        int wy = 0;
+        kit::HeadlessBackBufferToWindow(x, y, &wx, &wy);
+        kit::HeadlessPushMouseButton(wx, wy, button, down);
+    }
+    static void Key(int code, bool down) { kit::HeadlessPushKey(code, down); }
+    static int Poll() {
+        kit::PumpWindowMessages();
+        return PollInputEvents();
+    }
+};
+
+}  // namespace
+
+TEST_F(InputPoll, ButtonEdgesReachPressAndReleaseWithGameCoordinates) {
+    GetEngineRuntime().letterboxX = 10;
+    Button(100, 120, 1, true);
+    EXPECT_EQ(Poll(), 1);
+    EXPECT_EQ(ActionCalls(),
+              "handleSystemMenuClick(1) stopVoice skipPendingControlDelay clickQuickButton(1) clearMessage");
+    const EngineRuntime& runtime = GetEngineRuntime();
+    EXPECT_EQ(runtime.rawMouseX, 100);
+    EXPECT_EQ(runtime.mouseX, 90);
+    EXPECT_EQ(runtime.mouseY, 120);
+    EXPECT_EQ(runtime.mouseButtons, 1);
+    EXPECT_EQ(GetEngineStateWord(es::kMouseButtons), 1);
+
+    frame_test::Calls().clear();
+    Button(100, 120, 1, false);
+    EXPECT_EQ(Poll(), 0);  // the quick buttons' release does not end the poll
+    EXPECT_EQ(ActionCalls(), "releaseQuickButton");
+    EXPECT_EQ(runtime.mouseButtons, 0);
+}
+
+TEST_F(InputPoll, TheMoveHandlerRunsOnAChangeAndEveryEighthFrame) {
+    struct Case {
+        int frameCounter;
+        bool moved;
+        bool handled;
+    };
+    const Case cases[] = {{1, false, false}, {8, false, true}, {9, true, true}, {16, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frameCounter);
+        SetUp();
+        Poll();  // settle on the pointer's first position
+        frame_test::Calls().clear();
+        GetEngineRuntime().frameCounter = c.frameCounter;
+        if (c.moved) {
+            int wx = 0;
+            int wy = 0;
+            kit::HeadlessBackBufferToWindow(300, 200, &wx, &wy);
+            kit::HeadlessPushMouseMove(wx, wy);
+        }
+        Poll();
+        EXPECT_EQ(CallText(), c.handled ? "updateSystemMenuHover updateQuickButtonHover" : "");
+    }
+}
+
+TEST_F(InputPoll, WheelTowardThePlayerReleasesTheWait) {
+    Poll();
+    frame_test::Calls().clear();
+    GetEngineRuntime().mouseX = 100;
+    kit::HeadlessPushWheel(-1.0);
+    EXPECT_EQ(Poll(), 1);
+    EXPECT_EQ(ActionCalls(), "stopVoice clearMessage");
+    EXPECT_EQ(GetEngineRuntime().wheelDelta, -1);
+}
+
+TEST_F(InputPoll, KeyEdgesBehindAUsedKeyAreKeptForTheNextPoll) {
+    // Enter (0x1C) comes before Ctrl (0x1D): the Ctrl press waits a poll.
+    Key(scan_code::kEnter, true);
+    Key(scan_code::kLeftCtrl, true);
+    EXPECT_EQ(Poll(), 1);
+    EXPECT_EQ(GetSkipState().skipMode, 0);
+    EXPECT_EQ(GetEngineRuntime().ctrlHeld, 1);
+    EXPECT_EQ(Poll(), 1);
+    EXPECT_EQ(GetSkipState().skipMode, 1);
+    EXPECT_EQ(GetSkipState().ctrlSkip, 1);
+
+    // Backspace (0x0E) used first must not cost the Ctrl release.
+    Key(scan_code::kLeftCtrl, false);
+    Key(scan_code::kBackspace, true);
+    EXPECT_EQ(Poll(), 1);
+    EXPECT_EQ(GetSkipState().skipMode, 1);
+    EXPECT_EQ(GetEngineRuntime().ctrlHeld, 0);
+    EXPECT_EQ(Poll(), 1);
+    EXPECT_EQ(GetSkipState().skipMode, 0);
+    EXPECT_EQ(GetEngineStateWord(es::kSkipMirror), 0);
+    // Enter's and Backspace's releases are not used; nothing is left.
+    EXPECT_EQ(Poll(), 0);
+    EXPECT_EQ(Poll(), 0);
+}
+
+TEST_F(InputPoll, ShiftIsNotedWithoutBeingUsed) {
+    Key(scan_code::kRightShift, true);
+    EXPECT_EQ(Poll(), 0);
+    EXPECT_EQ(GetEngineRuntime().shiftHeld, 1);
+}
+
+TEST_F(InputPoll, AnInactiveWindowTakesNoInputButADroppedScript) {
+    kit::HeadlessPushFocus(false);
+    Button(100, 100, 1, true);
+    Key(scan_code::kEnter, true);
+    EXPECT_EQ(Poll(), 0);
+    EXPECT_EQ(CallText(), "");
+
+    GetModeWords().sceneMode = kSceneStopped;
+    kit::HeadlessPushFileDrop("/home/dev/scripts/OLD.TXT");
+    kit::HeadlessPushFileDrop("/home/dev/scripts/scene01.txt");
+    EXPECT_EQ(Poll(), 1);
+    EXPECT_EQ(CallText(), "resetMainScriptDepths jumpToScriptLabel(scene01,0)");
+    EXPECT_EQ(GetModeWords().sceneMode, kSceneScript);
+    EXPECT_EQ(kit::GetDroppedFileCount(), 0);  // the other name is forgotten
+}
+
+TEST_F(InputPoll, ADroppedScriptKeepsItsJapaneseName) {
+    kit::HeadlessPushFileDrop("/home/dev/はじまり.v1.txt");
+    EXPECT_EQ(Poll(), 1);
+    EXPECT_EQ(CallText(), "resetMainScriptDepths jumpToScriptLabel(" + kit::Sj("はじまり.v1") + ",0)");
+}
+
+TEST_F(InputPoll, WindowMenuPicks) {
+    struct Case {
+        const char* utf8Name;
+        int scene;
+        const char* calls;
+    };
+    const Case cases[] = {
+        {"セーブ", kSceneScript, "openSaveLoadScreen(1,1)"},
+        {"ロード", kSceneScript, "openSaveLoadScreen(0,1)"},
+        {"設定", kSceneScript, "openConfigScreen(1)"},
+        {"終了", kSceneScript, "openConfirmPanel(text of CONFIRM_EXIT,2)"},
+        {"ゲーム終了", kSceneScript, "openConfirmPanel(text of CONFIRM_EXIT,2)"},
+        {"回想終了", kSceneScript, "openConfirmPanel(text of CONFIRM_KAISO,8)"},
+        {"タイトルへ戻る", kSceneScript, "openConfirmPanel(text of CONFIRM_TITLE,3)"},
+        {"タイトルへ戻る", kSceneStaffRoll, "setBackground(S000,1) jumpToScriptLabel(stitle,0)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.utf8Name);
+        SetUp();
+        GetModeWords().sceneMode = c.scene;
+        GetEngineRuntime().mouseButtons = 1;
+        kit::AddWindowMenuItem("", kit::Sj(c.utf8Name));
+        kit::HeadlessPushMenuPick(kit::Sj(c.utf8Name));
+        EXPECT_EQ(Poll(), 1);
+        EXPECT_EQ(ActionCalls(), c.calls);
+        if (std::string(c.utf8Name) == "ロード") {
+            EXPECT_EQ(GetEngineRuntime().mouseButtons, 0);
+        }
+        if (c.scene == kSceneStaffRoll) {
+            EXPECT_EQ(GetEngineStateWord(es::kGameMode), 0);
+        }
+    }
+}
+
+TEST_F(InputPoll, OnePickPerPollInTheMenusOrder) {
+    for (const char* name : {"セーブ", "設定"}) kit::AddWindowMenuItem("", kit::Sj(name));
+    kit::HeadlessPushMenuPick(kit::Sj("設定"));
+    kit::HeadlessPushMenuPick(kit::Sj("セーブ"));
+    EXPECT_EQ(Poll(), 1);
+    EXPECT_EQ(ActionCalls(), "openSaveLoadScreen(1,1)");
+    frame_test::Calls().clear();
+    EXPECT_EQ(Poll(), 1);
+    EXPECT_EQ(ActionCalls(), "openConfigScreen(1)");
+}
+
+TEST_F(InputPoll, PicksDuringAMovieAreDroppedNotDeferred) {
+    const char* names[] = {"セーブ", "ロード", "設定", "終了", "ゲーム終了", "回想終了", "タイトルへ戻る", "最大化"};
+    for (const char* name : names) {
+        kit::AddWindowMenuItem("", kit::Sj(name));
+        kit::HeadlessPushMenuPick(kit::Sj(name));
+    }
+    World().movieOpen = true;
+    EXPECT_EQ(Poll(), 0);
+    World().movieOpen = false;
+    EXPECT_EQ(Poll(), 0);
+    EXPECT_EQ(ActionCalls(), "");
+}
+
+TEST_F(InputPoll, PicksAreNotTakenOutsideTheWindowMode) {
+    kit::AddWindowMenuItem("", kit::Sj("設定"));
+    kit::HeadlessPushMenuPick(kit::Sj("設定"));
+    GetConfigurationState().screenMode = 1;
+    EXPECT_EQ(Poll(), 0);
+    GetConfigurationState().screenMode = 0;
+    EXPECT_EQ(Poll(), 1);
+    EXPECT_EQ(ActionCalls(), "openConfigScreen(1)");
+}
+
+TEST_F(InputPoll, TheStandardSizePickPutsTheWindowBackAndGoesOn) {
+    kit::SetWindowDisplayScale(1.5, -1.0);
+    GetEngineRuntime().windowExtendRate = 1.5;
+    kit::AddWindowMenuItem("", kit::Sj("標準サイズ"));
+    StandardSizeItemShown() = 1;
+    kit::HeadlessPushMenuPick(kit::Sj("標準サイズ"));
+    EXPECT_EQ(Poll(), 0);
+    EXPECT_EQ(GetEngineRuntime().windowExtendRate, 1.0);
+    EXPECT_EQ(kit::GetWindowDisplayScale(), 1.0);
+    EXPECT_EQ(StandardSizeItemShown(), 0);
+    EXPECT_EQ(kit::DeleteWindowMenuItem(kit::Sj("標準サイズ")), -1);  // already gone
+}
+
+TEST_F(InputPoll, ResizingTheWindowBySizeMode) {
+    struct Case {
+        const char* what;
+        int sizeMode;
+        int width;
+        int height;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"free: a larger window is kept", 0, 1280, 960, true},
+        {"free: a smaller one too", 0, 320, 240, true},
+        {"fixed: undone", 1, 1280, 960, false},
+        {"grow only: larger kept", 2, 1280, 960, true},
+        {"grow only: smaller undone", 2, 320, 240, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        GetGameConfig().cells[kCellWindowSizeMode] = c.sizeMode;
+        kit::HeadlessPushResize(c.width, c.height);
+        Poll();
+        double scale = kit::GetWindowDisplayScale();
+        EXPECT_EQ(GetEngineRuntime().windowExtendRate, scale);
+        EXPECT_EQ(scale != 1.0, c.kept);
+        EXPECT_EQ(StandardSizeItemShown(), c.kept ? 1 : 0);
+        EXPECT_EQ(kit::DeleteWindowMenuItem(kit::Sj("標準サイズ")), c.kept ? 0 : -1);
+    }
+}

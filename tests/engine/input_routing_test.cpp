@@ -1,0 +1,413 @@
+// Input routing: which handler a mouse press, release, move, wheel turn or
+// key reaches in each state, what it answers and the state it leaves. The
+// higher layers' handlers are recorded through the entry table.
+#include "engine/input_routing.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/engine_runtime.h"
+#include "core/engine_state.h"
+#include "core/game_config.h"
+#include "core/mode_words.h"
+#include "core/script_variables.h"
+#include "core/skip_state.h"
+#include "frame_test_support.h"
+#include "kit/headless.h"
+
+using namespace tsuzuri;
+using frame_test::CallText;
+using frame_test::World;
+
+namespace es = engine_state;
+
+namespace {
+
+class InputRouting : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kit::HeadlessReset();
+        frame_test::ResetFrameWorld();
+        SetEngineStateWord(es::kGameMode, 1);
+        GetEngineRuntime().mouseX = 100;
+        GetEngineRuntime().mouseY = 100;
+    }
+};
+
+// The state a routing case starts from; prepare adds what the columns do
+// not name.
+struct Start {
+    int scene = kSceneScript;
+    int screen = 0;
+    int panel = 0;
+    int effect = 0;
+    int wait = kWaitClickClears;
+    void (*prepare)() = nullptr;
+};
+
+void Apply(const Start& start) {
+    ModeWords& modes = GetModeWords();
+    modes.sceneMode = start.scene;
+    modes.systemScreenState = start.screen;
+    modes.confirmPanelKind = start.panel;
+    modes.effectBusy = start.effect;
+    modes.scriptWaitState = start.wait;
+    if (start.prepare) start.prepare();
+}
+
+}  // namespace
+
+TEST_F(InputRouting, MouseDown) {
+    struct Case {
+        const char* what;
+        Start start;
+        int flags;
+        int used;
+        const char* calls;
+        int waitAfter;
+        int screenAfter;
+        int effectAfter;
+        bool (*holds)() = nullptr;  // further state after
+    };
+    const char* kSceneOne = "handleSystemMenuClick(1) stopVoice skipPendingControlDelay clickQuickButton(1)";
+    const Case cases[] = {
+        {"a left click clears the message of a wait 1", {}, 1, 1,
+         "handleSystemMenuClick(1) stopVoice skipPendingControlDelay clickQuickButton(1) clearMessage", 0, 0, 0},
+        {"a message still revealed is completed first", {.prepare = [] { GetModeWords().messageRevealState = 1; }},
+         1, 1, "handleSystemMenuClick(1) stopVoice skipPendingControlDelay clickQuickButton(1) finishGlyphReveal", 1,
+         0, 0},
+        {"no wait: the reveal is completed", {.wait = kWaitNone}, 1, 1,
+         "handleSystemMenuClick(1) stopVoice skipPendingControlDelay clickQuickButton(1) finishGlyphRevealIfShowing",
+         0, 0, 0},
+        {"a wait 2 ends", {.wait = kWaitClickKeeps}, 1, 1, kSceneOne, 0, 0, 0},
+        {"a voice wait ends", {.wait = kWaitVoice}, 1, 1, kSceneOne, 0, 0, 0},
+        {"a sound wait ends", {.wait = kWaitSe}, 1, 1, kSceneOne, 0, 0, 0},
+        {"a movement wait takes the click and stays", {.wait = kWaitBgMovement}, 1, 1, kSceneOne, 7, 0, 0},
+        {"an unknown wait leaves the click", {.wait = 6}, 1, 0, kSceneOne, 6, 0, 0},
+        {"a right click reaches no wait", {}, 2, 0,
+         "handleSystemMenuClick(2) skipPendingControlDelay clickQuickButton(2)", 1, 0, 0},
+        {"a middle press alone is not used", {}, 4, 0,
+         "handleSystemMenuClick(4) skipPendingControlDelay clickQuickButton(4)", 1, 0, 0},
+        {"the system menu goes first", {.prepare = [] { World().systemMenuTakesClick = true; }}, 2, 1,
+         "handleSystemMenuClick(2)", 1, 0, 0},
+        {"a choice with a cancel target bypasses the menu",
+         {.scene = kSceneChoices, .prepare = [] { World().choiceHasCancelTarget = true; }}, 2, 1,
+         "clickQuickButton(2) decideChoice(2)", 1, 0, 0},
+        {"a click map offers the quick buttons first",
+         {.scene = kSceneClickMap, .prepare = [] { World().clickMapShown = true; }}, 1, 1,
+         "handleSystemMenuClick(1) stopVoice clickQuickButton(1) decideChoice(1)", 1, 0, 0},
+        {"a plain click map decides", {.scene = kSceneClickMap}, 1, 1,
+         "handleSystemMenuClick(1) stopVoice decideChoice(1)", 1, 0, 0},
+        {"a quick button takes the click", {.prepare = [] { World().quickButtonTakesClick = true; }}, 1, 1,
+         kSceneOne, 1, 0, 0},
+        {"above the game area", {.prepare = [] { GetEngineRuntime().mouseY = -1; }}, 1, 0,
+         "handleSystemMenuClick(1)", 1, 0, 0},
+        {"right of the game area", {.prepare = [] { GetEngineRuntime().mouseX = 640; }}, 1, 0,
+         "handleSystemMenuClick(1) stopVoice skipPendingControlDelay", 1, 0, 0},
+        {"an open panel takes every click", {.panel = 2}, 1, 1,
+         "handleSystemMenuClick(1) handleConfirmPanelClick(1)", 1, 0, 0},
+        {"the voice may continue", {.prepare = [] { SetUserConfigurationWord(63, 1); }}, 1, 1,
+         "handleSystemMenuClick(1) skipPendingControlDelay clickQuickButton(1) clearMessage", 0, 0, 0},
+        {"a hidden window comes back", {.screen = 1}, 1, 1,
+         "handleSystemMenuClick(1) stopVoice updateWindowMenuEnable(0) openTextWindow(500)", 1, 0, 0},
+        {"text backlog", {.screen = 2}, 2, 1, "handleSystemMenuClick(2) handleTextBacklogClick(2)", 1, 2, 0},
+        {"scene backlog", {.screen = 3}, 1, 1, "handleSystemMenuClick(1) stopVoice handleSceneBacklogClick(1)", 1, 3,
+         0},
+        {"settings", {.screen = 4}, 1, 1, "handleSystemMenuClick(1) stopVoice handleConfigScreenClick(1)", 1, 4, 0},
+        {"save and load", {.screen = 5}, 1, 1, "handleSystemMenuClick(1) stopVoice handleSaveLoadScreenClick(1)", 1,
+         5, 0},
+        {"the title's screen", {.screen = 6}, 1, 1, "handleSystemMenuClick(1) stopVoice", 1, 6, 0},
+        {"the panic picture goes and the sound comes back", {.screen = 7}, 2, 1,
+         "handleSystemMenuClick(2) applyVolumes deletePanicPicture", 1, 0, 0},
+        {"clicks ignored by the script", {.prepare = [] { SetEngineStateWord(es::kIgnoreClicks, 1); }}, 1, 0,
+         "handleSystemMenuClick(1) stopVoice", 1, 0, 0},
+        {"title mode 3 ignores scene clicks", {.prepare = [] { GetModeWords().titleModeFlags = 3; }}, 1, 0,
+         "handleSystemMenuClick(1) stopVoice", 1, 0, 0},
+        {"a transition is cut short", {.effect = kEffectTransition}, 1, 1,
+         "handleSystemMenuClick(1) stopVoice cutTransitionShort", 1, 0, 0,
+         [] {
+             return GetEngineStateWord(es::kTransitionClickSkipped) == 1 &&
+                    GetEngineStateWord(es::kTransitionSpeed) == 0;
+         }},
+        {"a picture sequence ends, the click unused",
+         {.effect = kEffectBlocking, .prepare = [] { World().pictureSequenceRunning = true; }}, 1, 0,
+         "handleSystemMenuClick(1) stopVoice stopPictureSequence fadeStopSeOneShot updateWindowMenuEnable(0)", 1, 0,
+         0},
+        {"a full-screen movie ends, the click unused",
+         {.effect = kEffectBlocking,
+          .prepare =
+              [] {
+                  World().movieOpen = true;
+                  World().movieDisplayKind = 2;
+              }},
+         1, 0, "handleSystemMenuClick(1) stopVoice closeMovieByClick", 1, 0, 0},
+        {"a movie that may not be skipped plays on",
+         {.effect = kEffectBlocking,
+          .prepare =
+              [] {
+                  World().pictureSequenceRunning = true;
+                  SetEngineStateWord(es::kMovieNotSkippable, 1);
+              }},
+         1, 0, "handleSystemMenuClick(1) stopVoice", 1, 0, 1},
+        {"a sprite transition lets the click through", {.effect = kEffectSpriteTransition}, 1, 1,
+         "handleSystemMenuClick(1) stopVoice skipPendingControlDelay clickQuickButton(1) clearMessage", 0, 0, 3},
+        {"a manga-symbol wait takes a left click", {.prepare = [] { GetModeWords().manpuWaitMode = 2; }}, 1, 1,
+         "handleSystemMenuClick(1) stopVoice skipManpuOnClick", 1, 0, 0},
+        {"skip mode: the click only ends it",
+         {.prepare =
+              [] {
+                  GetSkipState().skipMode = 1;
+                  GetSkipState().skipRequest = 1;
+                  SetEngineStateWord(es::kSkipMirror, 1);
+              }},
+         1, 1, "handleSystemMenuClick(1) stopVoice skipPendingControlDelay updateQuickButtonHover", 1, 0, 0,
+         [] {
+             return GetSkipState().skipMode == 0 && GetSkipState().skipRequest == 0 &&
+                    GetEngineStateWord(es::kSkipMirror) == 0;
+         }},
+        {"auto mode: the click only ends it", {.prepare = [] { GetModeWords().autoMode = 1; }}, 1, 1,
+         "handleSystemMenuClick(1) stopVoice skipPendingControlDelay updateQuickButtonHover", 1, 0, 0,
+         [] { return GetModeWords().autoMode == 0; }},
+        {"battle", {.scene = kSceneBattle}, 1, 1,
+         "handleSystemMenuClick(1) stopVoice skipPendingControlDelay handleBattleGameClick(1)", 1, 0, 0},
+        {"gallery", {.scene = kSceneGallery}, 1, 1, "handleSystemMenuClick(1) stopVoice handleGalleryClick(1)", 1, 0,
+         0},
+        {"staff roll, no system menu", {.scene = kSceneStaffRoll}, 1, 1, "stopVoice handleStaffRollClick(1)", 1, 0,
+         0},
+        {"scenario tree", {.scene = kSceneScenarioTree}, 2, 1, "handleSeltreeClick(2)", 1, 0, 0},
+        {"the title's scene", {.scene = kSceneTitleHook}, 1, 1, "stopVoice", 1, 0, 0},
+        {"script stopped: straight to the wait", {.scene = kSceneStopped}, 1, 1, "stopVoice clearMessage", 0, 0, 0},
+        {"a click wait inside the message is answered",
+         {.scene = kSceneStopped, .prepare = [] { GetModeWords().inlineClickWait = 1; }}, 1, 1,
+         "stopVoice clearMessage", 0, 0, 0, [] { return GetModeWords().inlineClickWait == 2; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        Apply(c.start);
+        EXPECT_EQ(HandleMouseDown(c.flags) != 0 ? 1 : 0, c.used);
+        EXPECT_EQ(CallText(), c.calls);
+        EXPECT_EQ(GetModeWords().scriptWaitState, c.waitAfter);
+        EXPECT_EQ(GetModeWords().systemScreenState, c.screenAfter);
+        EXPECT_EQ(GetModeWords().effectBusy, c.effectAfter);
+        if (c.holds) {
+            EXPECT_TRUE(c.holds());
+        }
+    }
+}
+
+TEST_F(InputRouting, AClickEndsATimedWaitAndGoesOnToTheScriptsWait) {
+    GetModeWords().sceneMode = kSceneScript;
+    GetModeWords().scriptWaitState = kWaitClickKeeps;
+    GetModeWords().timedWaitMs = 300;
+    EXPECT_EQ(HandleMouseDown(kLeftButton), 1);
+    EXPECT_EQ(GetModeWords().timedWaitMs, 0);
+    EXPECT_EQ(GetModeWords().scriptWaitState, kWaitNone);
+
+    // Unless the script made its waits unskippable.
+    SetUp();
+    GetModeWords().sceneMode = kSceneScript;
+    GetModeWords().timedWaitMs = 300;
+    SetEngineStateWord(es::kWaitsNotSkippable, 1);
+    HandleMouseDown(kLeftButton);
+    EXPECT_EQ(GetModeWords().timedWaitMs, 300);
+}
+
+TEST_F(InputRouting, SkipThenASecondClickReleasesTheWait) {
+    GetModeWords().sceneMode = kSceneScript;
+    GetModeWords().scriptWaitState = kWaitClickKeeps;
+    GetSkipState().skipMode = 1;
+    HandleMouseDown(kLeftButton);
+    EXPECT_EQ(GetModeWords().scriptWaitState, kWaitClickKeeps);
+    HandleMouseDown(kLeftButton);
+    EXPECT_EQ(GetModeWords().scriptWaitState, kWaitNone);
+}
+
+TEST_F(InputRouting, MouseUp) {
+    struct Case {
+        int scene;
+        int screen;
+        int used;
+        const char* calls;
+    };
+    const Case cases[] = {
+        {kSceneScript, 2, 1, "releaseTextBacklogButton"},
+        {kSceneScript, 4, 1, "releaseConfigScreenButton"},
+        {kSceneScript, 6, 1, ""},
+        {kSceneScript, 0, 0, "releaseQuickButton"},
+        {kSceneScript, 5, 0, "releaseQuickButton"},
+        {kSceneBattle, 0, 0, "releaseBattleGameButton"},
+        {kSceneGallery, 0, 0, "releaseGalleryButton"},
+        {kSceneScenarioTree, 0, 1, "releaseSeltreeButton"},
+        {kSceneChoices, 0, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.scene) + "/" + std::to_string(c.screen));
+        SetUp();
+        Apply({.scene = c.scene, .screen = c.screen});
+        EXPECT_EQ(HandleMouseUp(kLeftButton) != 0 ? 1 : 0, c.used);
+        EXPECT_EQ(CallText(), c.calls);
+    }
+}
+
+TEST_F(InputRouting, MouseMove) {
+    struct Case {
+        Start start;
+        const char* calls;
+    };
+    const Case cases[] = {
+        {{.screen = 4, .panel = 3}, "updateConfirmPanelHover"},
+        {{.screen = 2}, "updateTextBacklogHover"},
+        {{.screen = 4}, "updateSystemMenuHover updateConfigScreenHover"},
+        {{.screen = 5}, "updateSystemMenuHover updateSaveLoadScreenHover"},
+        {{.screen = 6}, ""},
+        {{.screen = 7}, "updateSystemMenuHover updateQuickButtonHover"},
+        {{}, "updateSystemMenuHover updateQuickButtonHover"},
+        {{.scene = kSceneChoices}, "updateSystemMenuHover updateQuickButtonHover updateChoiceHover"},
+        {{.scene = kSceneChoices, .prepare = [] { World().clickMapShown = true; }},
+         "updateSystemMenuHover updateQuickButtonHover updateChoiceHover updateQuickButtonHover"},
+        {{.scene = kSceneClickMap}, "updateSystemMenuHover updateChoiceHover"},
+        {{.scene = kSceneClickMap, .prepare = [] { World().clickMapShown = true; }},
+         "updateSystemMenuHover updateChoiceHover updateQuickButtonHover"},
+        {{.scene = kSceneBattle}, "updateSystemMenuHover updateBattleGameHover"},
+        {{.scene = kSceneGallery}, "updateSystemMenuHover updateGalleryHover"},
+        {{.scene = kSceneScenarioTree}, "updateSeltreeHover"},
+        {{.scene = kSceneStaffRoll}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.calls);
+        SetUp();
+        Apply(c.start);
+        HandleMouseMove();
+        EXPECT_EQ(CallText(), c.calls);
+    }
+}
+
+TEST_F(InputRouting, MouseWheel) {
+    struct Case {
+        const char* what;
+        Start start;
+        int delta;
+        int used;
+        const char* calls;
+        int waitAfter;
+    };
+    const Case cases[] = {
+        {"toward the player clears a wait 1", {}, -1, 1, "stopVoice clearMessage", 0},
+        {"toward the player completes a reveal first",
+         {.prepare = [] { GetModeWords().messageRevealState = 2; }}, -1, 1, "stopVoice finishGlyphReveal", 1},
+        {"toward the player ends a wait 2", {.wait = kWaitClickKeeps}, -1, 1, "stopVoice", 0},
+        {"but no voice wait", {.wait = kWaitVoice}, -1, 1, "stopVoice", 3},
+        {"nor a movement wait", {.wait = kWaitBgMovement}, -1, 1, "stopVoice", 7},
+        {"away opens the scene backlog", {}, 1, 1, "finishGlyphRevealIfShowing openSceneBacklog", 1},
+        {"or the text backlog when the player chose it", {.prepare = [] { SetUserConfigurationWord(56, 1); }}, 1, 1,
+         "finishGlyphRevealIfShowing openTextBacklog", 1},
+        {"away during a reveal is not used", {.prepare = [] { GetModeWords().messageRevealState = 1; }}, 1, 0, "", 1},
+        {"outside the game area", {.prepare = [] { GetEngineRuntime().mouseY = 480; }}, -1, 0, "", 1},
+        {"a picture sequence takes no wheel", {.panel = 2, .prepare = [] { World().pictureSequenceRunning = true; }},
+         -1, 0, "", 1},
+        {"an open panel swallows it", {.panel = 2}, -1, 1, "", 1},
+        {"the gallery scrolls, also on the title", {.scene = kSceneGallery,
+          .prepare = [] { SetEngineStateWord(es::kGameMode, 0); }}, 1, 1, "scrollGalleryByWheel", 1},
+        {"nothing on the title", {.prepare = [] { SetEngineStateWord(es::kGameMode, 0); }}, -1, 0, "", 1},
+        {"text backlog", {.screen = 2}, 1, 1, "scrollTextBacklogByWheel", 1},
+        {"scene backlog", {.screen = 3}, -1, 1, "scrollSceneBacklogByWheel", 1},
+        {"the title's screen", {.screen = 6}, -1, 1, "", 1},
+        {"hidden window", {.screen = 1}, -1, 0, "", 1},
+        {"settings", {.screen = 4}, -1, 0, "", 1},
+        {"save and load", {.screen = 5}, -1, 0, "", 1},
+        {"the panic picture lets the scene have it", {.screen = 7}, -1, 1, "stopVoice clearMessage", 0},
+        {"battle", {.scene = kSceneBattle}, 1, 1, "", 1},
+        {"staff roll", {.scene = kSceneStaffRoll}, 1, 0, "", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        Apply(c.start);
+        GetEngineRuntime().wheelDelta = c.delta;
+        EXPECT_EQ(HandleMouseWheel() != 0 ? 1 : 0, c.used);
+        EXPECT_EQ(CallText(), c.calls);
+        EXPECT_EQ(GetModeWords().scriptWaitState, c.waitAfter);
+    }
+}
+
+TEST_F(InputRouting, KeyGating) {
+    struct Case {
+        const char* what;
+        int code;
+        int gameMode;
+        int disabled;  // keyDisabled flag set, -1 none
+        Start start;
+        int used;
+        const char* calls;
+    };
+    const Case cases[] = {
+        {"Esc is a right click", 0x01, 1, -1, {}, 1, "handleSystemMenuClick(2)"},
+        {"Enter is a left click", 0x1C, 0, -1, {}, 1, "handleSystemMenuClick(1)"},
+        {"keypad Enter too", 0x9C, 0, -1, {}, 1, "handleSystemMenuClick(1)"},
+        {"Backspace opens the backlog in game", 0x0E, 1, -1, {}, 1, "executeQuickButton(3)"},
+        {"but not on the title", 0x0E, 0, -1, {}, 0, ""},
+        {"W refused when disabled", 0x11, 1, 0, {}, 0, ""},
+        {"R replays the voice", 0x13, 2, -1, {}, 1, "executeQuickButton(10)"},
+        {"R refused when disabled", 0x13, 1, 3, {}, 0, ""},
+        {"R refused on the title", 0x13, 0, -1, {}, 0, ""},
+        {"A switches auto mode", 0x1E, 1, -1, {}, 1, "executeQuickButton(4)"},
+        {"A refused when disabled", 0x1E, 1, 2, {}, 0, ""},
+        {"S saves in game", 0x1F, 1, -1, {}, 1, "executeQuickButton(5)"},
+        {"S not in a replay", 0x1F, 2, -1, {}, 0, ""},
+        {"S not on the title", 0x1F, 0, -1, {}, 0, ""},
+        {"S refused when disabled", 0x1F, 1, 1, {}, 0, ""},
+        {"L loads, also on the title", 0x26, 0, -1, {}, 1, "executeQuickButton(6)"},
+        {"L refused when disabled", 0x26, 1, 1, {}, 0, ""},
+        {"Space shows a hidden window", 0x39, 1, -1, {.screen = 1}, 1, "updateWindowMenuEnable(0) openTextWindow(500)"},
+        {"Space hides a shown window", 0x39, 1, -1, {.prepare = [] { SetEngineStateWord(es::kTextWindowShown, 1); }},
+         1, "executeQuickButton(2)"},
+        {"Space with no window does nothing but is used", 0x39, 1, -1, {}, 1, ""},
+        {"Space not on the title", 0x39, 0, -1, {.screen = 1}, 0, ""},
+        {"Up opens the backlog", 0xC8, 1, -1, {}, 1, "finishGlyphRevealIfShowing openSceneBacklog"},
+        {"Down releases a wait 1 like the wheel", 0xD0, 1, -1, {}, 1, "stopVoice clearMessage"},
+        {"Up refused when disabled", 0xC8, 1, 4, {}, 0, ""},
+        {"Down refused on the title", 0xD0, 0, -1, {}, 0, ""},
+        {"Page Up opens the scene backlog", 0xC9, 1, -1, {}, 1, "openSceneBacklog"},
+        {"Page Up scrolls it when open", 0xC9, 1, -1, {.screen = 3}, 1, "scrollSceneBacklogByWheel"},
+        {"Page Up outside scenes 1 to 3 is used for nothing", 0xC9, 1, -1, {.scene = kSceneGallery}, 1, ""},
+        {"Page Down scrolls the scene backlog", 0xD1, 1, -1, {.screen = 3}, 1, "scrollSceneBacklogByWheel"},
+        {"Page keys refused when disabled", 0xD1, 1, 5, {.screen = 3}, 0, ""},
+        {"the name entry takes every key", 0x01, 1, -1, {.panel = 1}, 1, ""},
+        {"another panel does not", 0x1E, 1, -1, {.panel = 2}, 1, "executeQuickButton(4)"},
+        {"a key with no meaning", 0x10, 1, -1, {}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        SetEngineStateWord(es::kGameMode, c.gameMode);
+        World().systemMenuTakesClick = true;
+        if (c.disabled >= 0) GetGameConfig().cells[kCellKeyDisabled + c.disabled] = 1;
+        Apply(c.start);
+        EXPECT_EQ(HandleKeyDown(c.code) != 0 ? 1 : 0, c.used);
+        EXPECT_EQ(CallText(), c.calls);
+    }
+}
+
+TEST_F(InputRouting, CtrlSkipsWhileHeldAndItsReleaseEndsAnySkip) {
+    for (int code : {0x1D, 0x9D}) {
+        SetUp();
+        EXPECT_EQ(HandleKeyDown(code), 1);
+        EXPECT_EQ(CallText(), "stopVoice");
+        EXPECT_EQ(GetSkipState().skipMode, 1);
+        EXPECT_EQ(GetSkipState().ctrlSkip, 1);
+        EXPECT_EQ(GetEngineStateWord(es::kSkipMirror), 1);
+        EXPECT_EQ(HandleKeyUp(code), 1);
+        EXPECT_EQ(GetSkipState().skipMode, 0);
+        EXPECT_EQ(GetSkipState().ctrlSkip, 0);
+        EXPECT_EQ(GetEngineStateWord(es::kSkipMirror), 0);
+    }
+    // A skip the player switched on ends with the release too.
+    GetSkipState().skipMode = 1;
+    SetEngineStateWord(es::kSkipMirror, 1);
+    EXPECT_EQ(HandleKeyUp(0x1D), 1);
+    EXPECT_EQ(GetSkipState().skipMode, 0);
+    // Other releases are not used.
+    EXPECT_EQ(HandleKeyUp(0x1C), 0);
+}

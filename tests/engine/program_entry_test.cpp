@@ -1,0 +1,145 @@
+// The program entry: a second start leaves silently while the first runs, a
+// start runs the loop until the window closes and then its exit steps, and
+// an exception that reaches the entry is shown rather than thrown on.
+#include "engine/program_entry.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/engine_runtime.h"
+#include "core/game_config.h"
+#include "core/script_message.h"
+#include "engine/configuration.h"
+#include "engine/frame_entries.h"
+#include "frame_test_support.h"
+#include "kit/headless.h"
+#include "kit/registry.h"
+#include "kit/sjis.h"
+#include "kit/system.h"
+#include "kit/window.h"
+#include "support/temp_folder.h"
+#include "writers/config_writer.h"
+
+using namespace tsuzuri;
+
+namespace {
+
+// A game folder with a layout record as the current folder, the kit headless
+// and every entry recorded.
+class ProgramEntry : public ::testing::Test {
+protected:
+    void SetUp() override {
+        old_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir_.path());
+        std::vector<std::uint8_t> record;
+        std::string error;
+        ASSERT_TRUE(tools::ParseConfigText("title = \"テスト\"\ncaption = \"テストの窓\"\n"
+                                           "registry_key = \"Tsuzuri\\\\Entry\"\nregistry_section = \"SEC\"\n"
+                                           "size_preset = 1\n",
+                                           record, error))
+            << error;
+        dir_.write("_CONFIG.TRN", std::string(record.begin(), record.end()));
+        kit::HeadlessReset();
+        frame_test::ResetFrameWorld();
+        GetEngineRuntime() = EngineRuntime{};
+        SetScriptMessagesQuiet(true);
+    }
+    void TearDown() override {
+        kit::HeadlessReset();
+        std::filesystem::current_path(old_);
+        SetScriptMessagesQuiet(false);
+    }
+
+    testing_support::TempFolder dir_;
+    std::filesystem::path old_;
+};
+
+}  // namespace
+
+TEST_F(ProgramEntry, ASecondStartLeavesSilentlyWhileTheFirstRuns) {
+    // The child is forked before the first instance takes the lock, so that
+    // it shares no lock with it and starts like a second program.
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        char c;
+        close(go[1]);
+        if (read(go[0], &c, 1) != 1) _exit(2);
+        kit::HeadlessPushClose();  // were it to start, it would end at once
+        WinMain("");
+        // Nothing read, no window opened, no system data written, and the
+        // first still holds its lock.
+        bool silent = GetEngineRuntime().gameWidth == 0 && !kit::IsKitInitialized() &&
+                      kit::GetHeadlessWindowState().presents == 0 && frame_test::Calls().empty();
+        bool firstUntouched = kit::AcquireInstanceLock(kInstanceLockName) == kit::InstanceLock::HeldElsewhere;
+        _exit(silent && firstUntouched ? 0 : 1);
+    }
+    close(go[0]);
+    ASSERT_EQ(kit::AcquireInstanceLock(kInstanceLockName), kit::InstanceLock::Acquired);
+    ASSERT_EQ(write(go[1], "x", 1), 1);
+    close(go[1]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    kit::ReleaseInstanceLock();
+}
+
+TEST_F(ProgramEntry, AStartRunsUntilTheWindowClosesThenTheExitSteps) {
+    kit::HeadlessPushClose();
+    EXPECT_EQ(WinMain("-debug x"), 0);
+    EXPECT_EQ(GetCommandLine(), "-DEBUG X");
+    EXPECT_EQ(GetEngineRuntime().gameWidth, 800);
+    EXPECT_EQ(GetEngineRuntime().refreshRate, 60);
+    EXPECT_EQ(GetEngineRuntime().pacingClass, 2);
+    EXPECT_EQ(kit::GetHeadlessWindowState().titleUtf8, "テストの窓");
+    EXPECT_FALSE(kit::IsKitInitialized());
+    // One frame ran before the close was seen; the system data was written.
+    EXPECT_EQ(frame_test::CallText(), "buildWindowMenuBar(1) updateSound composeFrame writeSystemData");
+    // The lock was given back.
+    EXPECT_EQ(kit::AcquireInstanceLock(kInstanceLockName), kit::InstanceLock::Acquired);
+    kit::ReleaseInstanceLock();
+}
+
+TEST_F(ProgramEntry, ALockThatCannotBeMadeDoesNotStopTheStart) {
+    std::string runtimeDir = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
+    setenv("XDG_RUNTIME_DIR", (dir_.path() + "/no/such/folder").c_str(), 1);
+    kit::HeadlessPushClose();
+    WinMain("");
+    setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
+    EXPECT_EQ(GetEngineRuntime().gameWidth, 800);
+    EXPECT_NE(frame_test::CallText().find("writeSystemData"), std::string::npos);
+}
+
+TEST_F(ProgramEntry, NoLayoutRecordEndsBeforeAnyWindow) {
+    std::filesystem::remove("_CONFIG.TRN");
+    EXPECT_EQ(WinMain(""), 0);
+    EXPECT_EQ(kit::GetHeadlessWindowState().presents, 0u);
+    EXPECT_EQ(frame_test::CallText(), "");
+}
+
+TEST_F(ProgramEntry, QuittingFromFullScreenComesBackInFullScreen) {
+    ASSERT_TRUE(kit::WriteRegistryInt("Software\\Tsuzuri\\Entry", "SEC", "CFG_SCR", 1));
+    kit::HeadlessPushClose();
+    WinMain("");
+    EXPECT_EQ(GetConfigurationState().screenMode, 0);  // the window was switched back
+    EXPECT_EQ(kit::ReadRegistryInt("Software\\Tsuzuri\\Entry", "SEC", "CFG_SCR", -1), 1);
+}
+
+TEST_F(ProgramEntry, AnExceptionIsShownAndTheEntryReturns) {
+    GetFrameEntries().buildWindowMenuBar = [](int) { throw std::runtime_error("menu broke"); };
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(WinMain(""), 0);
+    std::string shown = testing::internal::GetCapturedStderr();
+    EXPECT_NE(shown.find("menu broke"), std::string::npos);
+    EXPECT_FALSE(kit::IsKitInitialized());
+    EXPECT_EQ(kit::AcquireInstanceLock(kInstanceLockName), kit::InstanceLock::Acquired);
+    kit::ReleaseInstanceLock();
+}
