@@ -9,6 +9,7 @@
 #include "core/script_message.h"
 #include "core/script_variables.h"
 #include "kit/sjis.h"
+#include "support/messages.h"
 #include "script/compiled_script.h"
 #include "script/script_slot.h"
 #include "script/variable_space.h"
@@ -31,7 +32,7 @@ protected:
         static const ScriptVariables kEmpty{};
         GetScriptVariables() = kEmpty;
         SetScriptMessagesQuiet(true);
-        ClearRecentScriptMessages();
+        testing_support::ResetScriptMessages();
     }
     static int Reports(const char* utf8) {
         int n = 0;
@@ -126,7 +127,7 @@ TEST_F(Expressions, OutOfRangeVariablesAreRefusedNotAliased) {
         {"L1000", "変数範囲外 L1000"},   {"Q0", "変数範囲外 Q0"},         {"Q1900", "変数範囲外 Q1900"},
     };
     for (const Case& c : cases) {
-        ClearRecentScriptMessages();
+        testing_support::ResetScriptMessages();
         EXPECT_EQ(Compile(c.text), (Bytes{0xEB, 0x00, 0xFF})) << c.text;
         ASSERT_EQ(GetRecentScriptMessages().size(), 1u) << c.text;
         EXPECT_EQ(GetRecentScriptMessages()[0].kind, kCompileError);

@@ -11,6 +11,7 @@
 #include "core/script_variables.h"
 #include "core/skip_state.h"
 #include "kit/sjis.h"
+#include "support/messages.h"
 #include "script/script_slot.h"
 
 using namespace tsuzuri;
@@ -24,7 +25,7 @@ protected:
         GetScriptVariables() = kEmpty;
         GetSkipState() = SkipState{};
         SetScriptMessagesQuiet(true);
-        ClearRecentScriptMessages();
+        testing_support::ResetScriptMessages();
     }
     ScriptVariables& vars = GetScriptVariables();
 
@@ -82,7 +83,7 @@ TEST_F(VariableSpace, CommandOperandsReadLiteralsAndNone) {
         {65534, 0, true},   {65535, -1, false}, {70000, 0, true},     {-1, 0, true},
     };
     for (const Case& c : cases) {
-        ClearRecentScriptMessages();
+        testing_support::ResetScriptMessages();
         EXPECT_EQ(ReadVariableOrLiteral(c.number), c.value) << c.number;
         EXPECT_EQ(RangeErrors(), c.rangeError ? 1 : 0) << c.number;
     }
@@ -102,7 +103,7 @@ TEST_F(VariableSpace, ExpressionsDrawRandomOperandsFromTheRunTimeGenerator) {
     EXPECT_EQ(RangeErrors(), 0);
 
     for (int number : {57000, 65099, 65535, 70000}) {
-        ClearRecentScriptMessages();
+        testing_support::ResetScriptMessages();
         EXPECT_EQ(ReadVariableOrRandom(number), 0) << number;
         EXPECT_EQ(RangeErrors(), 1) << number;
     }
@@ -132,7 +133,7 @@ TEST_F(VariableSpace, WritesFollowEachBanksRules) {
     EXPECT_EQ(RangeErrors(), 0);
 
     for (int number : {55100, 65535, 70000, -1}) {
-        ClearRecentScriptMessages();
+        testing_support::ResetScriptMessages();
         EXPECT_EQ(WriteVariable(number, 1), 1) << number;
         EXPECT_EQ(RangeErrors(), 1) << number;
     }
