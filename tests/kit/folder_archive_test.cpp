@@ -183,7 +183,9 @@ TEST(FolderArchiveLz, EncoderRoundTrips) {
             out.resize(in.size());
             EXPECT_EQ(out, in);
         }
-        if (in.size() == 100000) EXPECT_LT(stream.size(), 200u);
+        if (in.size() == 100000) {
+            EXPECT_LT(stream.size(), 200u);
+        }
     }
 }
 
