@@ -1,8 +1,11 @@
 #include "kit/window.h"
 
+#include "kit/archive_file_layer.h"
+
 #include <algorithm>
 #include <cmath>
 
+#include "kit/archive_file_layer.h"
 #include "kit/back_buffer.h"
 #include "kit/clock.h"
 #include "kit/sjis.h"
@@ -295,11 +298,14 @@ int InitializeKit() {
     g_active = true;
     ResetPresent();
     ApplyToBackend();
+    // From here on every file the kit opens may come from a folder archive.
+    InitFolderArchives();
     return 0;
 }
 
 int ShutDownKit() {
     if (!g_initialized) return 0;
+    EndFolderArchives();
     ResetTextInputs();
     CloseWindowMenuList();
     ActiveBackend().Close();
