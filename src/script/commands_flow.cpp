@@ -182,9 +182,10 @@ CommandExit HandleOptionCommand(CommandStep& step) {
     SetEngineStateWord(es::kBlockDepth, row);
     const auto r = static_cast<std::size_t>(row);
 
-    std::int32_t preselection = 0;
+    // 64 bits: a 32-bit variable at either edge must not overflow here.
+    std::int64_t preselection = 0;
     if ((opcode == kOpcodeSelect || opcode == kOpcodeCjmp) && variable != kNoVariable) {
-        std::int32_t value = ReadVariableOrRandom(variable);
+        std::int64_t value = ReadVariableOrRandom(variable);
         preselection = opcode == kOpcodeSelect ? value : value + 1;
     }
 
@@ -243,7 +244,7 @@ CommandExit HandleOptionCommand(CommandStep& step) {
         return CommandExit::kRunOn;
     }
     if (preselection != 0) {
-        std::int32_t index = preselection - 1;
+        std::int64_t index = preselection - 1;
         bool known = index >= 0 && index < std::min(optionCount, kOptionsPerRow) &&
                      bodies[static_cast<std::size_t>(index)] >= 0;
         if (!known) ReportScriptMessage(kScriptError, kit::Sj("選択肢の番号が範囲外"));

@@ -2,9 +2,12 @@
 // sources.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "core/engine_state.h"
 #include "core/mode_words.h"
 #include "core/scene_names.h"
+#include "core/script_variables.h"
 #include "interpreter_harness.h"
 #include "script/interpreter.h"
 #include "script/interpreter_hooks.h"
@@ -289,6 +292,31 @@ TEST_F(FlowTest, CjmpTakesValuePlusOne) {
         EXPECT_EQ(V(2), c.expectedV2) << "value " << c.value;
         EXPECT_EQ(V(3), 1);
         EXPECT_EQ(GetCallStack().currentBlockDepth, 0);
+    }
+}
+
+TEST_F(FlowTest, PreselectionAtTheEdgesOfThirtyTwoBitsGoesToTheEnd) {
+    // D variables hold any 32-bit value; a preselection far outside the
+    // options must not overflow on its way to the end of the block.
+    struct Case {
+        const char* command;
+        std::int32_t value;
+    };
+    const Case cases[] = {
+        {"@SELECT D0", std::numeric_limits<std::int32_t>::min()},
+        {"@SELECT D0", std::numeric_limits<std::int32_t>::max()},
+        {"@CJMP D0", std::numeric_limits<std::int32_t>::max()},
+        {"@CJMP D0", std::numeric_limits<std::int32_t>::min()},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        AddScript("MAIN", {c.command, "{", "<A", "!V2=1", "<B", "!V2=2", "}", "!V3=1"});
+        GetScriptVariables().bankD[0] = c.value;
+        Start("MAIN");
+        RunUntilStopped();
+        EXPECT_EQ(V(2), 0) << c.command << " " << c.value;
+        EXPECT_EQ(V(3), 1) << c.command << " " << c.value;
+        EXPECT_EQ(GetCallStack().currentBlockDepth, 0) << c.command << " " << c.value;
     }
 }
 
