@@ -1,6 +1,7 @@
 // The frame function: its binding order over the mode words, the script's
 // budget loop, timed waits, the release of the script's waits, and the
 // modal frames. Every higher-layer call is recorded through the entry table.
+#include "engine/entries/composer_entries.h"
 #include "engine/frame_function.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,6 @@
 #include "core/script_message.h"
 #include "core/script_variables.h"
 #include "core/skip_state.h"
-#include "engine/frame_entries.h"
 #include "frame_test_support.h"
 #include "kit/clock.h"
 #include "kit/headless.h"
@@ -313,7 +313,7 @@ TEST_F(FrameFunction, ModalFrames) {
         SetUp();
         static int s_composeMs;
         s_composeMs = c.composeMs;
-        GetFrameEntries().composeFrame = [] {
+        GetComposerEntries().composeFrame = [] {
             frame_test::Calls().push_back("composeFrame");
             kit::AdvanceVirtualClock(s_composeMs);
         };
