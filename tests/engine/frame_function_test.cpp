@@ -1,7 +1,6 @@
 // The frame function: its binding order over the mode words, the script's
 // budget loop, timed waits, the release of the script's waits, and the
 // modal frames. Every higher-layer call is recorded through the entry table.
-#include "engine/entries/composer_entries.h"
 #include "engine/frame_function.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "core/engine_runtime.h"
+#include "engine/entries/composer_entries.h"
 #include "core/engine_state.h"
 #include "core/mode_words.h"
 #include "core/script_message.h"
@@ -39,6 +39,7 @@ protected:
     }
     void TearDown() override {
         kit::UseVirtualClock(false);
+        frame_test::LeaveFrameWorld();
         SetScriptMessagesQuiet(false);
     }
     static void StartFrame() { GetEngineRuntime().frameStartTime = static_cast<std::int32_t>(kit::GetNowMs()); }

@@ -63,6 +63,18 @@ std::string CallsMatching(const std::string& prefix) {
     return text;
 }
 
+void LeaveFrameWorld() {
+    GetModeWords() = ModeWords{};
+    GetEngineRuntime() = EngineRuntime{};
+    GetScriptVariables() = ScriptVariables{};
+    GetSkipState() = SkipState{};
+    GetGameConfig() = GameConfig{};
+    GetConfigurationState() = ConfigurationState{};
+    ResetInputRouting();
+    PreviousSystemScreenState() = 0;
+    testing_support::RestoreEntryDefaults();
+}
+
 #define RECORD0(table, field) Get##table##Entries().field = [] { Note(#field); }
 #define RECORD1(table, field) Get##table##Entries().field = [](int a) { Note(#field, a); }
 

@@ -41,5 +41,8 @@ std::string CallsMatching(const std::string& prefix);
 // routing state and entry table back to their start and installs the
 // recorders.
 void ResetFrameWorld();
+// Puts the same records and the entry table back to the defaults a fresh
+// program has, so that the next test does not meet the recorders.
+void LeaveFrameWorld();
 
 }  // namespace frame_test

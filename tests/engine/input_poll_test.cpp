@@ -50,7 +50,10 @@ protected:
         GetModeWords().scriptWaitState = kWaitClickClears;
         GetEngineRuntime().frameCounter = 1;
     }
-    void TearDown() override { kit::HeadlessReset(); }
+    void TearDown() override {
+        kit::HeadlessReset();
+        frame_test::LeaveFrameWorld();
+    }
 
     static void Button(int x, int y, int button, bool down) {
         int wx = 0;

@@ -33,6 +33,7 @@ protected:
         GetEngineRuntime().mouseX = 100;
         GetEngineRuntime().mouseY = 100;
     }
+    void TearDown() override { frame_test::LeaveFrameWorld(); }
 };
 
 // The state a routing case starts from; prepare adds what the columns do

@@ -1,8 +1,6 @@
 // The program entry: a second start leaves silently while the first runs, a
 // start runs the loop until the window closes and then its exit steps, and
 // an exception that reaches the entry is shown rather than thrown on.
-#include "engine/entries/interpreter_entries.h"
-#include "engine/entries/system_menu_entries.h"
 #include "engine/program_entry.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +17,8 @@
 #include "core/game_config.h"
 #include "core/script_message.h"
 #include "engine/configuration.h"
+#include "engine/entries/interpreter_entries.h"
+#include "engine/entries/system_menu_entries.h"
 #include "engine/startup.h"
 #include "frame_test_support.h"
 #include "kit/headless.h"
@@ -56,6 +56,7 @@ protected:
     }
     void TearDown() override {
         kit::HeadlessReset();
+        frame_test::LeaveFrameWorld();
         std::filesystem::current_path(old_);
         SetScriptMessagesQuiet(false);
     }
