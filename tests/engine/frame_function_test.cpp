@@ -1,6 +1,6 @@
 // The frame function: its binding order over the mode words, the script's
 // budget loop, timed waits, the release of the script's waits, and the
-// modal frames. Every higher-layer call is recorded through the entry table.
+// modal frames. Every higher-layer call is recorded through the entry tables.
 #include "engine/frame_function.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Input routing: which handler a mouse press, release, move, wheel turn or
 // key reaches in each state, what it answers and the state it leaves. The
-// higher layers' handlers are recorded through the entry table.
+// higher layers' handlers are recorded through the entry tables.
 #include "engine/input_routing.h"
 
 #include <gtest/gtest.h>

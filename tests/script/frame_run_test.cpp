@@ -1,5 +1,5 @@
 // The engine's frame function running real compiled scripts through the
-// interpreter's rows of the entry table: a timed wait and a
+// interpreter's rows of the entry tables: a timed wait and a
 // script started by a dropped file.
 #include <gtest/gtest.h>
 
