@@ -53,7 +53,7 @@ void ReadEveryMember(kit::FolderArchiveContext& archive, std::uint64_t directory
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::FILE* f = std::fopen(TempPath().c_str(), "wb");
     if (!f) return 0;
-    std::fwrite(data, 1, size, f);
+    if (size > 0) std::fwrite(data, 1, size, f);
     std::fclose(f);
     kit::FolderArchiveContext archive;
     if (kit::OpenFolderArchiveFile(archive, TempPath()) == 0) {
