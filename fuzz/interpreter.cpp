@@ -11,8 +11,8 @@
 #include "core/script_message.h"
 #include "core/script_variables.h"
 #include "core/skip_state.h"
+#include "script/desktop_opener.h"
 #include "script/interpreter.h"
-#include "script/interpreter_hooks.h"
 #include "script/script_slot.h"
 
 namespace {
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SetScriptMessagesQuiet(true);
     ClearRecentScriptMessages();
     SetCompiledScriptLoader(&LoadFuzzScript);
-    GetInterpreterHooks().openWithDesktop = [](std::string_view) { return 0; };
+    SetDesktopOpener([](std::string_view) { return 0; });
     ResetInterpreter();
     GetModeWords() = ModeWords{};
     GetSkipState() = SkipState{};

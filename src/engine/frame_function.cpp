@@ -6,11 +6,19 @@
 #include "core/engine_runtime.h"
 #include "core/engine_state.h"
 #include "core/mode_words.h"
-#include "core/quick_button_hooks.h"
 #include "core/script_message.h"
 #include "core/script_variables.h"
 #include "core/skip_state.h"
-#include "engine/frame_entries.h"
+#include "engine/entries/backlog_entries.h"
+#include "engine/entries/composer_entries.h"
+#include "engine/entries/config_screen_entries.h"
+#include "engine/entries/gallery_entries.h"
+#include "engine/entries/interface_part_entries.h"
+#include "engine/entries/interpreter_entries.h"
+#include "engine/entries/manpu_entries.h"
+#include "engine/entries/message_window_entries.h"
+#include "engine/entries/sound_entries.h"
+#include "engine/entries/staff_roll_entries.h"
 #include "engine/input_routing.h"
 #include "engine/title_hooks.h"
 #include "engine/voice_timeline.h"
@@ -39,9 +47,9 @@ void StepAutoModeCountdown() {
     ModeWords& modes = GetModeWords();
     if (modes.messageRevealState != 0 || modes.autoMode == 0 || modes.autoWaitFrames <= 0) return;
     --modes.autoWaitFrames;
-    if (modes.autoWaitFrames == 0 && GetFrameEntries().isVoicePlaying()) modes.autoWaitFrames = 1;
+    if (modes.autoWaitFrames == 0 && GetSoundEntries().isVoicePlaying()) modes.autoWaitFrames = 1;
     if (modes.autoWaitFrames != 0) return;
-    if (modes.scriptWaitState == kWaitClickClears) GetFrameEntries().clearMessage();
+    if (modes.scriptWaitState == kWaitClickClears) GetMessageWindowEntries().clearMessage();
     modes.scriptWaitState = kWaitNone;
 }
 
@@ -62,11 +70,10 @@ int ElapsedSinceFrameStart() {
 }
 
 void RunScriptBudget() {
-    FrameEntries& entries = GetFrameEntries();
     ModeWords& modes = GetModeWords();
     std::int32_t& scriptRunOn = GetScriptVariables().engineState[es::kScriptRunOnCount];
     for (int records = 1;; ++records) {
-        int result = entries.executeScriptStep(0) & 0xFF;
+        int result = GetInterpreterEntries().executeScriptStep(0) & 0xFF;
         bool atOnce;
         if (TakeRunOn(modes.runOnCount) || TakeRunOn(scriptRunOn)) {
             modes.yieldRequest = 0;
@@ -94,13 +101,12 @@ void RunScriptBudget() {
 }
 
 void RunScriptScene() {
-    FrameEntries& entries = GetFrameEntries();
     ModeWords& modes = GetModeWords();
     // Skipping releases the click waits at once; the script runs on in this
     // same frame.
     if (GetSkipState().skipMode != 0) {
         if (modes.scriptWaitState == kWaitClickClears) {
-            entries.clearMessage();
+            GetMessageWindowEntries().clearMessage();
             modes.scriptWaitState = kWaitNone;
         } else if (modes.scriptWaitState == kWaitClickKeeps) {
             modes.scriptWaitState = kWaitNone;
@@ -115,13 +121,13 @@ void RunScriptScene() {
         StepAutoModeCountdown();
         break;
     case kWaitVoice:
-        if (!entries.isVoicePlaying()) modes.scriptWaitState = kWaitNone;
+        if (!GetSoundEntries().isVoicePlaying()) modes.scriptWaitState = kWaitNone;
         break;
     case kWaitSe:
-        if (!entries.isSePlaying()) modes.scriptWaitState = kWaitNone;
+        if (!GetSoundEntries().isSePlaying()) modes.scriptWaitState = kWaitNone;
         break;
     case kWaitVoiceAndSe:
-        if (!entries.isVoicePlaying() && !entries.isSePlaying()) modes.scriptWaitState = kWaitNone;
+        if (!GetSoundEntries().isVoicePlaying() && !GetSoundEntries().isSePlaying()) modes.scriptWaitState = kWaitNone;
         break;
     case kWaitBgMovement:
         if (GetEngineStateWord(es::kBgViewMoving) == 0) modes.scriptWaitState = kWaitNone;
@@ -130,7 +136,7 @@ void RunScriptScene() {
         break;
     }
     RunVoiceTimeline();
-    entries.stepManpuSlots();
+    GetManpuEntries().stepManpuSlots();
 }
 
 namespace {
@@ -138,7 +144,6 @@ namespace {
 // Everything between the sound update and the composition. A used input,
 // a timed wait, an effect or a panel ends the frame's work early.
 void RunFrameDispatch() {
-    FrameEntries& entries = GetFrameEntries();
     ModeWords& modes = GetModeWords();
     EngineRuntime& runtime = GetEngineRuntime();
     if (PollInputEvents() != 0) return;
@@ -151,7 +156,7 @@ void RunFrameDispatch() {
 
     // A system screen closed since the last dispatch: the quick buttons'
     // hover is out of date.
-    if (modes.systemScreenState == 0 && g_previousSystemScreenState != 0) CallUpdateQuickButtonHover();
+    if (modes.systemScreenState == 0 && g_previousSystemScreenState != 0) GetInterfacePartEntries().updateQuickButtonHover();
     g_previousSystemScreenState = modes.systemScreenState;
 
     switch (modes.systemScreenState) {
@@ -159,10 +164,10 @@ void RunFrameDispatch() {
     case 7:  // the panic picture: the scene runs on underneath
         break;
     case 2:
-        entries.stepTextBacklog();
+        GetBacklogEntries().stepTextBacklog();
         return;
     case 4:
-        entries.stepConfigScreen();
+        GetConfigScreenEntries().stepConfigScreen();
         return;
     case 6:
         StepTitleHookScreen();
@@ -176,18 +181,18 @@ void RunFrameDispatch() {
         RunScriptScene();
         break;
     case kSceneChoices:
-        entries.stepManpuSlots();
+        GetManpuEntries().stepManpuSlots();
         break;
     case kSceneBattle:
-        entries.stepManpuSlots();
+        GetManpuEntries().stepManpuSlots();
         StepBattleGame();
         break;
     case kSceneGallery:
-        entries.stepGallery();
+        GetGalleryEntries().stepGallery();
         break;
     case kSceneStaffRoll:
-        if (runtime.rollStepsScript != 0) entries.executeScriptStep(0);
-        entries.stepStaffRoll();
+        if (runtime.rollStepsScript != 0) GetInterpreterEntries().executeScriptStep(0);
+        GetStaffRollEntries().stepStaffRoll();
         break;
     default:  // stopped, click map, scenario tree, the title's scene
         break;
@@ -197,17 +202,17 @@ void RunFrameDispatch() {
 }  // namespace
 
 void RunFrame() {
-    GetFrameEntries().updateSound();
+    GetSoundEntries().updateSound();
     RunFrameDispatch();
-    GetFrameEntries().composeFrame();
+    GetComposerEntries().composeFrame();
 }
 
 int RunModalFrameWithInput() {
     EngineRuntime& runtime = GetEngineRuntime();
     runtime.frameStartTime = static_cast<std::int32_t>(kit::GetNowMs());
     PollInputEvents();
-    GetFrameEntries().updateSound();
-    GetFrameEntries().composeFrame();
+    GetSoundEntries().updateSound();
+    GetComposerEntries().composeFrame();
     runtime.catchUpSteps = ModalCatchUpSteps(ElapsedSinceFrameStart());
     kit::PresentBackBuffer();
     return runtime.catchUpSteps;
@@ -215,7 +220,7 @@ int RunModalFrameWithInput() {
 
 int FlipModalFrame() {
     EngineRuntime& runtime = GetEngineRuntime();
-    GetFrameEntries().updateSound();
+    GetSoundEntries().updateSound();
     runtime.catchUpSteps = ModalCatchUpSteps(ElapsedSinceFrameStart());
     kit::PresentBackBuffer();
     return runtime.catchUpSteps;

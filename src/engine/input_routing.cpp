@@ -7,11 +7,29 @@
 #include "core/engine_state.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
-#include "core/quick_button_hooks.h"
 #include "core/script_variables.h"
 #include "core/skip_state.h"
 #include "engine/configuration.h"
-#include "engine/frame_entries.h"
+#include "engine/entries/backlog_entries.h"
+#include "engine/entries/battle_entries.h"
+#include "engine/entries/choice_entries.h"
+#include "engine/entries/click_map_entries.h"
+#include "engine/entries/config_screen_entries.h"
+#include "engine/entries/confirm_panel_entries.h"
+#include "engine/entries/gallery_entries.h"
+#include "engine/entries/interface_part_entries.h"
+#include "engine/entries/interpreter_entries.h"
+#include "engine/entries/layer_entries.h"
+#include "engine/entries/manpu_entries.h"
+#include "engine/entries/message_window_entries.h"
+#include "engine/entries/movie_entries.h"
+#include "engine/entries/save_load_screen_entries.h"
+#include "engine/entries/seltree_entries.h"
+#include "engine/entries/sound_entries.h"
+#include "engine/entries/staff_roll_entries.h"
+#include "engine/entries/system_definition_entries.h"
+#include "engine/entries/system_menu_entries.h"
+#include "engine/entries/transition_entries.h"
 #include "engine/picture_lookup.h"
 #include "engine/scene_resets.h"
 #include "engine/screen_modes.h"
@@ -50,16 +68,16 @@ bool IsOutsideGameArea() {
 void ReleaseClickClearsWait() {
     ModeWords& modes = GetModeWords();
     if (modes.messageRevealState != 0) {
-        GetFrameEntries().finishGlyphReveal();
+        GetMessageWindowEntries().finishGlyphReveal();
         return;
     }
-    GetFrameEntries().clearMessage();
+    GetMessageWindowEntries().clearMessage();
     modes.scriptWaitState = kWaitNone;
 }
 
 void ShowHiddenTextWindow() {
-    GetFrameEntries().updateWindowMenuEnable(0);
-    GetFrameEntries().openTextWindow(500);
+    GetSystemMenuEntries().updateWindowMenuEnable(0);
+    GetInterfacePartEntries().openTextWindow(500);
     GetModeWords().systemScreenState = 0;
 }
 
@@ -87,9 +105,8 @@ bool TakeDroppedScript() {
     if (kit::PopDroppedFilePath(path) == 0) {
         ResetToScriptMode();
         GetModeWords().sceneMode = kSceneScript;
-        FrameEntries& entries = GetFrameEntries();
-        entries.resetMainScriptDepths();
-        entries.jumpToScriptLabel(ScriptNameFromPath(path), 0);
+        GetInterpreterEntries().resetMainScriptDepths();
+        GetInterpreterEntries().jumpToScriptLabel(ScriptNameFromPath(path), 0);
         ResetSpritePositions();
     }
     kit::ClearDroppedFiles();  // further names dropped at the same time are forgotten
@@ -101,8 +118,7 @@ bool TakeDroppedScript() {
 enum class MenuOutcome { kUsed, kContinue };
 
 void OpenConfirmation(std::string_view key, int kind) {
-    FrameEntries& entries = GetFrameEntries();
-    entries.openConfirmPanel(entries.getConfirmText(key), kind);
+    GetConfirmPanelEntries().openConfirmPanel(GetSystemDefinitionEntries().getConfirmText(key), kind);
 }
 
 MenuOutcome ReturnToTitle() {
@@ -113,13 +129,13 @@ MenuOutcome ReturnToTitle() {
     // The staff roll has no panel: the title comes back at once.
     ResetToScriptMode();
     SetEngineStateWord(es::kGameMode, 0);
-    GetFrameEntries().setBackground("S000", 1);
-    GetFrameEntries().jumpToScriptLabel("stitle", 0);
+    GetLayerEntries().setBackground("S000", 1);
+    GetInterpreterEntries().jumpToScriptLabel("stitle", 0);
     return MenuOutcome::kUsed;
 }
 
 MenuOutcome ShowStandardSize() {
-    if (GetFrameEntries().isPictureSequenceRunning()) return MenuOutcome::kUsed;
+    if (GetMovieEntries().isPictureSequenceRunning()) return MenuOutcome::kUsed;
     kit::DeleteWindowMenuItem(kit::Sj("標準サイズ"));
     g_standardSizeItemShown = 0;
     GetEngineRuntime().windowExtendRate = 1.0;
@@ -135,14 +151,14 @@ struct MenuRoute {
 // In the order the picks are looked at; the first pick found is acted on
 // and the others stay for the next poll.
 const MenuRoute kMenuRoutes[] = {
-    {"セーブ", [] { GetFrameEntries().openSaveLoadScreen(1, 1); return MenuOutcome::kUsed; }},
+    {"セーブ", [] { GetSaveLoadScreenEntries().openSaveLoadScreen(1, 1); return MenuOutcome::kUsed; }},
     {"ロード",
      [] {
-         GetFrameEntries().openSaveLoadScreen(0, 1);
+         GetSaveLoadScreenEntries().openSaveLoadScreen(0, 1);
          GetEngineRuntime().mouseButtons = 0;
          return MenuOutcome::kUsed;
      }},
-    {"設定", [] { GetFrameEntries().openConfigScreen(1); return MenuOutcome::kUsed; }},
+    {"設定", [] { GetConfigScreenEntries().openConfigScreen(1); return MenuOutcome::kUsed; }},
     {"終了", [] { OpenConfirmation("CONFIRM_EXIT", 2); return MenuOutcome::kUsed; }},
     {"ゲーム終了", [] { OpenConfirmation("CONFIRM_EXIT", 2); return MenuOutcome::kUsed; }},
     {"回想終了", [] { OpenConfirmation("CONFIRM_KAISO", 8); return MenuOutcome::kUsed; }},
@@ -150,18 +166,17 @@ const MenuRoute kMenuRoutes[] = {
     {"標準サイズ", ShowStandardSize},
     {"最大化",
      [] {
-         if (!GetFrameEntries().isPictureSequenceRunning()) SetScreenMode(kMaximizedMode);
+         if (!GetMovieEntries().isPictureSequenceRunning()) SetScreenMode(kMaximizedMode);
          return MenuOutcome::kUsed;
      }},
 };
 
 bool TakeWindowMenuPicks() {
     if (GetConfigurationState().screenMode != kWindowMode) return false;
-    FrameEntries& entries = GetFrameEntries();
     // While media or a manga-symbol wait holds the screen every pick is
     // dropped, none kept for later: a pick acted on after a movie would come
     // as a surprise.
-    bool busy = GetModeWords().manpuWaitMode != 0 || entries.isMovieOpen() || entries.isPictureSequenceRunning();
+    bool busy = GetModeWords().manpuWaitMode != 0 || GetMovieEntries().isMovieOpen() || GetMovieEntries().isPictureSequenceRunning();
     for (const MenuRoute& route : kMenuRoutes) {
         if (kit::TakeWindowMenuItemSelected(kit::Sj(route.utf8Name)) == 0 || busy) continue;
         if (route.act() == MenuOutcome::kUsed) return true;
@@ -259,31 +274,31 @@ void PageKey(int delta, bool opensBacklog) {
     ModeWords& modes = GetModeWords();
     if (modes.systemScreenState == 3) {
         GetEngineRuntime().wheelDelta = delta;
-        GetFrameEntries().scrollSceneBacklogByWheel();
+        GetBacklogEntries().scrollSceneBacklogByWheel();
     } else if (opensBacklog && InSceneModes1To3(modes.sceneMode)) {
-        GetFrameEntries().openSceneBacklog();
+        GetBacklogEntries().openSceneBacklog();
     }
 }
 
 const KeyRoute kKeyRoutes[] = {
     {scan_code::kEscape, -1, KeyCondition::kAlways, [] { HandleMouseDown(kRightButton); }},
-    {scan_code::kBackspace, -1, KeyCondition::kGameStarted, [] { GetFrameEntries().executeQuickButton(3); }},
+    {scan_code::kBackspace, -1, KeyCondition::kGameStarted, [] { GetInterfacePartEntries().executeQuickButton(3); }},
     {scan_code::kW, kKeyW, KeyCondition::kAlways,
      [] { SetScreenMode(GetConfigurationState().screenMode == kMaximizedMode ? kWindowMode : kMaximizedMode); }},
-    {scan_code::kR, kKeyR, KeyCondition::kGameStarted, [] { GetFrameEntries().executeQuickButton(10); }},
+    {scan_code::kR, kKeyR, KeyCondition::kGameStarted, [] { GetInterfacePartEntries().executeQuickButton(10); }},
     {scan_code::kEnter, -1, KeyCondition::kAlways, [] { HandleMouseDown(kLeftButton); }},
     {scan_code::kKeypadEnter, -1, KeyCondition::kAlways, [] { HandleMouseDown(kLeftButton); }},
-    {scan_code::kLeftCtrl, -1, KeyCondition::kAlways, [] { GetFrameEntries().stopVoice(); SetCtrlSkip(1); }},
-    {scan_code::kRightCtrl, -1, KeyCondition::kAlways, [] { GetFrameEntries().stopVoice(); SetCtrlSkip(1); }},
-    {scan_code::kA, kKeyA, KeyCondition::kGameStarted, [] { GetFrameEntries().executeQuickButton(4); }},
-    {scan_code::kS, kKeysSaveLoad, KeyCondition::kInGame, [] { GetFrameEntries().executeQuickButton(5); }},
-    {scan_code::kL, kKeysSaveLoad, KeyCondition::kAlways, [] { GetFrameEntries().executeQuickButton(6); }},
+    {scan_code::kLeftCtrl, -1, KeyCondition::kAlways, [] { GetSoundEntries().stopVoice(); SetCtrlSkip(1); }},
+    {scan_code::kRightCtrl, -1, KeyCondition::kAlways, [] { GetSoundEntries().stopVoice(); SetCtrlSkip(1); }},
+    {scan_code::kA, kKeyA, KeyCondition::kGameStarted, [] { GetInterfacePartEntries().executeQuickButton(4); }},
+    {scan_code::kS, kKeysSaveLoad, KeyCondition::kInGame, [] { GetInterfacePartEntries().executeQuickButton(5); }},
+    {scan_code::kL, kKeysSaveLoad, KeyCondition::kAlways, [] { GetInterfacePartEntries().executeQuickButton(6); }},
     {scan_code::kSpace, -1, KeyCondition::kGameStarted,
      [] {
          if (GetModeWords().systemScreenState == 1)
              ShowHiddenTextWindow();
          else if (GetEngineStateWord(es::kTextWindowShown) != 0)
-             GetFrameEntries().executeQuickButton(2);
+             GetInterfacePartEntries().executeQuickButton(2);
      }},
     {scan_code::kUp, kKeysUpDown, KeyCondition::kGameStarted, [] { WheelByKey(2); }},
     {scan_code::kPageUp, kKeysPage, KeyCondition::kGameStarted, [] { PageKey(2, true); }},
@@ -309,19 +324,18 @@ bool KeyAllowed(const KeyRoute& route) {
 // (the click is not used), 2 the screen transition is cut short.
 int ClickDuringEffect(bool& decided) {
     ModeWords& modes = GetModeWords();
-    FrameEntries& entries = GetFrameEntries();
     decided = true;
     if (modes.effectBusy == kEffectBlocking) {
         if (GetEngineStateWord(es::kMovieNotSkippable) != 1) {
-            if (entries.movieDisplayKind() == 0 && entries.isPictureSequenceRunning()) {
-                entries.stopPictureSequence();
-                entries.fadeStopSeOneShot();
+            if (GetMovieEntries().movieDisplayKind() == 0 && GetMovieEntries().isPictureSequenceRunning()) {
+                GetMovieEntries().stopPictureSequence();
+                GetSoundEntries().fadeStopSeOneShot();
                 modes.effectBusy = kEffectNone;
-                entries.updateWindowMenuEnable(0);
+                GetSystemMenuEntries().updateWindowMenuEnable(0);
             }
             EngineRuntime& runtime = GetEngineRuntime();
-            if (entries.movieDisplayKind() == 2 && runtime.movieEnded == 0 && entries.isMovieOpen()) {
-                entries.closeMovieByClick();
+            if (GetMovieEntries().movieDisplayKind() == 2 && runtime.movieEnded == 0 && GetMovieEntries().isMovieOpen()) {
+                GetMovieEntries().closeMovieByClick();
                 runtime.movieEnded = 0;
                 modes.effectBusy = kEffectNone;
                 DeleteExtractedMovie();
@@ -331,7 +345,7 @@ int ClickDuringEffect(bool& decided) {
     }
     if (modes.effectBusy == kEffectTransition) {
         SetEngineStateWord(es::kTransitionClickSkipped, 1);
-        entries.cutTransitionShort();
+        GetTransitionEntries().cutTransitionShort();
         modes.effectBusy = kEffectNone;
         SetEngineStateWord(es::kTransitionSpeed, 0);
         return 1;
@@ -343,30 +357,29 @@ int ClickDuringEffect(bool& decided) {
 // Step 7: the open system screen takes the click.
 bool ClickOnSystemScreen(int flags) {
     ModeWords& modes = GetModeWords();
-    FrameEntries& entries = GetFrameEntries();
     switch (modes.systemScreenState) {
     case 1:
         ShowHiddenTextWindow();
         return true;
     case 2:
-        entries.handleTextBacklogClick(flags);
+        GetBacklogEntries().handleTextBacklogClick(flags);
         return true;
     case 3:
-        entries.handleSceneBacklogClick(flags);
+        GetBacklogEntries().handleSceneBacklogClick(flags);
         return true;
     case 4:
-        entries.handleConfigScreenClick(flags);
+        GetConfigScreenEntries().handleConfigScreenClick(flags);
         return true;
     case 5:
-        entries.handleSaveLoadScreenClick(flags);
+        GetSaveLoadScreenEntries().handleSaveLoadScreenClick(flags);
         return true;
     case 6:
         HandleTitleHookScreenClick(flags);
         return true;
     case 7:  // the panic picture: the sound comes back
         modes.systemScreenState = 0;
-        entries.applyVolumes();
-        entries.deletePanicPicture();
+        GetSoundEntries().applyVolumes();
+        GetInterfacePartEntries().deletePanicPicture();
         return true;
     default:
         return false;
@@ -377,45 +390,44 @@ bool ClickOnSystemScreen(int flags) {
 // the script's wait.
 int ClickOnScene(int flags) {
     ModeWords& modes = GetModeWords();
-    FrameEntries& entries = GetFrameEntries();
     switch (modes.sceneMode) {
     case kSceneScript: {
-        entries.skipPendingControlDelay();
+        GetMessageWindowEntries().skipPendingControlDelay();
         if (IsOutsideGameArea()) return 0;
         SkipState& skip = GetSkipState();
         if (skip.skipMode != 0) {
             skip.skipMode = 0;
             skip.skipRequest = 0;
             SetEngineStateWord(es::kSkipMirror, 0);
-            CallUpdateQuickButtonHover();
+            GetInterfacePartEntries().updateQuickButtonHover();
             return 1;
         }
         if (modes.autoMode != 0) {
             modes.autoMode = 0;
-            CallUpdateQuickButtonHover();
+            GetInterfacePartEntries().updateQuickButtonHover();
             return 1;
         }
-        return entries.clickQuickButton(flags) ? 1 : -1;
+        return GetInterfacePartEntries().clickQuickButton(flags) ? 1 : -1;
     }
     case kSceneChoices:
-        if (entries.clickQuickButton(flags)) return 1;
+        if (GetInterfacePartEntries().clickQuickButton(flags)) return 1;
         [[fallthrough]];
     case kSceneClickMap:
-        if (entries.isClickMapShown() && entries.clickQuickButton(flags)) return 1;
-        entries.decideChoice(flags);
+        if (GetClickMapEntries().isClickMapShown() && GetInterfacePartEntries().clickQuickButton(flags)) return 1;
+        GetChoiceEntries().decideChoice(flags);
         return 1;
     case kSceneBattle:
-        entries.skipPendingControlDelay();
-        entries.handleBattleGameClick(flags);
+        GetMessageWindowEntries().skipPendingControlDelay();
+        GetBattleEntries().handleBattleGameClick(flags);
         return 1;
     case kSceneGallery:
-        entries.handleGalleryClick(flags);
+        GetGalleryEntries().handleGalleryClick(flags);
         return 1;
     case kSceneStaffRoll:
-        entries.handleStaffRollClick(flags);
+        GetStaffRollEntries().handleStaffRollClick(flags);
         return 1;
     case kSceneScenarioTree:
-        entries.handleSeltreeClick(flags);
+        GetSeltreeEntries().handleSeltreeClick(flags);
         return 1;
     case kSceneTitleHook:
         HandleTitleHookSceneClick(flags);
@@ -431,7 +443,7 @@ int ClickOnScriptWait(int flags) {
     ModeWords& modes = GetModeWords();
     switch (modes.scriptWaitState) {
     case kWaitNone:
-        GetFrameEntries().finishGlyphRevealIfShowing();
+        GetMessageWindowEntries().finishGlyphRevealIfShowing();
         return 1;
     case kWaitClickClears:
         ReleaseClickClearsWait();
@@ -471,19 +483,18 @@ int PollInputEvents() {
 
 int HandleMouseDown(int flags) {
     ModeWords& modes = GetModeWords();
-    FrameEntries& entries = GetFrameEntries();
     const EngineRuntime& runtime = GetEngineRuntime();
 
-    if (modes.sceneMode >= kSceneScript && modes.sceneMode <= kSceneGallery && !entries.choiceHasCancelTarget() &&
-        entries.handleSystemMenuClick(flags))
+    if (modes.sceneMode >= kSceneScript && modes.sceneMode <= kSceneGallery && !GetChoiceEntries().choiceHasCancelTarget() &&
+        GetSystemMenuEntries().handleSystemMenuClick(flags))
         return 1;
     if (runtime.mouseY < 0) return 0;  // above the game area
     if (modes.confirmPanelKind != 0) {
-        entries.handleConfirmPanelClick(flags);
+        GetConfirmPanelEntries().handleConfirmPanelClick(flags);
         return 1;
     }
     if (modes.timedWaitMs != 0 && GetEngineStateWord(es::kWaitsNotSkippable) == 0) modes.timedWaitMs = 0;
-    if ((flags & kLeftButton) != 0 && GetUserConfigurationWord(kVoiceContinuesWord) == 0) entries.stopVoice();
+    if ((flags & kLeftButton) != 0 && GetUserConfigurationWord(kVoiceContinuesWord) == 0) GetSoundEntries().stopVoice();
     if (modes.inlineClickWait == 1) modes.inlineClickWait = 2;
     if (ClickOnSystemScreen(flags)) return 1;
 
@@ -492,7 +503,7 @@ int HandleMouseDown(int flags) {
     int used = ClickDuringEffect(decided);
     if (decided) return used;
     if (modes.manpuWaitMode == 2 && (flags & kLeftButton) != 0) {
-        entries.skipManpuOnClick();
+        GetManpuEntries().skipManpuOnClick();
         return 1;
     }
     int scene = ClickOnScene(flags);
@@ -502,13 +513,12 @@ int HandleMouseDown(int flags) {
 
 int HandleMouseUp(int flags) {
     ModeWords& modes = GetModeWords();
-    FrameEntries& entries = GetFrameEntries();
     switch (modes.systemScreenState) {
     case 2:
-        entries.releaseTextBacklogButton();
+        GetBacklogEntries().releaseTextBacklogButton();
         return 1;
     case 4:
-        entries.releaseConfigScreenButton();
+        GetConfigScreenEntries().releaseConfigScreenButton();
         return 1;
     case 6:
         ReleaseTitleHookScreenButton();
@@ -518,16 +528,16 @@ int HandleMouseUp(int flags) {
     }
     switch (modes.sceneMode) {
     case kSceneScript:
-        entries.releaseQuickButton();
+        GetInterfacePartEntries().releaseQuickButton();
         return 0;
     case kSceneBattle:
-        entries.releaseBattleGameButton();
+        GetBattleEntries().releaseBattleGameButton();
         return 0;
     case kSceneGallery:
-        entries.releaseGalleryButton();
+        GetGalleryEntries().releaseGalleryButton();
         return 0;
     case kSceneScenarioTree:
-        entries.releaseSeltreeButton();
+        GetSeltreeEntries().releaseSeltreeButton();
         return 1;
     default:
         return 0;
@@ -536,22 +546,21 @@ int HandleMouseUp(int flags) {
 
 void HandleMouseMove() {
     ModeWords& modes = GetModeWords();
-    FrameEntries& entries = GetFrameEntries();
     if (modes.confirmPanelKind != 0) {
-        entries.updateConfirmPanelHover();
+        GetConfirmPanelEntries().updateConfirmPanelHover();
         return;
     }
     switch (modes.systemScreenState) {
     case 2:
-        entries.updateTextBacklogHover();
+        GetBacklogEntries().updateTextBacklogHover();
         return;
     case 4:
-        entries.updateSystemMenuHover();
-        entries.updateConfigScreenHover();
+        GetSystemMenuEntries().updateSystemMenuHover();
+        GetConfigScreenEntries().updateConfigScreenHover();
         return;
     case 5:
-        entries.updateSystemMenuHover();
-        entries.updateSaveLoadScreenHover();
+        GetSystemMenuEntries().updateSystemMenuHover();
+        GetSaveLoadScreenEntries().updateSaveLoadScreenHover();
         return;
     case 6:
         UpdateTitleHookScreenHover();
@@ -559,28 +568,28 @@ void HandleMouseMove() {
     default:
         break;
     }
-    if (modes.sceneMode >= kSceneScript && modes.sceneMode <= kSceneGallery) entries.updateSystemMenuHover();
+    if (modes.sceneMode >= kSceneScript && modes.sceneMode <= kSceneGallery) GetSystemMenuEntries().updateSystemMenuHover();
     switch (modes.sceneMode) {
     case kSceneScript:
-        CallUpdateQuickButtonHover();
+        GetInterfacePartEntries().updateQuickButtonHover();
         break;
     case kSceneChoices:
-        CallUpdateQuickButtonHover();
-        entries.updateChoiceHover();
-        if (entries.isClickMapShown()) CallUpdateQuickButtonHover();
+        GetInterfacePartEntries().updateQuickButtonHover();
+        GetChoiceEntries().updateChoiceHover();
+        if (GetClickMapEntries().isClickMapShown()) GetInterfacePartEntries().updateQuickButtonHover();
         break;
     case kSceneClickMap:
-        entries.updateChoiceHover();
-        if (entries.isClickMapShown()) CallUpdateQuickButtonHover();
+        GetChoiceEntries().updateChoiceHover();
+        if (GetClickMapEntries().isClickMapShown()) GetInterfacePartEntries().updateQuickButtonHover();
         break;
     case kSceneBattle:
-        entries.updateBattleGameHover();
+        GetBattleEntries().updateBattleGameHover();
         break;
     case kSceneGallery:
-        entries.updateGalleryHover();
+        GetGalleryEntries().updateGalleryHover();
         break;
     case kSceneScenarioTree:
-        entries.updateSeltreeHover();
+        GetSeltreeEntries().updateSeltreeHover();
         break;
     default:
         break;
@@ -589,12 +598,11 @@ void HandleMouseMove() {
 
 int HandleMouseWheel() {
     ModeWords& modes = GetModeWords();
-    FrameEntries& entries = GetFrameEntries();
     int delta = GetEngineRuntime().wheelDelta;
-    if (entries.isPictureSequenceRunning()) return 0;
+    if (GetMovieEntries().isPictureSequenceRunning()) return 0;
     if (modes.confirmPanelKind != 0) return 1;  // swallowed
     if (modes.sceneMode == kSceneGallery) {
-        entries.scrollGalleryByWheel();
+        GetGalleryEntries().scrollGalleryByWheel();
         return 1;
     }
     if (GameMode() == 0) return 0;
@@ -603,10 +611,10 @@ int HandleMouseWheel() {
     case 7:
         break;
     case 2:
-        entries.scrollTextBacklogByWheel();
+        GetBacklogEntries().scrollTextBacklogByWheel();
         return 1;
     case 3:
-        entries.scrollSceneBacklogByWheel();
+        GetBacklogEntries().scrollSceneBacklogByWheel();
         return 1;
     case 6:
         ScrollTitleHookScreenByWheel();
@@ -617,7 +625,7 @@ int HandleMouseWheel() {
     if (InSceneModes1To3(modes.sceneMode)) {
         if (IsOutsideGameArea()) return 0;
         if (delta < 0) {  // toward the player: like a click on a message wait
-            if (GetUserConfigurationWord(kVoiceContinuesWord) == 0) entries.stopVoice();
+            if (GetUserConfigurationWord(kVoiceContinuesWord) == 0) GetSoundEntries().stopVoice();
             if (modes.scriptWaitState == kWaitClickClears)
                 ReleaseClickClearsWait();
             else if (modes.scriptWaitState == kWaitClickKeeps)
@@ -625,11 +633,11 @@ int HandleMouseWheel() {
             return 1;
         }
         if (delta > 0 && modes.messageRevealState == 0) {  // away: the backlog
-            entries.finishGlyphRevealIfShowing();
+            GetMessageWindowEntries().finishGlyphRevealIfShowing();
             if (GetUserConfigurationWord(kWheelOpensTextBacklog) != 0)
-                entries.openTextBacklog();
+                GetBacklogEntries().openTextBacklog();
             else
-                entries.openSceneBacklog();
+                GetBacklogEntries().openSceneBacklog();
             return 1;
         }
         return 0;

@@ -6,7 +6,10 @@
 #include "core/game_config.h"
 #include "engine/configuration.h"
 #include "engine/debug_logs.h"
-#include "engine/frame_entries.h"
+#include "engine/entries/frame_loop_entries.h"
+#include "engine/entries/image_cache_entries.h"
+#include "engine/entries/save_entries.h"
+#include "engine/entries/system_menu_entries.h"
 #include "engine/frame_loop.h"
 #include "engine/screen_modes.h"
 #include "engine/startup.h"
@@ -28,7 +31,7 @@ std::string g_commandLine;
 
 // The kit keeps the function it calls after a lost device; the entry that
 // the image cache registers may change after it was handed over.
-void CallOnGraphicsLost() { GetFrameEntries().onGraphicsLost(); }
+void CallOnGraphicsLost() { GetImageCacheEntries().onGraphicsLost(); }
 
 // Steps 4 to 12: settings the kit records until it is initialised.
 void SetUpKit() {
@@ -60,7 +63,7 @@ void SetUpKit() {
     kit::ChangeWindowMode(1);
     kit::SetRunWhileInactive(1);
     kit::SetMainWindowTitle(config.windowCaption);
-    GetFrameEntries().buildWindowMenuBar(1);
+    GetSystemMenuEntries().buildWindowMenuBar(1);
 }
 
 // Steps 17 to 21.
@@ -72,7 +75,8 @@ void RunExitSteps() {
         SetScreenMode(kWindowMode);
         WriteGameRegistryInt("CFG_SCR", kFullScreenMode);
     }
-    GetFrameEntries().writeSystemData();
+    // Settings never read are not stored over the player's file.
+    if (GetStartupState().systemDataRead) GetSaveEntries().writeSaveFile(0);
     // The desktop's bars need no restoring here: the window never hid them.
     kit::ShutDownKit();
 }
@@ -80,7 +84,7 @@ void RunExitSteps() {
 void RunProgram() {
     if (LoadConfiguration()) return;  // no layout record: nothing to run
     SetUpKit();
-    GetScreenModeHooks().measureRefreshRate = MeasureRefreshRate;
+    GetFrameLoopEntries().measureRefreshRate = MeasureRefreshRate;
     InitializeEngine();
     kit::SetGraphicsRestoreCallback(CallOnGraphicsLost);
     MeasureRefreshRate();

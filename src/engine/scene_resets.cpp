@@ -10,6 +10,25 @@
 #include "core/script_variables.h"
 #include "engine/data_archive.h"
 #include "engine/diagnostics.h"
+#include "engine/entries/backlog_entries.h"
+#include "engine/entries/battle_entries.h"
+#include "engine/entries/choice_entries.h"
+#include "engine/entries/click_map_entries.h"
+#include "engine/entries/config_screen_entries.h"
+#include "engine/entries/gallery_entries.h"
+#include "engine/entries/image_cache_entries.h"
+#include "engine/entries/interface_part_entries.h"
+#include "engine/entries/interpreter_entries.h"
+#include "engine/entries/layer_entries.h"
+#include "engine/entries/manpu_entries.h"
+#include "engine/entries/message_window_entries.h"
+#include "engine/entries/save_load_screen_entries.h"
+#include "engine/entries/seltree_entries.h"
+#include "engine/entries/sound_entries.h"
+#include "engine/entries/staff_roll_entries.h"
+#include "engine/entries/system_definition_entries.h"
+#include "engine/entries/system_menu_entries.h"
+#include "engine/entries/transition_entries.h"
 #include "engine/title_hooks.h"
 #include "kit/soft_image.h"
 
@@ -19,7 +38,6 @@ namespace es = engine_state;
 
 namespace {
 
-SceneResetEntries g_entries;
 std::int32_t g_revealSpeed = 180;
 
 constexpr int kRevealInstant = 255;
@@ -52,10 +70,10 @@ constexpr std::array<int, 15> kOffsetsOther = {0,    -200, 200,  -320, 0,   320,
 void CloseSystemScreen(ModeWords& modes) {
     switch (modes.systemScreenState) {
         case 1: modes.systemScreenState = 0; break;
-        case 2: g_entries.closeTextBacklog(); break;
-        case 3: g_entries.closeSceneBacklog(); break;
-        case 4: g_entries.closeConfigScreen(1); break;  // the changes are cancelled
-        case 5: g_entries.closeSaveLoadScreen(); break;
+        case 2: GetBacklogEntries().closeTextBacklog(); break;
+        case 3: GetBacklogEntries().closeSceneBacklog(); break;
+        case 4: GetConfigScreenEntries().closeConfigScreen(1); break;  // the changes are cancelled
+        case 5: GetSaveLoadScreenEntries().closeSaveLoadScreen(); break;
         case 6: ResetTitleHook(); break;
         default: break;  // the panic picture waits for its click
     }
@@ -63,63 +81,61 @@ void CloseSystemScreen(ModeWords& modes) {
 
 void CloseSceneMode(ModeWords& modes) {
     switch (modes.sceneMode) {
-        case kSceneChoices: g_entries.closeChoiceMenu(); modes.sceneMode = kSceneScript; break;
-        case kSceneClickMap: g_entries.closeClickMap(); modes.sceneMode = kSceneScript; break;
-        case kSceneBattle: g_entries.closeBattleGame(); modes.sceneMode = kSceneScript; break;
-        case kSceneGallery: g_entries.closeGallery(); modes.sceneMode = kSceneScript; break;
+        case kSceneChoices: GetChoiceEntries().closeChoiceMenu(); modes.sceneMode = kSceneScript; break;
+        case kSceneClickMap: GetClickMapEntries().closeClickMap(); modes.sceneMode = kSceneScript; break;
+        case kSceneBattle: GetBattleEntries().closeBattleGame(); modes.sceneMode = kSceneScript; break;
+        case kSceneGallery: GetGalleryEntries().closeGallery(); modes.sceneMode = kSceneScript; break;
         // These set the scene mode themselves.
-        case kSceneStaffRoll: g_entries.closeStaffRoll(); break;
-        case kSceneScenarioTree: g_entries.closeSeltree(); break;
+        case kSceneStaffRoll: GetStaffRollEntries().closeStaffRoll(); break;
+        case kSceneScenarioTree: GetSeltreeEntries().closeSeltree(); break;
         default: break;
     }
 }
 
 }  // namespace
 
-SceneResetEntries& GetSceneResetEntries() { return g_entries; }
-
 std::int32_t& GetRevealSpeed() { return g_revealSpeed; }
 
 void ResetToScriptMode() {
     ModeWords& modes = GetModeWords();
     SceneNames& names = GetSceneNames();
-    g_entries.closeSystemMenu();
-    g_entries.setTextWindowMode(0);
+    GetSystemMenuEntries().closeSystemMenu();
+    GetInterfacePartEntries().setTextWindowMode(0);
     CloseSystemScreen(modes);
 
-    g_entries.clearLargeBg();
+    GetLayerEntries().clearLargeBg();
     names.overlay.clear();
 
-    g_entries.clearManpu(-1);
-    g_entries.deleteCharSprite(-1);
+    GetManpuEntries().clearManpu(-1);
+    GetLayerEntries().deleteCharSprite(-1);
     modes.runOnCount = 0;
-    g_entries.deleteObjectSlot(-1);
-    g_entries.setFace("", 0);
+    GetLayerEntries().deleteObjectSlot(-1);
+    GetLayerEntries().setFace("", 0);
 
-    g_entries.stopVoice();
-    g_entries.stopSeOneShot();
-    g_entries.playBackgroundVoice("");
-    g_entries.playBgmNumber(0);
-    g_entries.stopLoopSe(kAllLoopChannels);
-    g_entries.stopAllMultiSe();
+    GetSoundEntries().stopVoice();
+    GetSoundEntries().stopSeOneShot();
+    GetSoundEntries().playBackgroundVoice("");
+    GetSoundEntries().playBgmNumber(0);
+    GetSoundEntries().stopLoopSe(kAllLoopChannels);
+    GetSoundEntries().stopAllMultiSe();
     names.bgVoice.clear();
 
-    g_entries.clearChoiceCancelTarget();
+    GetInterpreterEntries().clearChoiceCancelTarget();
     SetEngineStateWord(es::kNegativeImage, 0);
     SetEngineStateWord(es::kColorTone, 0);
     SetEngineStateWord(es::kIgnoreClicks, 0);
     SetEngineStateWord(es::kTextWindowShown, 0);
     SetEngineStateWord(es::kTextWindowMode, -1);
-    g_entries.setTextWindowMode(0);
+    GetInterfacePartEntries().setTextWindowMode(0);
 
     if (GetEngineStateWord(es::kGameMode) == 2) {
-        g_entries.closeGallery();
+        GetGalleryEntries().closeGallery();
         SetEngineStateWord(es::kGameMode, 0);
     }
     CloseSceneMode(modes);
 
     modes.scriptWaitState = kWaitNone;
-    g_entries.clearMessage();
+    GetMessageWindowEntries().clearMessage();
 }
 
 void ResetGameState() {
@@ -156,10 +172,10 @@ void ResetGameState() {
     // choice has none.
     for (int i = 0; i < kChoiceVariableCount; ++i) {
         int number = config.choiceVariableNumbers[static_cast<std::size_t>(i)];
-        if (number != 0) g_entries.setVariable(number, GetUserConfigurationWord(kUserChoiceNames + i));
+        if (number != 0) GetInterpreterEntries().setVariable(number, GetUserConfigurationWord(kUserChoiceNames + i));
     }
     UpdateRevealSpeed();
-    g_entries.clearBacklog();
+    GetBacklogEntries().clearBacklog();
 }
 
 void ResetSpritePositions() {
@@ -190,22 +206,22 @@ void UpdateRevealSpeed() {
     const std::int32_t speed = GetUserConfigurationWord(kUserTextSpeed);
     g_revealSpeed = speed;
     std::array<std::int32_t, 5> table{};
-    if (g_entries.getTextSpeedTable(table)) {
+    if (GetSystemDefinitionEntries().getTextSpeedTable(table)) {
         // The settings screen stores 0 to 4; anything else reads the nearest.
         g_revealSpeed = table[static_cast<std::size_t>(std::clamp(speed, 0, 4))];
     }
 }
 
 void ClearGraphicsMemory(int full) {
-    g_entries.emptyImageCache();
+    GetImageCacheEntries().emptyImageCache();
     if (full == 1) {
         kit::DeleteAllSoftImages();
-        g_entries.loadSystemImages();
+        GetInterfacePartEntries().loadSystemImages();
         CreateDebugPanes();
         const std::string& mask = GetSceneNames().mask;
-        if (!mask.empty()) g_entries.loadFadeMask(mask);
+        if (!mask.empty()) GetTransitionEntries().loadFadeMask(mask);
     }
-    g_entries.stopBackgroundVoices();
+    GetSoundEntries().stopBackgroundVoices();
 }
 
 }  // namespace tsuzuri

@@ -7,6 +7,9 @@
 #include "core/game_config.h"
 #include "core/script_message.h"
 #include "engine/configuration.h"
+#include "engine/entries/frame_loop_entries.h"
+#include "engine/entries/image_cache_entries.h"
+#include "engine/entries/system_menu_entries.h"
 #include "kit/window.h"
 
 namespace tsuzuri {
@@ -49,15 +52,6 @@ void StoreScreenMode(int mode) {
     }
 }
 
-void CallRecreateGraphics() {
-    if (auto& f = GetScreenModeHooks().recreateGraphics) f(1);
-}
-void CallBuildWindowMenuBar(int withMenuBar) {
-    if (auto& f = GetScreenModeHooks().buildWindowMenuBar) f(withMenuBar);
-}
-void CallMeasureRefreshRate() {
-    if (auto& f = GetScreenModeHooks().measureRefreshRate) f();
-}
 
 // The desktop as the display reports it; a display that reports nothing
 // counts as one of the game's size, so no aspect divides by zero.
@@ -78,9 +72,9 @@ int FallBackToWindow() {
     Backend().setWindowStyleType(0);
     GetConfigurationState().screenMode = kWindowMode;
     rt.letterboxX = rt.letterboxY = 0;
-    CallRecreateGraphics();
-    CallBuildWindowMenuBar(1);
-    CallMeasureRefreshRate();
+    GetImageCacheEntries().recreateGraphics(1);
+    GetSystemMenuEntries().buildWindowMenuBar(1);
+    GetFrameLoopEntries().measureRefreshRate();
     StoreScreenMode(kWindowMode);
     UpdateLetterboxFlags();
     return 1;
@@ -94,9 +88,9 @@ int EnterWindowMode() {
     if (state.screenMode == kMaximizedMode) LeaveMaximizedMode();
     rt.letterboxX = rt.letterboxY = 0;
     state.screenMode = kWindowMode;
-    CallBuildWindowMenuBar(1);
-    CallRecreateGraphics();
-    CallMeasureRefreshRate();
+    GetSystemMenuEntries().buildWindowMenuBar(1);
+    GetImageCacheEntries().recreateGraphics(1);
+    GetFrameLoopEntries().measureRefreshRate();
     StoreScreenMode(kWindowMode);
     UpdateLetterboxFlags();
     return 0;
@@ -121,15 +115,15 @@ int EnterMaximizedMode() {
     }
     Backend().setWindowStyleType(2);
     Backend().setWindowPositionXY(0, 0);
-    CallBuildWindowMenuBar(0);
+    GetSystemMenuEntries().buildWindowMenuBar(0);
     Backend().showMouseCursor(1);
     rt.letterboxX = geo.letterboxX;
     rt.letterboxY = geo.letterboxY;
     state.screenMode = kMaximizedMode;
-    CallRecreateGraphics();
+    GetImageCacheEntries().recreateGraphics(1);
     rt.windowExtendRate = geo.scale;
     Backend().setWindowDisplayScale(geo.scale, -1.0);
-    CallMeasureRefreshRate();
+    GetFrameLoopEntries().measureRefreshRate();
     Backend().setTaskbarShown(0);
     StoreScreenMode(kMaximizedMode);
     UpdateLetterboxFlags();
@@ -179,13 +173,13 @@ int EnterFullScreen() {
             return FallBackToWindow();
         }
     }
-    CallBuildWindowMenuBar(0);
+    GetSystemMenuEntries().buildWindowMenuBar(0);
     Backend().showMouseCursor(1);
     state.screenMode = kFullScreenMode;
-    CallRecreateGraphics();
+    GetImageCacheEntries().recreateGraphics(1);
     rt.letterboxX = rt.displayWidth > rt.gameWidth ? (rt.displayWidth - rt.gameWidth) / 2 : 0;
     rt.letterboxY = rt.displayHeight > rt.gameHeight ? (rt.displayHeight - rt.gameHeight) / 2 : 0;
-    CallMeasureRefreshRate();
+    GetFrameLoopEntries().measureRefreshRate();
     StoreScreenMode(kFullScreenMode);
     UpdateLetterboxFlags();
     return 0;
@@ -226,11 +220,6 @@ ScreenModeBackend KitScreenModeBackend() {
 }
 
 void SetScreenModeBackend(ScreenModeBackend backend) { Backend() = std::move(backend); }
-
-ScreenModeHooks& GetScreenModeHooks() {
-    static ScreenModeHooks hooks;
-    return hooks;
-}
 
 int GetLetterboxFlags() { return g_letterboxFlags; }
 

@@ -40,15 +40,6 @@ struct ScreenModeBackend {
 ScreenModeBackend KitScreenModeBackend();
 void SetScreenModeBackend(ScreenModeBackend backend);
 
-// Entry functions of other capabilities that a mode change calls; each
-// owner registers its own. Unset entries do nothing.
-struct ScreenModeHooks {
-    std::function<void(int fullRebuild)> recreateGraphics;
-    std::function<void(int withMenuBar)> buildWindowMenuBar;
-    std::function<void()> measureRefreshRate;
-};
-ScreenModeHooks& GetScreenModeHooks();
-
 // Bit 0: letterboxX is not 0; bit 1: letterboxY is not 0.
 int GetLetterboxFlags();
 void UpdateLetterboxFlags();

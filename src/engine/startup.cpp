@@ -11,7 +11,16 @@
 #include "engine/data_archive.h"
 #include "engine/debug_font.h"
 #include "engine/debug_logs.h"
-#include "engine/frame_entries.h"
+#include "engine/entries/confirm_panel_entries.h"
+#include "engine/entries/font_atlas_entries.h"
+#include "engine/entries/gallery_definition_entries.h"
+#include "engine/entries/image_cache_entries.h"
+#include "engine/entries/interface_part_entries.h"
+#include "engine/entries/interpreter_entries.h"
+#include "engine/entries/message_window_entries.h"
+#include "engine/entries/save_entries.h"
+#include "engine/entries/sound_entries.h"
+#include "engine/entries/system_definition_entries.h"
 #include "engine/frame_loop.h"
 #include "engine/scene_resets.h"
 #include "engine/screen_modes.h"
@@ -31,7 +40,6 @@ namespace tsuzuri {
 
 namespace {
 
-StartupEntries g_entries;
 StartupState g_state;
 
 constexpr int kUserMovieType = 52;
@@ -57,8 +65,8 @@ private:
 void ShowStartupMessage(std::string_view utf8) {
     std::string text = kit::Sj(utf8);
     g_state.failureMessage = text;
-    if (g_entries.showBlockingMessageBox != nullptr) {
-        g_entries.showBlockingMessageBox(text);
+    if (GetConfirmPanelEntries().showBlockingMessageBox != nullptr) {
+        GetConfirmPanelEntries().showBlockingMessageBox(text);
     } else {
         const std::string& caption = GetGameConfig().windowCaption;
         kit::ShowMessageBox(caption.empty() ? std::string("Tsuzuri") : caption, text);
@@ -118,17 +126,17 @@ void PrepareFontAtlas() {
             bool whole = kit::ReadRawFile(file, header.data(), kFontCacheHeaderSize) == kFontCacheHeaderSize;
             kit::CloseRawFile(file);
             if (whole && FontCacheHeaderMatches(header, font.cellWidth, font.cellHeight, font.faceName))
-                read = g_entries.readFontAtlasCache(path);
+                read = GetFontAtlasEntries().readFontAtlasCache(path);
         }
     }
-    if (!read) g_entries.buildFontAtlas();
-    g_entries.buildHiraganaGlyphs(0);
+    if (!read) GetFontAtlasEntries().buildFontAtlas();
+    GetFontAtlasEntries().buildHiraganaGlyphs(0);
 }
 
 void ExpandSets(StartupLog& log, std::string_view logLine, std::string_view script, int mode) {
     log.Line(logLine);
     // A missing definition script leaves its sets empty, silently.
-    if (g_entries.loadScriptIntoSlot(script, 1) == 0) g_entries.expandSetDefinitions(g_entries.slotStringPool(1), mode);
+    if (GetInterpreterEntries().loadScriptIntoSlot(script, 1) == 0) GetInterpreterEntries().expandSetDefinitions(GetInterpreterEntries().slotStringPool(1), mode);
 }
 
 std::string JoinFolder(std::string folder, std::string_view name) {
@@ -139,7 +147,6 @@ std::string JoinFolder(std::string folder, std::string_view name) {
 
 }  // namespace
 
-StartupEntries& GetStartupEntries() { return g_entries; }
 StartupState& GetStartupState() { return g_state; }
 
 std::uint32_t StartupRandomSeed() {
@@ -174,12 +181,9 @@ int InitializeEngine() {
     log.Line("初期化開始");
 
     // 4-6: the kit writes no log of its own, so there is no kit log to switch.
-    if (kit::InitializeKit() == -1) {
-        // Nothing was read, so the exit must not store settings over the
-        // player's system data.
-        GetFrameEntries().writeSystemData = [] {};
-        return Stop();
-    }
+    // Nothing is read before a failure here, so systemDataRead stays false
+    // and the exit does not store settings over the player's system data.
+    if (kit::InitializeKit() == -1) return Stop();
     log.Line("KIT初期化成功");
     MeasureRefreshRate();
     kit::SetDrawSamplingMode(kit::SamplingBilinear);
@@ -197,7 +201,7 @@ int InitializeEngine() {
     SetUserConfigurationWord(kUserTextSpeed, -1);
     SetUserConfigurationWord(kUserAutoSpeed, -1);
     const std::int32_t movieType = GetUserConfigurationWord(kUserMovieType);
-    g_entries.loadSaveFile(0);
+    GetSaveEntries().loadSaveFile(0);
     g_state.systemDataRead = true;
     SetUserConfigurationWord(kUserMovieType, movieType);
 
@@ -225,7 +229,7 @@ int InitializeEngine() {
 
     // 13
     log.Line("KITサウンド初期化開始");
-    if (!g_entries.initSoundState()) log.Line("KITサウンド初期化失敗");
+    if (!GetSoundEntries().initSoundState()) log.Line("KITサウンド初期化失敗");
 
     // 14
     log.Line("FAT読み込み開始");
@@ -239,10 +243,10 @@ int InitializeEngine() {
     SeedCrtRandom(g_state.randomSeed);
 
     // 16-18
-    g_entries.createMessageLists();
+    GetMessageWindowEntries().createMessageLists();
     log.Line("バッファ作成開始");
-    g_entries.createScriptSlotBuffers();
-    g_entries.loadSystemDefinitions();
+    GetInterpreterEntries().createScriptSlotBuffers();
+    GetSystemDefinitionEntries().loadSystemDefinitions();
     if (GetUserConfigurationWord(kUserTextSpeed) == -1)
         SetUserConfigurationWord(kUserTextSpeed, config.Cell(kCellDefaultTextSpeed));
     if (GetUserConfigurationWord(kUserAutoSpeed) == -1)
@@ -250,16 +254,16 @@ int InitializeEngine() {
 
     // 19
     log.Line("初期スクリプト");
-    if (g_entries.loadScriptIntoSlot("_start", 0) != 0) {
+    if (GetInterpreterEntries().loadScriptIntoSlot("_start", 0) != 0) {
         ShowStartupMessage("起動に必要なファイルがみつかりません。");
         return Stop();
     }
 
     // 20-24: glyph work, interface pictures, fonts.
     log.Line("フォント1");
-    g_entries.prepareGlyphRendering();
+    GetFontAtlasEntries().prepareGlyphRendering();
     log.Line("ウィンドウ関係");
-    g_entries.loadSystemImages();
+    GetInterfacePartEntries().loadSystemImages();
     runtime.fontNames = JapaneseFontNames();
     ChooseFaces();
     log.Line("フォント2");
@@ -267,9 +271,9 @@ int InitializeEngine() {
 
     // 25-26: gallery data and the first scene.
     log.Line("鑑賞データ");
-    g_entries.buildGalleryPictureRegistry();
-    g_entries.emptyImageCache();
-    g_entries.recreateGraphics(0);
+    GetGalleryDefinitionEntries().buildGalleryPictureRegistry();
+    GetImageCacheEntries().emptyImageCache();
+    GetImageCacheEntries().recreateGraphics(0);
     GetModeWords().sceneMode = kSceneScript;
     ResetGameState();
 

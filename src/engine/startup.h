@@ -46,40 +46,4 @@ std::uint32_t StartupRandomSeed();
 bool FontCacheHeaderMatches(const std::vector<std::uint8_t>& header, int cellWidth, int cellHeight,
                             std::string_view faceName);
 
-// The capabilities above the engine core that the sequence calls; each owner
-// registers its rows. Unset rows do nothing; the script loader's default
-// finds nothing, so a start without the interpreter stops at "_start".
-struct StartupEntries {
-    // System data file: reads "save00.sav" (number 0), defaults when missing.
-    void (*loadSaveFile)(int number) = [](int) {};
-    // Draws the message and waits for a key; the default shows a message box.
-    void (*showBlockingMessageBox)(std::string_view text) = nullptr;
-    // Sound set-up; true when the own music stream player started.
-    bool (*initSoundState)() = [] { return true; };
-    // Message lines and the four backlog lists.
-    void (*createMessageLists)() = [] {};
-    // The code buffers, string pools and label lists of the four script slots.
-    void (*createScriptSlotBuffers)() = [] {};
-    void (*loadSystemDefinitions)() = [] {};
-    // 0 when loaded, non-zero when the script is not found.
-    int (*loadScriptIntoSlot)(std::string_view name, int slot) = [](std::string_view, int) { return 1; };
-    // The string pool of a slot (empty when nothing is loaded).
-    std::vector<std::string> (*slotStringPool)(int slot) = [](int) { return std::vector<std::string>(); };
-    void (*expandSetDefinitions)(const std::vector<std::string>& lines, int mode) =
-        [](const std::vector<std::string>&, int) {};
-    // The glyph rendering work and the picture handles of the layers, masks,
-    // movie, text window and backlog, all none.
-    void (*prepareGlyphRendering)() = [] {};
-    void (*loadSystemImages)() = [] {};
-    // Allocates the atlas and reads it from the cache file after its header;
-    // false when it cannot be read whole.
-    bool (*readFontAtlasCache)(std::string_view path) = [](std::string_view) { return false; };
-    void (*buildFontAtlas)() = [] {};  // also writes the cache file
-    void (*buildHiraganaGlyphs)(int mode) = [](int) {};
-    void (*buildGalleryPictureRegistry)() = [] {};
-    void (*emptyImageCache)() = [] {};
-    void (*recreateGraphics)(int full) = [](int) {};
-};
-StartupEntries& GetStartupEntries();
-
 }  // namespace tsuzuri

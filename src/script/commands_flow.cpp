@@ -10,13 +10,18 @@
 #include "core/script_message.h"
 #include "core/script_variables.h"
 #include "core/skip_state.h"
+#include "engine/entries/choice_entries.h"
+#include "engine/entries/click_map_entries.h"
+#include "engine/entries/gallery_entries.h"
+#include "engine/entries/image_cache_entries.h"
+#include "engine/entries/sound_entries.h"
+#include "engine/entries/staff_roll_entries.h"
 #include "engine/scene_resets.h"
 #include "kit/sjis.h"
 #include "script/compiled_script.h"
 #include "script/expressions.h"
 #include "script/interpreter.h"
 #include "script/interpreter_commands.h"
-#include "script/interpreter_hooks.h"
 #include "script/variable_space.h"
 
 namespace tsuzuri {
@@ -267,9 +272,9 @@ CommandExit HandleOptionCommand(CommandStep& step) {
     slot.programCounter = scanEnd;
     WorkingProgramCounter() = scanEnd;
     if (opcode == kOpcodeSelect)
-        GetInterpreterHooks().openChoiceMenu();
+        GetChoiceEntries().openChoiceMenu();
     else
-        GetInterpreterHooks().loadClickMap(mapName);
+        GetClickMapEntries().loadClickMap(mapName);
     modes.runOnCount = 0;
     modes.yieldRequest = 1;
     return CommandExit::kYield;
@@ -281,10 +286,10 @@ CommandExit HandleJump(CommandStep& step) {
     if (kind == 0) {
         // JMP starts afresh; CHAIN keeps the pictures in memory.
         ClearGraphicsMemory(0);
-        GetInterpreterHooks().recreateGraphics(1);
+        GetImageCacheEntries().recreateGraphics(1);
     }
     if (GetEngineStateWord(es::kGameMode) == 2) {
-        GetInterpreterHooks().returnToGallery();
+        GetGalleryEntries().returnToGallery();
         return CommandExit::kYield;
     }
     if (JumpToScriptLabel(target, 0) == 0 && step.slot == kSubScriptSlot) SetEngineStateWord(es::kCall2Running, 0);
@@ -321,7 +326,7 @@ CommandExit HandleEnd(CommandStep& step) {
     }
     CallStack& calls = GetCallStack();
     if (calls.depth == 1 && GetEngineStateWord(es::kGameMode) == 2) {
-        GetInterpreterHooks().returnToGallery();
+        GetGalleryEntries().returnToGallery();
         return CommandExit::kYield;
     }
     GetSceneNames().saveThumbnail.clear();
@@ -365,7 +370,7 @@ CommandExit HandleCall2(CommandStep& step) {
 
 CommandExit HandleExitKaiso(CommandStep& step) {
     if (GetEngineStateWord(es::kGameMode) != 2) return CommandExit::kCommon;
-    GetInterpreterHooks().returnToGallery();
+    GetGalleryEntries().returnToGallery();
     return CommandExit::kYield;
 }
 
@@ -389,7 +394,7 @@ CommandExit HandleSleep(CommandStep& step) {
     ModeWords& modes = GetModeWords();
     bool skipping = GetSkipState().skipMode != 0 || GetUserConfigurationWord(kFastEffectsSetting) != 0;
     if (!skipping || GetEngineStateWord(es::kWaitsNotSkippable) != 0) modes.timedWaitMs = ms;
-    if (modes.sceneMode == kSceneStaffRoll) GetInterpreterHooks().pauseStaffRoll();
+    if (modes.sceneMode == kSceneStaffRoll) GetStaffRollEntries().pauseStaffRoll();
     return CommandExit::kYield;
 }
 
@@ -397,18 +402,17 @@ CommandExit HandleUntil(CommandStep& step) {
     std::uint8_t kind = ReadByteOperand(step);
     if (GetSkipState().skipMode != 0) return CommandExit::kCommon;
     ModeWords& modes = GetModeWords();
-    const InterpreterHooks& hooks = GetInterpreterHooks();
     bool moving = GetEngineStateWord(es::kBgViewMoving) != 0;
     switch (kind) {
     case 0:
-        if (hooks.isVoicePlaying() || hooks.isSePlaying()) modes.scriptWaitState = kWaitVoiceAndSe;
+        if (GetSoundEntries().isVoicePlaying() || GetSoundEntries().isSePlaying()) modes.scriptWaitState = kWaitVoiceAndSe;
         if (moving) modes.scriptWaitState = kWaitBgMovement;
         break;
     case 1:
-        if (hooks.isVoicePlaying()) modes.scriptWaitState = kWaitVoice;
+        if (GetSoundEntries().isVoicePlaying()) modes.scriptWaitState = kWaitVoice;
         break;
     case 2:
-        if (hooks.isSePlaying()) modes.scriptWaitState = kWaitSe;
+        if (GetSoundEntries().isSePlaying()) modes.scriptWaitState = kWaitSe;
         break;
     case 3:
         if (moving) modes.scriptWaitState = kWaitBgMovement;

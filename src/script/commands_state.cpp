@@ -9,11 +9,18 @@
 #include "core/script_message.h"
 #include "core/script_variables.h"
 #include "core/skip_state.h"
+#include "engine/entries/gallery_definition_entries.h"
+#include "engine/entries/image_cache_entries.h"
+#include "engine/entries/interface_part_entries.h"
+#include "engine/entries/layer_entries.h"
+#include "engine/entries/save_entries.h"
+#include "engine/entries/save_load_screen_entries.h"
+#include "engine/entries/sound_entries.h"
+#include "engine/entries/system_menu_entries.h"
 #include "engine/scene_resets.h"
 #include "kit/sjis.h"
 #include "script/expressions.h"
 #include "script/interpreter_commands.h"
-#include "script/interpreter_hooks.h"
 #include "script/variable_space.h"
 
 namespace tsuzuri {
@@ -89,13 +96,13 @@ CommandExit HandleSaveCtrl(CommandStep& step) {
     std::uint8_t level = ReadByteOperand(step);
     GetModeWords().windowMenuEnabled = 1;
     SetEngineStateWord(es::kSaveLockLevel, level);
-    GetInterpreterHooks().updateWindowMenuEnable(0);
+    GetSystemMenuEntries().updateWindowMenuEnable(0);
     return CommandExit::kCommon;
 }
 
 CommandExit HandleGameInit(CommandStep& step) {
     ResetGameState();
-    GetInterpreterHooks().checkAnySaveExists();
+    GetSaveLoadScreenEntries().checkAnySaveExists();
     return CommandExit::kCommon;
 }
 
@@ -104,20 +111,19 @@ CommandExit HandleTitleMode(CommandStep& step) {
     GetModeWords().titleModeFlags = mode;
     if (mode >= std::size(kTitleModes)) return CommandExit::kCommon;
     const TitleModeRow& row = kTitleModes[mode];
-    const InterpreterHooks& hooks = GetInterpreterHooks();
     if (row.resetGame) ResetGameState();
-    if (row.checkSaves) hooks.checkAnySaveExists();
-    if (row.textWindowModeOff) hooks.setTextWindowMode(0);
+    if (row.checkSaves) GetSaveLoadScreenEntries().checkAnySaveExists();
+    if (row.textWindowModeOff) GetInterfacePartEntries().setTextWindowMode(0);
     SetEngineStateWord(es::kGameMode, row.gameMode);
     StopSkipping();
     SetEngineStateWord(es::kSaveLockLevel, row.saveLockLevel);
-    if (row.musicOff) hooks.playBgmNumber(0);
+    if (row.musicOff) GetSoundEntries().playBgmNumber(0);
     if (row.soundsAndOverlayOff) {
-        hooks.stopLoopSe(255);
-        hooks.fadeStopSeOneShot();
-        hooks.setOverlay("OFF", 0);
+        GetSoundEntries().stopLoopSe(255);
+        GetSoundEntries().fadeStopSeOneShot();
+        GetLayerEntries().setOverlay("OFF", 0);
     }
-    if (row.updateMenu) hooks.updateWindowMenuEnable(0);
+    if (row.updateMenu) GetSystemMenuEntries().updateWindowMenuEnable(0);
     return CommandExit::kCommon;
 }
 
@@ -158,7 +164,7 @@ CommandExit HandleFlagSet(CommandStep& step) {
         default: break;
         }
     }
-    if (bank == kFlagBankE) GetInterpreterHooks().writeSystemData();
+    if (bank == kFlagBankE) GetSaveEntries().writeSystemData();
     return CommandExit::kCommon;
 }
 
@@ -186,7 +192,7 @@ CommandExit HandleFlagSet2(CommandStep& step) {
         }
     }
     if (outside) ReportOutsideBank("FLAGSET2");
-    if (bank == kFlagBankE) GetInterpreterHooks().writeSystemData();
+    if (bank == kFlagBankE) GetSaveEntries().writeSystemData();
     return CommandExit::kCommon;
 }
 
@@ -198,7 +204,7 @@ CommandExit HandleReadFlag(CommandStep& step) {
     for (std::int64_t i = std::max<std::int64_t>(from, 0); i <= std::min<std::int64_t>(to, kLineReadFlagCount - 1); ++i) {
         if (mode != 0) SetLineReadFlag(static_cast<int>(i)); else ClearLineReadFlag(static_cast<int>(i));
     }
-    GetInterpreterHooks().writeSystemData();
+    GetSaveEntries().writeSystemData();
     return CommandExit::kCommon;
 }
 
@@ -206,25 +212,24 @@ CommandExit HandleSeenFlag(CommandStep& step) {
     std::uint8_t mode = ReadByteOperand(step);
     std::string first = ReadStringOperand(step);
     std::string last = ReadStringOperand(step);
-    const InterpreterHooks& hooks = GetInterpreterHooks();
-    int j = hooks.findGalleryPicture(first);
-    int k = hooks.findGalleryPicture(last);
+    int j = GetGalleryDefinitionEntries().findGalleryPicture(first);
+    int k = GetGalleryDefinitionEntries().findGalleryPicture(last);
     if (j < 0 || k < 0 || k < j) return CommandExit::kCommon;
     for (int i = j; i <= std::min(k, kPictureSeenFlagCount - 1); ++i) {
         if (mode != 0) SetPictureSeenFlag(i); else ClearPictureSeenFlag(i);
     }
-    hooks.writeSystemData();
+    GetSaveEntries().writeSystemData();
     return CommandExit::kCommon;
 }
 
 CommandExit HandleFullOpen(CommandStep& step) {
-    GetInterpreterHooks().openAllGalleryEntries();
-    GetInterpreterHooks().writeSystemData();
+    GetGalleryDefinitionEntries().openAllGalleryEntries();
+    GetSaveEntries().writeSystemData();
     return CommandExit::kCommon;
 }
 
 CommandExit HandleGraEntry(CommandStep& step) {
-    GetInterpreterHooks().markPictureSeen(ReadStringOperand(step));
+    GetGalleryDefinitionEntries().markPictureSeen(ReadStringOperand(step));
     return CommandExit::kCommon;
 }
 
@@ -235,11 +240,11 @@ CommandExit HandleSaveThumbnail(CommandStep& step) {
 
 CommandExit HandleGameClear(CommandStep& step) {
     SetPersistentFlag(999);
-    GetInterpreterHooks().writeSaveFile(0);
+    GetSaveEntries().writeSaveFile(0);
     ResetToScriptMode();
     ClearGraphicsMemory(0);
     StoreProgramCounter(step);
-    GetInterpreterHooks().recreateGraphics(1);
+    GetImageCacheEntries().recreateGraphics(1);
     return CommandExit::kYield;
 }
 

@@ -4,13 +4,23 @@
 
 #include "core/mode_words.h"
 #include "core/script_message.h"
+#include "engine/entries/battle_entries.h"
+#include "engine/entries/config_screen_entries.h"
+#include "engine/entries/confirm_panel_entries.h"
+#include "engine/entries/gallery_entries.h"
+#include "engine/entries/save_entries.h"
+#include "engine/entries/save_load_screen_entries.h"
+#include "engine/entries/seltree_entries.h"
+#include "engine/entries/sound_entries.h"
+#include "engine/entries/staff_roll_entries.h"
+#include "engine/entries/system_definition_entries.h"
+#include "engine/entries/system_menu_entries.h"
 #include "engine/screen_modes.h"
 #include "engine/title_hooks.h"
 #include "kit/sjis.h"
-#include "kit/system.h"
 #include "script/build_tool.h"
+#include "script/desktop_opener.h"
 #include "script/interpreter_commands.h"
-#include "script/interpreter_hooks.h"
 #include "script/script_slot.h"
 
 namespace tsuzuri {
@@ -28,17 +38,15 @@ DeveloperWatch& GetDeveloperWatch() {
 
 CommandExit HandleMap(CommandStep& step) {
     std::string name = ReadStringOperand(step);
-    const InterpreterHooks& hooks = GetInterpreterHooks();
-    if (GetModeWords().systemMenuMode == 1) hooks.closeSystemMenu();
+    if (GetModeWords().systemMenuMode == 1) GetSystemMenuEntries().closeSystemMenu();
     StoreProgramCounter(step);
-    hooks.openBattleGame(name);
+    GetBattleEntries().openBattleGame(name);
     return CommandExit::kYield;
 }
 
 CommandExit HandleExitGame(CommandStep& step) {
-    const InterpreterHooks& hooks = GetInterpreterHooks();
-    hooks.writeSaveFile(0);
-    hooks.openConfirmPanel(hooks.getConfirmText("CONFIRM_EXIT"), kPanelExit);
+    GetSaveEntries().writeSaveFile(0);
+    GetConfirmPanelEntries().openConfirmPanel(GetSystemDefinitionEntries().getConfirmText("CONFIRM_EXIT"), kPanelExit);
     return CommandExit::kYield;
 }
 
@@ -46,40 +54,39 @@ CommandExit HandleLoad(CommandStep& step) {
     std::uint8_t number = ReadByteOperand(step);
     StoreProgramCounter(step);
     if (number != 0)
-        GetInterpreterHooks().loadSaveFile(number);
+        GetSaveEntries().loadSaveFile(number);
     else
-        GetInterpreterHooks().openSaveLoadScreen(0, 0);
+        GetSaveLoadScreenEntries().openSaveLoadScreen(0, 0);
     return CommandExit::kYield;
 }
 
 CommandExit HandleSetName(CommandStep& step) {
     int index = ReadStringIndexOperand(step);
     std::uint8_t entry = ReadByteOperand(step);
-    const InterpreterHooks& hooks = GetInterpreterHooks();
-    std::string text = index == -1 ? hooks.getConfirmText("CONFIRM_CHANGE_NAME")
+    std::string text = index == -1 ? GetSystemDefinitionEntries().getConfirmText("CONFIRM_CHANGE_NAME")
                                    : std::string(SlotString(GetScriptSlot(step.slot), index));
-    hooks.setNameEntryIndex(entry);
-    hooks.openConfirmPanel(text, kPanelNameEntry);
+    GetConfirmPanelEntries().setNameEntryIndex(entry);
+    GetConfirmPanelEntries().openConfirmPanel(text, kPanelNameEntry);
     return CommandExit::kYield;
 }
 
 CommandExit HandleConfig(CommandStep& step) {
     StoreProgramCounter(step);
-    GetInterpreterHooks().openConfigScreen(0);
+    GetConfigScreenEntries().openConfigScreen(0);
     return CommandExit::kYield;
 }
 
 CommandExit HandleViewer(CommandStep& step) {
     std::uint8_t page = ReadByteOperand(step);
     StoreProgramCounter(step);
-    GetInterpreterHooks().openGallery(page);
+    GetGalleryEntries().openGallery(page);
     return CommandExit::kYield;
 }
 
 CommandExit HandleSeltree(CommandStep& step) {
     std::string argument = ReadStringOperand(step);
     StoreProgramCounter(step);
-    GetInterpreterHooks().openSeltree(argument);
+    GetSeltreeEntries().openSeltree(argument);
     return CommandExit::kYield;
 }
 
@@ -88,12 +95,11 @@ CommandExit HandleRollMode(CommandStep& step) {
     std::int16_t centreX = ReadWordOperand(step);
     std::int16_t interval = ReadWordOperand(step);
     std::uint8_t lineHeight = ReadByteOperand(step);
-    const InterpreterHooks& hooks = GetInterpreterHooks();
-    hooks.stopVoice();
+    GetSoundEntries().stopVoice();
     if (open != 0)
-        hooks.openStaffRoll(centreX, interval, lineHeight);
+        GetStaffRollEntries().openStaffRoll(centreX, interval, lineHeight);
     else
-        hooks.endStaffRoll();
+        GetStaffRollEntries().endStaffRoll();
     return CommandExit::kCommon;
 }
 
@@ -102,9 +108,7 @@ CommandExit HandleWeb(CommandStep& step) {
     // The desktop's browser cannot show over a full-screen game.
     SetScreenMode(0);
     if (!text.empty()) {
-        auto open = GetInterpreterHooks().openWithDesktop;
-        int result = open != nullptr ? open(text) : kit::OpenWithDesktop(text);
-        if (result != 0) ReportScriptMessage(kScriptError, "WEB:" + text + kit::Sj(" を開けない"));
+        if (OpenTextWithDesktop(text) != 0) ReportScriptMessage(kScriptError, "WEB:" + text + kit::Sj(" を開けない"));
     }
     return CommandExit::kYield;
 }

@@ -6,12 +6,12 @@
 #include "core/mode_words.h"
 #include "core/script_message.h"
 #include "core/script_variables.h"
+#include "engine/entries/interface_part_entries.h"
 #include "script/compiled_script_loader.h"
 #include "engine/diagnostics.h"
 #include "kit/sjis.h"
 #include "script/expressions.h"
 #include "script/interpreter_commands.h"
-#include "script/interpreter_hooks.h"
 #include "script/interpreter_step.h"
 
 namespace tsuzuri {
@@ -121,7 +121,7 @@ int ExecuteScriptStep(int slotNumber) {
     if (effectWaitMode == 0 && modes.effectBusy != kEffectNone) return 1;
     if (effectWaitMode == 1 && (modes.effectBusy == kEffectBlocking || modes.effectBusy == kEffectTransition))
         return 1;
-    if (GetInterpreterHooks().isTextWindowFading()) return 1;
+    if (GetInterfacePartEntries().isTextWindowFading()) return 1;
 
     ScriptSlot& slot = GetScriptSlot(slotIndex);
     std::int32_t pc = slot.programCounter;

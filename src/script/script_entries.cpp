@@ -2,10 +2,8 @@
 
 #include "core/script_variables.h"
 #include "engine/diagnostics.h"
-#include "engine/scene_resets.h"
-#include "engine/startup.h"
+#include "engine/entries/interpreter_entries.h"
 #include "script/interpreter.h"
-#include "script/interpreter_frame_entries.h"
 #include "script/script_slot.h"
 #include "script/set_definition_expansion.h"
 #include "script/variable_space.h"
@@ -13,10 +11,17 @@
 namespace tsuzuri {
 
 void RegisterScriptEntries() {
-    RegisterInterpreterFrameEntries();
-
-    StartupEntries& startup = GetStartupEntries();
-    startup.createScriptSlotBuffers = [] {
+    InterpreterEntries& entries = GetInterpreterEntries();
+    entries.executeScriptStep = ExecuteScriptStep;
+    entries.jumpToScriptLabel = JumpToScriptLabel;
+    entries.resetMainScriptDepths = [] {
+        CallStack& stack = GetCallStack();
+        stack.currentBlockDepth = 0;
+        stack.depth = 0;
+    };
+    entries.clearChoiceCancelTarget = [] { GetOptionTable().cancelTarget = 0; };
+    entries.setVariable = [](int number, std::int32_t value) { WriteVariable(number, value); };
+    entries.createScriptSlotBuffers = [] {
         for (int i = 0; i < kScriptSlotCount; ++i) {
             ScriptSlot& slot = GetScriptSlot(i);
             slot = ScriptSlot{};
@@ -24,13 +29,9 @@ void RegisterScriptEntries() {
         }
         ResetInterpreter();
     };
-    startup.loadScriptIntoSlot = &LoadScriptIntoSlot;
-    startup.slotStringPool = [](int slot) { return GetScriptSlot(slot).stringPool; };
-    startup.expandSetDefinitions = &ExpandSetDefinitions;
-
-    SceneResetEntries& resets = GetSceneResetEntries();
-    resets.clearChoiceCancelTarget = [] { GetOptionTable().cancelTarget = 0; };
-    resets.setVariable = [](int number, std::int32_t value) { WriteVariable(number, value); };
+    entries.loadScriptIntoSlot = &LoadScriptIntoSlot;
+    entries.slotStringPool = [](int slot) { return GetScriptSlot(slot).stringPool; };
+    entries.expandSetDefinitions = &ExpandSetDefinitions;
 
     SetSlotLineReader([](int slot) { return static_cast<int>(GetScriptSlot(slot).currentLine); });
 }

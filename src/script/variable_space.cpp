@@ -4,10 +4,10 @@
 
 #include "core/crt_random.h"
 #include "core/engine_state.h"
-#include "core/quick_button_hooks.h"
 #include "core/script_message.h"
 #include "core/script_variables.h"
 #include "core/skip_state.h"
+#include "engine/entries/interface_part_entries.h"
 #include "kit/sjis.h"
 #include "script/compiled_script.h"
 #include "script/script_slot.h"
@@ -166,7 +166,7 @@ std::int32_t MarkCurrentLineRead(int slot) {
             words[es::kSkipMirror] = 0;
         }
     }
-    if (words[es::kCurrentLineRead] != g_previousLineRead) CallUpdateQuickButtonHover();
+    if (words[es::kCurrentLineRead] != g_previousLineRead) GetInterfacePartEntries().updateQuickButtonHover();
     g_previousLineRead = words[es::kCurrentLineRead];
     SetLineReadFlag(bit);
     return colour;

@@ -17,6 +17,7 @@
 #include "engine/heart_picture.h"
 #include "kit/registry.h"
 #include "kit/sjis.h"
+#include "support/engine_records.h"
 #include "support/temp_folder.h"
 #include "writers/config_writer.h"
 
@@ -45,6 +46,7 @@ public:
     const TempFolder& dir() const { return dir_; }
 
 private:
+    testing_support::SavedEngineRecords records_;
     TempFolder dir_;
     std::filesystem::path old_;
 };

@@ -1,6 +1,6 @@
 // The frame function: its binding order over the mode words, the script's
 // budget loop, timed waits, the release of the script's waits, and the
-// modal frames. Every higher-layer call is recorded through the entry table.
+// modal frames. Every higher-layer call is recorded through the entry tables.
 #include "engine/frame_function.h"
 
 #include <gtest/gtest.h>
@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "core/engine_runtime.h"
+#include "engine/entries/composer_entries.h"
 #include "core/engine_state.h"
 #include "core/mode_words.h"
 #include "core/script_message.h"
 #include "core/script_variables.h"
 #include "core/skip_state.h"
-#include "engine/frame_entries.h"
 #include "frame_test_support.h"
 #include "kit/clock.h"
 #include "kit/headless.h"
@@ -39,6 +39,7 @@ protected:
     }
     void TearDown() override {
         kit::UseVirtualClock(false);
+        frame_test::LeaveFrameWorld();
         SetScriptMessagesQuiet(false);
     }
     static void StartFrame() { GetEngineRuntime().frameStartTime = static_cast<std::int32_t>(kit::GetNowMs()); }
@@ -313,7 +314,7 @@ TEST_F(FrameFunction, ModalFrames) {
         SetUp();
         static int s_composeMs;
         s_composeMs = c.composeMs;
-        GetFrameEntries().composeFrame = [] {
+        GetComposerEntries().composeFrame = [] {
             frame_test::Calls().push_back("composeFrame");
             kit::AdvanceVirtualClock(s_composeMs);
         };

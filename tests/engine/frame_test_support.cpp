@@ -3,13 +3,35 @@
 #include "core/engine_runtime.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
-#include "core/quick_button_hooks.h"
 #include "core/script_variables.h"
 #include "core/skip_state.h"
 #include "engine/configuration.h"
-#include "engine/frame_entries.h"
+#include "engine/entries/backlog_entries.h"
+#include "engine/entries/battle_entries.h"
+#include "engine/entries/choice_entries.h"
+#include "engine/entries/click_map_entries.h"
+#include "engine/entries/composer_entries.h"
+#include "engine/entries/config_screen_entries.h"
+#include "engine/entries/confirm_panel_entries.h"
+#include "engine/entries/gallery_entries.h"
+#include "engine/entries/image_cache_entries.h"
+#include "engine/entries/interface_part_entries.h"
+#include "engine/entries/interpreter_entries.h"
+#include "engine/entries/layer_entries.h"
+#include "engine/entries/manpu_entries.h"
+#include "engine/entries/message_window_entries.h"
+#include "engine/entries/movie_entries.h"
+#include "engine/entries/save_entries.h"
+#include "engine/entries/save_load_screen_entries.h"
+#include "engine/entries/seltree_entries.h"
+#include "engine/entries/sound_entries.h"
+#include "engine/entries/staff_roll_entries.h"
+#include "engine/entries/system_definition_entries.h"
+#include "engine/entries/system_menu_entries.h"
+#include "engine/entries/transition_entries.h"
 #include "engine/frame_function.h"
 #include "engine/input_routing.h"
+#include "support/entry_defaults.h"
 
 using namespace tsuzuri;
 
@@ -41,8 +63,20 @@ std::string CallsMatching(const std::string& prefix) {
     return text;
 }
 
-#define RECORD0(field) e.field = [] { Note(#field); }
-#define RECORD1(field) e.field = [](int a) { Note(#field, a); }
+void LeaveFrameWorld() {
+    GetModeWords() = ModeWords{};
+    GetEngineRuntime() = EngineRuntime{};
+    GetScriptVariables() = ScriptVariables{};
+    GetSkipState() = SkipState{};
+    GetGameConfig() = GameConfig{};
+    GetConfigurationState() = ConfigurationState{};
+    ResetInputRouting();
+    PreviousSystemScreenState() = 0;
+    testing_support::RestoreEntryDefaults();
+}
+
+#define RECORD0(table, field) Get##table##Entries().field = [] { Note(#field); }
+#define RECORD1(table, field) Get##table##Entries().field = [](int a) { Note(#field, a); }
 
 void ResetFrameWorld() {
     g_world = FakeWorld{};
@@ -58,103 +92,101 @@ void ResetFrameWorld() {
     GetConfigurationState().screenMode = 0;
     ResetInputRouting();
     PreviousSystemScreenState() = 0;
-    SetQuickButtonHooks(QuickButtonHooks{[] { Note("updateQuickButtonHover"); }});
-
-    FrameEntries& e = GetFrameEntries();
-    e = FrameEntries{};
-    e.executeScriptStep = [](int slot) {
+    testing_support::RestoreEntryDefaults();
+    RECORD0(InterfacePart, updateQuickButtonHover);
+    GetInterpreterEntries().executeScriptStep = [](int slot) {
         FakeWorld& w = g_world;
         int index = w.stepsRun++;
         Note("executeScriptStep", slot);
         if (w.onStep) w.onStep(index);
         return index < static_cast<int>(w.stepResults.size()) ? w.stepResults[index] : w.defaultResult;
     };
-    e.jumpToScriptLabel = [](std::string_view target, int push) {
+    GetInterpreterEntries().jumpToScriptLabel = [](std::string_view target, int push) {
         Note("jumpToScriptLabel(" + std::string(target) + "," + std::to_string(push) + ")");
         return 0;
     };
-    RECORD0(resetMainScriptDepths);
-    RECORD0(updateSound);
-    e.isVoicePlaying = [] { return g_world.voicePlaying; };
-    e.isSePlaying = [] { return g_world.sePlaying; };
-    RECORD0(stopVoice);
-    RECORD0(applyVolumes);
-    RECORD0(fadeStopSeOneShot);
-    RECORD0(onGraphicsLost);
-    RECORD0(composeFrame);
-    e.setBackground = [](std::string_view name, int effect) {
+    RECORD0(Interpreter, resetMainScriptDepths);
+    RECORD0(Sound, updateSound);
+    GetSoundEntries().isVoicePlaying = [] { return g_world.voicePlaying; };
+    GetSoundEntries().isSePlaying = [] { return g_world.sePlaying; };
+    RECORD0(Sound, stopVoice);
+    RECORD0(Sound, applyVolumes);
+    RECORD0(Sound, fadeStopSeOneShot);
+    RECORD0(ImageCache, onGraphicsLost);
+    RECORD0(Composer, composeFrame);
+    GetLayerEntries().setBackground = [](std::string_view name, int effect) {
         Note("setBackground(" + std::string(name) + "," + std::to_string(effect) + ")");
     };
-    RECORD0(cutTransitionShort);
-    e.isMovieOpen = [] { return g_world.movieOpen; };
-    e.isPictureSequenceRunning = [] { return g_world.pictureSequenceRunning; };
-    e.movieDisplayKind = [] { return g_world.movieDisplayKind; };
-    RECORD0(stopPictureSequence);
-    RECORD0(closeMovieByClick);
-    RECORD0(clearMessage);
-    RECORD0(finishGlyphReveal);
-    RECORD0(finishGlyphRevealIfShowing);
-    RECORD0(skipPendingControlDelay);
-    RECORD1(openTextWindow);
-    e.clickQuickButton = [](int a) {
+    RECORD0(Transition, cutTransitionShort);
+    GetMovieEntries().isMovieOpen = [] { return g_world.movieOpen; };
+    GetMovieEntries().isPictureSequenceRunning = [] { return g_world.pictureSequenceRunning; };
+    GetMovieEntries().movieDisplayKind = [] { return g_world.movieDisplayKind; };
+    RECORD0(Movie, stopPictureSequence);
+    RECORD0(Movie, closeMovieByClick);
+    RECORD0(MessageWindow, clearMessage);
+    RECORD0(MessageWindow, finishGlyphReveal);
+    RECORD0(MessageWindow, finishGlyphRevealIfShowing);
+    RECORD0(MessageWindow, skipPendingControlDelay);
+    RECORD1(InterfacePart, openTextWindow);
+    GetInterfacePartEntries().clickQuickButton = [](int a) {
         Note("clickQuickButton", a);
         return g_world.quickButtonTakesClick;
     };
-    RECORD0(releaseQuickButton);
-    RECORD1(executeQuickButton);
-    RECORD0(deletePanicPicture);
-    e.choiceHasCancelTarget = [] { return g_world.choiceHasCancelTarget; };
-    e.isClickMapShown = [] { return g_world.clickMapShown; };
-    RECORD1(decideChoice);
-    RECORD0(updateChoiceHover);
-    RECORD0(stepManpuSlots);
-    RECORD0(skipManpuOnClick);
-    e.handleSystemMenuClick = [](int a) {
+    RECORD0(InterfacePart, releaseQuickButton);
+    RECORD1(InterfacePart, executeQuickButton);
+    RECORD0(InterfacePart, deletePanicPicture);
+    GetChoiceEntries().choiceHasCancelTarget = [] { return g_world.choiceHasCancelTarget; };
+    GetClickMapEntries().isClickMapShown = [] { return g_world.clickMapShown; };
+    RECORD1(Choice, decideChoice);
+    RECORD0(Choice, updateChoiceHover);
+    RECORD0(Manpu, stepManpuSlots);
+    RECORD0(Manpu, skipManpuOnClick);
+    GetSystemMenuEntries().handleSystemMenuClick = [](int a) {
         Note("handleSystemMenuClick", a);
         return g_world.systemMenuTakesClick;
     };
-    RECORD0(updateSystemMenuHover);
-    RECORD1(updateWindowMenuEnable);
-    RECORD1(buildWindowMenuBar);
-    e.getConfirmText = [](std::string_view key) { return "text of " + std::string(key); };
-    e.openConfirmPanel = [](std::string_view text, int kind) {
+    RECORD0(SystemMenu, updateSystemMenuHover);
+    RECORD1(SystemMenu, updateWindowMenuEnable);
+    RECORD1(SystemMenu, buildWindowMenuBar);
+    GetSystemDefinitionEntries().getConfirmText = [](std::string_view key) { return "text of " + std::string(key); };
+    GetConfirmPanelEntries().openConfirmPanel = [](std::string_view text, int kind) {
         Note("openConfirmPanel(" + std::string(text) + "," + std::to_string(kind) + ")");
     };
-    RECORD1(handleConfirmPanelClick);
-    RECORD0(updateConfirmPanelHover);
-    RECORD0(writeSystemData);
-    e.openSaveLoadScreen = [](int isSave, int withoutTransition) {
+    RECORD1(ConfirmPanel, handleConfirmPanelClick);
+    RECORD0(ConfirmPanel, updateConfirmPanelHover);
+    RECORD1(Save, writeSaveFile);
+    GetSaveLoadScreenEntries().openSaveLoadScreen = [](int isSave, int withoutTransition) {
         Note("openSaveLoadScreen(" + std::to_string(isSave) + "," + std::to_string(withoutTransition) + ")");
     };
-    RECORD1(handleSaveLoadScreenClick);
-    RECORD0(updateSaveLoadScreenHover);
-    RECORD0(openTextBacklog);
-    RECORD0(openSceneBacklog);
-    RECORD0(stepTextBacklog);
-    RECORD1(handleTextBacklogClick);
-    RECORD1(handleSceneBacklogClick);
-    RECORD0(releaseTextBacklogButton);
-    RECORD0(updateTextBacklogHover);
-    RECORD0(scrollTextBacklogByWheel);
-    RECORD0(scrollSceneBacklogByWheel);
-    RECORD1(openConfigScreen);
-    RECORD0(stepConfigScreen);
-    RECORD1(handleConfigScreenClick);
-    RECORD0(releaseConfigScreenButton);
-    RECORD0(updateConfigScreenHover);
-    RECORD1(handleBattleGameClick);
-    RECORD0(releaseBattleGameButton);
-    RECORD0(updateBattleGameHover);
-    RECORD0(stepGallery);
-    RECORD1(handleGalleryClick);
-    RECORD0(releaseGalleryButton);
-    RECORD0(updateGalleryHover);
-    RECORD0(scrollGalleryByWheel);
-    RECORD1(handleSeltreeClick);
-    RECORD0(releaseSeltreeButton);
-    RECORD0(updateSeltreeHover);
-    RECORD0(stepStaffRoll);
-    RECORD1(handleStaffRollClick);
+    RECORD1(SaveLoadScreen, handleSaveLoadScreenClick);
+    RECORD0(SaveLoadScreen, updateSaveLoadScreenHover);
+    RECORD0(Backlog, openTextBacklog);
+    RECORD0(Backlog, openSceneBacklog);
+    RECORD0(Backlog, stepTextBacklog);
+    RECORD1(Backlog, handleTextBacklogClick);
+    RECORD1(Backlog, handleSceneBacklogClick);
+    RECORD0(Backlog, releaseTextBacklogButton);
+    RECORD0(Backlog, updateTextBacklogHover);
+    RECORD0(Backlog, scrollTextBacklogByWheel);
+    RECORD0(Backlog, scrollSceneBacklogByWheel);
+    RECORD1(ConfigScreen, openConfigScreen);
+    RECORD0(ConfigScreen, stepConfigScreen);
+    RECORD1(ConfigScreen, handleConfigScreenClick);
+    RECORD0(ConfigScreen, releaseConfigScreenButton);
+    RECORD0(ConfigScreen, updateConfigScreenHover);
+    RECORD1(Battle, handleBattleGameClick);
+    RECORD0(Battle, releaseBattleGameButton);
+    RECORD0(Battle, updateBattleGameHover);
+    RECORD0(Gallery, stepGallery);
+    RECORD1(Gallery, handleGalleryClick);
+    RECORD0(Gallery, releaseGalleryButton);
+    RECORD0(Gallery, updateGalleryHover);
+    RECORD0(Gallery, scrollGalleryByWheel);
+    RECORD1(Seltree, handleSeltreeClick);
+    RECORD0(Seltree, releaseSeltreeButton);
+    RECORD0(Seltree, updateSeltreeHover);
+    RECORD0(StaffRoll, stepStaffRoll);
+    RECORD1(StaffRoll, handleStaffRollClick);
 }
 
 }  // namespace frame_test

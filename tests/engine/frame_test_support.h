@@ -38,8 +38,11 @@ std::string CallText();
 std::string CallsMatching(const std::string& prefix);
 
 // Puts the mode words, runtime, variables, skip state, configuration,
-// routing state and entry table back to their start and installs the
+// routing state and entry tables back to their start and installs the
 // recorders.
 void ResetFrameWorld();
+// Puts the same records and the entry tables back to the defaults a fresh
+// program has, so that the next test does not meet the recorders.
+void LeaveFrameWorld();
 
 }  // namespace frame_test

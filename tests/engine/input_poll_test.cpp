@@ -50,7 +50,10 @@ protected:
         GetModeWords().scriptWaitState = kWaitClickClears;
         GetEngineRuntime().frameCounter = 1;
     }
-    void TearDown() override { kit::HeadlessReset(); }
+    void TearDown() override {
+        kit::HeadlessReset();
+        frame_test::LeaveFrameWorld();
+    }
 
     static void Button(int x, int y, int button, bool down) {
         int wx = 0;
@@ -163,7 +166,8 @@ TEST_F(InputPoll, AnInactiveWindowTakesNoInputButADroppedScript) {
     kit::HeadlessPushFileDrop("/home/dev/scripts/OLD.TXT");
     kit::HeadlessPushFileDrop("/home/dev/scripts/scene01.txt");
     EXPECT_EQ(Poll(), 1);
-    EXPECT_EQ(CallText(), "resetMainScriptDepths jumpToScriptLabel(scene01,0)");
+    // The return to the script scene stops the voice and clears the message.
+    EXPECT_EQ(CallText(), "stopVoice clearMessage resetMainScriptDepths jumpToScriptLabel(scene01,0)");
     EXPECT_EQ(GetModeWords().sceneMode, kSceneScript);
     EXPECT_EQ(kit::GetDroppedFileCount(), 0);  // the other name is forgotten
 }
@@ -171,7 +175,8 @@ TEST_F(InputPoll, AnInactiveWindowTakesNoInputButADroppedScript) {
 TEST_F(InputPoll, ADroppedScriptKeepsItsJapaneseName) {
     kit::HeadlessPushFileDrop("/home/dev/はじまり.v1.txt");
     EXPECT_EQ(Poll(), 1);
-    EXPECT_EQ(CallText(), "resetMainScriptDepths jumpToScriptLabel(" + kit::Sj("はじまり.v1") + ",0)");
+    EXPECT_EQ(CallText(),
+              "stopVoice clearMessage resetMainScriptDepths jumpToScriptLabel(" + kit::Sj("はじまり.v1") + ",0)");
 }
 
 TEST_F(InputPoll, WindowMenuPicks) {
@@ -188,7 +193,7 @@ TEST_F(InputPoll, WindowMenuPicks) {
         {"ゲーム終了", kSceneScript, "openConfirmPanel(text of CONFIRM_EXIT,2)"},
         {"回想終了", kSceneScript, "openConfirmPanel(text of CONFIRM_KAISO,8)"},
         {"タイトルへ戻る", kSceneScript, "openConfirmPanel(text of CONFIRM_TITLE,3)"},
-        {"タイトルへ戻る", kSceneStaffRoll, "setBackground(S000,1) jumpToScriptLabel(stitle,0)"},
+        {"タイトルへ戻る", kSceneStaffRoll, "stopVoice clearMessage setBackground(S000,1) jumpToScriptLabel(stitle,0)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.utf8Name);

@@ -1,6 +1,6 @@
 // Input routing: which handler a mouse press, release, move, wheel turn or
 // key reaches in each state, what it answers and the state it leaves. The
-// higher layers' handlers are recorded through the entry table.
+// higher layers' handlers are recorded through the entry tables.
 #include "engine/input_routing.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +33,7 @@ protected:
         GetEngineRuntime().mouseX = 100;
         GetEngineRuntime().mouseY = 100;
     }
+    void TearDown() override { frame_test::LeaveFrameWorld(); }
 };
 
 // The state a routing case starts from; prepare adds what the columns do

@@ -17,7 +17,8 @@
 #include "core/game_config.h"
 #include "core/script_message.h"
 #include "engine/configuration.h"
-#include "engine/frame_entries.h"
+#include "engine/entries/interpreter_entries.h"
+#include "engine/entries/system_menu_entries.h"
 #include "engine/startup.h"
 #include "frame_test_support.h"
 #include "kit/headless.h"
@@ -55,6 +56,7 @@ protected:
     }
     void TearDown() override {
         kit::HeadlessReset();
+        frame_test::LeaveFrameWorld();
         std::filesystem::current_path(old_);
         SetScriptMessagesQuiet(false);
     }
@@ -100,7 +102,7 @@ TEST_F(ProgramEntry, AStartRunsUntilTheWindowClosesThenTheExitSteps) {
     std::string error;
     std::vector<std::uint8_t> archive = writers::BuildDataArchive(writers::DataArchiveWriteKind::ScriptPlain, {}, error);
     dir_.write("tn_scr.trn", std::string(archive.begin(), archive.end()));
-    GetStartupEntries().loadScriptIntoSlot = [](std::string_view, int) { return 0; };
+    GetInterpreterEntries().loadScriptIntoSlot = [](std::string_view, int) { return 0; };
     kit::HeadlessPushClose();
     EXPECT_EQ(WinMain("-debug x"), 0);
     EXPECT_EQ(GetCommandLine(), "-DEBUG X");
@@ -113,7 +115,7 @@ TEST_F(ProgramEntry, AStartRunsUntilTheWindowClosesThenTheExitSteps) {
     // Start-up left the scene running the script, so the frame stepped it.
     EXPECT_EQ(frame_test::CallText(),
               "buildWindowMenuBar(1) updateSound updateSystemMenuHover updateQuickButtonHover executeScriptStep(0) "
-              "stepManpuSlots composeFrame writeSystemData");
+              "stepManpuSlots composeFrame writeSaveFile(0)");
     // The lock was given back.
     EXPECT_EQ(kit::AcquireInstanceLock(kInstanceLockName), kit::InstanceLock::Acquired);
     kit::ReleaseInstanceLock();
@@ -126,7 +128,7 @@ TEST_F(ProgramEntry, ALockThatCannotBeMadeDoesNotStopTheStart) {
     WinMain("");
     setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
     EXPECT_EQ(GetEngineRuntime().gameWidth, 800);
-    EXPECT_NE(frame_test::CallText().find("writeSystemData"), std::string::npos);
+    EXPECT_NE(frame_test::CallText().find("writeSaveFile(0)"), std::string::npos);
 }
 
 TEST_F(ProgramEntry, NoLayoutRecordEndsBeforeAnyWindow) {
@@ -145,7 +147,7 @@ TEST_F(ProgramEntry, QuittingFromFullScreenComesBackInFullScreen) {
 }
 
 TEST_F(ProgramEntry, AnExceptionIsShownAndTheEntryReturns) {
-    GetFrameEntries().buildWindowMenuBar = [](int) { throw std::runtime_error("menu broke"); };
+    GetSystemMenuEntries().buildWindowMenuBar = [](int) { throw std::runtime_error("menu broke"); };
     testing::internal::CaptureStderr();
     EXPECT_EQ(WinMain(""), 0);
     std::string shown = testing::internal::GetCapturedStderr();

@@ -11,7 +11,18 @@
 #include "core/mode_words.h"
 #include "core/scene_names.h"
 #include "core/script_variables.h"
+#include "engine/entries/backlog_entries.h"
+#include "engine/entries/choice_entries.h"
+#include "engine/entries/config_screen_entries.h"
+#include "engine/entries/gallery_entries.h"
+#include "engine/entries/interpreter_entries.h"
+#include "engine/entries/message_window_entries.h"
+#include "engine/entries/save_load_screen_entries.h"
+#include "engine/entries/sound_entries.h"
+#include "engine/entries/staff_roll_entries.h"
+#include "engine/entries/system_definition_entries.h"
 #include "engine/scene_resets.h"
+#include "support/entry_defaults.h"
 
 namespace {
 
@@ -31,11 +42,11 @@ protected:
         GetModeWords() = ModeWords{};
         GetScriptVariables() = ScriptVariables{};
         GetSceneNames() = SceneNames{};
-        GetSceneResetEntries() = SceneResetEntries{};
+        testing_support::RestoreEntryDefaults();
         Calls().clear();
     }
     void TearDown() override {
-        GetSceneResetEntries() = SceneResetEntries{};
+        testing_support::RestoreEntryDefaults();
     }
     static std::vector<int> Words(int first, int count) {
         std::vector<int> out;
@@ -121,10 +132,10 @@ TEST_F(SceneResetsTest, RevealSpeedFromTheSettings) {
         GetGameConfig().regionRects[81].kind = c.sliderKind;
         SetUserConfigurationWord(61, c.instant);
         SetUserConfigurationWord(58, c.speed);
-        GetSceneResetEntries().getTextSpeedTable = c.table ? [](std::array<std::int32_t, 5>& t) {
+        GetSystemDefinitionEntries().getTextSpeedTable = c.table ? [](std::array<std::int32_t, 5>& t) {
             t = {10, 20, 30, 40, 50};
             return true;
-        } : SceneResetEntries{}.getTextSpeedTable;
+        } : SystemDefinitionEntries{}.getTextSpeedTable;
         UpdateRevealSpeed();
         EXPECT_EQ(GetRevealSpeed(), c.expected) << c.what;
     }
@@ -150,11 +161,11 @@ TEST_F(SceneResetsTest, ANewGameClearsThePerGameBanksAndKeepsThePersistentOnes) 
     const int layoutCells[12] = {23, 24, 27, 28, 25, 26, 19, 20, 17, 18, 45, 46};
     for (int i = 0; i < 12; ++i) config.cells[layoutCells[i]] = 100 + i;
     config.choiceVariableNumbers = {0, 10, 0, 0};
-    GetSceneResetEntries().setVariable = [](int number, std::int32_t value) {
+    GetInterpreterEntries().setVariable = [](int number, std::int32_t value) {
         Calls().push_back("V" + std::to_string(number) + "=" + std::to_string(value));
     };
     GetScriptVariables().userConfiguration[87] = 55;
-    GetSceneResetEntries().clearBacklog = [] { Calls().push_back("ClearBacklog"); };
+    GetBacklogEntries().clearBacklog = [] { Calls().push_back("ClearBacklog"); };
 
     ResetGameState();
     EXPECT_EQ(v.bankV[5], 0);
@@ -196,14 +207,13 @@ TEST_F(SceneResetsTest, ReturningToTheScriptSceneClosesWhatIsOpen) {
         {"stopped script stays stopped", 0, kSceneStopped, 1, {bgm, clear}, kSceneStopped, 1},
         {"staff roll sets its own mode", 0, kSceneStaffRoll, 1, {bgm, "CloseStaffRoll", clear}, kSceneStaffRoll, 1},
     };
-    SceneResetEntries& e = GetSceneResetEntries();
-    e.closeConfigScreen = [](int cancel) { Calls().push_back("CloseConfigScreen(" + std::to_string(cancel) + ")"); };
-    e.closeSaveLoadScreen = [] { Calls().push_back("CloseSaveLoadScreen"); };
-    e.closeChoiceMenu = [] { Calls().push_back("CloseChoiceMenu"); };
-    e.closeGallery = [] { Calls().push_back("CloseGallery"); };
-    e.closeStaffRoll = [] { Calls().push_back("CloseStaffRoll"); };
-    e.playBgmNumber = [](int n) { Calls().push_back("PlayBgmNumber(" + std::to_string(n) + ")"); };
-    e.clearMessage = [] { Calls().push_back("ClearMessage"); };
+    GetConfigScreenEntries().closeConfigScreen = [](int cancel) { Calls().push_back("CloseConfigScreen(" + std::to_string(cancel) + ")"); };
+    GetSaveLoadScreenEntries().closeSaveLoadScreen = [] { Calls().push_back("CloseSaveLoadScreen"); };
+    GetChoiceEntries().closeChoiceMenu = [] { Calls().push_back("CloseChoiceMenu"); };
+    GetGalleryEntries().closeGallery = [] { Calls().push_back("CloseGallery"); };
+    GetStaffRollEntries().closeStaffRoll = [] { Calls().push_back("CloseStaffRoll"); };
+    GetSoundEntries().playBgmNumber = [](int n) { Calls().push_back("PlayBgmNumber(" + std::to_string(n) + ")"); };
+    GetMessageWindowEntries().clearMessage = [] { Calls().push_back("ClearMessage"); };
     for (const Case& c : cases) {
         Calls().clear();
         ModeWords& modes = GetModeWords();

@@ -14,8 +14,12 @@
 #include "core/game_config.h"
 #include "core/script_message.h"
 #include "engine/configuration.h"
+#include "engine/entries/frame_loop_entries.h"
+#include "engine/entries/image_cache_entries.h"
+#include "engine/entries/system_menu_entries.h"
 #include "kit/back_buffer.h"
 #include "kit/headless.h"
+#include "support/entry_defaults.h"
 #include "support/temp_folder.h"
 
 using namespace tsuzuri;
@@ -182,22 +186,23 @@ public:
         rt.gameHeight = gameH;
         rt.displayWidth = displayW ? displayW : gameW;
         rt.displayHeight = displayH ? displayH : gameH;
-        hooks.recreateGraphics = [this](int full) { events.push_back("recreate " + std::to_string(full)); };
-        hooks.buildWindowMenuBar = [this](int bar) { events.push_back("menu " + std::to_string(bar)); };
-        hooks.measureRefreshRate = [this] { events.push_back("refresh"); };
-        GetScreenModeHooks() = hooks;
+        Events().clear();
+        GetImageCacheEntries().recreateGraphics = [](int full) { Events().push_back("recreate " + std::to_string(full)); };
+        GetSystemMenuEntries().buildWindowMenuBar = [](int bar) { Events().push_back("menu " + std::to_string(bar)); };
+        GetFrameLoopEntries().measureRefreshRate = [] { Events().push_back("refresh"); };
     }
-    ~ModeFixture() {
-        SetScreenModeBackend(KitScreenModeBackend());
-        GetScreenModeHooks() = ScreenModeHooks{};
-    }
+    ~ModeFixture() { SetScreenModeBackend(KitScreenModeBackend()); }
     static int Stored() { return ReadGameRegistryInt("CFG_SCR", -99); }
 
-    std::vector<std::string> events;
+    // The calls the mode changes made to the other capabilities.
+    static std::vector<std::string>& Events() {
+        static std::vector<std::string> events;
+        return events;
+    }
 
 private:
+    testing_support::EntryDefaults entries_;
     testing_support::TempFolder dir_;
-    ScreenModeHooks hooks;
 };
 
 }  // namespace
@@ -267,8 +272,8 @@ TEST(ScreenModes, ModeChangesAgainstAFailingDisplay) {
         }
         // Every change that happened rebuilt the graphs and measured the display.
         bool changed = c.stored != -99;
-        EXPECT_EQ(std::count(fixture.events.begin(), fixture.events.end(), "recreate 1"), changed ? 1 : 0);
-        EXPECT_EQ(std::count(fixture.events.begin(), fixture.events.end(), "refresh"), changed ? 1 : 0);
+        EXPECT_EQ(std::count(fixture.Events().begin(), fixture.Events().end(), "recreate 1"), changed ? 1 : 0);
+        EXPECT_EQ(std::count(fixture.Events().begin(), fixture.Events().end(), "refresh"), changed ? 1 : 0);
     }
 }
 
@@ -281,7 +286,7 @@ TEST(ScreenModes, CallOrderOfTheChanges) {
         ASSERT_EQ(SetScreenMode(2), 0);
         EXPECT_EQ(display.calls, (std::vector<std::string>{"res 1067x600x32", "style 2", "pos 0,0", "cursor 1",
                                                            "scale 1.799", "taskbar 0"}));
-        EXPECT_EQ(fixture.events, (std::vector<std::string>{"menu 0", "recreate 1", "refresh"}));
+        EXPECT_EQ(fixture.Events(), (std::vector<std::string>{"menu 0", "recreate 1", "refresh"}));
         EXPECT_DOUBLE_EQ(GetEngineRuntime().windowExtendRate, 1920.0 / 1067);
     }
     {
@@ -304,7 +309,7 @@ TEST(ScreenModes, CallOrderOfTheChanges) {
         ASSERT_EQ(SetScreenMode(0), 0);
         EXPECT_EQ(display.calls,
                   (std::vector<std::string>{"style 0", "taskbar 1", "res 800x600x32", "scale 0.904"}));
-        EXPECT_EQ(fixture.events, (std::vector<std::string>{"menu 1", "recreate 1", "refresh"}));
+        EXPECT_EQ(fixture.Events(), (std::vector<std::string>{"menu 1", "recreate 1", "refresh"}));
         EXPECT_DOUBLE_EQ(GetEngineRuntime().windowExtendRate, 600.0 / 664);
     }
     {
@@ -327,7 +332,7 @@ TEST(ScreenModes, CallOrderOfTheChanges) {
         ASSERT_EQ(SetScreenMode(1), 1);
         EXPECT_EQ(display.calls, (std::vector<std::string>{"window 0", "window 1", "res 1366x768x32", "window 0",
                                                            "res 1024x768x32", "window 1", "style 0"}));
-        EXPECT_EQ(fixture.events, (std::vector<std::string>{"recreate 1", "menu 1", "refresh"}));
+        EXPECT_EQ(fixture.Events(), (std::vector<std::string>{"recreate 1", "menu 1", "refresh"}));
     }
 }
 

@@ -8,7 +8,8 @@
 #include "core/crt_random.h"
 #include "core/script_variables.h"
 #include "engine/configuration.h"
-#include "engine/frame_entries.h"
+#include "engine/entries/font_atlas_entries.h"
+#include "engine/entries/save_entries.h"
 #include "engine/set_definitions.h"
 #include "engine/startup.h"
 #include "kit/clock.h"
@@ -20,7 +21,8 @@
 namespace {
 
 using namespace scenario_testing;
-using tsuzuri::GetStartupEntries;
+using tsuzuri::GetFontAtlasEntries;
+using tsuzuri::GetSaveEntries;
 
 GameSources SmallGame() {
     GameSources game;
@@ -164,7 +166,7 @@ TEST(StartupSequence, TheRegistrysMovieTypeWinsOverTheSystemData) {
     Scenario s;
     ASSERT_TRUE(s.Build(game));
     s.beforeStart = [] {
-        GetStartupEntries().loadSaveFile = [](int number) {
+        GetSaveEntries().loadSaveFile = [](int number) {
             // The stored settings: another movie type and stored speeds.
             tsuzuri::SetUserConfigurationWord(52, 1);
             tsuzuri::SetUserConfigurationWord(58, 3);
@@ -229,12 +231,12 @@ TEST(StartupSequence, AFontCacheForThisFaceAndSizeIsReadElseTheAtlasIsBuilt) {
         }
         FontCalls().clear();
         s.beforeStart = [] {
-            GetStartupEntries().readFontAtlasCache = [](std::string_view path) {
+            GetFontAtlasEntries().readFontAtlasCache = [](std::string_view path) {
                 FontCalls().push_back("read");
                 return true;
             };
-            GetStartupEntries().buildFontAtlas = [] { FontCalls().push_back("build"); };
-            GetStartupEntries().buildHiraganaGlyphs = [](int) { FontCalls().push_back("hiragana"); };
+            GetFontAtlasEntries().buildFontAtlas = [] { FontCalls().push_back("build"); };
+            GetFontAtlasEntries().buildHiraganaGlyphs = [](int) { FontCalls().push_back("hiragana"); };
         };
         ASSERT_TRUE(s.Start());
         EXPECT_EQ(FontCalls(), (std::vector<std::string>{c.expected, "hiragana"}));
@@ -312,7 +314,7 @@ TEST(StartupSequence, TheSystemDataIsWrittenAtExitOnlyWhenStartUpReadIt) {
         const bool kitFails = c.kitFails;
         g_systemDataWrites = 0;
         s.beforeStart = [kitFails] {
-            tsuzuri::GetFrameEntries().writeSystemData = [] { ++g_systemDataWrites; };
+            GetSaveEntries().writeSaveFile = [](int) { ++g_systemDataWrites; };
             if (kitFails) kit::HeadlessFailCalls(kit::HeadlessCall::InitializeKit, 1);
         };
         EXPECT_EQ(s.Start(), !c.kitFails);

@@ -1,11 +1,10 @@
 // The engine's frame function running real compiled scripts through the
-// interpreter's rows of the entry table: a timed wait and a
+// interpreter's rows of the entry tables: a timed wait and a
 // script started by a dropped file.
 #include <gtest/gtest.h>
 
 #include "core/engine_runtime.h"
 #include "core/mode_words.h"
-#include "engine/frame_entries.h"
 #include "engine/frame_function.h"
 #include "engine/input_routing.h"
 #include "interpreter_harness.h"
@@ -13,7 +12,7 @@
 #include "kit/headless.h"
 #include "kit/window.h"
 #include "script/interpreter.h"
-#include "script/interpreter_frame_entries.h"
+#include "script/script_entries.h"
 
 namespace {
 
@@ -25,15 +24,13 @@ protected:
     void SetUp() override {
         InterpreterTest::SetUp();
         kit::HeadlessReset();
-        GetFrameEntries() = FrameEntries{};
-        RegisterInterpreterFrameEntries();
+        RegisterScriptEntries();
         GetEngineRuntime() = EngineRuntime{};
         GetEngineRuntime().frameCounter = 1;
         kit::UseVirtualClock(true);
     }
     void TearDown() override {
         kit::UseVirtualClock(false);
-        GetFrameEntries() = FrameEntries{};
         kit::HeadlessReset();
         InterpreterTest::TearDown();
     }

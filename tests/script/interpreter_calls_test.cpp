@@ -5,9 +5,9 @@
 #include "core/engine_state.h"
 #include "core/mode_words.h"
 #include "core/scene_names.h"
+#include "engine/entries/gallery_entries.h"
 #include "interpreter_harness.h"
 #include "script/interpreter.h"
-#include "script/interpreter_hooks.h"
 #include "script/script_slot.h"
 #include "script/source_compiler.h"
 #include "engine/data_archive.h"
@@ -193,7 +193,7 @@ TEST_F(CallTest, EndPaths) {
     for (const Case& c : cases) {
         SetUp();
         returned = 0;
-        GetInterpreterHooks().returnToGallery = [] { ++returned; };
+        GetGalleryEntries().returnToGallery = [] { ++returned; };
         AddScript("CALLER", {"!V2=1"});
         AddScript("MAIN", {"@SAVE_THMB PIC", "@END"});
         Start("MAIN");
@@ -217,7 +217,7 @@ TEST_F(CallTest, EndPaths) {
 TEST_F(CallTest, JumpInAReplayReturnsToTheGallery) {
     static int returned;
     returned = 0;
-    GetInterpreterHooks().returnToGallery = [] { ++returned; };
+    GetGalleryEntries().returnToGallery = [] { ++returned; };
     AddScript("MAIN", {"@JMP OTHER", "!V2=1"});
     AddScript("OTHER", {"!V3=1"});
     Start("MAIN");

@@ -6,9 +6,23 @@
 #include "core/scene_names.h"
 #include "core/script_variables.h"
 #include "core/skip_state.h"
+#include "engine/entries/battle_entries.h"
+#include "engine/entries/config_screen_entries.h"
+#include "engine/entries/confirm_panel_entries.h"
+#include "engine/entries/gallery_definition_entries.h"
+#include "engine/entries/gallery_entries.h"
+#include "engine/entries/image_cache_entries.h"
+#include "engine/entries/interface_part_entries.h"
+#include "engine/entries/layer_entries.h"
+#include "engine/entries/save_entries.h"
+#include "engine/entries/save_load_screen_entries.h"
+#include "engine/entries/seltree_entries.h"
+#include "engine/entries/sound_entries.h"
+#include "engine/entries/staff_roll_entries.h"
+#include "engine/entries/system_definition_entries.h"
+#include "engine/entries/system_menu_entries.h"
 #include "interpreter_harness.h"
 #include "script/interpreter.h"
-#include "script/interpreter_hooks.h"
 #include "script/script_slot.h"
 #include "script/variable_space.h"
 
@@ -85,7 +99,7 @@ TEST_F(CommandTest, FlagSet2) {
 TEST_F(CommandTest, ReadFlagStaysInsideTheLineFlags) {
     static int writes;
     writes = 0;
-    GetInterpreterHooks().writeSystemData = [] { ++writes; };
+    GetSaveEntries().writeSystemData = [] { ++writes; };
     RunLine("@READFLAG 1,524286,600000");
     EXPECT_EQ(TestLineReadFlag(524286), 1);
     EXPECT_EQ(TestLineReadFlag(524287), 1);
@@ -100,8 +114,8 @@ TEST_F(CommandTest, ReadFlagStaysInsideTheLineFlags) {
 TEST_F(CommandTest, SeenFlagNeedsBothNamesInOrder) {
     static int writes;
     writes = 0;
-    GetInterpreterHooks().writeSystemData = [] { ++writes; };
-    GetInterpreterHooks().findGalleryPicture = [](std::string_view name) {
+    GetSaveEntries().writeSystemData = [] { ++writes; };
+    GetGalleryDefinitionEntries().findGalleryPicture = [](std::string_view name) {
         if (name == "A") return 3;
         if (name == "B") return 5;
         return -1;
@@ -189,8 +203,8 @@ TEST_F(CommandTest, UntilWaitsForWhatPlays) {
         static bool voice, se;
         voice = c.voice;
         se = c.se;
-        GetInterpreterHooks().isVoicePlaying = [] { return voice; };
-        GetInterpreterHooks().isSePlaying = [] { return se; };
+        GetSoundEntries().isVoicePlaying = [] { return voice; };
+        GetSoundEntries().isSePlaying = [] { return se; };
         SetS(es::kBgViewMoving, c.moving ? 1 : 0);
         GetSkipState().skipMode = c.skipping ? 1 : 0;
         AddScript("MAIN", {c.line, "!V1=1", "@VSYNC"});
@@ -220,14 +234,13 @@ TEST_F(CommandTest, TitleMode) {
     };
     for (const Case& c : cases) {
         SetUp();
-        InterpreterHooks& h = GetInterpreterHooks();
-        h.checkAnySaveExists = [] { Record("CheckAnySaveExists"); };
-        h.setTextWindowMode = [](int m) { Record("SetTextWindowMode(" + std::to_string(m) + ")"); };
-        h.stopLoopSe = [](int ch) { Record("StopLoopSe(" + std::to_string(ch) + ")"); };
-        h.fadeStopSeOneShot = [] { Record("FadeStopSeOneShot"); };
-        h.setOverlay = [](std::string_view n, int t) { Record("SetOverlay(" + std::string(n) + "," + std::to_string(t) + ")"); };
-        h.playBgmNumber = [](int n) { Record("PlayBgmNumber(" + std::to_string(n) + ")"); };
-        h.updateWindowMenuEnable = [](int m) { Record("UpdateWindowMenuEnable(" + std::to_string(m) + ")"); };
+        GetSaveLoadScreenEntries().checkAnySaveExists = [] { Record("CheckAnySaveExists"); };
+        GetInterfacePartEntries().setTextWindowMode = [](int m) { Record("SetTextWindowMode(" + std::to_string(m) + ")"); };
+        GetSoundEntries().stopLoopSe = [](int ch) { Record("StopLoopSe(" + std::to_string(ch) + ")"); };
+        GetSoundEntries().fadeStopSeOneShot = [] { Record("FadeStopSeOneShot"); };
+        GetLayerEntries().setOverlay = [](std::string_view n, int t) { Record("SetOverlay(" + std::string(n) + "," + std::to_string(t) + ")"); };
+        GetSoundEntries().playBgmNumber = [](int n) { Record("PlayBgmNumber(" + std::to_string(n) + ")"); };
+        GetSystemMenuEntries().updateWindowMenuEnable = [](int m) { Record("UpdateWindowMenuEnable(" + std::to_string(m) + ")"); };
         SetS(es::kGameMode, 9);
         SetS(es::kSaveLockLevel, 9);
         SetS(es::kSkipMirror, 1);
@@ -264,40 +277,40 @@ TEST_F(CommandTest, SystemCommandsCallTheirScreens) {
         {"@FULLOPEN", {"OpenAllGalleryEntries", "WriteSystemData"}, false},
         {"@GAMEINIT", {"CheckAnySaveExists"}, false},
         {"@SAVECTRL 2", {"UpdateWindowMenuEnable(0)"}, false},
-        {"@GAMECLR", {"WriteSaveFile(0)", "RecreateGraphics(1)"}, true},
+        // GAMECLR returns to the script scene, which stops the voice.
+        {"@GAMECLR", {"WriteSaveFile(0)", "StopVoice", "RecreateGraphics(1)"}, true},
         {"@WEB Docs/Read Me.html", {"OpenWithDesktop(Docs/ReadMe.html)"}, true},
         {"@WEB ", {}, true},
     };
     for (const Case& c : cases) {
         SetUp();
-        InterpreterHooks& h = GetInterpreterHooks();
-        h.loadSaveFile = [](int n) { Record("LoadSaveFile(" + std::to_string(n) + ")"); };
-        h.openSaveLoadScreen = [](int a, int b) {
+        GetSaveEntries().loadSaveFile = [](int n) { Record("LoadSaveFile(" + std::to_string(n) + ")"); };
+        GetSaveLoadScreenEntries().openSaveLoadScreen = [](int a, int b) {
             Record("OpenSaveLoadScreen(" + std::to_string(a) + "," + std::to_string(b) + ")");
         };
-        h.openConfigScreen = [](int p) { Record("OpenConfigScreen(" + std::to_string(p) + ")"); };
-        h.openGallery = [](int p) { Record("OpenGallery(" + std::to_string(p) + ")"); };
-        h.openSeltree = [](std::string_view a) { Record("OpenSeltree(" + std::string(a) + ")"); };
-        h.openBattleGame = [](std::string_view a) { Record("OpenBattleGame(" + std::string(a) + ")"); };
-        h.writeSaveFile = [](int n) { Record("WriteSaveFile(" + std::to_string(n) + ")"); };
-        h.getConfirmText = [](std::string_view key) {
+        GetConfigScreenEntries().openConfigScreen = [](int p) { Record("OpenConfigScreen(" + std::to_string(p) + ")"); };
+        GetGalleryEntries().openGallery = [](int p) { Record("OpenGallery(" + std::to_string(p) + ")"); };
+        GetSeltreeEntries().openSeltree = [](std::string_view a) { Record("OpenSeltree(" + std::string(a) + ")"); };
+        GetBattleEntries().openBattleGame = [](std::string_view a) { Record("OpenBattleGame(" + std::string(a) + ")"); };
+        GetSaveEntries().writeSaveFile = [](int n) { Record("WriteSaveFile(" + std::to_string(n) + ")"); };
+        GetSystemDefinitionEntries().getConfirmText = [](std::string_view key) {
             return std::string(key == "CONFIRM_EXIT" ? "exit?" : key == "CONFIRM_CHANGE_NAME" ? "name?" : "");
         };
-        h.openConfirmPanel = [](std::string_view t, int k) {
+        GetConfirmPanelEntries().openConfirmPanel = [](std::string_view t, int k) {
             Record("OpenConfirmPanel(" + std::string(t) + "," + std::to_string(k) + ")");
         };
-        h.setNameEntryIndex = [](int i) { Record("NameEntryIndex(" + std::to_string(i) + ")"); };
-        h.stopVoice = [] { Record("StopVoice"); };
-        h.openStaffRoll = [](int x, int i, int l) {
+        GetConfirmPanelEntries().setNameEntryIndex = [](int i) { Record("NameEntryIndex(" + std::to_string(i) + ")"); };
+        GetSoundEntries().stopVoice = [] { Record("StopVoice"); };
+        GetStaffRollEntries().openStaffRoll = [](int x, int i, int l) {
             Record("OpenStaffRoll(" + std::to_string(x) + "," + std::to_string(i) + "," + std::to_string(l) + ")");
         };
-        h.endStaffRoll = [] { Record("EndStaffRoll"); };
-        h.markPictureSeen = [](std::string_view n) { Record("MarkPictureSeen(" + std::string(n) + ")"); };
-        h.openAllGalleryEntries = [] { Record("OpenAllGalleryEntries"); };
-        h.writeSystemData = [] { Record("WriteSystemData"); };
-        h.checkAnySaveExists = [] { Record("CheckAnySaveExists"); };
-        h.updateWindowMenuEnable = [](int m) { Record("UpdateWindowMenuEnable(" + std::to_string(m) + ")"); };
-        h.recreateGraphics = [](int f) { Record("RecreateGraphics(" + std::to_string(f) + ")"); };
+        GetStaffRollEntries().endStaffRoll = [] { Record("EndStaffRoll"); };
+        GetGalleryDefinitionEntries().markPictureSeen = [](std::string_view n) { Record("MarkPictureSeen(" + std::string(n) + ")"); };
+        GetGalleryDefinitionEntries().openAllGalleryEntries = [] { Record("OpenAllGalleryEntries"); };
+        GetSaveEntries().writeSystemData = [] { Record("WriteSystemData"); };
+        GetSaveLoadScreenEntries().checkAnySaveExists = [] { Record("CheckAnySaveExists"); };
+        GetSystemMenuEntries().updateWindowMenuEnable = [](int m) { Record("UpdateWindowMenuEnable(" + std::to_string(m) + ")"); };
+        GetImageCacheEntries().recreateGraphics = [](int f) { Record("RecreateGraphics(" + std::to_string(f) + ")"); };
         AddScript("MAIN", {c.line, "!V1=1", "@VSYNC"});
         Start("MAIN");
         RunFrame();
@@ -322,7 +335,7 @@ TEST_F(CommandTest, StateWordsOfTitleSaveCtrlAndGameClear) {
 
 TEST_F(CommandTest, LoadedGameSetsTheCounterItWants) {
     // A load made by the command moves the script; the step keeps that.
-    GetInterpreterHooks().loadSaveFile = [](int) {
+    GetSaveEntries().loadSaveFile = [](int) {
         LoadScriptIntoSlot("OTHER", kMainSlot);
         GetScriptSlot(kMainSlot).programCounter = 0;
     };

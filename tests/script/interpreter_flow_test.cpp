@@ -8,9 +8,9 @@
 #include "core/mode_words.h"
 #include "core/scene_names.h"
 #include "core/script_variables.h"
+#include "engine/entries/choice_entries.h"
 #include "interpreter_harness.h"
 #include "script/interpreter.h"
-#include "script/interpreter_hooks.h"
 #include "script/script_slot.h"
 
 namespace {
@@ -190,7 +190,7 @@ TEST_P(SelectTest, PreselectionAndConditions) {
     const OptionCase& c = GetParam();
     static bool opened;
     opened = false;
-    GetInterpreterHooks().openChoiceMenu = [] {
+    GetChoiceEntries().openChoiceMenu = [] {
         opened = true;
         GetModeWords().sceneMode = kSceneChoices;
     };
@@ -249,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(Options, SelectTest,
                          [](const ::testing::TestParamInfo<OptionCase>& param) { return std::string(param.param.name); });
 
 TEST_F(FlowTest, CancelTargetTakenOnRightClick) {
-    GetInterpreterHooks().openChoiceMenu = [] { GetModeWords().sceneMode = kSceneChoices; };
+    GetChoiceEntries().openChoiceMenu = [] { GetModeWords().sceneMode = kSceneChoices; };
     AddScript("MAIN", {
                           "@SELECT",
                           "{",

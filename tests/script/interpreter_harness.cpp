@@ -9,8 +9,9 @@
 #include "core/script_variables.h"
 #include "core/skip_state.h"
 #include "kit/sjis.h"
+#include "support/entry_defaults.h"
+#include "script/desktop_opener.h"
 #include "script/interpreter.h"
-#include "script/interpreter_hooks.h"
 #include "script/script_slot.h"
 #include "script/source_compiler.h"
 
@@ -70,11 +71,11 @@ void InterpreterTest::SetUp() {
         slot = ScriptSlot{};
         slot.code.assign(kSlotCodeCapacity, 0);
     }
-    GetInterpreterHooks() = InterpreterHooks{};
-    GetInterpreterHooks().openWithDesktop = [](std::string_view text) {
+    testing_support::RestoreEntryDefaults();
+    SetDesktopOpener([](std::string_view text) {
         Calls().push_back("OpenWithDesktop(" + std::string(text) + ")");
         return 0;
-    };
+    });
     SetCompiledScriptLoader(&LoadFromLibrary);
     SetScriptStepObserver(&Observe);
     SetScriptMessagesQuiet(true);
@@ -86,7 +87,7 @@ void InterpreterTest::TearDown() {
     EXPECT_FALSE(Reported("コマンドの長さが引数と合わない"));
     SetCompiledScriptLoader(nullptr);
     SetScriptStepObserver(nullptr);
-    GetInterpreterHooks() = InterpreterHooks{};
+    testing_support::RestoreEntryDefaults();
 }
 
 void InterpreterTest::AddScript(const std::string& name, const std::vector<std::string>& lines) {

@@ -5,10 +5,10 @@
 #include "core/engine_state.h"
 #include "core/mode_words.h"
 #include "core/script_message.h"
+#include "engine/entries/interface_part_entries.h"
 #include "interpreter_harness.h"
 #include "script/interpreter.h"
 #include "script/interpreter_commands.h"
-#include "script/interpreter_hooks.h"
 #include "script/script_slot.h"
 
 namespace {
@@ -57,7 +57,7 @@ TEST_F(StepTest, GuardsDecideWhetherTheScriptRuns) {
         modes.sceneMode = c.sceneMode;
         modes.effectBusy = c.effectBusy;
         SetS(es::kEffectWaitMode, c.effectWaitMode);
-        if (c.fading) GetInterpreterHooks().isTextWindowFading = [] { return true; };
+        if (c.fading) GetInterfacePartEntries().isTextWindowFading = [] { return true; };
         int result = ExecuteScriptStep(kMainSlot);
         EXPECT_EQ(V(1), c.runs ? 5 : 0) << c.name;
         EXPECT_EQ(result, c.runs ? 0 : 1) << c.name;

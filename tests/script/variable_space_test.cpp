@@ -6,13 +6,14 @@
 
 #include "core/crt_random.h"
 #include "core/engine_state.h"
-#include "core/quick_button_hooks.h"
 #include "core/script_message.h"
 #include "core/script_variables.h"
 #include "core/skip_state.h"
+#include "engine/entries/interface_part_entries.h"
 #include "kit/sjis.h"
-#include "support/messages.h"
 #include "script/script_slot.h"
+#include "support/entry_defaults.h"
+#include "support/messages.h"
 
 using namespace tsuzuri;
 
@@ -260,7 +261,8 @@ TEST_F(VariableSpace, UntrackedLinesCountAsReadOrAreLeftAlone) {
 }
 
 TEST_F(VariableSpace, QuickButtonsRefreshWhenReadAndUnreadLinesAlternate) {
-    SetQuickButtonHooks({&CountHoverUpdate});
+    testing_support::EntryDefaults defaults;
+    GetInterfacePartEntries().updateQuickButtonHover = &CountHoverUpdate;
     ScriptSlot& slot = GetScriptSlot(kMainSlot);
     vars.scriptLineBase = 0;
     g_hoverUpdates = 0;
@@ -274,5 +276,4 @@ TEST_F(VariableSpace, QuickButtonsRefreshWhenReadAndUnreadLinesAlternate) {
     }
     // 809 goes 0 (line 1), 1, 1, 0 (line 2), 1, 0 (line 3): four changes.
     EXPECT_EQ(g_hoverUpdates - before, 4);
-    SetQuickButtonHooks({});
 }

@@ -16,10 +16,11 @@
 #include "engine/data_archive.h"
 #include "engine/debug_logs.h"
 #include "engine/diagnostics.h"
-#include "engine/frame_entries.h"
+#include "engine/entries/save_entries.h"
 #include "engine/frame_loop.h"
 #include "engine/scene_resets.h"
 #include "engine/startup.h"
+#include "support/entry_defaults.h"
 #include "kit/archive_file_layer.h"
 #include "kit/back_buffer.h"
 #include "kit/draw.h"
@@ -31,7 +32,6 @@
 #include "kit/window.h"
 #include "screens/layer_entries.h"
 #include "script/interpreter.h"
-#include "script/interpreter_hooks.h"
 #include "script/script_slot.h"
 #include "support/temp_folder.h"
 #include "writers/config_writer.h"
@@ -69,10 +69,7 @@ void ForgetEngineState() {
     ResetInterpreter();
     for (int i = 0; i < kScriptSlotCount; ++i) GetScriptSlot(i) = ScriptSlot{};
     ResetDebugPanes();
-    GetFrameEntries() = FrameEntries{};
-    GetStartupEntries() = StartupEntries{};
-    GetSceneResetEntries() = SceneResetEntries{};
-    GetInterpreterHooks() = InterpreterHooks{};
+    testing_support::RestoreEntryDefaults();
     SetCompiledScriptLoader(nullptr);
     ScriptNameList.clear();
     ScriptPathList.clear();
@@ -235,7 +232,7 @@ void Scenario::Stop() {
     if (!running_) return;
     running_ = false;
     SaveDebugLogs();
-    GetFrameEntries().writeSystemData();
+    if (GetStartupState().systemDataRead) GetSaveEntries().writeSaveFile(0);
     kit::ShutDownKit();
 }
 

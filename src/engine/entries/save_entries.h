@@ -1,0 +1,17 @@
+// Save files and the system data file, registered by their owner; until
+// then nothing is read or written.
+#pragma once
+
+namespace tsuzuri {
+
+struct SaveEntries {
+    // 0 reads the system data file "save00.sav" (defaults when missing).
+    void (*loadSaveFile)(int number) = [](int) {};                           // `LoadSaveFile`
+    // 0 writes the system data only.
+    void (*writeSaveFile)(int number) = [](int) {};                          // `WriteSaveFile`
+    void (*writeSystemData)() = [] {};                                       // `WriteSystemData`
+};
+
+SaveEntries& GetSaveEntries();
+
+}  // namespace tsuzuri
