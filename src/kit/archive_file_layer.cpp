@@ -62,6 +62,8 @@ HandleTable<Listing> g_listings;
 // The current folder, converted once per change.
 std::mutex g_cwdLock;
 std::string g_cwdHost, g_cwdSjis;
+// The host folder that relative archive paths were taken against.
+std::string g_relativeBase;
 
 std::string ArchiveNameFor(std::string_view prefix) {
     return std::string(prefix) + "." + (g_extension.empty() ? std::string(kDefaultExtension) : g_extension);
@@ -84,7 +86,9 @@ OpenFileRecord* RecordOf(std::int64_t handle) {
 
 // ---- Paths ----
 
-std::string CurrentFolderSjis() {
+// The current folder in Shift-JIS; empty when it has no Shift-JIS form (a
+// letter the code page lacks), and its host form in host.
+std::string CurrentFolderSjis(std::string* host = nullptr) {
     char buf[4096];
     if (!::getcwd(buf, sizeof buf)) buf[0] = '\0';
     std::lock_guard lock(g_cwdLock);
@@ -93,7 +97,29 @@ std::string CurrentFolderSjis() {
         std::string sjis;
         g_cwdSjis = Utf8ToCp932(g_cwdHost, sjis) ? sjis : std::string();
     }
+    if (host) *host = g_cwdHost;
     return g_cwdSjis;
+}
+
+bool IsRelative(std::string_view full) { return !full.empty() && full[0] != '/'; }
+
+// A relative folder made only of ".." steps is the data folder's ancestor.
+bool OnlyParentSteps(std::string_view folder) {
+    for (const std::string& part : SplitSjis(folder, "/"))
+        if (part != "..") return false;
+    return true;
+}
+
+// Relative paths name other files once the current folder changes: the
+// archives and the last folder found under the old one no longer match.
+void ForgetRelativeArchivesIfMoved() {
+    std::string host;
+    CurrentFolderSjis(&host);
+    if (host == g_relativeBase) return;
+    g_relativeBase = host;
+    if (IsRelative(g_last.prefix)) g_last = LastArchiveFolder{};
+    for (auto& a : g_archives)
+        if (a && IsRelative(a->fullPath)) a->fullPath.clear();
 }
 
 // prefix is folder itself or one of its ancestors.
@@ -230,6 +256,12 @@ bool FolderArchivesStarted() { return g_started; }
 
 std::string BuildFullArchivePath(std::string_view path) {
     std::vector<std::string_view> parts;
+    bool absolute = !path.empty() && (path[0] == '\\' || path[0] == '/');
+    std::string cwd;
+    if (!absolute) cwd = CurrentFolderSjis();
+    // A current folder without a Shift-JIS form cannot be written out, so
+    // the path stays relative to it.
+    const bool relative = !absolute && cwd.empty();
     auto add = [&](std::string_view text) {
         std::size_t pos = 0;
         while (pos <= text.size()) {
@@ -237,26 +269,23 @@ std::string BuildFullArchivePath(std::string_view path) {
             while (end < text.size() && text[end] != '\\' && text[end] != '/') end = NextSjisChar(text, end);
             std::string_view part = text.substr(pos, end - pos);
             if (part == "..") {
-                if (!parts.empty()) parts.pop_back();
+                if (!parts.empty() && parts.back() != "..") parts.pop_back();
+                else if (relative) parts.push_back(part);
             } else if (!part.empty() && part != ".") {
                 parts.push_back(part);
             }
             pos = end + 1;
         }
     };
-    bool absolute = !path.empty() && (path[0] == '\\' || path[0] == '/');
-    std::string cwd;
-    if (!absolute) {
-        cwd = CurrentFolderSjis();
-        add(cwd);
-    }
+    if (!absolute && !relative) add(cwd);
     add(path);
     std::string full;
     for (std::string_view part : parts) {
-        full += '/';
+        if (!relative || !full.empty()) full += '/';
         full += part;
     }
-    return full.empty() ? "/" : full;
+    if (full.empty()) return relative ? "." : "/";
+    return full;
 }
 
 int OpenCachedFolderArchive(std::string_view fullArchivePath, int hint) {
@@ -302,6 +331,8 @@ void CloseUnusedFolderArchives() {
 
 int FindFolderArchiveForPath(std::string_view path, int& archive, std::string& innerPath) {
     std::string full = BuildFullArchivePath(path);
+    const bool relative = IsRelative(full);
+    if (relative) ForgetRelativeArchivesIfMoved();
     const std::string& prefix = g_last.prefix;
     if (!prefix.empty() && full.size() > prefix.size() + 1 && full[prefix.size()] == '/' &&
         EqualsSjisNoCase(std::string_view(full).substr(0, prefix.size()), prefix)) {
@@ -315,11 +346,11 @@ int FindFolderArchiveForPath(std::string_view path, int& archive, std::string& i
     }
     // Walk the folders from the data folder down; the last component is the
     // file's own name and never an archive.
-    std::string dataFolder = BuildFullArchivePath(CurrentFolderSjis());
+    std::string dataFolder = relative ? std::string() : BuildFullArchivePath(CurrentFolderSjis());
     for (std::size_t pos = 1; pos < full.size(); pos = NextSjisChar(full, pos)) {
         if (full[pos] != '/') continue;
         std::string_view folder = std::string_view(full).substr(0, pos);
-        if (IsSelfOrAncestor(folder, dataFolder)) continue;
+        if (relative ? OnlyParentSteps(folder) : IsSelfOrAncestor(folder, dataFolder)) continue;
         int n = OpenCachedFolderArchive(ArchiveNameFor(folder), -1);
         if (n < 0) continue;
         g_last = LastArchiveFolder{std::string(folder), n};

@@ -53,7 +53,8 @@ int FindCloseArchivedFile(std::int64_t listing);
 
 // The absolute form of an engine path: '/' between components, "." and ".."
 // resolved, relative paths taken against the current folder. Letter case is
-// kept (names are matched without regard to it).
+// kept (names are matched without regard to it). When the current folder has
+// no Shift-JIS form, a relative path stays relative to it (leading ".." kept).
 std::string BuildFullArchivePath(std::string_view path);
 
 // Finds the archive that holds a path: 0 with the archive's number (one

@@ -325,3 +325,33 @@ TEST_F(ArchiveFileLayer, ThreadsOpenAndReadAtOnce) {
 }
 
 }  // namespace
+
+TEST_F(ArchiveFileLayer, ServesArchivesWhenTheHostPathHasNoShiftJisForm) {
+    // A player's folder may hold letters that Shift-JIS lacks; the archives
+    // beside the data folder must still serve their folders, and moving to
+    // another such folder must not serve the old folder's archives.
+    struct Game {
+        std::string folder;
+        const char* voice;
+    } games[] = {{"café/オストルDL", "voice of the café"}, {"naïve/オストルDL", "voice of the naïve"}};
+    for (const Game& game : games) {
+        std::filesystem::create_directories(temp_.file(game.folder));
+        tsuzuri::writers::FolderArchiveWriteOptions options;
+        std::vector<std::uint8_t> image;
+        ASSERT_TRUE(tsuzuri::writers::BuildFolderArchive({{"a.ogg", Bytes(game.voice)}}, options, image));
+        temp_.write(game.folder + "/tn_cv.trn", std::string(image.begin(), image.end()));
+        temp_.write(game.folder + "/plain.txt", game.voice);
+    }
+    for (const Game& game : games) {
+        ASSERT_EQ(::chdir(temp_.file(game.folder).c_str()), 0);
+        EXPECT_EQ(ReadAll("tn_cv\\a.ogg"), game.voice) << game.folder;
+        EXPECT_EQ(ReadAll("TN_CV/A.OGG"), game.voice) << game.folder;
+        EXPECT_EQ(ReadAll("./x/../tn_cv/a.ogg"), game.voice) << game.folder;
+        EXPECT_EQ(ReadAll("plain.txt"), game.voice) << game.folder;
+    }
+    struct Case {
+        const char* path;
+        const char* expected;
+    } cases[] = {{"a\\b.png", "a/b.png"}, {"../x/./y", "../x/y"}, {"a/../../b", "../b"}, {".", "."}, {"/x/../y", "/y"}};
+    for (const Case& c : cases) EXPECT_EQ(kit::BuildFullArchivePath(c.path), c.expected) << c.path;
+}
