@@ -217,6 +217,17 @@ const char* CheckMember(const std::uint8_t* member, std::size_t memberSize, Comp
     // encoder; refusing it bounds the memory a member can ask for.
     if ((header.flags & kCompressedRunLengthFlag) && header.lzOutputSize > 2 * pictureSize + 4096)
         return "run-length data too large";
+    // No stage can expand its input beyond a fixed ratio (an LZ token of
+    // three bytes gives at most 4096, a run of 2 + 4 bytes at most 32768), so
+    // a picture larger than its data could give is refused before anything
+    // is allocated for it.
+    const std::size_t lzLimit = std::size_t{header.payloadSize} * 1366 + 4096;
+    if (!(header.flags & kCompressedRunLengthFlag)) {
+        if (pictureSize > lzLimit) return "picture larger than its data can give";
+    } else if (header.lzOutputSize > lzLimit ||
+               pictureSize > std::size_t{header.lzOutputSize} * 5462 + 32768) {
+        return "picture larger than its data can give";
+    }
     return nullptr;
 }
 

@@ -128,6 +128,9 @@ TEST(CompressedImage, MalformedMembersAreRefused) {
         {"run-length size beyond reason", MemberBytes(0x40, 1, 1, good, 1u << 30)},
         {"run of 4-byte elements that never fits",
          MemberBytes(0x40, 1, 1, {0x00, 0x01, 0xAA, 0xBB, 0xE0, 0x00, 0x11, 0x22, 0x33, 0x00, 0x44}, 9)},
+        // Refused from the header alone, before a gigabyte is allocated.
+        {"largest picture from six bytes", MemberBytes(0, 16384, 16384, good)},
+        {"largest picture from runs of six bytes", MemberBytes(0x40, 16384, 16384, good, 6)},
     };
     for (const Case& c : cases) {
         CompressedImagePixels pixels;
