@@ -139,6 +139,12 @@ TEST(CompressedImage, MalformedMembersAreRefused) {
         EXPECT_FALSE(error.empty()) << c.what;
         EXPECT_TRUE(pixels.bytes.empty()) << c.what;
     }
+    // The size check comes before any allocation or decoding.
+    const ByteList huge = MemberBytes(0, 16384, 16384, good);
+    CompressedImagePixels pixels;
+    std::string error;
+    EXPECT_EQ(DecodeCompressedImagePixels(huge.data(), huge.size(), pixels, &error), -1);
+    EXPECT_EQ(error, "picture larger than its data can give");
 }
 
 namespace {
