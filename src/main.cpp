@@ -4,10 +4,10 @@
 
 #include "engine/program_entry.h"
 #include "kit/sjis.h"
-#include "screens/layer_entries.h"
+#include "screens/capability_registration.h"
 
 int main(int argc, char** argv) {
-    tsuzuri::RegisterLayerEntries();
+    tsuzuri::RegisterCapabilityEntries();
     // The engine keeps the command line as one Shift-JIS text.
     std::string commandLine;
     for (int i = 1; i < argc; ++i) {

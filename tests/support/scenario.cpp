@@ -30,7 +30,7 @@
 #include "kit/registry.h"
 #include "kit/sjis.h"
 #include "kit/window.h"
-#include "screens/layer_entries.h"
+#include "screens/capability_registration.h"
 #include "script/interpreter.h"
 #include "script/script_slot.h"
 #include "support/temp_folder.h"
@@ -186,7 +186,7 @@ bool Scenario::Start() {
     Stop();
     kit::HeadlessReset();
     ForgetEngineState();
-    RegisterLayerEntries();
+    RegisterCapabilityEntries();
     kit::SetCurrentFolderPath(folders_->game());
     running_ = true;
     if (LoadConfiguration()) {
