@@ -376,10 +376,11 @@ int DrawGraphThroughRule(int x, int y, int graph, int rule, int border, int rang
     const Graph* r = FindGraph(rule);
     if (!g || g->rule || !r || !r->rule) return -1;
     border = ClampByte(border);
-    const int R = std::max(range, 1);
+    // 64 bits: border x (255 + R) leaves int for ranges past a few million.
+    const std::int64_t R = std::max(range, 1);
     const int level = g_state.mode == BlendModeNone ? 255 : g_state.level;
     // Alpha by mask level: clamp((m - t) x 255 / R, 0, 255), then the level.
-    const int t0 = border * (255 + R) / 255 - R;
+    const std::int64_t t0 = border * (255 + R) / 255 - R;
     std::uint8_t alphaOf[256];
     for (int m = 0; m < 256; ++m) {
         const std::int64_t a = std::clamp<std::int64_t>((static_cast<std::int64_t>(m) - t0) * 255 / R, 0, 255);

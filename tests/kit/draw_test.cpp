@@ -253,6 +253,11 @@ TEST_F(DrawTest, RuleDrawUncoversDarkLevelsFirst) {
         {64, 64, {0, 255, 255, 255, 255, 255, 255, 255, 255, 255}},
         {200, 32, {0, 0, 0, 0, 0, 0, 0, 0, 55, 255}},
         {128, 0, {0, 0, 0, 0, 0, 255, 255, 255, 255, 255}},  // a range below 1 counts as 1
+        // Ranges far beyond the grey levels soften the edge to about half at every level.
+        {128, 100000000, {126, 126, 126, 126, 126, 127, 127, 127, 127, 127}},
+        {128, INT_MAX, {126, 126, 126, 126, 126, 127, 127, 127, 127, 127}},
+        {0, INT_MAX, {255, 255, 255, 255, 255, 255, 255, 255, 255, 255}},
+        {255, INT_MAX, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
     };
     const int levels[10] = {0, 96, 97, 100, 127, 128, 159, 160, 200, 255};
     kit::SetBackBufferSize(256, 2);
