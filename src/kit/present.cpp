@@ -65,7 +65,7 @@ void Pace() {
     // Where vsync works, presents come at least most of a refresh apart by
     // themselves; presents that come faster show it is not honoured here.
     const bool vsynced = backend.PresentWaitsForRefresh() && g_anchored &&
-                         MsBetween(g_lastPresentEnd, now) * rate * 4 >= 3 * 1000;
+                         std::int64_t{MsBetween(g_lastPresentEnd, now)} * rate * 4 >= 3 * 1000;
     if (!vsynced) SleepToNextTick(rate);
     else g_anchored = true;
     g_lastPresentEnd = GetNowMs();
