@@ -75,7 +75,9 @@ int MeasureCodePoints(CachedFont& font, std::u32string_view text) {
 }
 
 int DrawCodePoints(CachedFont& font, PixelTarget t, int x, int y, std::u32string_view text, std::uint32_t rgb) {
-    if (!font.Available() || !t.pixels) return MeasureCodePoints(font, text);
+    // Coordinates this far off any screen draw nothing; checking here keeps
+    // the pen arithmetic below from overflowing.
+    if (!font.Available() || !t.pixels || !IsDrawableTextPosition(x, y)) return MeasureCodePoints(font, text);
     const std::uint32_t cr = (rgb >> 16) & 0xFF, cg = (rgb >> 8) & 0xFF, cb = rgb & 0xFF;
     const int baseline = y + font.Ascent();
     int pen = x;

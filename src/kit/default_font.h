@@ -55,6 +55,12 @@ CachedFont& DefaultFontFace();
 // Width of a text in pixels; without a face every character counts half the
 // size (a full-width one the whole size), so layouts still work.
 int MeasureCodePoints(CachedFont& font, std::u32string_view text);
+// Text positions farther than this from the origin draw nothing, so pen
+// arithmetic never overflows.
+inline bool IsDrawableTextPosition(int x, int y) {
+    constexpr int kFar = 1 << 24;
+    return x > -kFar && x < kFar && y > -kFar && y < kFar;
+}
 // Blends the text in colour rgb with its line top at y; clipped to the
 // target. Returns the width drawn.
 int DrawCodePoints(CachedFont& font, PixelTarget target, int x, int y, std::u32string_view text, std::uint32_t rgb);

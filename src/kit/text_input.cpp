@@ -95,6 +95,7 @@ int GetTextInputString(int handle, std::string& sjisText) {
 int DrawTextInput(int x, int y, int handle) {
     TextInput* input = g_inputs.Get(handle);
     if (!input) return -1;
+    if (!IsDrawableTextPosition(x, y)) return 0;
     CachedFont& font = InputFont();
     BackBufferView bb = Target();
     PixelTarget t{bb.pixels, bb.width, bb.height, bb.pitch};

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "kit/back_buffer.h"
 #include "kit/font_rasterizer.h"
 #include "kit/sjis.h"
@@ -65,4 +67,7 @@ TEST(DefaultFont, MeasuresAndDrawsShiftJisText) {
     // Off the edges: clipped, nothing written outside.
     DrawDefaultFontString(190, 50, Sj("全画面"), 0xFFFFFF);
     DrawDefaultFontString(-30, -20, Sj("全画面"), 0xFFFFFF);
+    // Coordinates at the ends of int draw nothing and do not overflow.
+    DrawDefaultFontString(INT_MAX - 5, INT_MAX - 5, Sj("全画面"), 0xFFFFFF);
+    DrawDefaultFontString(INT_MIN, INT_MIN, Sj("全画面"), 0xFFFFFF);
 }

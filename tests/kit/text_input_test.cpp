@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <vector>
 
 #include "kit/back_buffer.h"
@@ -152,4 +154,8 @@ TEST_F(TextInput, DrawsTextCompositionAndTheImeLabel) {
     // Drawing at the edge clips instead of writing outside the back buffer.
     DrawTextInput(310, 235, h);
     DrawTextInput(-50, -10, h);
+    ClearBackBuffer();
+    EXPECT_EQ(DrawTextInput(INT_MAX - 5, INT_MAX - 5, h), 0);
+    EXPECT_EQ(DrawTextInput(INT_MIN, INT_MIN, h), 0);
+    EXPECT_EQ(CountChangedPixels(), 0u);
 }
