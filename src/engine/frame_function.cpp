@@ -72,8 +72,13 @@ int ElapsedSinceFrameStart() {
 void RunScriptBudget() {
     ModeWords& modes = GetModeWords();
     std::int32_t& scriptRunOn = GetScriptVariables().engineState[es::kScriptRunOnCount];
+    std::uint32_t clockSeen = kit::GetNowMs();
     for (int records = 1;; ++records) {
         int result = GetInterpreterEntries().executeScriptStep(0) & 0xFF;
+        if (const std::uint32_t now = kit::GetNowMs(); now != clockSeen) {
+            clockSeen = now;
+            records = 1;
+        }
         bool atOnce;
         if (TakeRunOn(modes.runOnCount) || TakeRunOn(scriptRunOn)) {
             modes.yieldRequest = 0;

@@ -14,8 +14,10 @@ inline constexpr int kScriptBudgetMs = 12;
 // Run-on records ignore the budget, but a frame never spends more than this
 // on them.
 inline constexpr int kRunOnLimitMs = 1000;
-// Records one frame's script run executes at most, so that a script looping
-// on itself cannot hold a frame when the clock stands still.
+// Records a frame's script run executes while the millisecond clock does not
+// move, at most: a script looping on itself cannot hold a frame when the
+// clock stands still (the headless clock), while with a running clock the
+// budget ends the run long before.
 inline constexpr int kRecordsPerFrameLimit = 100000;
 
 void RunFrame();

@@ -196,6 +196,19 @@ TEST_F(FrameFunction, AScriptLoopingOnAStoppedClockIsCut) {
     EXPECT_EQ(GetRecentScriptMessages().size(), 1u);
 }
 
+TEST_F(FrameFunction, FastRecordsOnAMovingClockRunToTheBudgetWithoutAReport) {
+    // Far more records than the stopped-clock limit fit in 12 ms when each
+    // takes well under a microsecond; the budget ends the run, silently.
+    World().defaultResult = 0;
+    World().onStep = [](int step) {
+        if (step % 20000 == 19999) kit::AdvanceVirtualClock(1);
+    };
+    StartFrame();
+    RunScriptBudget();
+    EXPECT_EQ(World().stepsRun, 20000 * (kScriptBudgetMs + 1));
+    EXPECT_TRUE(GetRecentScriptMessages().empty());
+}
+
 TEST_F(FrameFunction, TimedWaitOf100MsReleasesOnTheSeventhFrame) {
     struct Case {
         int catchUpSteps;
