@@ -49,9 +49,10 @@ void FillRect(int picture, int x1, int y1, int x2, int y2, std::uint32_t colour)
     y1 = std::max(y1, 0);
     x2 = std::min(x2, view.width);
     y2 = std::min(y2, view.height);
+    if (x1 >= x2) return;  // also keeps row + x1 inside the row
     for (int y = y1; y < y2; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(view.bytes + static_cast<std::ptrdiff_t>(y) * view.pitch);
-        std::fill(row + x1, row + std::max(x1, x2), colour);
+        std::fill(row + x1, row + x2, colour);
     }
 }
 
