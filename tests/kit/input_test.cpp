@@ -8,20 +8,13 @@
 #include "kit/sjis.h"
 #include "kit/window.h"
 #include "kit/window_menu.h"
+#include "support/headless_kit.h"
 
 using namespace kit;
 
 namespace {
 
-class Input : public ::testing::Test {
-protected:
-    void SetUp() override {
-        HeadlessReset();
-        SetDisplayResolution(640, 480, 32, 60);
-        ASSERT_EQ(InitializeKit(), 0);
-    }
-    void TearDown() override { HeadlessReset(); }
-};
+class Input : public testing_support::HeadlessKitTest<> {};
 
 }  // namespace
 

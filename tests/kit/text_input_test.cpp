@@ -10,20 +10,13 @@
 #include "kit/headless.h"
 #include "kit/sjis.h"
 #include "kit/window.h"
+#include "support/headless_kit.h"
 
 using namespace kit;
 
 namespace {
 
-class TextInput : public ::testing::Test {
-protected:
-    void SetUp() override {
-        HeadlessReset();
-        SetDisplayResolution(320, 240, 32, 60);
-        ASSERT_EQ(InitializeKit(), 0);
-    }
-    void TearDown() override { HeadlessReset(); }
-};
+class TextInput : public testing_support::HeadlessKitTest<320, 240> {};
 
 constexpr int kBackspace = 0x0E, kEnter = 0x1C, kEscape = 0x01;
 

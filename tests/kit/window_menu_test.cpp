@@ -6,19 +6,14 @@
 #include "kit/input.h"
 #include "kit/sjis.h"
 #include "kit/window.h"
+#include "support/headless_kit.h"
 
 using namespace kit;
 
 namespace {
 
-class WindowMenu : public ::testing::Test {
+class WindowMenu : public testing_support::HeadlessKitTest<> {
 protected:
-    void SetUp() override {
-        HeadlessReset();
-        SetDisplayResolution(640, 480, 32, 60);
-        ASSERT_EQ(InitializeKit(), 0);
-    }
-    void TearDown() override { HeadlessReset(); }
 
     // Presses and releases the left button over the item, as the player would.
     void Click(const std::string& sjisName) {
