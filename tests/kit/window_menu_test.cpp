@@ -14,7 +14,6 @@ namespace {
 
 class WindowMenu : public testing_support::HeadlessKitTest<> {
 protected:
-
     // Presses and releases the left button over the item, as the player would.
     void Click(const std::string& sjisName) {
         WindowMenuBox box{};
