@@ -47,7 +47,6 @@ constexpr int kUserTextSpeed = 58;
 constexpr int kUserInstantText = 61;
 constexpr int kUserChoiceNames = 86;
 constexpr int kAllLoopChannels = 255;
-constexpr int kFirstConfigTextColour = 183;
 constexpr std::uint32_t kOpaque = 0xFF000000u;
 
 // The built-in text colours, used when the configuration gives no first one.
@@ -159,7 +158,7 @@ void ResetGameState() {
         SetEngineStateWord(es::kAppendArchivePresent + i, AppendArchivePresent[static_cast<std::size_t>(i)]);
     for (int i = 0; i < es::kTextColorCount; ++i)
         SetEngineStateWord(es::kTextColors + i,
-                           static_cast<std::int32_t>(static_cast<std::uint32_t>(config.Cell(kFirstConfigTextColour + i)) | kOpaque));
+                           static_cast<std::int32_t>(static_cast<std::uint32_t>(config.Cell(kCellTextColours + i)) | kOpaque));
     SetEngineStateWord(7, 0);
     ResetSpritePositions();
     if (static_cast<std::uint32_t>(GetEngineStateWord(es::kTextColors)) == kOpaque) {
