@@ -21,4 +21,8 @@ struct BuildCommandInfo {
 bool RegisterBuildCommand(const BuildCommandInfo& info);
 const std::vector<BuildCommandInfo>& GetBuildCommands();
 
+// A whole option value in decimal, or hexadecimal after "0x"; false for
+// anything else (empty, trailing characters, out of int range).
+bool ParseOptionNumber(const std::string& text, int& value);
+
 }  // namespace tsuzuri::build

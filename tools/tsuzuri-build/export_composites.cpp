@@ -41,6 +41,14 @@ int LoadPicture(std::string_view name, int* width, int* height) {
     return image;
 }
 
+int g_unwritten = 0;  // bitmaps that could not be written
+
+bool SaveBitmap(std::string_view path, int image) {
+    if (SaveSoftImageAsBitmap(path, image)) return true;
+    ++g_unwritten;
+    return false;
+}
+
 // The composite of the soft-image helpers: each colour byte becomes
 // ((255 - a) x old + a x new) >> 8, the destination's alpha stays, clipped.
 int BlendPicture(int destination, int x, int y, int source) {
@@ -136,7 +144,8 @@ int RunComposites(const std::vector<std::string>& args) {
     std::vector<std::string> sprites, backgrounds;
     if (!ReadSetList("_SPRSET", settings, sprites) || !ReadSetList("_BGSET", settings, backgrounds)) return 1;
     g_pictureFolder = enginePictures;
-    SetBuildToolPictureEntries({LoadPicture, BlendPicture, SaveSoftImageAsBitmap});
+    g_unwritten = 0;
+    SetBuildToolPictureEntries({LoadPicture, BlendPicture, SaveBitmap});
     int written = ExportSpriteSets(sprites, width, height, engineOutput) +
                   ExportBackgroundSets(backgrounds, width, height, engineOutput);
     for (auto& [name, image] : g_pictures) {
@@ -144,6 +153,10 @@ int RunComposites(const std::vector<std::string>& args) {
     }
     g_pictures.clear();
     std::fprintf(stderr, "tsuzuri-build composites: %d picture(s) written to %s\n", written, output.c_str());
+    if (g_unwritten > 0) {
+        std::fprintf(stderr, "tsuzuri-build composites: %d picture(s) could not be written\n", g_unwritten);
+        return 1;
+    }
     return 0;
 }
 

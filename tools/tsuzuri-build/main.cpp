@@ -1,6 +1,9 @@
 // tsuzuri-build: turns a game's sources into its data files (scripts,
 // archives, pictures). Usage: tsuzuri-build COMMAND ARGS...
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -21,6 +24,16 @@ bool RegisterBuildCommand(const BuildCommandInfo& info) {
 }
 
 const std::vector<BuildCommandInfo>& GetBuildCommands() { return Commands(); }
+
+bool ParseOptionNumber(const std::string& text, int& value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long number = std::strtol(text.c_str(), &end, 0);
+    if (errno != 0 || *end != '\0' || number < INT_MIN || number > INT_MAX) return false;
+    value = static_cast<int>(number);
+    return true;
+}
 
 }  // namespace tsuzuri::build
 

@@ -1,7 +1,6 @@
 // tsuzuri-build pack-folder: packs a folder into the archive that stands in
 // for it ("tn_pg" -> "tn_pg.trn" beside it).
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -20,7 +19,10 @@ int RunPackFolder(const std::vector<std::string>& args) {
         const std::string& a = args[i];
         bool hasValue = i + 1 < args.size();
         if (a == "--version" && hasValue) {
-            options.version = std::atoi(args[++i].c_str());
+            if (!ParseOptionNumber(args[++i], options.version)) {
+                std::fprintf(stderr, "pack-folder: --version takes a number from 0 to 6, not '%s'\n", args[i].c_str());
+                return 2;
+            }
         } else if (a == "--store") {
             compression = writers::FolderArchiveCompression::Store;
         } else if (a == "--compress") {

@@ -1,7 +1,6 @@
 // tsuzuri-build pack-pictures: encodes a folder of pictures into a picture
 // archive of compressed pictures ("tn_gra" -> "tn_gra.trn" beside it).
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -22,9 +21,12 @@ int RunPackPictures(const std::vector<std::string>& args) {
         if (a == "-o" && hasValue) {
             output = args[++i];
         } else if (a == "--flags" && hasValue) {
-            options.flags = static_cast<int>(std::strtol(args[++i].c_str(), nullptr, 0));
+            if (!ParseOptionNumber(args[++i], options.flags)) options.flags = -2;  // refused below
         } else if (a == "--depth" && hasValue) {
-            options.searchDepth = std::atoi(args[++i].c_str());
+            if (!ParseOptionNumber(args[++i], options.searchDepth) || options.searchDepth < 0) {
+                std::fprintf(stderr, "pack-pictures: --depth takes a whole number from 0, not '%s'\n", args[i].c_str());
+                return 2;
+            }
         } else if (!a.empty() && a[0] != '-' && folder.empty()) {
             folder = a;
         } else {

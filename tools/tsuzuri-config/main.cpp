@@ -5,27 +5,29 @@
 //   tsuzuri-config print RECORD_FILE [TEXT_FILE]
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "kit/files.h"
+#include "kit/sjis.h"
 #include "writers/config_writer.h"
 
 namespace {
 
+// Host arguments are UTF-8; the kit's file helpers take Shift-JIS paths.
+// False for a folder, a missing file or a read error.
 bool ReadFile(const char* path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    std::string enginePath;
+    std::vector<std::uint8_t> bytes;
+    if (!kit::Utf8ToCp932(path, enginePath) || !kit::ReadWholeFile(enginePath, bytes)) return false;
+    out.assign(bytes.begin(), bytes.end());
+    return true;
 }
 
+// Through a temporary file, so a failed write leaves the old file whole.
 bool WriteFile(const char* path, const void* data, std::size_t size) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-    out.close();
-    return static_cast<bool>(out);
+    std::string enginePath;
+    return kit::Utf8ToCp932(path, enginePath) && kit::WriteFileAtomic(enginePath, data, size);
 }
 
 int Usage() {
@@ -38,6 +40,10 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        Usage();
+        return 0;
+    }
     if (argc < 3) return Usage();
     std::string input;
     if (!ReadFile(argv[2], input)) {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 
+#include "kit/files.h"
 #include "kit/folder_archive.h"
 #include "kit/sjis.h"
 
@@ -243,14 +244,11 @@ bool PackFolderIntoArchive(const std::string& folder, const std::string& archive
     }
     std::vector<std::uint8_t> image;
     if (!BuildFolderArchive(items, options, image, error)) return false;
-    std::string temporary = archivePath + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-        if (!out.good()) return Fail(error, "cannot write " + archivePath);
-    }
-    fs::rename(temporary, archivePath, ec);
-    if (ec) return Fail(error, "cannot write " + archivePath + ": " + ec.message());
+    // Through a temporary file, so a failed write leaves the old archive whole.
+    std::string enginePath;
+    if (!kit::Utf8ToCp932(archivePath, enginePath))
+        return Fail(error, "the archive path has characters Shift-JIS lacks: " + archivePath);
+    if (!kit::WriteFileAtomic(enginePath, image)) return Fail(error, "cannot write " + archivePath);
     return true;
 }
 

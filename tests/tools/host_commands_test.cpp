@@ -1,0 +1,116 @@
+// The host tools as an author runs them: bad arguments and bad folders get a
+// message and a failure status, never a crash, and a failed write leaves the
+// old output as it was.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "support/temp_folder.h"
+
+namespace {
+
+struct ToolRun {
+    bool exited = false;  // false: killed by a signal
+    int status = -1;
+    std::string errors;
+};
+
+// Runs "PREFIX tools/TOOL ARGS" through the shell in the temporary folder;
+// the prefix may set limits for the run.
+ToolRun RunTool(const std::string& tool, const std::string& arguments, const testing_support::TempFolder& dir,
+                const std::string& prefix = "") {
+    std::string command = "cd " + dir.path() + " && " + prefix + std::string(TSUZURI_BINARY_DIR) + "/tools/" + tool +
+                          " " + arguments + " >/dev/null 2>" + dir.file("stderr.txt");
+    int raw = std::system(command.c_str());
+    ToolRun run;
+    run.exited = raw != -1 && WIFEXITED(raw);
+    run.status = run.exited ? WEXITSTATUS(raw) : -1;
+    run.errors = dir.read("stderr.txt");
+    return run;
+}
+
+bool LooksLikeACrash(const std::string& errors) {
+    for (const char* sign : {"terminate called", "Sanitizer", "runtime error", "Aborted", "Segmentation"}) {
+        if (errors.find(sign) != std::string::npos) return true;
+    }
+    return false;
+}
+
+TEST(HostCommands, BadArgumentsAndInputsAreReportedWithAFailureStatus) {
+    testing_support::TempFolder dir;
+    dir.write("src/a.txt", "alpha");
+    dir.write("src/_bgset.s", "#RULE_BG\n#ROOM\nroom\n#END\n");
+    dir.write("blocker", "a file where a folder should be");
+    struct Case {
+        const char* tool;
+        const char* arguments;
+        int status;
+    };
+    const Case cases[] = {
+        {"tsuzuri-config", "write src out.trn", 1},       // a folder is no text file
+        {"tsuzuri-config", "print src", 1},               // nor a record
+        {"tsuzuri-config", "write", 2},
+        {"tsuzuri-build", "frobnicate", 2},
+        {"tsuzuri-build", "compile", 2},
+        {"tsuzuri-build", "compile missing", 1},
+        {"tsuzuri-build", "compile src --config src", 1},
+        {"tsuzuri-build", "composites missing", 1},
+        {"tsuzuri-build", "composites src --size 0x0", 2},
+        {"tsuzuri-build", "composites src -o blocker", 1},  // no bitmap can be written there
+        {"tsuzuri-build", "pack-folder missing", 1},
+        {"tsuzuri-build", "pack-folder src --version abc", 2},
+        {"tsuzuri-build", "pack-folder src --version 9", 1},
+        {"tsuzuri-build", "pack-folder src -o missing/out.trn", 1},
+        {"tsuzuri-build", "pack-pictures missing", 1},
+        {"tsuzuri-build", "pack-pictures src --depth abc", 2},
+        {"tsuzuri-build", "pack-pictures src --depth -5", 2},
+        {"tsuzuri-build", "pack-pictures src --flags zz", 2},
+        {"tsuzuri-build", "pack-pictures src -o missing/out.trn", 1},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.tool) + " " + c.arguments;
+        ToolRun run = RunTool(c.tool, c.arguments, dir);
+        ASSERT_TRUE(run.exited) << what;
+        EXPECT_EQ(run.status, c.status) << what << "\n" << run.errors;
+        EXPECT_FALSE(run.errors.empty()) << what;
+        EXPECT_FALSE(LooksLikeACrash(run.errors)) << what << "\n" << run.errors;
+    }
+    // Refused arguments write nothing.
+    EXPECT_FALSE(std::system(("test -e " + dir.file("src.trn")).c_str()) == 0);
+    EXPECT_FALSE(std::system(("test -e " + dir.file("out.trn")).c_str()) == 0);
+}
+
+TEST(HostCommands, AWriteThatFailsLeavesTheOldOutput) {
+    testing_support::TempFolder dir;
+    dir.write("config.txt", "title = \"new\"\n");
+    dir.write("_CONFIG.TRN", "the old record");
+    dir.write("src/a.txt", std::string(700, 'x'));  // stored: about 800 bytes of archive
+    dir.write("src.trn", "the old archive");
+    // The file size limit makes every write past 300 bytes fail, as a full
+    // disk would; the signal it raises is ignored so the write reports it.
+    const std::string limited = "trap '' XFSZ; prlimit --fsize=300:300 ";
+    struct Case {
+        const char* tool;
+        const char* arguments;
+        const char* output;
+        const char* old;
+    };
+    const Case cases[] = {
+        {"tsuzuri-config", "write config.txt _CONFIG.TRN", "_CONFIG.TRN", "the old record"},
+        {"tsuzuri-build", "pack-folder src --store", "src.trn", "the old archive"},
+    };
+    for (const Case& c : cases) {
+        ToolRun run = RunTool(c.tool, c.arguments, dir, limited);
+        ASSERT_TRUE(run.exited) << c.arguments;
+        EXPECT_EQ(run.status, 1) << c.arguments << "\n" << run.errors;
+        EXPECT_FALSE(run.errors.empty()) << c.arguments;
+        EXPECT_EQ(dir.read(c.output), c.old) << c.arguments;
+        // No temporary file is left beside it.
+        EXPECT_NE(std::system(("ls " + dir.path() + " | grep -q tmp").c_str()), 0) << c.arguments;
+    }
+}
+
+}  // namespace
