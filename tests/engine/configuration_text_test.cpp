@@ -73,6 +73,16 @@ TEST(ConfigurationText, WritesEachKindOfLineAtItsPlace) {
     EXPECT_EQ(At(r, 0x100, 3), 0xFF4241u);
 }
 
+TEST(ConfigurationText, EditorLineEndsAndByteOrderMarkReadAsPlainText) {
+    const std::string plain = "title = \"ゲーム\"\nsize_preset = 2\n";
+    const std::vector<std::uint8_t> expected = Parse(plain);
+    const std::string texts[] = {"\xEF\xBB\xBF" + plain, "title = \"ゲーム\"\r\nsize_preset = 2\r\n",
+                                 "\xEF\xBB\xBFtitle = \"ゲーム\"\r\nsize_preset = 2"};
+    for (const std::string& text : texts) {
+        EXPECT_EQ(Parse(text), expected) << text;
+    }
+}
+
 TEST(ConfigurationText, BadLinesAreReportedWithTheirNumber) {
     struct Case {
         std::string text;

@@ -403,6 +403,8 @@ std::string PrintFields(std::span<const std::uint8_t> r) {
 
 bool ParseConfigText(std::string_view text, std::vector<std::uint8_t>& record, std::string& error) {
     record.assign(kGameConfigRecordSize, 0);
+    // Editors may start a UTF-8 file with a byte-order mark; it is no text.
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     std::size_t lineNumber = 0;
     while (!text.empty()) {
         std::size_t nl = text.find('\n');
