@@ -407,18 +407,12 @@ int FindScriptSource(std::string_view name) {
 
 bool SplitSourceLines(std::string_view bytes, SourceEncoding encoding, std::vector<std::string>& lines) {
     lines.clear();
-    std::string converted;
     if (bytes.starts_with("\xEF\xBB\xBF")) {
         bytes.remove_prefix(3);
         encoding = SourceEncoding::kUtf8;
     }
-    if (encoding == SourceEncoding::kUtf8) {
-        if (!kit::Utf8ToCp932(bytes, converted)) {
-            ReportCompileError(kit::Sj("ソースを Shift-JIS に変換できない"));
-            return false;
-        }
-        bytes = converted;
-    }
+    // Line breaks are the same bytes in both encodings, so the lines are
+    // split first and converted one by one: a failure names its line.
     std::size_t start = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (bytes[i] != '\r' && bytes[i] != '\n') continue;
@@ -427,7 +421,20 @@ bool SplitSourceLines(std::string_view bytes, SourceEncoding encoding, std::vect
         start = i + 1;
     }
     if (start < bytes.size()) lines.emplace_back(bytes.substr(start));
-    return true;
+    if (encoding != SourceEncoding::kUtf8) return true;
+    bool ok = true;
+    std::string converted;
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+        if (kit::Utf8ToCp932(lines[l], converted)) {
+            lines[l] = std::move(converted);
+            continue;
+        }
+        g_state.lineIndex = int(l);
+        ReportCompileError(kit::Sj("ソースを Shift-JIS に変換できない"));
+        ok = false;
+    }
+    if (!ok) lines.clear();
+    return ok;
 }
 
 void ReadGlobalDefines(const std::vector<std::string>& lines) {
@@ -445,6 +452,7 @@ void ReadGlobalDefines(const std::vector<std::string>& lines) {
 void ResetGlobalDefines() {
     g_state.globalDefines.clear();
     g_state.globalDefinesRead = false;
+    g_state.globalDefinesFailed = false;
 }
 
 void CompileSourceLines(std::string_view name, const std::vector<std::string>& sourceLines) {
@@ -494,10 +502,15 @@ int CompileScriptSource(std::string_view name) {
         int def = FindScriptSource("_DEF");
         std::vector<std::uint8_t> bytes;
         std::vector<std::string> lines;
-        if (def >= 0 && kit::ReadWholeFile(ScriptPathList[def], bytes) &&
-            SplitSourceLines(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                             s.settings.encoding, lines)) {
-            ReadGlobalDefines(lines);
+        s.scriptName = "_DEF";  // for the messages of its lines
+        if (def >= 0) {
+            if (kit::ReadWholeFile(ScriptPathList[def], bytes) &&
+                SplitSourceLines(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                                 s.settings.encoding, lines)) {
+                ReadGlobalDefines(lines);
+            } else {
+                s.globalDefinesFailed = true;
+            }
         }
     }
     int index = FindScriptSource(name);

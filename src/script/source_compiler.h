@@ -66,6 +66,7 @@ struct CompilerState {
     std::vector<std::pair<std::string, std::string>> globalDefines;  // names keep their "#"
     std::vector<std::pair<std::string, std::string>> localDefines;
     bool globalDefinesRead = false;
+    bool globalDefinesFailed = false;  // "_DEF" is there but could not be read or converted
     bool previousLineWasText = false;
     int implicitWait = 0;  // 1 after a text line wanting a wait, 2 right after emitting it
     // For messages and the result.
@@ -90,7 +91,8 @@ int FindScriptSource(std::string_view name);
 
 // Splits a source into lines at CRLF, LF or CR; a final line break adds no
 // line. A UTF-8 source (by setting or byte-order mark) is converted to
-// Shift-JIS; false with a report when it does not convert.
+// Shift-JIS line by line; false, with a report naming each line that does not
+// convert, and no lines when any fails.
 bool SplitSourceLines(std::string_view bytes, SourceEncoding encoding, std::vector<std::string>& lines);
 
 // Compiles the named script into the compiler state. 0 when compiled (also

@@ -166,6 +166,29 @@ TEST_F(ScriptBuildTest, HostCommandWritesTheArchiveOrReportsTheFailedLines) {
     EXPECT_FALSE(kit::FileExists(out));
 }
 
+TEST_F(ScriptBuildTest, CharactersShiftJisLacksAreReportedAtTheirLines) {
+    struct Case {
+        const char* file;
+        const char* source;
+        std::vector<std::string> places;  // each reported line, counted from 0
+    };
+    const Case cases[] = {
+        {"A.S", "@BG room\n価格は100€\n@BG room\nCafé\n", {"A(1):(COMPILE)", "A(3):(COMPILE)"}},
+        // The global defines fail the build too, though they are no member.
+        {"_DEF.S", "global defines\n#PRICE\t100€\n", {"_DEF(1):(COMPILE)"}},
+    };
+    for (const Case& c : cases) {
+        testing_support::TempFolder dir;
+        dir.write("src/B.S", "@BG room\n");
+        dir.write(std::string("src/") + c.file, c.source);
+        const std::string out = dir.file("out.trn");
+        CommandRun run = RunBuildCommand("compile " + dir.file("src") + " --utf8 -o " + out, dir);
+        EXPECT_NE(run.status, 0) << c.file;
+        for (const std::string& place : c.places) EXPECT_NE(run.errors.find(place), std::string::npos) << run.errors;
+        EXPECT_FALSE(kit::FileExists(out)) << c.file;
+    }
+}
+
 TEST_F(ScriptBuildTest, HostCommandWritesTheSetComposites) {
     // A 4 x 2 opaque red room and a 1 x 1 half-transparent blue part on it.
     std::vector<std::uint32_t> room(8, 0xFFFF0000u), part(1, 0x800000FFu);

@@ -58,7 +58,7 @@ int RunCompile(const std::vector<std::string>& args) {
     InstallScriptMessageFormatter();
     writers::ScriptBuild build = writers::CompileListedScripts(settings);
     for (const auto& name : build.unreadable) {
-        std::fprintf(stderr, "tsuzuri-build compile: cannot read the source of %s\n",
+        std::fprintf(stderr, "tsuzuri-build compile: cannot read or convert the source of %s\n",
                      kit::Cp932ToUtf8Lossy(name).c_str());
     }
     if (build.errorCount > 0 || !build.unreadable.empty()) {

@@ -76,6 +76,7 @@ ScriptBuild CompileListedScripts(const CompilerSettings& settings) {
         build.errorCount += GetCompilerState().errorCount;
         build.members.push_back({name, WriteCompiledScript(GetCompiledScript())});
     }
+    if (GetCompilerState().globalDefinesFailed) build.unreadable.push_back(std::string(kGlobalDefines));
     AssignScriptLineBases(build.members);
     return build;
 }

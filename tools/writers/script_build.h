@@ -23,7 +23,7 @@ bool ReadCompilerSettingsFromConfig(std::string_view path, CompilerSettings& set
 struct ScriptBuild {
     std::vector<DataArchiveMember> members;  // in ScriptNameList order, line bases assigned
     int errorCount = 0;                      // failed lines over all scripts
-    std::vector<std::string> unreadable;     // scripts whose source could not be read
+    std::vector<std::string> unreadable;     // scripts ("_DEF" too) whose source could not be read or converted
 };
 
 // Compiles every listed script except "_DEF" (the global defines, which the
