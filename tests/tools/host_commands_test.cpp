@@ -44,6 +44,7 @@ TEST(HostCommands, BadArgumentsAndInputsAreReportedWithAFailureStatus) {
     dir.write("src/a.txt", "alpha");
     dir.write("src/_bgset.s", "#RULE_BG\n#ROOM\nroom\n#END\n");
     dir.write("blocker", "a file where a folder should be");
+    dir.write("bad/_bgset.s", "#RULE_BG\n#ROOM\nroom\xE2\x82\xAC\n#END\n");  // a character Shift-JIS lacks
     struct Case {
         const char* tool;
         const char* arguments;
@@ -60,6 +61,7 @@ TEST(HostCommands, BadArgumentsAndInputsAreReportedWithAFailureStatus) {
         {"tsuzuri-build", "composites missing", 1},
         {"tsuzuri-build", "composites src --size 0x0", 2},
         {"tsuzuri-build", "composites src -o blocker", 1},  // no bitmap can be written there
+        {"tsuzuri-build", "composites bad --utf8", 1},
         {"tsuzuri-build", "pack-folder missing", 1},
         {"tsuzuri-build", "pack-folder src --version abc", 2},
         {"tsuzuri-build", "pack-folder src --version 9", 1},

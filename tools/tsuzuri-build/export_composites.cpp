@@ -80,7 +80,12 @@ bool ParseSize(const std::string& text, int& width, int& height) {
 bool ReadSetList(std::string_view name, const CompilerSettings& settings, std::vector<std::string>& list) {
     list.clear();
     SetCompilerSettings(settings);
-    if (CompileScriptSource(name) != 0) return true;  // no such set definition
+    if (FindScriptSource(name) < 0) return true;  // no such set definition
+    if (CompileScriptSource(name) != 0 || GetCompilerState().errorCount > 0) {
+        std::fprintf(stderr, "tsuzuri-build composites: the set definition %s cannot be read\n",
+                     std::string(name).c_str());
+        return false;
+    }
     const auto& pool = GetCompilerState().stringPool;
     for (std::size_t i = 1; i < pool.size(); ++i) {
         if (pool[i].starts_with("{")) {
