@@ -315,9 +315,11 @@ void CompileLineByKind(std::string line, const std::vector<std::string>& lines) 
         if (settings.speakerSyntax == 1) {
             std::string_view inner = std::string_view(line).substr(kSpeakerOpen.size());
             std::size_t close = kit::FindSjis(inner, kSpeakerClose);
-            line = ">" + std::string(inner.substr(0, close));
+            std::string speaker(">");
+            speaker += inner.substr(0, close);
+            line = std::move(speaker);
         } else {
-            line = ">" + line;
+            line.insert(line.begin(), '>');
         }
     }
     std::string_view rest = std::string_view(line).substr(kit::SjisCharLength(line, 0));
