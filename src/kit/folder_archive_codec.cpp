@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -77,6 +78,16 @@ std::uint64_t Load64(const std::uint8_t* p) {
     return v;
 }
 void Store64(std::uint8_t* p, std::uint64_t v) { std::memcpy(p, &v, 8); }
+// Words whose first byte is the lowest, whatever the machine's order.
+std::uint64_t LoadLe64(const std::uint8_t* p) {
+    std::uint64_t v = Load64(p);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+    return v;
+}
+void StoreLe64(std::uint8_t* p, std::uint64_t v) {
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+    Store64(p, v);
+}
 void Copy16(std::uint8_t* to, const std::uint8_t* from) {
     std::uint8_t v[16];
     std::memcpy(v, from, 16);
@@ -116,16 +127,21 @@ constexpr ShortPeriod kShortPeriods[8] = {MakeShortPeriod(0), MakeShortPeriod(1)
                                           MakeShortPeriod(3), MakeShortPeriod(4), MakeShortPeriod(5),
                                           MakeShortPeriod(6), MakeShortPeriod(7)};
 
-// Copies a match of period under 8 whose bytes up to o + length + 15 may be
-// stored: 16 bytes of the repeated period are laid down every stride bytes.
+// Copies a match of period under 8 whose bytes up to o + max(length, 32) +
+// 15 may be stored: 16 bytes of the repeated period are laid down every
+// stride bytes, the first three times without a test.
 void CopyShortPeriod(std::uint8_t* o, std::size_t distance, std::size_t length) {
     const ShortPeriod& s = kShortPeriods[distance];
     // The load may take in bytes at o and past it; the mask drops them.
-    std::uint64_t lo = (Load64(o - distance) & s.mask) * s.multiplier;
+    std::uint64_t lo = (LoadLe64(o - distance) & s.mask) * s.multiplier;
     std::uint64_t hi = ((lo >> (8 * s.phase)) & s.mask) * s.multiplier;
-    for (std::size_t k = 0; k < length; k += s.stride) {
-        Store64(o + k, lo);
-        Store64(o + k + 8, hi);
+    for (std::size_t k = 0; k < 3 * s.stride; k += s.stride) {
+        StoreLe64(o + k, lo);
+        StoreLe64(o + k + 8, hi);
+    }
+    for (std::size_t k = 3 * s.stride; k < length; k += s.stride) {
+        StoreLe64(o + k, lo);
+        StoreLe64(o + k + 8, hi);
     }
 }
 
@@ -202,17 +218,19 @@ std::int64_t DecodeFolderArchiveLz(const std::uint8_t* stream, std::size_t strea
     while (static_cast<std::size_t>(end - p) >= kFastStreamRoom &&
            static_cast<std::size_t>(oCap - o) >= kFastOutputRoom) {
         // Eight literals at a time, stopping at the first escape byte.
-        std::uint64_t w = Load64(p);
-        Store64(o, w);
+        std::uint64_t w = LoadLe64(p);
+        StoreLe64(o, w);
         std::uint64_t x = w ^ escapes;
         std::uint64_t zero = (x - kByteOnes) & ~x & kByteHighs;
-        std::size_t n = zero ? static_cast<std::size_t>(__builtin_ctzll(zero)) >> 3 : 8;
+        std::size_t n = zero ? static_cast<std::size_t>(std::countr_zero(zero)) >> 3 : 8;
         if (n > static_cast<std::size_t>(oEnd - o)) return -1;
         p += n;
         o += n;
         if (!zero) continue;
-        // p is at an escape byte with at least 9 stream bytes from it.
-        std::uint8_t b = p[1];
+        // p is at an escape byte with at least 9 stream bytes from it: the
+        // whole code is taken from one word.
+        std::uint64_t code = LoadLe64(p);
+        unsigned b = static_cast<unsigned>(code >> 8) & 0xFF;
         if (b == escape) {
             if (o == oEnd) return -1;
             *o++ = escape;
@@ -221,16 +239,12 @@ std::int64_t DecodeFolderArchiveLz(const std::uint8_t* stream, std::size_t strea
         }
         unsigned c = b > escape ? b - 1u : b;
         unsigned extended = (c >> 2) & 1;
-        std::size_t length = (c >> 3) + 4 + ((static_cast<std::size_t>(p[2]) << 5) & (0 - std::size_t{extended}));
+        std::size_t length = (c >> 3) + 4 + (((code >> 11) & 0x1FE0) & (0 - std::uint64_t{extended}));
         unsigned distanceBytes = (c & 3) + 1;
         if (distanceBytes == 4) return -1;
-        p += 2 + extended;
-        std::size_t distance = static_cast<std::size_t>(
-                                   (static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-                                    static_cast<std::uint32_t>(p[2]) << 16) &
-                                   kDistanceMasks[distanceBytes]) +
-                               1;
-        p += distanceBytes;
+        std::size_t distance =
+            static_cast<std::size_t>((code >> (16 + 8 * extended)) & kDistanceMasks[distanceBytes]) + 1;
+        p += 2 + extended + distanceBytes;
         if (distance > static_cast<std::size_t>(o - output) || length > static_cast<std::size_t>(oEnd - o)) return -1;
         const std::uint8_t* from = o - distance;
         if (length <= kShortMatch) {
