@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -71,18 +72,128 @@ std::uint32_t ReadU32(const std::uint8_t* p) {
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
-}  // namespace
-
-namespace {
-
 std::uint64_t Load64(const std::uint8_t* p) {
     std::uint64_t v;
     std::memcpy(&v, p, 8);
     return v;
 }
 void Store64(std::uint8_t* p, std::uint64_t v) { std::memcpy(p, &v, 8); }
+// Words whose first byte is the lowest, whatever the machine's order.
+std::uint64_t LoadLe64(const std::uint8_t* p) {
+    std::uint64_t v = Load64(p);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+    return v;
+}
+void StoreLe64(std::uint8_t* p, std::uint64_t v) {
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+    Store64(p, v);
+}
+void Copy16(std::uint8_t* to, const std::uint8_t* from) {
+    std::uint8_t v[16];
+    std::memcpy(v, from, 16);
+    std::memcpy(to, v, 16);
+}
 constexpr std::uint64_t kByteOnes = 0x0101010101010101ull;
 constexpr std::uint64_t kByteHighs = 0x8080808080808080ull;
+
+// The fast loop runs while a whole code (escape, code byte, extension byte
+// and up to three distance bytes) plus eight literals can be read without a
+// check, and while a short match with its word-wide overshoot fits.
+constexpr std::size_t kFastStreamRoom = 16;
+constexpr std::size_t kFastOutputRoom = 64;
+constexpr std::size_t kShortMatch = 32;
+
+// Distance bytes 1, 2 or 3, as masks over a little-endian 32-bit load.
+constexpr std::uint32_t kDistanceMasks[4] = {0, 0xFFu, 0xFFFFu, 0xFFFFFFu};
+
+// A period d under 8 repeated across a word: the d bytes times the
+// multiplier put copies side by side without carries.
+struct ShortPeriod {
+    std::uint64_t mask;        // keeps the d bytes of one period
+    std::uint64_t multiplier;  // ones at every multiple of d bytes
+    unsigned phase;            // bytes the second word's period is ahead: 8 mod d
+    unsigned stride;           // largest multiple of d within 16 bytes
+};
+constexpr ShortPeriod MakeShortPeriod(unsigned d) {
+    ShortPeriod s{};
+    if (d == 0) return s;
+    s.mask = d == 8 ? ~0ull : (1ull << (8 * d)) - 1;
+    for (unsigned k = 0; k * d < 8; ++k) s.multiplier |= 1ull << (8 * k * d);
+    s.phase = 8 % d;
+    s.stride = 16 - 16 % d;
+    return s;
+}
+constexpr ShortPeriod kShortPeriods[8] = {MakeShortPeriod(0), MakeShortPeriod(1), MakeShortPeriod(2),
+                                          MakeShortPeriod(3), MakeShortPeriod(4), MakeShortPeriod(5),
+                                          MakeShortPeriod(6), MakeShortPeriod(7)};
+
+// Copies a match of period under 8 whose bytes up to o + max(length, 32) +
+// 15 may be stored: 16 bytes of the repeated period are laid down every
+// stride bytes, the first three times without a test.
+void CopyShortPeriod(std::uint8_t* o, std::size_t distance, std::size_t length) {
+    const ShortPeriod& s = kShortPeriods[distance];
+    // The load may take in bytes at o and past it; the mask drops them.
+    std::uint64_t lo = (LoadLe64(o - distance) & s.mask) * s.multiplier;
+    std::uint64_t hi = ((lo >> (8 * s.phase)) & s.mask) * s.multiplier;
+    for (std::size_t k = 0; k < 3 * s.stride; k += s.stride) {
+        StoreLe64(o + k, lo);
+        StoreLe64(o + k + 8, hi);
+    }
+    for (std::size_t k = 3 * s.stride; k < length; k += s.stride) {
+        StoreLe64(o + k, lo);
+        StoreLe64(o + k + 8, hi);
+    }
+}
+
+// The careful decoder for the last bytes of a stream or an output without
+// room: every read and write is checked on its own. Returns the output
+// position reached, or null when the codes are damaged.
+std::uint8_t* DecodeLzTail(const std::uint8_t* p, const std::uint8_t* end, std::uint8_t escape,
+                           std::uint8_t* output, std::uint8_t* o, std::uint8_t* oEnd) {
+    while (p < end) {
+        const auto* esc = static_cast<const std::uint8_t*>(std::memchr(p, escape, static_cast<std::size_t>(end - p)));
+        std::size_t run = static_cast<std::size_t>((esc ? esc : end) - p);
+        if (run > static_cast<std::size_t>(oEnd - o)) return nullptr;
+        std::memcpy(o, p, run);
+        o += run;
+        p += run;
+        if (!esc) break;
+        if (end - p < 2) return nullptr;
+        std::uint8_t b = p[1];
+        p += 2;
+        if (b == escape) {
+            if (o == oEnd) return nullptr;
+            *o++ = escape;
+            continue;
+        }
+        unsigned c = b > escape ? b - 1u : b;
+        std::size_t length = c >> 3;
+        if (c & 4) {
+            if (p == end) return nullptr;
+            length += static_cast<std::size_t>(*p++) << 5;
+        }
+        length += 4;
+        unsigned distanceBytes = (c & 3) + 1;
+        if (distanceBytes == 4 || static_cast<std::size_t>(end - p) < distanceBytes) return nullptr;
+        std::size_t distance = p[0];
+        if (distanceBytes >= 2) distance |= static_cast<std::size_t>(p[1]) << 8;
+        if (distanceBytes == 3) distance |= static_cast<std::size_t>(p[2]) << 16;
+        p += distanceBytes;
+        distance += 1;
+        if (distance > static_cast<std::size_t>(o - output) || length > static_cast<std::size_t>(oEnd - o))
+            return nullptr;
+        // Overlapping matches repeat with the distance as period: copied in
+        // doubling runs that never overlap themselves.
+        const std::uint8_t* from = o - distance;
+        for (std::size_t done = 0; done < length;) {
+            std::size_t n = std::min(done + distance, length - done);
+            std::memcpy(o + done, from, n);
+            done += n;
+        }
+        o += length;
+    }
+    return o;
+}
 
 }  // namespace
 
@@ -97,90 +208,72 @@ std::int64_t DecodeFolderArchiveLz(const std::uint8_t* stream, std::size_t strea
     if (size > outputSize) return -1;
 
     const std::uint8_t* p = stream + kFolderArchiveLzHeaderSize;
-    const std::uint8_t* end = stream + packed;
+    const std::uint8_t* const end = stream + packed;
     std::uint8_t* o = output;
     std::uint8_t* const oEnd = output + size;
-    // Room past the logical end lets the fast paths store whole words.
+    // Room past the logical end (up to outputSize) lets the fast loop store
+    // whole words; it never moves o past oEnd.
     std::uint8_t* const oCap = output + outputSize;
     const std::uint64_t escapes = escape * kByteOnes;
-    while (p < end) {
-        if (end - p >= 8 && oEnd - o >= 8 && oCap - o >= 8) {
-            // Eight literals at a time, stopping at the first escape byte.
-            std::uint64_t w = Load64(p);
-            Store64(o, w);
-            std::uint64_t x = w ^ escapes;
-            std::uint64_t zero = (x - kByteOnes) & ~x & kByteHighs;
-            if (!zero) {
-                p += 8;
-                o += 8;
-                continue;
-            }
-            std::size_t n = static_cast<std::size_t>(__builtin_ctzll(zero)) >> 3;
-            p += n;
-            o += n;
-        } else {
-            const auto* esc =
-                static_cast<const std::uint8_t*>(std::memchr(p, escape, static_cast<std::size_t>(end - p)));
-            std::size_t run = static_cast<std::size_t>((esc ? esc : end) - p);
-            if (run > static_cast<std::size_t>(oEnd - o)) return -1;
-            std::memcpy(o, p, run);
-            o += run;
-            p += run;
-            if (!esc) break;
-        }
-        // p is at an escape byte.
-        if (end - p < 2) return -1;
-        std::uint8_t b = p[1];
-        p += 2;
+    while (static_cast<std::size_t>(end - p) >= kFastStreamRoom &&
+           static_cast<std::size_t>(oCap - o) >= kFastOutputRoom) {
+        // Eight literals at a time, stopping at the first escape byte.
+        std::uint64_t w = LoadLe64(p);
+        StoreLe64(o, w);
+        std::uint64_t x = w ^ escapes;
+        std::uint64_t zero = (x - kByteOnes) & ~x & kByteHighs;
+        std::size_t n = zero ? static_cast<std::size_t>(std::countr_zero(zero)) >> 3 : 8;
+        if (n > static_cast<std::size_t>(oEnd - o)) return -1;
+        p += n;
+        o += n;
+        if (!zero) continue;
+        // p is at an escape byte with at least 9 stream bytes from it: the
+        // whole code is taken from one word.
+        std::uint64_t code = LoadLe64(p);
+        unsigned b = static_cast<unsigned>(code >> 8) & 0xFF;
         if (b == escape) {
             if (o == oEnd) return -1;
             *o++ = escape;
+            p += 2;
             continue;
         }
         unsigned c = b > escape ? b - 1u : b;
-        std::size_t length = c >> 3;
-        if (c & 4) {
-            if (p == end) return -1;
-            length += static_cast<std::size_t>(*p++) << 5;
-        }
-        length += 4;
+        unsigned extended = (c >> 2) & 1;
+        std::size_t length = (c >> 3) + 4 + (((code >> 11) & 0x1FE0) & (0 - std::uint64_t{extended}));
         unsigned distanceBytes = (c & 3) + 1;
-        if (distanceBytes == 4 || static_cast<std::size_t>(end - p) < distanceBytes) return -1;
-        std::size_t distance = p[0];
-        if (distanceBytes >= 2) distance |= static_cast<std::size_t>(p[1]) << 8;
-        if (distanceBytes == 3) distance |= static_cast<std::size_t>(p[2]) << 16;
-        p += distanceBytes;
-        distance += 1;
+        if (distanceBytes == 4) return -1;
+        std::size_t distance =
+            static_cast<std::size_t>((code >> (16 + 8 * extended)) & kDistanceMasks[distanceBytes]) + 1;
+        p += 2 + extended + distanceBytes;
         if (distance > static_cast<std::size_t>(o - output) || length > static_cast<std::size_t>(oEnd - o)) return -1;
         const std::uint8_t* from = o - distance;
-        if (distance >= 8 && length <= 32 && static_cast<std::size_t>(oCap - o) >= 40) {
-            // Words never overlap what they read when the distance is 8 or
-            // more.
-            for (std::size_t k = 0; k < length; k += 8) Store64(o + k, Load64(from + k));
-        } else if (distance < 8 && static_cast<std::size_t>(oCap - o) >= length + 32) {
-            // A period under 8: lay down 16 bytes byte by byte, then repeat
-            // them every multiple of the period of 8 to 14 bytes.
-            for (std::size_t k = 0; k < 16; ++k) o[k] = from[k];
-            std::size_t period = (8 + distance - 1) / distance * distance;
-            std::uint64_t w0 = Load64(o), w1 = Load64(o + 8);
-            for (std::size_t k = period; k < length; k += period) {
-                Store64(o + k, w0);
-                Store64(o + k + 8, w1);
+        if (length <= kShortMatch) {
+            // Stores reach at most 48 bytes past o, inside the room.
+            if (distance >= 16) {
+                Copy16(o, from);
+                Copy16(o + 16, from + 16);
+            } else if (distance >= 8) {
+                // Words never overlap what they read at a distance of 8 or more.
+                for (std::size_t k = 0; k < kShortMatch; k += 8) Store64(o + k, Load64(from + k));
+            } else {
+                CopyShortPeriod(o, distance, length);
             }
         } else if (distance >= length) {
             std::memcpy(o, from, length);
+        } else if (distance < 8 && static_cast<std::size_t>(oCap - o) >= length + 16) {
+            CopyShortPeriod(o, distance, length);
         } else {
-            // Overlapping: the copied bytes repeat with the distance as
-            // period, copied in doubling runs that never overlap themselves.
-            std::size_t done = 0;
-            while (done < length) {
-                std::size_t n = std::min(done + distance, length - done);
-                std::memcpy(o + done, from, n);
-                done += n;
+            // Overlapping: copied in doubling runs that never overlap
+            // themselves.
+            for (std::size_t done = 0; done < length;) {
+                std::size_t k = std::min(done + distance, length - done);
+                std::memcpy(o + done, from, k);
+                done += k;
             }
         }
         o += length;
     }
+    o = DecodeLzTail(p, end, escape, output, o, oEnd);
     return o == oEnd ? static_cast<std::int64_t>(size) : -1;
 }
 

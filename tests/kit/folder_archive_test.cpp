@@ -135,6 +135,41 @@ TEST(FolderArchiveLz, DecodesEachKindOfCode) {
     }
 }
 
+// Every short period and the lengths around the word-wide limits, each
+// match between enough literals that the word-wide paths take it, checked
+// against copying byte by byte.
+TEST(FolderArchiveLz, MatchesOfEveryShortDistanceDecode) {
+    for (std::size_t distance = 1; distance <= 40; ++distance) {
+        for (std::size_t length : {4, 5, 9, 15, 16, 17, 31, 32, 33, 35, 36, 100, 1000}) {
+            std::vector<std::uint8_t> codes, expected;
+            for (std::size_t i = 0; i < 48; ++i) {
+                auto b = static_cast<std::uint8_t>((i * 37 + distance) % 251);
+                codes.push_back(b);
+                expected.push_back(b);
+            }
+            std::size_t c = ((length - 4) & 31) << 3 | (length - 4 >= 32 ? 4 : 0);
+            codes.push_back(0xFF);
+            codes.push_back(static_cast<std::uint8_t>(c));
+            if (length - 4 >= 32) codes.push_back(static_cast<std::uint8_t>((length - 4) >> 5));
+            codes.push_back(static_cast<std::uint8_t>(distance - 1));
+            for (std::size_t i = 0; i < length; ++i) expected.push_back(expected[expected.size() - distance]);
+            for (std::size_t i = 0; i < 80; ++i) {
+                codes.push_back(static_cast<std::uint8_t>(i));
+                expected.push_back(static_cast<std::uint8_t>(i));
+            }
+            std::vector<std::uint8_t> stream =
+                LzStream(static_cast<std::uint32_t>(expected.size()), 0xFF, codes);
+            for (std::size_t room : {std::size_t{0}, kit::kFolderArchiveLzSlack}) {
+                std::vector<std::uint8_t> out(expected.size() + room);
+                ASSERT_EQ(kit::DecodeFolderArchiveLz(stream.data(), stream.size(), out.data(), out.size()),
+                          static_cast<std::int64_t>(expected.size()));
+                out.resize(expected.size());
+                ASSERT_EQ(out, expected) << "distance " << distance << " length " << length << " room " << room;
+            }
+        }
+    }
+}
+
 TEST(FolderArchiveLz, RefusesDamagedStreams) {
     struct Case {
         const char* what;
