@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/data_archive.h"
-#include "engine/picture_lookup.h"
+#include "data/data_archive.h"
+#include "data/picture_lookup.h"
 #include "kit/files.h"
 #include "kit/system.h"
 #include "writers/data_archive_writer.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "engine/compressed_image.h"
+#include "data/compressed_image.h"
 #include "kit/image_decode.h"
 #include "kit/png_writer.h"
 #include "kit/soft_image.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/data_archive.h"
+#include "data/data_archive.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     tsuzuri::DataArchiveHeader header;

@@ -5,7 +5,7 @@
 #include <span>
 
 #include "core/script_message.h"
-#include "engine/configuration_record.h"
+#include "data/configuration_record.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static bool quiet = (tsuzuri::SetScriptMessagesQuiet(true), true);

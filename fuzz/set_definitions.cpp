@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/script_message.h"
+#include "data/set_definitions.h"
 #include "engine/debug_font.h"
-#include "engine/set_definitions.h"
 #include "kit/soft_image.h"
 #include "script/set_definition_expansion.h"
 

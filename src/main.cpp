@@ -1,10 +1,10 @@
-// The engine executable: each layer above the engine core registers its
-// entry functions, then the program entry does everything.
+// The engine executable: the capabilities register what lower layers call,
+// then the program entry does everything.
 #include <string>
 
+#include "engine/capability_registration.h"
 #include "engine/program_entry.h"
 #include "kit/sjis.h"
-#include "screens/capability_registration.h"
 
 int main(int argc, char** argv) {
     tsuzuri::RegisterCapabilityEntries();

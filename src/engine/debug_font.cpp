@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/configuration.h"
+#include "data/configuration.h"
 #include "engine/screen_modes.h"
 #include "kit/glyph_canvas.h"
 #include "kit/sjis.h"

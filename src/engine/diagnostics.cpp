@@ -8,6 +8,7 @@
 #include "kit/graph.h"
 #include "kit/sjis.h"
 #include "kit/soft_image.h"
+#include "script/script_slot.h"
 
 namespace tsuzuri {
 
@@ -34,7 +35,6 @@ DebuggerPictures g_debugger = [] {
     p.buttonGraphs.fill(-1);
     return p;
 }();
-SlotLineReader g_slotLine = [](int) { return -1; };
 
 std::array<DebugPane, kDebugPaneCount>& Panes() {
     if (!g_panes) g_panes = std::make_unique<std::array<DebugPane, kDebugPaneCount>>();
@@ -89,7 +89,6 @@ void ResetDebugPanes() {
         FreePicture(g_debugger.buttonImages[static_cast<std::size_t>(i)], g_debugger.buttonGraphs[static_cast<std::size_t>(i)]);
 }
 
-void SetSlotLineReader(SlotLineReader reader) { g_slotLine = reader != nullptr ? reader : [](int) { return -1; }; }
 
 void AppendDebugLog(int pane, std::string_view text) {
     if (pane < 0 || pane >= kDebugPaneCount) return;
@@ -119,7 +118,7 @@ void RedrawDebugPane(int pane) {
     DebugPane& p = GetDebugPane(pane);
     const std::uint32_t tint = kPaneColours[pane];
     FillRect(p.softImage, 0, 0, p.width, p.height, 0x80000000u | tint);
-    const int marked = pane <= 3 ? g_slotLine(pane) : -1;
+    const int marked = pane <= 3 ? static_cast<int>(GetScriptSlot(pane).currentLine) : -1;
     for (int r = 0; r < p.visibleLines && p.topLine + r < static_cast<int>(p.lines.size()); ++r) {
         int n = p.topLine + r;
         if (n < 0) continue;

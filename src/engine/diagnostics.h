@@ -39,10 +39,6 @@ DebugPane& GetDebugPane(int pane);
 // Forgets the panes and the debugger pictures (tests start afresh with it).
 void ResetDebugPanes();
 
-// The current source line of a script slot, which the redraw marks;
-// registered by the interpreter (the default answers -1: no line).
-using SlotLineReader = int (*)(int slot);
-void SetSlotLineReader(SlotLineReader reader);
 
 void AppendDebugLog(int pane, std::string_view text);
 // Pane 0 gets the main slot's source lines (after a saved game is restored).

@@ -5,32 +5,34 @@
 
 #include "core/engine_runtime.h"
 #include "core/engine_state.h"
+#include "core/entries/backlog_entries.h"
+#include "core/entries/composer_entries.h"
+#include "core/entries/config_screen_entries.h"
+#include "core/entries/gallery_entries.h"
+#include "core/entries/interface_part_entries.h"
+#include "core/entries/manpu_entries.h"
+#include "core/entries/message_window_entries.h"
+#include "core/entries/sound_entries.h"
+#include "core/entries/staff_roll_entries.h"
 #include "core/mode_words.h"
 #include "core/script_message.h"
 #include "core/script_variables.h"
 #include "core/skip_state.h"
-#include "engine/entries/backlog_entries.h"
-#include "engine/entries/composer_entries.h"
-#include "engine/entries/config_screen_entries.h"
-#include "engine/entries/gallery_entries.h"
-#include "engine/entries/interface_part_entries.h"
-#include "engine/entries/interpreter_entries.h"
-#include "engine/entries/manpu_entries.h"
-#include "engine/entries/message_window_entries.h"
-#include "engine/entries/sound_entries.h"
-#include "engine/entries/staff_roll_entries.h"
+#include "core/title_hooks.h"
 #include "engine/input_routing.h"
-#include "engine/title_hooks.h"
-#include "engine/voice_timeline.h"
 #include "kit/clock.h"
 #include "kit/present.h"
 #include "kit/sjis.h"
+#include "presentation/voice_timeline.h"
+#include "script/interpreter.h"
 
 namespace tsuzuri {
 
 namespace es = engine_state;
 
 namespace {
+
+ScriptStepFunction g_scriptStep = ExecuteScriptStep;
 
 std::int32_t g_previousSystemScreenState = 0;
 
@@ -62,6 +64,8 @@ bool TakeRunOn(std::int32_t& count) {
 
 }  // namespace
 
+void SetScriptStepFunction(ScriptStepFunction step) { g_scriptStep = step != nullptr ? step : ExecuteScriptStep; }
+
 std::int32_t& PreviousSystemScreenState() { return g_previousSystemScreenState; }
 
 int ElapsedSinceFrameStart() {
@@ -74,7 +78,7 @@ void RunScriptBudget() {
     std::int32_t& scriptRunOn = GetScriptVariables().engineState[es::kScriptRunOnCount];
     std::uint32_t clockSeen = kit::GetNowMs();
     for (int records = 1;; ++records) {
-        int result = GetInterpreterEntries().executeScriptStep(0) & 0xFF;
+        int result = g_scriptStep(0) & 0xFF;
         if (const std::uint32_t now = kit::GetNowMs(); now != clockSeen) {
             clockSeen = now;
             records = 1;
@@ -196,7 +200,7 @@ void RunFrameDispatch() {
         GetGalleryEntries().stepGallery();
         break;
     case kSceneStaffRoll:
-        if (runtime.rollStepsScript != 0) GetInterpreterEntries().executeScriptStep(0);
+        if (runtime.rollStepsScript != 0) g_scriptStep(0);
         GetStaffRollEntries().stepStaffRoll();
         break;
     default:  // stopped, click map, scenario tree, the title's scene

@@ -29,6 +29,11 @@ int RunModalFrameWithInput();
 // start time: sound and the present. Returns the catch-up steps it set.
 int FlipModalFrame();
 
+// The step the frame runs the main script with: the interpreter's
+// ExecuteScriptStep. The frame's tests put in a scripted one to drive the
+// budget loop record by record (nullptr restores the interpreter's).
+using ScriptStepFunction = int (*)(int slot);
+void SetScriptStepFunction(ScriptStepFunction step);
 // `PreviousSystemScreenState`: the system screen state RunFrame saw at its
 // last dispatch.
 std::int32_t& PreviousSystemScreenState();

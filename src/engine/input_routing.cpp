@@ -5,39 +5,40 @@
 
 #include "core/engine_runtime.h"
 #include "core/engine_state.h"
+#include "core/entries/backlog_entries.h"
+#include "core/entries/battle_entries.h"
+#include "core/entries/choice_entries.h"
+#include "core/entries/click_map_entries.h"
+#include "core/entries/config_screen_entries.h"
+#include "core/entries/confirm_panel_entries.h"
+#include "core/entries/gallery_entries.h"
+#include "core/entries/interface_part_entries.h"
+#include "core/entries/layer_entries.h"
+#include "core/entries/manpu_entries.h"
+#include "core/entries/message_window_entries.h"
+#include "core/entries/movie_entries.h"
+#include "core/entries/save_load_screen_entries.h"
+#include "core/entries/seltree_entries.h"
+#include "core/entries/sound_entries.h"
+#include "core/entries/staff_roll_entries.h"
+#include "core/entries/system_definition_entries.h"
+#include "core/entries/system_menu_entries.h"
+#include "core/entries/transition_entries.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
 #include "core/script_variables.h"
 #include "core/skip_state.h"
-#include "engine/configuration.h"
-#include "engine/entries/backlog_entries.h"
-#include "engine/entries/battle_entries.h"
-#include "engine/entries/choice_entries.h"
-#include "engine/entries/click_map_entries.h"
-#include "engine/entries/config_screen_entries.h"
-#include "engine/entries/confirm_panel_entries.h"
-#include "engine/entries/gallery_entries.h"
-#include "engine/entries/interface_part_entries.h"
-#include "engine/entries/interpreter_entries.h"
-#include "engine/entries/layer_entries.h"
-#include "engine/entries/manpu_entries.h"
-#include "engine/entries/message_window_entries.h"
-#include "engine/entries/movie_entries.h"
-#include "engine/entries/save_load_screen_entries.h"
-#include "engine/entries/seltree_entries.h"
-#include "engine/entries/sound_entries.h"
-#include "engine/entries/staff_roll_entries.h"
-#include "engine/entries/system_definition_entries.h"
-#include "engine/entries/system_menu_entries.h"
-#include "engine/entries/transition_entries.h"
-#include "engine/picture_lookup.h"
+#include "core/sprite_layout.h"
+#include "core/title_hooks.h"
+#include "data/configuration.h"
+#include "data/picture_lookup.h"
 #include "engine/scene_resets.h"
 #include "engine/screen_modes.h"
-#include "engine/title_hooks.h"
 #include "kit/input.h"
 #include "kit/sjis.h"
 #include "kit/window.h"
 #include "kit/window_menu.h"
+#include "script/interpreter.h"
 
 namespace tsuzuri {
 
@@ -105,8 +106,8 @@ bool TakeDroppedScript() {
     if (kit::PopDroppedFilePath(path) == 0) {
         ResetToScriptMode();
         GetModeWords().sceneMode = kSceneScript;
-        GetInterpreterEntries().resetMainScriptDepths();
-        GetInterpreterEntries().jumpToScriptLabel(ScriptNameFromPath(path), 0);
+        ResetMainScriptDepths();
+        JumpToScriptLabel(ScriptNameFromPath(path), 0);
         ResetSpritePositions();
     }
     kit::ClearDroppedFiles();  // further names dropped at the same time are forgotten
@@ -130,7 +131,7 @@ MenuOutcome ReturnToTitle() {
     ResetToScriptMode();
     SetEngineStateWord(es::kGameMode, 0);
     GetLayerEntries().setBackground("S000", 1);
-    GetInterpreterEntries().jumpToScriptLabel("stitle", 0);
+    JumpToScriptLabel("stitle", 0);
     return MenuOutcome::kUsed;
 }
 

@@ -3,13 +3,12 @@
 #include <exception>
 
 #include "core/engine_runtime.h"
+#include "core/entries/image_cache_entries.h"
+#include "core/entries/save_entries.h"
+#include "core/entries/system_menu_entries.h"
 #include "core/game_config.h"
-#include "engine/configuration.h"
+#include "data/configuration.h"
 #include "engine/debug_logs.h"
-#include "engine/entries/frame_loop_entries.h"
-#include "engine/entries/image_cache_entries.h"
-#include "engine/entries/save_entries.h"
-#include "engine/entries/system_menu_entries.h"
 #include "engine/frame_loop.h"
 #include "engine/screen_modes.h"
 #include "engine/startup.h"
@@ -84,7 +83,6 @@ void RunExitSteps() {
 void RunProgram() {
     if (LoadConfiguration()) return;  // no layout record: nothing to run
     SetUpKit();
-    GetFrameLoopEntries().measureRefreshRate = MeasureRefreshRate;
     InitializeEngine();
     kit::SetGraphicsRestoreCallback(CallOnGraphicsLost);
     MeasureRefreshRate();

@@ -4,33 +4,35 @@
 
 #include "core/engine_runtime.h"
 #include "core/engine_state.h"
+#include "core/entries/backlog_entries.h"
+#include "core/entries/battle_entries.h"
+#include "core/entries/choice_entries.h"
+#include "core/entries/click_map_entries.h"
+#include "core/entries/config_screen_entries.h"
+#include "core/entries/gallery_entries.h"
+#include "core/entries/image_cache_entries.h"
+#include "core/entries/interface_part_entries.h"
+#include "core/entries/layer_entries.h"
+#include "core/entries/manpu_entries.h"
+#include "core/entries/message_window_entries.h"
+#include "core/entries/save_load_screen_entries.h"
+#include "core/entries/seltree_entries.h"
+#include "core/entries/sound_entries.h"
+#include "core/entries/staff_roll_entries.h"
+#include "core/entries/system_definition_entries.h"
+#include "core/entries/system_menu_entries.h"
+#include "core/entries/transition_entries.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
 #include "core/scene_names.h"
 #include "core/script_variables.h"
-#include "engine/data_archive.h"
+#include "core/sprite_layout.h"
+#include "core/title_hooks.h"
+#include "data/data_archive.h"
 #include "engine/diagnostics.h"
-#include "engine/entries/backlog_entries.h"
-#include "engine/entries/battle_entries.h"
-#include "engine/entries/choice_entries.h"
-#include "engine/entries/click_map_entries.h"
-#include "engine/entries/config_screen_entries.h"
-#include "engine/entries/gallery_entries.h"
-#include "engine/entries/image_cache_entries.h"
-#include "engine/entries/interface_part_entries.h"
-#include "engine/entries/interpreter_entries.h"
-#include "engine/entries/layer_entries.h"
-#include "engine/entries/manpu_entries.h"
-#include "engine/entries/message_window_entries.h"
-#include "engine/entries/save_load_screen_entries.h"
-#include "engine/entries/seltree_entries.h"
-#include "engine/entries/sound_entries.h"
-#include "engine/entries/staff_roll_entries.h"
-#include "engine/entries/system_definition_entries.h"
-#include "engine/entries/system_menu_entries.h"
-#include "engine/entries/transition_entries.h"
-#include "engine/title_hooks.h"
 #include "kit/soft_image.h"
+#include "script/interpreter.h"
+#include "script/variable_space.h"
 
 namespace tsuzuri {
 
@@ -58,13 +60,6 @@ constexpr std::array<int, 12> kTextLayoutCells = {kCellWindowX,     kCellWindowY
                                                   kCellTextOffsetY, kCellTextAreaWidth, kCellTextAreaHeight,
                                                   kCellCharsPerLine, kCellLineCount,    kCellGlyphPitch,
                                                   kCellLinePitch,   45,                 46};
-
-// Offsets from the centre of the automatic layouts, for 1 to 5 sprites
-// (15 words in the order of the layout table).
-constexpr std::array<int, 15> kOffsets800 = {0,    -150, 150,  -250, 0,   250, -250, -100,
-                                             100,  250,  -300, -150, 0,   150, 300};
-constexpr std::array<int, 15> kOffsetsOther = {0,    -200, 200,  -320, 0,   320, -450, -150,
-                                               150,  450,  -500, -250, 0,   250, 500};
 
 void CloseSystemScreen(ModeWords& modes) {
     switch (modes.systemScreenState) {
@@ -119,7 +114,7 @@ void ResetToScriptMode() {
     GetSoundEntries().stopAllMultiSe();
     names.bgVoice.clear();
 
-    GetInterpreterEntries().clearChoiceCancelTarget();
+    GetOptionTable().cancelTarget = 0;
     SetEngineStateWord(es::kNegativeImage, 0);
     SetEngineStateWord(es::kColorTone, 0);
     SetEngineStateWord(es::kIgnoreClicks, 0);
@@ -171,29 +166,10 @@ void ResetGameState() {
     // choice has none.
     for (int i = 0; i < kChoiceVariableCount; ++i) {
         int number = config.choiceVariableNumbers[static_cast<std::size_t>(i)];
-        if (number != 0) GetInterpreterEntries().setVariable(number, GetUserConfigurationWord(kUserChoiceNames + i));
+        if (number != 0) WriteVariable(number, GetUserConfigurationWord(kUserChoiceNames + i));
     }
     UpdateRevealSpeed();
     GetBacklogEntries().clearBacklog();
-}
-
-void ResetSpritePositions() {
-    const GameConfig& config = GetGameConfig();
-    if (config.Cell(kCellSpriteTableMode) == 0) {
-        const int width = GetEngineRuntime().gameWidth;
-        const int centre = width / 2;
-        const auto& offsets = width == 800 ? kOffsets800 : kOffsetsOther;
-        for (int i = 0; i < 15; ++i) {
-            SetEngineStateWord(es::kSpriteLayoutX + i, centre + offsets[static_cast<std::size_t>(i)]);
-            SetEngineStateWord(es::kSpriteLayoutY + i, 0);
-        }
-    } else {
-        for (int i = 0; i < 15; ++i) {
-            SetEngineStateWord(es::kSpriteLayoutX + i, config.Cell(kCellSpriteTable + i));
-            SetEngineStateWord(es::kSpriteLayoutY + i, 0);
-        }
-    }
-    for (int i = 0; i < es::kSpriteInitialAlphaCount; ++i) SetEngineStateWord(es::kSpriteInitialAlpha + i, 255);
 }
 
 void UpdateRevealSpeed() {

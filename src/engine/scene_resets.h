@@ -1,6 +1,6 @@
 // New-game and scene resets: the return to the plain script scene, the
-// new-game reset of the variables, the automatic sprite layout, the glyph
-// reveal speed and the clearing of the graphics memory.
+// new-game reset of the variables, the glyph reveal speed and the clearing of
+// the graphics memory (the automatic sprite layout is core/sprite_layout.h).
 #pragma once
 
 #include <array>
@@ -17,9 +17,6 @@ void ResetToScriptMode();
 // and L cleared, then the values a new game takes from the configuration.
 // The persistent flags and bytes and the player settings are kept.
 void ResetGameState();
-// EngineState words 55 to 84 (the layouts of one to five sprites) and 170 to
-// 174 (initial sprite alpha).
-void ResetSpritePositions();
 // RevealSpeed from the player's text-speed settings.
 void UpdateRevealSpeed();
 // Empties the image cache and stops the background voices; full 1 also
@@ -30,8 +27,5 @@ void ClearGraphicsMemory(int full);
 // `RevealSpeed`: the message window's glyph reveal speed, 0 to 255 (255 shows
 // the whole message at once).
 std::int32_t& GetRevealSpeed();
-
-// Sprite layout for n sprites (1 to 5): the words from first(n) on.
-inline constexpr std::array<int, 5> kSpriteLayoutFirst = {0, 1, 3, 6, 10};
 
 }  // namespace tsuzuri

@@ -4,12 +4,12 @@
 #include <string>
 
 #include "core/engine_runtime.h"
+#include "core/entries/image_cache_entries.h"
+#include "core/entries/system_menu_entries.h"
 #include "core/game_config.h"
 #include "core/script_message.h"
-#include "engine/configuration.h"
-#include "engine/entries/frame_loop_entries.h"
-#include "engine/entries/image_cache_entries.h"
-#include "engine/entries/system_menu_entries.h"
+#include "data/configuration.h"
+#include "engine/frame_loop.h"
 #include "kit/window.h"
 
 namespace tsuzuri {
@@ -74,7 +74,7 @@ int FallBackToWindow() {
     rt.letterboxX = rt.letterboxY = 0;
     GetImageCacheEntries().recreateGraphics(1);
     GetSystemMenuEntries().buildWindowMenuBar(1);
-    GetFrameLoopEntries().measureRefreshRate();
+    MeasureRefreshRate();
     StoreScreenMode(kWindowMode);
     UpdateLetterboxFlags();
     return 1;
@@ -90,7 +90,7 @@ int EnterWindowMode() {
     state.screenMode = kWindowMode;
     GetSystemMenuEntries().buildWindowMenuBar(1);
     GetImageCacheEntries().recreateGraphics(1);
-    GetFrameLoopEntries().measureRefreshRate();
+    MeasureRefreshRate();
     StoreScreenMode(kWindowMode);
     UpdateLetterboxFlags();
     return 0;
@@ -123,7 +123,7 @@ int EnterMaximizedMode() {
     GetImageCacheEntries().recreateGraphics(1);
     rt.windowExtendRate = geo.scale;
     Backend().setWindowDisplayScale(geo.scale, -1.0);
-    GetFrameLoopEntries().measureRefreshRate();
+    MeasureRefreshRate();
     Backend().setTaskbarShown(0);
     StoreScreenMode(kMaximizedMode);
     UpdateLetterboxFlags();
@@ -179,7 +179,7 @@ int EnterFullScreen() {
     GetImageCacheEntries().recreateGraphics(1);
     rt.letterboxX = rt.displayWidth > rt.gameWidth ? (rt.displayWidth - rt.gameWidth) / 2 : 0;
     rt.letterboxY = rt.displayHeight > rt.gameHeight ? (rt.displayHeight - rt.gameHeight) / 2 : 0;
-    GetFrameLoopEntries().measureRefreshRate();
+    MeasureRefreshRate();
     StoreScreenMode(kFullScreenMode);
     UpdateLetterboxFlags();
     return 0;

@@ -4,28 +4,27 @@
 
 #include "core/crt_random.h"
 #include "core/engine_runtime.h"
+#include "core/entries/confirm_panel_entries.h"
+#include "core/entries/font_atlas_entries.h"
+#include "core/entries/gallery_definition_entries.h"
+#include "core/entries/image_cache_entries.h"
+#include "core/entries/interface_part_entries.h"
+#include "core/entries/message_window_entries.h"
+#include "core/entries/save_entries.h"
+#include "core/entries/sound_entries.h"
+#include "core/entries/system_definition_entries.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
 #include "core/script_variables.h"
-#include "engine/configuration.h"
-#include "engine/data_archive.h"
+#include "core/title_hooks.h"
+#include "data/configuration.h"
+#include "data/data_archive.h"
+#include "data/set_definitions.h"
 #include "engine/debug_font.h"
 #include "engine/debug_logs.h"
-#include "engine/entries/confirm_panel_entries.h"
-#include "engine/entries/font_atlas_entries.h"
-#include "engine/entries/gallery_definition_entries.h"
-#include "engine/entries/image_cache_entries.h"
-#include "engine/entries/interface_part_entries.h"
-#include "engine/entries/interpreter_entries.h"
-#include "engine/entries/message_window_entries.h"
-#include "engine/entries/save_entries.h"
-#include "engine/entries/sound_entries.h"
-#include "engine/entries/system_definition_entries.h"
 #include "engine/frame_loop.h"
 #include "engine/scene_resets.h"
 #include "engine/screen_modes.h"
-#include "engine/set_definitions.h"
-#include "engine/title_hooks.h"
 #include "kit/clock.h"
 #include "kit/draw.h"
 #include "kit/files.h"
@@ -35,6 +34,9 @@
 #include "kit/sjis.h"
 #include "kit/system.h"
 #include "kit/window.h"
+#include "script/interpreter.h"
+#include "script/script_slot.h"
+#include "script/set_definition_expansion.h"
 
 namespace tsuzuri {
 
@@ -136,7 +138,7 @@ void PrepareFontAtlas() {
 void ExpandSets(StartupLog& log, std::string_view logLine, std::string_view script, int mode) {
     log.Line(logLine);
     // A missing definition script leaves its sets empty, silently.
-    if (GetInterpreterEntries().loadScriptIntoSlot(script, 1) == 0) GetInterpreterEntries().expandSetDefinitions(GetInterpreterEntries().slotStringPool(1), mode);
+    if (LoadScriptIntoSlot(script, 1) == 0) ExpandSetDefinitions(GetScriptSlot(1).stringPool, mode);
 }
 
 std::string JoinFolder(std::string folder, std::string_view name) {
@@ -245,7 +247,7 @@ int InitializeEngine() {
     // 16-18
     GetMessageWindowEntries().createMessageLists();
     log.Line("バッファ作成開始");
-    GetInterpreterEntries().createScriptSlotBuffers();
+    CreateScriptSlotBuffers();
     GetSystemDefinitionEntries().loadSystemDefinitions();
     if (GetUserConfigurationWord(kUserTextSpeed) == -1)
         SetUserConfigurationWord(kUserTextSpeed, config.Cell(kCellDefaultTextSpeed));
@@ -254,7 +256,7 @@ int InitializeEngine() {
 
     // 19
     log.Line("初期スクリプト");
-    if (GetInterpreterEntries().loadScriptIntoSlot("_start", 0) != 0) {
+    if (LoadScriptIntoSlot("_start", 0) != 0) {
         ShowStartupMessage("起動に必要なファイルがみつかりません。");
         return Stop();
     }

@@ -5,18 +5,19 @@
 #include <array>
 
 #include "core/engine_state.h"
+#include "core/entries/choice_entries.h"
+#include "core/entries/click_map_entries.h"
+#include "core/entries/driver_entries.h"
+#include "core/entries/gallery_entries.h"
+#include "core/entries/image_cache_entries.h"
+#include "core/entries/sound_entries.h"
+#include "core/entries/staff_roll_entries.h"
 #include "core/mode_words.h"
 #include "core/scene_names.h"
 #include "core/script_message.h"
 #include "core/script_variables.h"
 #include "core/skip_state.h"
-#include "engine/entries/choice_entries.h"
-#include "engine/entries/click_map_entries.h"
-#include "engine/entries/gallery_entries.h"
-#include "engine/entries/image_cache_entries.h"
-#include "engine/entries/sound_entries.h"
-#include "engine/entries/staff_roll_entries.h"
-#include "engine/scene_resets.h"
+#include "core/sprite_layout.h"
 #include "kit/sjis.h"
 #include "script/compiled_script.h"
 #include "script/expressions.h"
@@ -285,7 +286,7 @@ CommandExit HandleJump(CommandStep& step) {
     std::string target = ReadStringOperand(step);
     if (kind == 0) {
         // JMP starts afresh; CHAIN keeps the pictures in memory.
-        ClearGraphicsMemory(0);
+        GetDriverEntries().clearGraphicsMemory(0);
         GetImageCacheEntries().recreateGraphics(1);
     }
     if (GetEngineStateWord(es::kGameMode) == 2) {

@@ -4,20 +4,20 @@
 #include <cstdint>
 
 #include "core/engine_state.h"
+#include "core/entries/driver_entries.h"
+#include "core/entries/gallery_definition_entries.h"
+#include "core/entries/image_cache_entries.h"
+#include "core/entries/interface_part_entries.h"
+#include "core/entries/layer_entries.h"
+#include "core/entries/save_entries.h"
+#include "core/entries/save_load_screen_entries.h"
+#include "core/entries/sound_entries.h"
+#include "core/entries/system_menu_entries.h"
 #include "core/mode_words.h"
 #include "core/scene_names.h"
 #include "core/script_message.h"
 #include "core/script_variables.h"
 #include "core/skip_state.h"
-#include "engine/entries/gallery_definition_entries.h"
-#include "engine/entries/image_cache_entries.h"
-#include "engine/entries/interface_part_entries.h"
-#include "engine/entries/layer_entries.h"
-#include "engine/entries/save_entries.h"
-#include "engine/entries/save_load_screen_entries.h"
-#include "engine/entries/sound_entries.h"
-#include "engine/entries/system_menu_entries.h"
-#include "engine/scene_resets.h"
 #include "kit/sjis.h"
 #include "script/expressions.h"
 #include "script/interpreter_commands.h"
@@ -88,7 +88,7 @@ CommandExit HandleStatement(CommandStep& step) {
 
 CommandExit HandleTitle(CommandStep& step) {
     GetSceneTitle() = ReadStringOperand(step);
-    ClearGraphicsMemory(0);
+    GetDriverEntries().clearGraphicsMemory(0);
     return CommandExit::kCommon;
 }
 
@@ -101,7 +101,7 @@ CommandExit HandleSaveCtrl(CommandStep& step) {
 }
 
 CommandExit HandleGameInit(CommandStep& step) {
-    ResetGameState();
+    GetDriverEntries().resetGameState();
     GetSaveLoadScreenEntries().checkAnySaveExists();
     return CommandExit::kCommon;
 }
@@ -111,7 +111,7 @@ CommandExit HandleTitleMode(CommandStep& step) {
     GetModeWords().titleModeFlags = mode;
     if (mode >= std::size(kTitleModes)) return CommandExit::kCommon;
     const TitleModeRow& row = kTitleModes[mode];
-    if (row.resetGame) ResetGameState();
+    if (row.resetGame) GetDriverEntries().resetGameState();
     if (row.checkSaves) GetSaveLoadScreenEntries().checkAnySaveExists();
     if (row.textWindowModeOff) GetInterfacePartEntries().setTextWindowMode(0);
     SetEngineStateWord(es::kGameMode, row.gameMode);
@@ -241,8 +241,8 @@ CommandExit HandleSaveThumbnail(CommandStep& step) {
 CommandExit HandleGameClear(CommandStep& step) {
     SetPersistentFlag(999);
     GetSaveEntries().writeSaveFile(0);
-    ResetToScriptMode();
-    ClearGraphicsMemory(0);
+    GetDriverEntries().resetToScriptMode();
+    GetDriverEntries().clearGraphicsMemory(0);
     StoreProgramCounter(step);
     GetImageCacheEntries().recreateGraphics(1);
     return CommandExit::kYield;

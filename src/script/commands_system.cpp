@@ -2,21 +2,21 @@
 // and the developer and per-title commands.
 #include <cstdint>
 
+#include "core/entries/battle_entries.h"
+#include "core/entries/config_screen_entries.h"
+#include "core/entries/confirm_panel_entries.h"
+#include "core/entries/driver_entries.h"
+#include "core/entries/gallery_entries.h"
+#include "core/entries/save_entries.h"
+#include "core/entries/save_load_screen_entries.h"
+#include "core/entries/seltree_entries.h"
+#include "core/entries/sound_entries.h"
+#include "core/entries/staff_roll_entries.h"
+#include "core/entries/system_definition_entries.h"
+#include "core/entries/system_menu_entries.h"
 #include "core/mode_words.h"
 #include "core/script_message.h"
-#include "engine/entries/battle_entries.h"
-#include "engine/entries/config_screen_entries.h"
-#include "engine/entries/confirm_panel_entries.h"
-#include "engine/entries/gallery_entries.h"
-#include "engine/entries/save_entries.h"
-#include "engine/entries/save_load_screen_entries.h"
-#include "engine/entries/seltree_entries.h"
-#include "engine/entries/sound_entries.h"
-#include "engine/entries/staff_roll_entries.h"
-#include "engine/entries/system_definition_entries.h"
-#include "engine/entries/system_menu_entries.h"
-#include "engine/screen_modes.h"
-#include "engine/title_hooks.h"
+#include "core/title_hooks.h"
 #include "kit/sjis.h"
 #include "script/build_tool.h"
 #include "script/desktop_opener.h"
@@ -106,7 +106,7 @@ CommandExit HandleRollMode(CommandStep& step) {
 CommandExit HandleWeb(CommandStep& step) {
     std::string text = ReadStringOperand(step);
     // The desktop's browser cannot show over a full-screen game.
-    SetScreenMode(0);
+    GetDriverEntries().setScreenMode(0);
     if (!text.empty()) {
         if (OpenTextWithDesktop(text) != 0) ReportScriptMessage(kScriptError, "WEB:" + text + kit::Sj(" を開けない"));
     }

@@ -5,8 +5,8 @@
 
 #include "core/script_message.h"
 #include "core/script_variables.h"
-#include "engine/data_archive.h"
-#include "engine/script_scrambling.h"
+#include "data/data_archive.h"
+#include "data/script_scrambling.h"
 #include "kit/sjis.h"
 #include "script/compiled_script.h"
 #include "script/script_slot.h"

@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "core/engine_state.h"
+#include "core/entries/driver_entries.h"
+#include "core/entries/interface_part_entries.h"
 #include "core/mode_words.h"
 #include "core/script_message.h"
 #include "core/script_variables.h"
-#include "engine/entries/interface_part_entries.h"
-#include "script/compiled_script_loader.h"
-#include "engine/diagnostics.h"
 #include "kit/sjis.h"
+#include "script/compiled_script_loader.h"
 #include "script/expressions.h"
 #include "script/interpreter_commands.h"
 #include "script/interpreter_step.h"
@@ -106,6 +106,20 @@ void ResetInterpreter() {
     g_optionTable = OptionTable{};
 }
 
+void CreateScriptSlotBuffers() {
+    for (int i = 0; i < kScriptSlotCount; ++i) {
+        ScriptSlot& slot = GetScriptSlot(i);
+        slot = ScriptSlot{};
+        slot.code.assign(kSlotCodeCapacity, 0);
+    }
+    ResetInterpreter();
+}
+
+void ResetMainScriptDepths() {
+    g_callStack.currentBlockDepth = 0;
+    g_callStack.depth = 0;
+}
+
 void SetCompiledScriptLoader(CompiledScriptLoader loader) { g_loader = loader; }
 void SetScriptStepObserver(ScriptStepObserver observer) { g_observer = observer; }
 
@@ -173,7 +187,7 @@ int LoadScriptIntoSlot(std::string_view name, int slotIndex) {
         int depth = std::clamp(g_callStack.depth, 0, kCallStackLevels);
         for (int level = 0; level < depth; ++level) path += g_callStack.names[level] + kit::Sj("→");
         path += upper;
-        AppendDebugLog(4, path);
+        GetDriverEntries().appendDebugLog(4, path);
         ClearOptionRowsAbove(g_callStack.currentBlockDepth);
     }
     slot.scriptName = upper;

@@ -56,6 +56,14 @@ OptionTable& GetOptionTable();
 // Empties the call stack, the condition state and the option table.
 void ResetInterpreter();
 
+// The code buffers, string pools and label lists of the four slots, empty,
+// and a reset interpreter.
+void CreateScriptSlotBuffers();
+
+// The main script's current block depth and call depth become 0 (a script
+// dropped on the window starts afresh).
+void ResetMainScriptDepths();
+
 // Runs one record. Callers pass slot 0; while a CALL2 sub-script runs
 // (EngineState word 852) the step runs slot 1 instead. Returns 1 when the
 // frame's script run must end after this record, 0 when it may go on.

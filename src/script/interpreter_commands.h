@@ -1,10 +1,12 @@
 // The command index: for every opcode its keywords and its handler, and the
 // handlers of the structural records and of the flow, state and system
-// commands. The picture and text families declare theirs in
-// picture_commands.h and text_commands.h.
+// commands. The families that drive something above the interpreter (the
+// picture, layer and movie commands; the text, window and sound commands)
+// live with what they drive and register their handlers at start-up.
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "script/interpreter_step.h"
 
@@ -23,14 +25,27 @@ inline constexpr int kCommandOpcodeCount = 117;  // opcodes 0 to 116
 struct CommandIndexRow {
     int opcode;
     const char* keywords;     // as scripts write them; "" for records without one
-    CommandHandler handler;   // nullptr: the interpreter ignores the record
+    CommandHandler handler;   // the interpreter's own; nullptr: registered from above, or ignored
 };
 
 // The row of an opcode; nullptr for an opcode without a row (98, and
 // anything above 116).
 const CommandIndexRow* FindCommandIndexRow(int opcode);
-// The handler of an opcode; nullptr when the record does nothing.
+// The handler of an opcode, the interpreter's own or a registered one;
+// nullptr when the record does nothing.
 CommandHandler FindCommandHandler(int opcode);
+
+// A handler of a family above the interpreter joins the dispatch table. An
+// opcode outside the index, or one that already has another handler, is
+// refused with a report (false); the same handler again is accepted.
+bool RegisterCommandHandler(int opcode, CommandHandler handler);
+struct CommandRow {
+    int opcode;
+    CommandHandler handler;
+};
+void RegisterCommandRows(std::span<const CommandRow> rows);
+// Every registered handler is dropped (the interpreter's own stay).
+void ForgetRegisteredCommandHandlers();
 
 // Structural records and flow (commands_flow.cpp).
 CommandExit HandleLabel(CommandStep& step);

@@ -1,10 +1,13 @@
-// The command index: every opcode with its keywords and handler. Records of
-// opcodes without a handler (and without a row) do nothing.
+// The command index: every opcode with its keywords and the interpreter's own
+// handler, and the handlers that the layers above register for their
+// families. Records of opcodes without a handler (and without a row) do
+// nothing.
 #include <array>
+#include <string>
 
+#include "core/script_message.h"
+#include "kit/sjis.h"
 #include "script/interpreter_commands.h"
-#include "script/picture_commands.h"
-#include "script/text_commands.h"
 
 namespace tsuzuri {
 
@@ -12,31 +15,31 @@ namespace {
 
 constexpr CommandIndexRow kCommandIndex[] = {
     {0, "", nullptr},  // also emitted for a cancelled wait and after a block error
-    {1, "", HandleTextLine},
-    {2, "", HandleCommentLine},
-    {3, "", HandleEmptyLine},
-    {4, "\\", HandleClickWaitClear},
-    {5, "=", HandleClickWaitKeep},
+    {1, "", nullptr},
+    {2, "", nullptr},
+    {3, "", nullptr},
+    {4, "\\", nullptr},
+    {5, "=", nullptr},
     {6, "!", HandleStatement},
     {7, ":", HandleLabel},
     {8, "{", HandleBlockOpen},
     {9, "}", HandleBlockClose},
     {10, "<", HandleOptionInFlow},
     {11, "", nullptr},
-    {12, ">$n", HandleSpeakerNumber},
-    {13, ">", HandleSpeakerName},
-    {14, "", HandleUnrecognised},
+    {12, ">$n", nullptr},
+    {13, ">", nullptr},
+    {14, "", nullptr},
     {15, "", nullptr},
-    {16, "BG, GRA", HandleBackground},
-    {17, "BGKEEP", HandleBackground},
-    {18, "SPR", HandleSprites},
-    {19, "CLRS, CLRB", HandleClearSprites},
-    {20, "CV", HandleVoice},
-    {21, "SE", HandleSe},
-    {22, "SELOOP", HandleSeLoop},
-    {23, "SEOFF", HandleSeOff},
+    {16, "BG, GRA", nullptr},
+    {17, "BGKEEP", nullptr},
+    {18, "SPR", nullptr},
+    {19, "CLRS, CLRB", nullptr},
+    {20, "CV", nullptr},
+    {21, "SE", nullptr},
+    {22, "SELOOP", nullptr},
+    {23, "SEOFF", nullptr},
     {24, "XFADE", nullptr},
-    {25, "MUSIC", HandleMusic},
+    {25, "MUSIC", nullptr},
     {26, "JMP, CHAIN", HandleJump},
     {27, "CALL", HandleCall},
     {28, "GO", HandleGo},
@@ -46,18 +49,18 @@ constexpr CommandIndexRow kCommandIndex[] = {
     {32, "STOP", HandleStop},
     {33, "SELECT", HandleOptionCommand},
     {34, "CLICKMAP", HandleOptionCommand},
-    {35, "SHAKE", HandleShake},
-    {36, "WIN_OPEN", HandleWinOpen},
-    {37, "WIN_CLOSE", HandleWinClose},
+    {35, "SHAKE", nullptr},
+    {36, "WIN_OPEN", nullptr},
+    {37, "WIN_CLOSE", nullptr},
     {38, "SLEEP", HandleSleep},
     {39, "UNTIL", HandleUntil},
     {40, "GAMEINIT", HandleGameInit},
     {41, "LOOP", HandleLoop},
     {42, "SWITCH", HandleOptionCommand},
-    {43, "BRING", HandleBring},
+    {43, "BRING", nullptr},
     {44, "TITLE", HandleTitle},
     {45, "SAVECTRL", HandleSaveCtrl},
-    {46, "MASK", HandleMask},
+    {46, "MASK", nullptr},
     {47, "MAP", HandleMap},
     {48, "DBG_MODE", HandleDebugMode},
     {49, "GAMECLR", HandleGameClear},
@@ -67,66 +70,66 @@ constexpr CommandIndexRow kCommandIndex[] = {
     {53, "SETNAME", HandleSetName},
     {54, "CONFIG", HandleConfig},
     {55, "VIEWER", HandleViewer},
-    {56, "OVR", HandleOverlay},
+    {56, "OVR", nullptr},
     {57, "WATCH", HandleWatch},
-    {58, "", HandleObjectWord},
-    {59, "OBJ_SET", HandleObjSet},
-    {60, "OBJ_DEL", HandleObjDel},
-    {61, "OBJ_IN, OBJ_OUT, OBJ_MOV", HandleObjMove},
+    {58, "", nullptr},
+    {59, "OBJ_SET", nullptr},
+    {60, "OBJ_DEL", nullptr},
+    {61, "OBJ_IN, OBJ_OUT, OBJ_MOV", nullptr},
     {62, "", nullptr},
     {63, "", nullptr},
     {64, "", HandleStateTriple},
-    {65, "ANIM", HandleAnim},
+    {65, "ANIM", nullptr},
     {66, "MAINTENANCE", HandleMaintenance},
     {67, "BREAK", HandleBreak},
-    {68, "MAKE_MASK", HandleMakeMask},
-    {69, "TW_SET", HandleTwSet},
+    {68, "MAKE_MASK", nullptr},
+    {69, "TW_SET", nullptr},
     {70, "WEB", HandleWeb},
-    {71, "FACE", HandleFace},
+    {71, "FACE", nullptr},
     {72, "VSYNC", HandleVsync},
-    {73, "OBJ", HandleObj},
+    {73, "OBJ", nullptr},
     {74, "SPECIAL", HandleSpecial},
-    {75, "SCROLL", HandleScroll},
+    {75, "SCROLL", nullptr},
     {76, "ROLLMODE", HandleRollMode},
     {77, "GRA_ENTRY", HandleGraEntry},
     {78, "GAME", HandleGame},
-    {79, "UPDATE", HandleUpdate},
-    {80, "IN_SPR", HandleSpriteMove},
-    {81, "OUT_SPR", HandleSpriteMove},
-    {82, "MOV_SPR", HandleSpriteMove},
-    {83, "CLICK", HandleClick},
-    {84, "CLS", HandleCls},
-    {85, "POS_SPR", HandlePosSpr},
-    {86, "MFADE", HandleMaskFade},
-    {87, "CHAR", HandleChar},
-    {88, "DEL_CHAR", HandleDelChar},
-    {89, "MEMCLR", HandleMemClear},
-    {90, "MULTI", HandleMulti},
-    {91, "CHG_TW", HandleChgTw},
-    {92, "TW_MODE", HandleTwMode},
-    {93, "TRANS_SPR", HandleTransSpr},
-    {94, "ZOOM_SPR", HandleZoomSpr},
+    {79, "UPDATE", nullptr},
+    {80, "IN_SPR", nullptr},
+    {81, "OUT_SPR", nullptr},
+    {82, "MOV_SPR", nullptr},
+    {83, "CLICK", nullptr},
+    {84, "CLS", nullptr},
+    {85, "POS_SPR", nullptr},
+    {86, "MFADE", nullptr},
+    {87, "CHAR", nullptr},
+    {88, "DEL_CHAR", nullptr},
+    {89, "MEMCLR", nullptr},
+    {90, "MULTI", nullptr},
+    {91, "CHG_TW", nullptr},
+    {92, "TW_MODE", nullptr},
+    {93, "TRANS_SPR", nullptr},
+    {94, "ZOOM_SPR", nullptr},
     {95, "DICT", HandleDict},
     {96, "SAVE_THMB", HandleSaveThumbnail},
-    {97, "LPSEFO", HandleLoopSeFadeOut},
-    {99, "BGZOOM", HandleBgZoom},
-    {100, "LPSEFI", HandleLoopSeFadeIn},
-    {101, "LPSEXF", HandleLoopSeCrossfade},
+    {97, "LPSEFO", nullptr},
+    {99, "BGZOOM", nullptr},
+    {100, "LPSEFI", nullptr},
+    {101, "LPSEXF", nullptr},
     {102, "READFLAG", HandleReadFlag},
     {103, "SEENFLAG", HandleSeenFlag},
-    {104, "SET_SPR", HandleSetSpr},
-    {105, "BG_ANIM", HandleBgAnim},
-    {106, "BGCV", HandleBgVoice},
+    {104, "SET_SPR", nullptr},
+    {105, "BG_ANIM", nullptr},
+    {106, "BGCV", nullptr},
     {107, "EXIT_KAISO", HandleExitKaiso},
     {108, "CALL2", HandleCall2},
-    {109, "MANPU, OBJECT", HandleManpu},
+    {109, "MANPU, OBJECT", nullptr},
     {110, "SELTREE", HandleSeltree},
     {111, "FLAGSET", HandleFlagSet},
     {112, "FLAGSET2", HandleFlagSet2},
     {113, "FULLOPEN", HandleFullOpen},
     {114, "", nullptr},
     {115, "TITLEMODE", HandleTitleMode},
-    {116, "SYNC", HandleSync},
+    {116, "SYNC", nullptr},
 };
 
 // Rows by opcode, for the step's lookup.
@@ -138,6 +141,9 @@ constexpr std::array<const CommandIndexRow*, kCommandOpcodeCount> BuildRowsByOpc
 
 constexpr std::array<const CommandIndexRow*, kCommandOpcodeCount> kRowsByOpcode = BuildRowsByOpcode();
 
+// Handlers registered from above the interpreter, by opcode.
+std::array<CommandHandler, kCommandOpcodeCount> g_registered{};
+
 }  // namespace
 
 const CommandIndexRow* FindCommandIndexRow(int opcode) {
@@ -147,7 +153,25 @@ const CommandIndexRow* FindCommandIndexRow(int opcode) {
 
 CommandHandler FindCommandHandler(int opcode) {
     const CommandIndexRow* row = FindCommandIndexRow(opcode);
-    return row != nullptr ? row->handler : nullptr;
+    if (row == nullptr) return nullptr;
+    return row->handler != nullptr ? row->handler : g_registered[static_cast<std::size_t>(opcode)];
 }
+
+bool RegisterCommandHandler(int opcode, CommandHandler handler) {
+    const CommandIndexRow* row = FindCommandIndexRow(opcode);
+    const CommandHandler current = FindCommandHandler(opcode);
+    if (row == nullptr || handler == nullptr || (current != nullptr && current != handler)) {
+        ReportScriptMessage(kScriptError, kit::Sj("命令") + std::to_string(opcode) + kit::Sj("の処理は登録できない"));
+        return false;
+    }
+    g_registered[static_cast<std::size_t>(opcode)] = handler;
+    return true;
+}
+
+void RegisterCommandRows(std::span<const CommandRow> rows) {
+    for (const CommandRow& row : rows) RegisterCommandHandler(row.opcode, row.handler);
+}
+
+void ForgetRegisteredCommandHandlers() { g_registered.fill(nullptr); }
 
 }  // namespace tsuzuri

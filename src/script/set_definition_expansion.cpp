@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "core/script_message.h"
-#include "engine/set_definitions.h"
+#include "data/set_definitions.h"
 #include "kit/sjis.h"
 #include "script/command_arguments.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/script_message.h"
-#include "engine/data_archive.h"
+#include "data/data_archive.h"
 #include "kit/files.h"
 #include "kit/sjis.h"
 #include "script/command_compiler.h"

@@ -4,10 +4,10 @@
 
 #include "core/crt_random.h"
 #include "core/engine_state.h"
+#include "core/entries/interface_part_entries.h"
 #include "core/script_message.h"
 #include "core/script_variables.h"
 #include "core/skip_state.h"
-#include "engine/entries/interface_part_entries.h"
 #include "kit/sjis.h"
 #include "script/compiled_script.h"
 #include "script/script_slot.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/engine_runtime.h"
-#include "engine/entries/composer_entries.h"
 #include "core/engine_state.h"
+#include "core/entries/composer_entries.h"
 #include "core/mode_words.h"
 #include "core/script_message.h"
 #include "core/script_variables.h"

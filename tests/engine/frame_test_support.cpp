@@ -1,36 +1,36 @@
 #include "frame_test_support.h"
 
 #include "core/engine_runtime.h"
+#include "core/entries/backlog_entries.h"
+#include "core/entries/battle_entries.h"
+#include "core/entries/choice_entries.h"
+#include "core/entries/click_map_entries.h"
+#include "core/entries/composer_entries.h"
+#include "core/entries/config_screen_entries.h"
+#include "core/entries/confirm_panel_entries.h"
+#include "core/entries/gallery_entries.h"
+#include "core/entries/image_cache_entries.h"
+#include "core/entries/interface_part_entries.h"
+#include "core/entries/layer_entries.h"
+#include "core/entries/manpu_entries.h"
+#include "core/entries/message_window_entries.h"
+#include "core/entries/movie_entries.h"
+#include "core/entries/save_entries.h"
+#include "core/entries/save_load_screen_entries.h"
+#include "core/entries/seltree_entries.h"
+#include "core/entries/sound_entries.h"
+#include "core/entries/staff_roll_entries.h"
+#include "core/entries/system_definition_entries.h"
+#include "core/entries/system_menu_entries.h"
+#include "core/entries/transition_entries.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
 #include "core/script_variables.h"
 #include "core/skip_state.h"
-#include "engine/configuration.h"
-#include "engine/entries/backlog_entries.h"
-#include "engine/entries/battle_entries.h"
-#include "engine/entries/choice_entries.h"
-#include "engine/entries/click_map_entries.h"
-#include "engine/entries/composer_entries.h"
-#include "engine/entries/config_screen_entries.h"
-#include "engine/entries/confirm_panel_entries.h"
-#include "engine/entries/gallery_entries.h"
-#include "engine/entries/image_cache_entries.h"
-#include "engine/entries/interface_part_entries.h"
-#include "engine/entries/interpreter_entries.h"
-#include "engine/entries/layer_entries.h"
-#include "engine/entries/manpu_entries.h"
-#include "engine/entries/message_window_entries.h"
-#include "engine/entries/movie_entries.h"
-#include "engine/entries/save_entries.h"
-#include "engine/entries/save_load_screen_entries.h"
-#include "engine/entries/seltree_entries.h"
-#include "engine/entries/sound_entries.h"
-#include "engine/entries/staff_roll_entries.h"
-#include "engine/entries/system_definition_entries.h"
-#include "engine/entries/system_menu_entries.h"
-#include "engine/entries/transition_entries.h"
+#include "data/configuration.h"
 #include "engine/frame_function.h"
 #include "engine/input_routing.h"
+#include "script/interpreter.h"
 #include "support/entry_defaults.h"
 
 using namespace tsuzuri;
@@ -72,6 +72,8 @@ void LeaveFrameWorld() {
     GetConfigurationState() = ConfigurationState{};
     ResetInputRouting();
     PreviousSystemScreenState() = 0;
+    SetScriptStepFunction(nullptr);
+    SetCompiledScriptLoader(nullptr);
     testing_support::RestoreEntryDefaults();
 }
 
@@ -94,18 +96,18 @@ void ResetFrameWorld() {
     PreviousSystemScreenState() = 0;
     testing_support::RestoreEntryDefaults();
     RECORD0(InterfacePart, updateQuickButtonHover);
-    GetInterpreterEntries().executeScriptStep = [](int slot) {
+    SetScriptStepFunction([](int slot) {
         FakeWorld& w = g_world;
         int index = w.stepsRun++;
         Note("executeScriptStep", slot);
         if (w.onStep) w.onStep(index);
         return index < static_cast<int>(w.stepResults.size()) ? w.stepResults[index] : w.defaultResult;
-    };
-    GetInterpreterEntries().jumpToScriptLabel = [](std::string_view target, int push) {
-        Note("jumpToScriptLabel(" + std::string(target) + "," + std::to_string(push) + ")");
+    });
+    // Every script the interpreter is asked for loads (empty), and is noted.
+    SetCompiledScriptLoader([](std::string_view name, int slot) {
+        Note("loadScript(" + std::string(name) + "," + std::to_string(slot) + ")");
         return 0;
-    };
-    RECORD0(Interpreter, resetMainScriptDepths);
+    });
     RECORD0(Sound, updateSound);
     GetSoundEntries().isVoicePlaying = [] { return g_world.voicePlaying; };
     GetSoundEntries().isSePlaying = [] { return g_world.sePlaying; };

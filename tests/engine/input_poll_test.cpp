@@ -11,7 +11,7 @@
 #include "core/mode_words.h"
 #include "core/script_variables.h"
 #include "core/skip_state.h"
-#include "engine/configuration.h"
+#include "data/configuration.h"
 #include "engine/input_routing.h"
 #include "frame_test_support.h"
 #include "kit/headless.h"
@@ -167,7 +167,7 @@ TEST_F(InputPoll, AnInactiveWindowTakesNoInputButADroppedScript) {
     kit::HeadlessPushFileDrop("/home/dev/scripts/scene01.txt");
     EXPECT_EQ(Poll(), 1);
     // The return to the script scene stops the voice and clears the message.
-    EXPECT_EQ(CallText(), "stopVoice clearMessage resetMainScriptDepths jumpToScriptLabel(scene01,0)");
+    EXPECT_EQ(CallText(), "stopVoice clearMessage loadScript(SCENE01,0)");
     EXPECT_EQ(GetModeWords().sceneMode, kSceneScript);
     EXPECT_EQ(kit::GetDroppedFileCount(), 0);  // the other name is forgotten
 }
@@ -176,7 +176,7 @@ TEST_F(InputPoll, ADroppedScriptKeepsItsJapaneseName) {
     kit::HeadlessPushFileDrop("/home/dev/はじまり.v1.txt");
     EXPECT_EQ(Poll(), 1);
     EXPECT_EQ(CallText(),
-              "stopVoice clearMessage resetMainScriptDepths jumpToScriptLabel(" + kit::Sj("はじまり.v1") + ",0)");
+              "stopVoice clearMessage loadScript(" + kit::Sj("はじまり.V1") + ",0)");
 }
 
 TEST_F(InputPoll, WindowMenuPicks) {
@@ -193,7 +193,7 @@ TEST_F(InputPoll, WindowMenuPicks) {
         {"ゲーム終了", kSceneScript, "openConfirmPanel(text of CONFIRM_EXIT,2)"},
         {"回想終了", kSceneScript, "openConfirmPanel(text of CONFIRM_KAISO,8)"},
         {"タイトルへ戻る", kSceneScript, "openConfirmPanel(text of CONFIRM_TITLE,3)"},
-        {"タイトルへ戻る", kSceneStaffRoll, "stopVoice clearMessage setBackground(S000,1) jumpToScriptLabel(stitle,0)"},
+        {"タイトルへ戻る", kSceneStaffRoll, "stopVoice clearMessage setBackground(S000,1) loadScript(STITLE,0)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.utf8Name);

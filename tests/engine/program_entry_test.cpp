@@ -14,11 +14,10 @@
 #include <vector>
 
 #include "core/engine_runtime.h"
+#include "core/entries/system_menu_entries.h"
 #include "core/game_config.h"
 #include "core/script_message.h"
-#include "engine/configuration.h"
-#include "engine/entries/interpreter_entries.h"
-#include "engine/entries/system_menu_entries.h"
+#include "data/configuration.h"
 #include "engine/startup.h"
 #include "frame_test_support.h"
 #include "kit/headless.h"
@@ -102,7 +101,6 @@ TEST_F(ProgramEntry, AStartRunsUntilTheWindowClosesThenTheExitSteps) {
     std::string error;
     std::vector<std::uint8_t> archive = writers::BuildDataArchive(writers::DataArchiveWriteKind::ScriptPlain, {}, error);
     dir_.write("tn_scr.trn", std::string(archive.begin(), archive.end()));
-    GetInterpreterEntries().loadScriptIntoSlot = [](std::string_view, int) { return 0; };
     kit::HeadlessPushClose();
     EXPECT_EQ(WinMain("-debug x"), 0);
     EXPECT_EQ(GetCommandLine(), "-DEBUG X");
@@ -111,11 +109,13 @@ TEST_F(ProgramEntry, AStartRunsUntilTheWindowClosesThenTheExitSteps) {
     EXPECT_EQ(GetEngineRuntime().pacingClass, 2);
     EXPECT_EQ(kit::GetHeadlessWindowState().titleUtf8, "テストの窓");
     EXPECT_FALSE(kit::IsKitInitialized());
-    // One frame ran before the close was seen; the system data was written.
-    // Start-up left the scene running the script, so the frame stepped it.
+    // Start-up loaded the start script and the two set scripts; one frame ran
+    // before the close was seen; the system data was written. Start-up left
+    // the scene running the script, so the frame stepped it.
     EXPECT_EQ(frame_test::CallText(),
-              "buildWindowMenuBar(1) updateSound updateSystemMenuHover updateQuickButtonHover executeScriptStep(0) "
-              "stepManpuSlots composeFrame writeSaveFile(0)");
+              "buildWindowMenuBar(1) loadScript(_START,0) loadScript(_SPRSET,1) loadScript(_BGSET,1) updateSound "
+              "updateSystemMenuHover updateQuickButtonHover executeScriptStep(0) stepManpuSlots composeFrame "
+              "writeSaveFile(0)");
     // The lock was given back.
     EXPECT_EQ(kit::AcquireInstanceLock(kInstanceLockName), kit::InstanceLock::Acquired);
     kit::ReleaseInstanceLock();

@@ -7,21 +7,22 @@
 
 #include "core/engine_runtime.h"
 #include "core/engine_state.h"
+#include "core/entries/backlog_entries.h"
+#include "core/entries/choice_entries.h"
+#include "core/entries/config_screen_entries.h"
+#include "core/entries/gallery_entries.h"
+#include "core/entries/message_window_entries.h"
+#include "core/entries/save_load_screen_entries.h"
+#include "core/entries/sound_entries.h"
+#include "core/entries/staff_roll_entries.h"
+#include "core/entries/system_definition_entries.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
 #include "core/scene_names.h"
 #include "core/script_variables.h"
-#include "engine/entries/backlog_entries.h"
-#include "engine/entries/choice_entries.h"
-#include "engine/entries/config_screen_entries.h"
-#include "engine/entries/gallery_entries.h"
-#include "engine/entries/interpreter_entries.h"
-#include "engine/entries/message_window_entries.h"
-#include "engine/entries/save_load_screen_entries.h"
-#include "engine/entries/sound_entries.h"
-#include "engine/entries/staff_roll_entries.h"
-#include "engine/entries/system_definition_entries.h"
+#include "core/sprite_layout.h"
 #include "engine/scene_resets.h"
+#include "script/variable_space.h"
 #include "support/entry_defaults.h"
 
 namespace {
@@ -161,9 +162,6 @@ TEST_F(SceneResetsTest, ANewGameClearsThePerGameBanksAndKeepsThePersistentOnes) 
     const int layoutCells[12] = {23, 24, 27, 28, 25, 26, 19, 20, 17, 18, 45, 46};
     for (int i = 0; i < 12; ++i) config.cells[layoutCells[i]] = 100 + i;
     config.choiceVariableNumbers = {0, 10, 0, 0};
-    GetInterpreterEntries().setVariable = [](int number, std::int32_t value) {
-        Calls().push_back("V" + std::to_string(number) + "=" + std::to_string(value));
-    };
     GetScriptVariables().userConfiguration[87] = 55;
     GetBacklogEntries().clearBacklog = [] { Calls().push_back("ClearBacklog"); };
 
@@ -184,7 +182,8 @@ TEST_F(SceneResetsTest, ANewGameClearsThePerGameBanksAndKeepsThePersistentOnes) 
     EXPECT_EQ(Words(es::kTextWindowX, 12), (std::vector<int>{100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111}));
     EXPECT_EQ(GetEngineStateWord(es::kSpriteLayoutX), 400);
     // Choice variable number 0 means none: only the second is written.
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"V10=55", "ClearBacklog"}));
+    EXPECT_EQ(ReadVariableOrRandom(10), 55);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"ClearBacklog"}));
 }
 
 TEST_F(SceneResetsTest, ReturningToTheScriptSceneClosesWhatIsOpen) {

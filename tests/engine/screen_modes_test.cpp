@@ -11,12 +11,11 @@
 #include <vector>
 
 #include "core/engine_runtime.h"
+#include "core/entries/image_cache_entries.h"
+#include "core/entries/system_menu_entries.h"
 #include "core/game_config.h"
 #include "core/script_message.h"
-#include "engine/configuration.h"
-#include "engine/entries/frame_loop_entries.h"
-#include "engine/entries/image_cache_entries.h"
-#include "engine/entries/system_menu_entries.h"
+#include "data/configuration.h"
 #include "kit/back_buffer.h"
 #include "kit/headless.h"
 #include "support/entry_defaults.h"
@@ -186,17 +185,24 @@ public:
         rt.gameHeight = gameH;
         rt.displayWidth = displayW ? displayW : gameW;
         rt.displayHeight = displayH ? displayH : gameH;
+        rt.refreshRate = 0;  // below any measured rate, so a measure shows
         Events().clear();
         GetImageCacheEntries().recreateGraphics = [](int full) { Events().push_back("recreate " + std::to_string(full)); };
         GetSystemMenuEntries().buildWindowMenuBar = [](int bar) { Events().push_back("menu " + std::to_string(bar)); };
-        GetFrameLoopEntries().measureRefreshRate = [] { Events().push_back("refresh"); };
     }
     ~ModeFixture() { SetScreenModeBackend(KitScreenModeBackend()); }
     static int Stored() { return ReadGameRegistryInt("CFG_SCR", -99); }
 
-    // The calls the mode changes made to the other capabilities.
+    // The calls the mode changes made to the other capabilities; "refresh"
+    // where the display's rate was measured, seen at the next call or read.
     static std::vector<std::string>& Events() {
         static std::vector<std::string> events;
+        static bool refreshNoted = false;
+        if (events.empty()) refreshNoted = false;
+        if (!refreshNoted && GetEngineRuntime().refreshRate != 0) {
+            refreshNoted = true;
+            events.push_back("refresh");
+        }
         return events;
     }
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/set_definitions.h"
+#include "data/set_definitions.h"
 #include "support/scenario.h"
 
 namespace {

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "core/crt_random.h"
+#include "core/entries/font_atlas_entries.h"
+#include "core/entries/save_entries.h"
 #include "core/script_variables.h"
-#include "engine/configuration.h"
-#include "engine/entries/font_atlas_entries.h"
-#include "engine/entries/save_entries.h"
-#include "engine/set_definitions.h"
+#include "data/configuration.h"
+#include "data/set_definitions.h"
 #include "engine/startup.h"
 #include "kit/clock.h"
 #include "kit/headless.h"

@@ -4,11 +4,11 @@
 
 #include <filesystem>
 
-#include "support/data_folder.h"
 #include "core/script_variables.h"
-#include "engine/data_archive.h"
+#include "data/data_archive.h"
 #include "script/compiled_script.h"
 #include "script/script_slot.h"
+#include "support/data_folder.h"
 
 using namespace tsuzuri;
 using archive_testing::DataFolder;

@@ -1,6 +1,5 @@
 // The engine's frame function running real compiled scripts through the
-// interpreter's rows of the entry tables: a timed wait and a
-// script started by a dropped file.
+// interpreter: a timed wait and a script started by a dropped file.
 #include <gtest/gtest.h>
 
 #include "core/engine_runtime.h"
@@ -12,7 +11,6 @@
 #include "kit/headless.h"
 #include "kit/window.h"
 #include "script/interpreter.h"
-#include "script/script_entries.h"
 
 namespace {
 
@@ -24,7 +22,6 @@ protected:
     void SetUp() override {
         InterpreterTest::SetUp();
         kit::HeadlessReset();
-        RegisterScriptEntries();
         GetEngineRuntime() = EngineRuntime{};
         GetEngineRuntime().frameCounter = 1;
         kit::UseVirtualClock(true);

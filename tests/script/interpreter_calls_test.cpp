@@ -3,15 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "core/engine_state.h"
+#include "core/entries/gallery_entries.h"
 #include "core/mode_words.h"
 #include "core/scene_names.h"
-#include "engine/entries/gallery_entries.h"
+#include "data/data_archive.h"
 #include "interpreter_harness.h"
+#include "kit/sjis.h"
 #include "script/interpreter.h"
 #include "script/script_slot.h"
 #include "script/source_compiler.h"
-#include "engine/data_archive.h"
-#include "kit/sjis.h"
 #include "support/data_folder.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <limits>
 
 #include "core/engine_state.h"
+#include "core/entries/choice_entries.h"
 #include "core/mode_words.h"
 #include "core/scene_names.h"
 #include "core/script_variables.h"
-#include "engine/entries/choice_entries.h"
 #include "interpreter_harness.h"
 #include "script/interpreter.h"
 #include "script/script_slot.h"

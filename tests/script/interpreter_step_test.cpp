@@ -2,10 +2,13 @@
 // state, the exits, and seeking a source line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "core/engine_state.h"
+#include "core/entries/interface_part_entries.h"
 #include "core/mode_words.h"
 #include "core/script_message.h"
-#include "engine/entries/interface_part_entries.h"
 #include "interpreter_harness.h"
 #include "script/interpreter.h"
 #include "script/interpreter_commands.h"
@@ -191,6 +194,12 @@ TEST_F(StepTest, SeekStopsAtABadFrame) {
     EXPECT_EQ(GetScriptSlot(kMainSlot).programCounter, broken);
 }
 
+// The opcodes of the picture, layer and movie commands and of the text,
+// window and sound records and commands.
+constexpr int kFamiliesAbove[] = {1,  2,  3,  4,  5,  12, 13, 14, 16, 17, 18, 19, 20, 21, 22, 23, 25, 35,  36,  37,
+                                  43, 46, 56, 58, 59, 60, 61, 65, 68, 69, 71, 73, 75, 79, 80, 81, 82, 83,  84,  85,
+                                  86, 87, 88, 89, 90, 91, 92, 93, 94, 97, 99, 100, 101, 104, 105, 106, 109, 116};
+
 TEST_F(StepTest, EveryOpcodeHasARowExcept98) {
     for (int op = 0; op < kCommandOpcodeCount; ++op) {
         const CommandIndexRow* row = FindCommandIndexRow(op);
@@ -200,8 +209,12 @@ TEST_F(StepTest, EveryOpcodeHasARowExcept98) {
         }
         ASSERT_NE(row, nullptr) << op;
         EXPECT_EQ(row->opcode, op);
+        // The index carries the interpreter's own handlers; the picture and
+        // text families register theirs from above (the engine's
+        // registration test covers those).
         bool ignored = op == 0 || op == 11 || op == 15 || op == 24 || op == 62 || op == 63 || op == 114;
-        EXPECT_EQ(row->handler == nullptr, ignored) << op;
+        bool registeredFromAbove = std::find(std::begin(kFamiliesAbove), std::end(kFamiliesAbove), op) != std::end(kFamiliesAbove);
+        EXPECT_EQ(row->handler == nullptr, ignored || registeredFromAbove) << op;
     }
     EXPECT_EQ(FindCommandIndexRow(117), nullptr);
     EXPECT_EQ(FindCommandIndexRow(-1), nullptr);

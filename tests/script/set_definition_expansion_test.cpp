@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/script_message.h"
-#include "engine/set_definitions.h"
+#include "data/set_definitions.h"
 #include "kit/sjis.h"
 #include "script/set_definition_expansion.h"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "compile_helpers.h"
-#include "engine/data_archive.h"
+#include "data/data_archive.h"
 #include "kit/files.h"
 #include "script/compiled_script.h"
 #include "script/script_message_format.h"

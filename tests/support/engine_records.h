@@ -7,7 +7,7 @@
 #include "core/engine_runtime.h"
 #include "core/game_config.h"
 #include "core/script_variables.h"
-#include "engine/configuration.h"
+#include "data/configuration.h"
 
 namespace testing_support {
 

@@ -1,33 +1,33 @@
 #include "support/entry_defaults.h"
 
-#include "engine/diagnostics.h"
-#include "engine/entries/backlog_entries.h"
-#include "engine/entries/battle_entries.h"
-#include "engine/entries/choice_entries.h"
-#include "engine/entries/click_map_entries.h"
-#include "engine/entries/composer_entries.h"
-#include "engine/entries/config_screen_entries.h"
-#include "engine/entries/confirm_panel_entries.h"
-#include "engine/entries/font_atlas_entries.h"
-#include "engine/entries/frame_loop_entries.h"
-#include "engine/entries/gallery_definition_entries.h"
-#include "engine/entries/gallery_entries.h"
-#include "engine/entries/image_cache_entries.h"
-#include "engine/entries/interface_part_entries.h"
-#include "engine/entries/interpreter_entries.h"
-#include "engine/entries/layer_entries.h"
-#include "engine/entries/manpu_entries.h"
-#include "engine/entries/message_window_entries.h"
-#include "engine/entries/movie_entries.h"
-#include "engine/entries/save_entries.h"
-#include "engine/entries/save_load_screen_entries.h"
-#include "engine/entries/seltree_entries.h"
-#include "engine/entries/sound_entries.h"
-#include "engine/entries/staff_roll_entries.h"
-#include "engine/entries/system_definition_entries.h"
-#include "engine/entries/system_menu_entries.h"
-#include "engine/entries/transition_entries.h"
+#include "core/entries/backlog_entries.h"
+#include "core/entries/battle_entries.h"
+#include "core/entries/choice_entries.h"
+#include "core/entries/click_map_entries.h"
+#include "core/entries/composer_entries.h"
+#include "core/entries/config_screen_entries.h"
+#include "core/entries/confirm_panel_entries.h"
+#include "core/entries/driver_entries.h"
+#include "core/entries/font_atlas_entries.h"
+#include "core/entries/gallery_definition_entries.h"
+#include "core/entries/gallery_entries.h"
+#include "core/entries/image_cache_entries.h"
+#include "core/entries/interface_part_entries.h"
+#include "core/entries/layer_entries.h"
+#include "core/entries/manpu_entries.h"
+#include "core/entries/message_window_entries.h"
+#include "core/entries/movie_entries.h"
+#include "core/entries/save_entries.h"
+#include "core/entries/save_load_screen_entries.h"
+#include "core/entries/seltree_entries.h"
+#include "core/entries/sound_entries.h"
+#include "core/entries/staff_roll_entries.h"
+#include "core/entries/system_definition_entries.h"
+#include "core/entries/system_menu_entries.h"
+#include "core/entries/transition_entries.h"
+#include "engine/capability_registration.h"
 #include "script/desktop_opener.h"
+#include "script/interpreter_commands.h"
 
 namespace testing_support {
 
@@ -40,13 +40,12 @@ void RestoreEntryDefaults() {
     GetComposerEntries() = ComposerEntries{};
     GetConfigScreenEntries() = ConfigScreenEntries{};
     GetConfirmPanelEntries() = ConfirmPanelEntries{};
+    GetDriverEntries() = DriverEntries{};
     GetFontAtlasEntries() = FontAtlasEntries{};
-    GetFrameLoopEntries() = FrameLoopEntries{};
     GetGalleryDefinitionEntries() = GalleryDefinitionEntries{};
     GetGalleryEntries() = GalleryEntries{};
     GetImageCacheEntries() = ImageCacheEntries{};
     GetInterfacePartEntries() = InterfacePartEntries{};
-    GetInterpreterEntries() = InterpreterEntries{};
     GetLayerEntries() = LayerEntries{};
     GetManpuEntries() = ManpuEntries{};
     GetMessageWindowEntries() = MessageWindowEntries{};
@@ -60,7 +59,9 @@ void RestoreEntryDefaults() {
     GetSystemMenuEntries() = SystemMenuEntries{};
     GetTransitionEntries() = TransitionEntries{};
     SetDesktopOpener(nullptr);
-    SetSlotLineReader(nullptr);
+    ForgetRegisteredCommandHandlers();
+    // What the program registers before the engine starts.
+    RegisterCapabilityEntries();
 }
 
 }  // namespace testing_support

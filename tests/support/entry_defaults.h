@@ -1,6 +1,7 @@
-// Every entry table of the engine back to its defaults, with the other
-// registered functions (the desktop opener, the debug panes' line reader),
-// so that a test leaves no rows of its own behind for the next one.
+// Every entry table and the interpreter's dispatch table back to what the
+// program's start-up registration leaves (the other rows at their defaults,
+// the desktop opener the desktop's), so that a test leaves no rows of its
+// own behind for the next one.
 #pragma once
 
 namespace testing_support {

@@ -8,7 +8,7 @@
 
 #include "core/script_message.h"
 #include "core/script_variables.h"
-#include "engine/data_archive.h"
+#include "data/data_archive.h"
 #include "kit/files.h"
 #include "kit/png_writer.h"
 #include "script/compiled_script.h"

@@ -7,8 +7,8 @@
 
 #include "build_commands.h"
 #include "core/script_message.h"
-#include "engine/configuration_record.h"
-#include "engine/picture_lookup.h"
+#include "data/configuration_record.h"
+#include "data/picture_lookup.h"
 #include "kit/files.h"
 #include "kit/sjis.h"
 #include "kit/soft_image.h"

@@ -5,7 +5,7 @@
 #include <deque>
 #include <limits>
 
-#include "engine/compressed_image.h"
+#include "data/compressed_image.h"
 
 namespace tsuzuri::writers {
 

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "core/game_config.h"
-#include "engine/configuration_record.h"
+#include "data/configuration_record.h"
 #include "kit/sjis.h"
 
 namespace tsuzuri::tools {

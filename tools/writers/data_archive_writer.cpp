@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/data_archive.h"
-#include "engine/script_scrambling.h"
+#include "data/data_archive.h"
+#include "data/script_scrambling.h"
 #include "kit/files.h"
 
 namespace tsuzuri::writers {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "engine/configuration_record.h"
-#include "engine/data_archive.h"
+#include "data/configuration_record.h"
+#include "data/data_archive.h"
 #include "kit/files.h"
 #include "kit/sjis.h"
 #include "script/compiled_script.h"

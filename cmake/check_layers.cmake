@@ -1,0 +1,36 @@
+# Fails when an include crosses a boundary: a file outside src/kit that
+# includes SDL or a media library header, or a file of one layer that
+# includes a header of a higher one. The layers, bottom to top:
+#   kit, core, data, script, presentation, screens, engine
+# Host tools, tests, benchmarks and fuzz targets sit above every layer.
+set(layers kit core data script presentation screens engine)
+
+file(GLOB_RECURSE files ${ROOT}/src/*.cpp ${ROOT}/src/*.h ${ROOT}/tools/*.cpp ${ROOT}/tools/*.h)
+set(bad "")
+foreach(f ${files})
+  file(RELATIVE_PATH rel ${ROOT} ${f})
+  if(NOT rel MATCHES "^src/kit/")
+    file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](SDL|ft2build|freetype|fontconfig|iconv|png|jpeglib|tiff|zlib|vorbis|opus|mpg123|soundtouch|libav|pixman|ini\\.h)")
+    if(lines)
+      list(APPEND bad "${rel}: platform header outside src/kit: ${lines}")
+    endif()
+  endif()
+  if(rel MATCHES "^src/([a-z]+)/")
+    list(FIND layers "${CMAKE_MATCH_1}" own)
+    if(own GREATER_EQUAL 0)
+      file(STRINGS ${f} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[a-z]+/")
+      foreach(line ${includes})
+        string(REGEX MATCH "\"([a-z]+)/" _ "${line}")
+        list(FIND layers "${CMAKE_MATCH_1}" target)
+        if(target GREATER own)
+          list(APPEND bad "${rel}: includes a higher layer: ${line}")
+        endif()
+      endforeach()
+    endif()
+  endif()
+endforeach()
+if(bad)
+  string(REPLACE ";" "\n" msg "${bad}")
+  message(FATAL_ERROR "Include boundaries crossed:\n${msg}")
+endif()
+message(STATUS "layer boundaries hold")

@@ -1,0 +1,21 @@
+// The driver's functions that the interpreter's commands call: the scene
+// resets, the screen mode and the debug panes. The driver sits above the
+// interpreter, so it fills these rows at start-up; until then a reset does
+// nothing and the screen mode stays.
+#pragma once
+
+#include <string_view>
+
+namespace tsuzuri {
+
+struct DriverEntries {
+    void (*resetToScriptMode)() = [] {};                                     // `ResetToScriptMode`
+    void (*resetGameState)() = [] {};                                        // `ResetGameState`
+    void (*clearGraphicsMemory)(int full) = [](int) {};                      // `ClearGraphicsMemory`
+    int (*setScreenMode)(int mode) = [](int) { return 1; };                  // `SetScreenMode`
+    void (*appendDebugLog)(int pane, std::string_view text) = [](int, std::string_view) {};  // `AppendDebugLog`
+};
+
+DriverEntries& GetDriverEntries();
+
+}  // namespace tsuzuri

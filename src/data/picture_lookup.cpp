@@ -1,0 +1,184 @@
+#include "data/picture_lookup.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "core/script_message.h"
+#include "data/compressed_image.h"
+#include "data/data_archive.h"
+#include "data/set_definitions.h"
+#include "kit/files.h"
+#include "kit/image_decode.h"
+#include "kit/sjis.h"
+#include "kit/soft_image.h"
+
+namespace tsuzuri {
+
+std::string LastExtractedFile;
+std::string LastExtractedAppendMedia;
+
+namespace {
+
+OpenWadyStreamFunction g_openWadyStream = nullptr;
+
+// Reads and decodes member `entry` of a picture or append archive.
+int DecodeArchiveMember(const DataArchiveIndex& archive, int entry) {
+    std::vector<std::uint8_t> member;
+    if (!ReadArchiveMember(archive, entry, member)) return -1;
+    return DecodeCompressedImage(member.data(), member.size(), archive.names[static_cast<std::size_t>(entry)]);
+}
+
+// The first entry of the name in a present append archive whose type is a
+// compressed picture; an entry of another type passes the search on.
+bool FindAppendPicture(const std::string& upperName, int k, int& entry) {
+    const DataArchiveIndex& archive = AppendArchives[static_cast<std::size_t>(k)];
+    if (!archive.present) return false;
+    entry = FindArchiveEntryUpper(archive, upperName);
+    return entry >= 0 && archive.types[static_cast<std::size_t>(entry)] == kAppendCompressedImage;
+}
+
+std::string PngPath(int k, const std::string& name) { return PngFolders[static_cast<std::size_t>(k)] + name + ".png"; }
+
+bool InSetList(const std::vector<std::string>& list, std::string_view name) {
+    for (const std::string& line : list)
+        if (kit::EqualsSjisNoCase(line, name)) return true;
+    return false;
+}
+
+void PutU16(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    PutU16(out, v & 0xFFFF);
+    PutU16(out, v >> 16);
+}
+
+}  // namespace
+
+int LoadArchiveImage(std::string_view name) {
+    const std::string upperName = kit::UpperSjis(name);
+    for (int k = 9; k >= 1; --k) {
+        int entry = -1;
+        if (FindAppendPicture(upperName, k, entry))
+            return DecodeArchiveMember(AppendArchives[static_cast<std::size_t>(k)], entry);
+    }
+    for (int k = kArchiveFolderCount - 1; k >= 0; --k) {
+        if (!PngArchivePresent[static_cast<std::size_t>(k)]) continue;
+        const int image = LoadPngAsArgbImage(PngPath(k, upperName));
+        if (image != -1) return image;
+    }
+    for (int k = kArchiveFolderCount - 1; k >= 0; --k) {
+        const DataArchiveIndex& archive = PictureArchives[static_cast<std::size_t>(k)];
+        if (!archive.present) continue;
+        const int entry = FindArchiveEntryUpper(archive, upperName);
+        if (entry >= 0) return DecodeArchiveMember(archive, entry);
+    }
+    return -1;
+}
+
+int LoadInterfaceImage(std::string_view name) { return LoadArchiveImage(name); }
+
+bool ImageExists(std::string_view name) {
+    if (name.empty()) return false;
+    if (name[0] == '#' && (InSetList(SpriteSetList, name) || InSetList(BgSetList, name))) return true;
+    const std::string upperName = kit::UpperSjis(name);
+    // A plain colour picture: 'S' and three characters the background layer
+    // reads as its colour.
+    if (upperName[0] == 'S' && kit::CountSjisChars(upperName) == 4) return true;
+    for (int k = 1; k <= 9; ++k) {
+        int entry = -1;
+        if (FindAppendPicture(upperName, k, entry)) return true;
+    }
+    for (int k = kArchiveFolderCount - 1; k >= 0; --k) {
+        if (!PngArchivePresent[static_cast<std::size_t>(k)]) continue;
+        // Only a PNG that decodes counts.
+        const int image = kit::LoadImageFileToSoftImage(PngFolders[static_cast<std::size_t>(k)] +
+                                                        std::string(name) + ".png");
+        if (image != -1) {
+            kit::DeleteSoftImageHandle(image);
+            return true;
+        }
+    }
+    for (int k = 0; k < kArchiveFolderCount; ++k) {
+        const DataArchiveIndex& archive = PictureArchives[static_cast<std::size_t>(k)];
+        if (archive.present && FindArchiveEntryUpper(archive, upperName) >= 0) return true;
+    }
+    return false;
+}
+
+int LoadPngAsArgbImage(std::string_view path) {
+    const int loaded = kit::LoadImageFileToSoftImage(path);
+    if (loaded == -1) return -1;
+    kit::SoftImageFormat format;
+    if (kit::GetSoftImageFormat(loaded, &format) == 0 && format == kit::SoftImageFormat::Argb) return loaded;
+    int width = 0;
+    int height = 0;
+    kit::GetSoftImageDimensions(loaded, &width, &height);
+    const int image = kit::CreateArgbSoftImage(width, height);
+    if (image != -1) kit::TransferSoftImageRect(image, 0, 0, loaded, 0, 0, width, height);
+    kit::DeleteSoftImageHandle(loaded);
+    return image;
+}
+
+void SetOpenWadyStreamFunction(OpenWadyStreamFunction function) { g_openWadyStream = function; }
+
+int PlayBgmFromArchive(int n) {
+    char memberName[16];
+    std::snprintf(memberName, sizeof memberName, "M%02d", n);
+    const int entry = FindArchiveEntryUpper(BgmArchiveIndex, memberName);
+    if (entry < 0) return 1;
+    if (g_openWadyStream) g_openWadyStream(BgmArchivePath, BgmArchiveIndex.offsets[static_cast<std::size_t>(entry)]);
+    return 0;
+}
+
+std::string ExtractAppendMedia(std::string_view name, int kind) { return {}; }
+
+void DeleteExtractedMovie() {
+    if (LastExtractedFile.empty()) return;
+    if (kit::DeleteFileByPath(LastExtractedFile) || kit::DeleteFileByPath(LastExtractedFile)) LastExtractedFile.clear();
+}
+
+bool SaveSoftImageAsBitmap(std::string_view path, int image) {
+    const kit::SoftImageView view = kit::GetSoftImageView(image);
+    if (!view.bytes || view.bytesPerPixel != 4) {
+        ReportScriptMessage(kPlainMessage, std::string(path) + ": no 32-bit picture to save");
+        return false;
+    }
+    const std::uint32_t rowBytes = static_cast<std::uint32_t>(view.width) * 4;
+    const std::uint32_t pixelBytes = rowBytes * static_cast<std::uint32_t>(view.height);
+    constexpr std::uint32_t kHeaders = 14 + 40;
+    std::vector<std::uint8_t> out;
+    out.reserve(kHeaders + pixelBytes);
+    // File header.
+    out.push_back('B');
+    out.push_back('M');
+    PutU32(out, kHeaders + pixelBytes);
+    PutU32(out, 0);
+    PutU32(out, kHeaders);
+    // Info header: 32 bits a pixel, uncompressed, rows bottom-up.
+    PutU32(out, 40);
+    PutU32(out, static_cast<std::uint32_t>(view.width));
+    PutU32(out, static_cast<std::uint32_t>(view.height));
+    PutU16(out, 1);
+    PutU16(out, 32);
+    PutU32(out, 0);
+    PutU32(out, pixelBytes);
+    PutU32(out, 3780);  // 96 dots per inch
+    PutU32(out, 3780);
+    PutU32(out, 0);
+    PutU32(out, 0);
+    for (int y = view.height - 1; y >= 0; --y) {
+        const std::uint8_t* row = view.bytes + static_cast<std::size_t>(y) * view.pitch;
+        out.insert(out.end(), row, row + rowBytes);
+    }
+    if (!kit::WriteFileAtomic(path, out)) {
+        ReportScriptMessage(kPlainMessage, std::string(path) + ": the bitmap cannot be written");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace tsuzuri

@@ -1,8 +1,0 @@
-#include "engine/voice_timeline.h"
-
-namespace tsuzuri {
-
-// No voice events yet: the timeline is empty.
-void RunVoiceTimeline() {}
-
-}  // namespace tsuzuri

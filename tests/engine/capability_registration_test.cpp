@@ -1,0 +1,130 @@
+// After the program's start-up registration, which rows of the interpreter's
+// dispatch table and of the entry tables are still at their do-nothing
+// defaults must be exactly those of the capabilities not built yet. A
+// capability that is built but forgets to register fails here; the lists
+// empty as the capabilities are built.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/entries/backlog_entries.h"
+#include "core/entries/battle_entries.h"
+#include "core/entries/choice_entries.h"
+#include "core/entries/click_map_entries.h"
+#include "core/entries/composer_entries.h"
+#include "core/entries/config_screen_entries.h"
+#include "core/entries/confirm_panel_entries.h"
+#include "core/entries/driver_entries.h"
+#include "core/entries/font_atlas_entries.h"
+#include "core/entries/gallery_definition_entries.h"
+#include "core/entries/gallery_entries.h"
+#include "core/entries/image_cache_entries.h"
+#include "core/entries/interface_part_entries.h"
+#include "core/entries/layer_entries.h"
+#include "core/entries/manpu_entries.h"
+#include "core/entries/message_window_entries.h"
+#include "core/entries/movie_entries.h"
+#include "core/entries/save_entries.h"
+#include "core/entries/save_load_screen_entries.h"
+#include "core/entries/seltree_entries.h"
+#include "core/entries/sound_entries.h"
+#include "core/entries/staff_roll_entries.h"
+#include "core/entries/system_definition_entries.h"
+#include "core/entries/system_menu_entries.h"
+#include "core/entries/transition_entries.h"
+#include "core/script_message.h"
+#include "script/interpreter_commands.h"
+#include "support/entry_defaults.h"
+
+namespace {
+
+using namespace tsuzuri;
+
+// Opcodes whose records the interpreter passes over on purpose.
+const std::set<int> kIgnoredOpcodes = {0, 11, 15, 24, 62, 63, 114};
+
+// Commands not built yet: the picture, layer and movie commands, and the
+// text, window and sound records and commands.
+const std::set<int> kCommandsNotBuilt = {
+    1,  2,  3,  4,  5,  12, 13, 14, 16, 17, 18, 19, 20, 21, 22, 23, 25, 35,  36,  37,  43,  46,  56,  58,  59, 60, 61, 65, 68,
+    69, 71, 73, 75, 79, 80, 81, 82, 83, 84, 85, 86, 87, 88, 89, 90, 91, 92, 93, 94, 97, 99, 100, 101, 104, 105, 106, 109, 116};
+
+// Entry tables whose capability is not built yet: every row at its default.
+const std::set<std::string> kTablesNotBuilt = {
+    "Backlog",       "Battle",     "Choice",           "ClickMap", "Composer", "ConfigScreen",   "ConfirmPanel",
+    "FontAtlas",     "Gallery",    "GalleryDefinition", "ImageCache", "InterfacePart", "Layer",   "Manpu",
+    "MessageWindow", "Movie",      "Save",             "SaveLoadScreen", "Seltree", "Sound",    "StaffRoll",
+    "SystemDefinition", "SystemMenu", "Transition"};
+
+using AnyRow = void (*)();
+
+// The rows of a table that still hold the default's function. Every table is
+// a plain row of function pointers, so its rows compare slot by slot.
+template <typename Table>
+std::vector<int> RowsAtDefault(const Table& table) {
+    static_assert(sizeof(Table) % sizeof(AnyRow) == 0, "entry tables hold only function pointers");
+    const Table defaults{};
+    std::vector<int> rows;
+    for (std::size_t i = 0; i < sizeof(Table) / sizeof(AnyRow); ++i) {
+        if (std::memcmp(reinterpret_cast<const char*>(&table) + i * sizeof(AnyRow),
+                        reinterpret_cast<const char*>(&defaults) + i * sizeof(AnyRow), sizeof(AnyRow)) == 0)
+            rows.push_back(static_cast<int>(i));
+    }
+    return rows;
+}
+
+struct TableState {
+    std::string name;
+    std::size_t rowCount;
+    std::vector<int> atDefault;
+};
+
+#define TABLE(name) \
+    TableState { #name, sizeof(name##Entries) / sizeof(AnyRow), RowsAtDefault(Get##name##Entries()) }
+
+TEST(CapabilityRegistration, RowsStillAtTheirDefaultsAreThoseOfCapabilitiesNotBuilt) {
+    testing_support::EntryDefaults registered;  // start-up registration, as the program does it
+
+    std::set<int> commandsWithoutHandler;
+    for (int op = 0; op < kCommandOpcodeCount; ++op) {
+        if (FindCommandIndexRow(op) != nullptr && !kIgnoredOpcodes.contains(op) && FindCommandHandler(op) == nullptr)
+            commandsWithoutHandler.insert(op);
+    }
+    EXPECT_EQ(commandsWithoutHandler, kCommandsNotBuilt);
+
+    const TableState tables[] = {
+        TABLE(Backlog),      TABLE(Battle),         TABLE(Choice),           TABLE(ClickMap),   TABLE(Composer),
+        TABLE(ConfigScreen), TABLE(ConfirmPanel),   TABLE(Driver),           TABLE(FontAtlas),  TABLE(Gallery),
+        TABLE(GalleryDefinition), TABLE(ImageCache), TABLE(InterfacePart),   TABLE(Layer),      TABLE(Manpu),
+        TABLE(MessageWindow), TABLE(Movie),         TABLE(Save),             TABLE(SaveLoadScreen), TABLE(Seltree),
+        TABLE(Sound),        TABLE(StaffRoll),      TABLE(SystemDefinition), TABLE(SystemMenu), TABLE(Transition),
+    };
+    for (const TableState& t : tables) {
+        SCOPED_TRACE(t.name);
+        if (kTablesNotBuilt.contains(t.name))
+            EXPECT_EQ(t.atDefault.size(), t.rowCount) << "a row of a capability not built yet is registered";
+        else
+            EXPECT_EQ(t.atDefault, std::vector<int>{}) << "rows at their do-nothing default";
+    }
+}
+
+TEST(CapabilityRegistration, ACommandHasOneHandler) {
+    testing_support::EntryDefaults registered;
+    SetScriptMessagesQuiet(true);  // the refusals are reported
+    const CommandHandler own = FindCommandHandler(26);  // JMP, the interpreter's own
+    ASSERT_NE(own, nullptr);
+    const CommandHandler other = [](CommandStep&) { return CommandExit::kCommon; };
+    EXPECT_FALSE(RegisterCommandHandler(26, other));   // taken by the interpreter
+    EXPECT_EQ(FindCommandHandler(26), own);
+    EXPECT_TRUE(RegisterCommandHandler(16, other));    // a family above registers
+    EXPECT_TRUE(RegisterCommandHandler(16, other));    // the same again changes nothing
+    EXPECT_FALSE(RegisterCommandHandler(16, own));     // a second handler is refused
+    EXPECT_EQ(FindCommandHandler(16), other);
+    EXPECT_FALSE(RegisterCommandHandler(98, other));   // no row
+    EXPECT_FALSE(RegisterCommandHandler(117, other));
+}
+
+}  // namespace
