@@ -212,4 +212,37 @@ TEST_F(ScriptBuildTest, HostCommandWritesTheSetComposites) {
     EXPECT_EQ(at(5, 2), 0x00000000u);           // outside the room: the transparent canvas
 }
 
+TEST_F(ScriptBuildTest, CompositesExpandTheDemoGamesSetBlocks) {
+    // The demo game's own definitions, written as "{ }" blocks.
+    for (const std::string file : {"_sprset.s", "_bgset.s"}) {
+        std::vector<std::uint8_t> bytes;
+        ASSERT_TRUE(kit::ReadWholeFile(std::string(TSUZURI_SOURCE_DIR) + "/demo/scripts/" + file, bytes));
+        dir_.write("src/" + file, std::string(bytes.begin(), bytes.end()));
+    }
+    ASSERT_TRUE(kit::CreateFolder(dir_.file("pics")));
+    const std::vector<std::uint32_t> red(6 * 3, 0xFFFF0000u), blue(1, 0xFF0000FFu), green(4, 0xFF00FF00u);
+    ASSERT_TRUE(kit::SaveArgbPixelsAsPng(dir_.file("pics/BG_STUDY.png"), red.data(), 6, 3, 6));
+    ASSERT_TRUE(kit::SaveArgbPixelsAsPng(dir_.file("pics/BG__NIGHT.png"), blue.data(), 1, 1, 1));
+    for (const char* name : {"GD_BODY_A", "GD_BODY_B", "GD_FACE_SMILE", "GD_FACE_CALM", "GD_FACE_SURPRISED"}) {
+        ASSERT_TRUE(kit::SaveArgbPixelsAsPng(dir_.file(std::string("pics/") + name + ".png"), green.data(), 2, 2, 2));
+    }
+    const std::string out = dir_.file("bmp");
+    CommandRun run = RunBuildCommand("composites " + dir_.file("src") + " --utf8 --pictures " + dir_.file("pics") +
+                                         " -o " + out + " --size 6x3",
+                                     dir_);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    // The night part lies over the study; the day part has no picture.
+    struct Case {
+        const char* file;
+        std::uint32_t topLeft;
+    };
+    for (const Case& c : {Case{"#STUDYRD", 0xFE0000u}, Case{"#STUDYRN", 0x0000FEu}}) {
+        std::vector<std::uint8_t> bmp;
+        ASSERT_TRUE(kit::ReadWholeFile(out + "/" + c.file + ".BMP", bmp)) << c.file;
+        ASSERT_EQ(bmp.size(), 54u + 6 * 3 * 4) << c.file;
+        EXPECT_EQ(U32(bmp, U32(bmp, 10) + 2 * 6 * 4) & 0xFFFFFF, c.topLeft) << c.file;  // rows bottom-up
+    }
+    for (const char* file : {"#GUIDEA1", "#GUIDEA3", "#GUIDEB1"}) EXPECT_TRUE(kit::FileExists(out + "/" + file + ".BMP")) << file;
+}
+
 }  // namespace
