@@ -162,29 +162,39 @@ TEST_F(ScriptBuildTest, HostCommandWritesTheArchiveOrReportsTheFailedLines) {
     kit::DeleteFileByPath(out);
     CommandRun bad = RunBuildCommand("compile " + dir_.path() + " --utf8 -o " + out, dir_);
     EXPECT_NE(bad.status, 0);
-    EXPECT_NE(bad.errors.find("B(1):(COMPILE) Syntax: BGお部屋"), std::string::npos) << bad.errors;
+    EXPECT_NE(bad.errors.find("B(2):(COMPILE) Syntax: BGお部屋"), std::string::npos) << bad.errors;
     EXPECT_FALSE(kit::FileExists(out));
 }
 
-TEST_F(ScriptBuildTest, CharactersShiftJisLacksAreReportedAtTheirLines) {
+TEST_F(ScriptBuildTest, LinesThatCannotBeReadAreReportedAtTheirPlaceAndFailTheBuild) {
+    // Places count lines from 1, as editors do; every reported line counts
+    // as a failed one.
     struct Case {
         const char* file;
-        const char* source;
-        std::vector<std::string> places;  // each reported line, counted from 0
+        std::string source;
+        const char* options;
+        std::vector<std::string> says;
     };
     const Case cases[] = {
-        {"A.S", "@BG room\n価格は100€\n@BG room\nCafé\n", {"A(1):(COMPILE)", "A(3):(COMPILE)"}},
-        // The global defines fail the build too, though they are no member.
-        {"_DEF.S", "global defines\n#PRICE\t100€\n", {"_DEF(1):(COMPILE)"}},
+        {"A.S", "@BG room\n@BG\tお部屋\n", "--utf8", {"A(2):(COMPILE)", " 1 failed line(s)"}},
+        // Characters Shift-JIS lacks, in a script and in the global defines
+        // (which fail the build too, though they are no member).
+        {"A.S", "@BG room\n価格は100€\n@BG room\nCafé\n", "--utf8",
+         {"A(2):(COMPILE)", "A(4):(COMPILE)", " 2 failed line(s)"}},
+        {"_DEF.S", "global defines\n#PRICE\t100€\n", "--utf8", {"_DEF(2):(COMPILE)", " 1 failed line(s)"}},
+        // Bytes that are no Shift-JIS in a Shift-JIS source: a lone lead
+        // byte, a lead byte with a bad trail byte, a byte no character starts with.
+        {"A.S", "@BG room\ntext\x81\n\x81\x20\n@BG room\n\xFF\n", "",
+         {"A(2):(COMPILE)", "A(3):(COMPILE)", "A(5):(COMPILE)", " 3 failed line(s)"}},
     };
     for (const Case& c : cases) {
         testing_support::TempFolder dir;
         dir.write("src/B.S", "@BG room\n");
         dir.write(std::string("src/") + c.file, c.source);
         const std::string out = dir.file("out.trn");
-        CommandRun run = RunBuildCommand("compile " + dir.file("src") + " --utf8 -o " + out, dir);
+        CommandRun run = RunBuildCommand("compile " + dir.file("src") + " " + c.options + " -o " + out, dir);
         EXPECT_NE(run.status, 0) << c.file;
-        for (const std::string& place : c.places) EXPECT_NE(run.errors.find(place), std::string::npos) << run.errors;
+        for (const std::string& say : c.says) EXPECT_NE(run.errors.find(say), std::string::npos) << say << "\n" << run.errors;
         EXPECT_FALSE(kit::FileExists(out)) << c.file;
     }
 }

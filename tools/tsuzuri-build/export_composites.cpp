@@ -148,6 +148,7 @@ int RunComposites(const std::vector<std::string>& args) {
     }
     SetScriptMessagesQuiet(false);
     InstallScriptMessageFormatter();
+    SetCompileLinesCountedFromOne(true);
     ResetGlobalDefines();
     std::vector<std::string> sprites, backgrounds;
     if (!ReadSetList("_SPRSET", kSpriteSets, settings, sprites) ||
