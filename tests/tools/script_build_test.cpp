@@ -199,6 +199,18 @@ TEST_F(ScriptBuildTest, LinesThatCannotBeReadAreReportedAtTheirPlaceAndFailTheBu
     }
 }
 
+TEST_F(ScriptBuildTest, AFolderWithoutScriptsIsRefused) {
+    for (const char* file : {"notes.txt", "_DEF.S"}) {
+        testing_support::TempFolder dir;
+        dir.write(std::string("src/") + file, "global defines\n");
+        const std::string out = dir.file("out.trn");
+        CommandRun run = RunBuildCommand("compile " + dir.file("src") + " -o " + out, dir);
+        EXPECT_NE(run.status, 0) << file;
+        EXPECT_NE(run.errors.find("no script source"), std::string::npos) << run.errors;
+        EXPECT_FALSE(kit::FileExists(out)) << file;
+    }
+}
+
 TEST_F(ScriptBuildTest, HostCommandWritesTheSetComposites) {
     // A 4 x 2 opaque red room and a 1 x 1 half-transparent blue part on it.
     std::vector<std::uint32_t> room(8, 0xFFFF0000u), part(1, 0x800000FFu);

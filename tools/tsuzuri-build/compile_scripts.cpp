@@ -1,10 +1,12 @@
 // tsuzuri-build compile: every "*.S" of a folder into the script archive.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "build_commands.h"
 #include "core/script_message.h"
+#include "engine/data_archive.h"
 #include "kit/sjis.h"
 #include "script/script_message_format.h"
 #include "writers/script_build.h"
@@ -51,6 +53,12 @@ int RunCompile(const std::vector<std::string>& args) {
     }
     if (!writers::ListScriptSources(engineFolder, error)) {
         std::fprintf(stderr, "tsuzuri-build compile: %s\n", error.c_str());
+        return 1;
+    }
+    if (std::none_of(ScriptNameList.begin(), ScriptNameList.end(), [](const auto& n) { return n != "_DEF"; })) {
+        // An archive without scripts would only fail when the game starts.
+        std::fprintf(stderr, "tsuzuri-build compile: no script source (*.S) in %s; %s not written\n", folder.c_str(),
+                     output.c_str());
         return 1;
     }
     // Compile errors go to standard error as the compiler formats them, with
