@@ -194,7 +194,9 @@ TEST_F(ScriptBuildTest, LinesThatCannotBeReadAreReportedAtTheirPlaceAndFailTheBu
         const std::string out = dir.file("out.trn");
         CommandRun run = RunBuildCommand("compile " + dir.file("src") + " " + c.options + " -o " + out, dir);
         EXPECT_NE(run.status, 0) << c.file;
-        for (const std::string& say : c.says) EXPECT_NE(run.errors.find(say), std::string::npos) << say << "\n" << run.errors;
+        for (const std::string& say : c.says) {
+            EXPECT_NE(run.errors.find(say), std::string::npos) << say << "\n" << run.errors;
+        }
         EXPECT_FALSE(kit::FileExists(out)) << c.file;
     }
 }
@@ -264,7 +266,9 @@ TEST_F(ScriptBuildTest, CompositesExpandTheDemoGamesSetBlocks) {
         ASSERT_EQ(bmp.size(), 54u + 6 * 3 * 4) << c.file;
         EXPECT_EQ(U32(bmp, U32(bmp, 10) + 2 * 6 * 4) & 0xFFFFFF, c.topLeft) << c.file;  // rows bottom-up
     }
-    for (const char* file : {"#GUIDEA1", "#GUIDEA3", "#GUIDEB1"}) EXPECT_TRUE(kit::FileExists(out + "/" + file + ".BMP")) << file;
+    for (const char* file : {"#GUIDEA1", "#GUIDEA3", "#GUIDEB1"}) {
+        EXPECT_TRUE(kit::FileExists(out + "/" + file + ".BMP")) << file;
+    }
 }
 
 }  // namespace
