@@ -1,5 +1,7 @@
 #include "script/build_tool.h"
 
+#include <set>
+
 #include "core/script_message.h"
 #include "kit/files.h"
 #include "kit/sjis.h"
@@ -111,25 +113,25 @@ int ExportBackgroundSets(const std::vector<std::string>& bgSetList, int gameWidt
 
 int ExportSpriteSets(const std::vector<std::string>& spriteSetList, int gameWidth, int gameHeight,
                      std::string_view folder) {
+    if (spriteSetList.empty()) return 0;
     int canvas = NewCanvas(gameWidth, gameHeight, kTransparentWhite);
     if (canvas < 0) return 0;
-    int written = 0;
-    std::string target;  // the entry being drawn; none before the first "#" line
-    int layerCount = 0, baseX = 0, baseY = 0;
-    auto flush = [&] {
-        if (!target.empty() && SaveBitmap(folder, target, canvas)) ++written;
+    std::set<std::string> written;
+    auto write = [&](const std::string& name) {
+        if (SaveBitmap(folder, name, canvas)) written.insert(name);
     };
+    // Every "#" line writes what was drawn before it, so the first entry gets
+    // a blank picture first and its real one when the next entry begins.
+    std::string target = spriteSetList.front();
+    int layerCount = 0, baseX = 0, baseY = 0;
     for (const auto& line : spriteSetList) {
         if (line.starts_with("#")) {
-            flush();
-            // "#END" closes the list; it names no picture.
-            target = line == "#END" ? std::string() : line;
-            if (line == "#END") break;
+            write(target);
+            target = line;
             layerCount = 0;
             kit::FillSoftImageColor(canvas, kTransparentWhite);
             continue;
         }
-        if (target.empty()) continue;
         Layer layer;
         if (!ParseLayerLine(line, layer)) continue;
         if (layerCount == 0) {
@@ -141,9 +143,11 @@ int ExportSpriteSets(const std::vector<std::string>& spriteSetList, int gameWidt
         DrawLayer(canvas, layer, baseX, baseY);
         ++layerCount;
     }
-    flush();
+    // The last write is named after the last line: "#END" gets a blank
+    // picture, and a list without it names the last entry after its last layer.
+    write(spriteSetList.back());
     kit::DeleteSoftImageHandle(canvas);
-    return written;
+    return int(written.size());
 }
 
 }  // namespace tsuzuri

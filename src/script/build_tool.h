@@ -40,8 +40,11 @@ int BuildCompositeImage(std::string_view name, const std::vector<std::string>& b
 int ExportBackgroundSets(const std::vector<std::string>& bgSetList, int gameWidth, int gameHeight,
                          std::string_view folder = "BMP");
 
-// Writes every sprite-set entry with its first layer standing at the bottom
-// centre of a white transparent game-size canvas; returns the number written.
+// Draws every sprite-set entry with its first layer standing at the bottom
+// centre of a white transparent game-size canvas. Each "#" line writes the
+// canvas to the file of the "#" line before it (the first write, named by the
+// list's first line, is blank), and the end writes it to a file named by the
+// list's last line. Returns the number of files written.
 int ExportSpriteSets(const std::vector<std::string>& spriteSetList, int gameWidth, int gameHeight,
                      std::string_view folder = "BMP");
 

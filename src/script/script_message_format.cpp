@@ -10,6 +10,7 @@ namespace tsuzuri {
 
 namespace {
 bool g_compiling = false;
+bool g_compileLinesFromOne = false;
 
 std::string Place(std::string_view name, std::string_view suffix, int line) {
     char number[32];
@@ -24,7 +25,8 @@ std::string FormatScriptMessage(int kind, std::string_view text) {
     switch (kind) {
         case kScriptError: return Place(main.scriptName, ".S", main.currentLine) + " " + std::string(text);
         case kCompileError:
-            return Place(compiler.scriptName, "", compiler.lineIndex) + "(COMPILE) " + std::string(text);
+            return Place(compiler.scriptName, "", compiler.lineIndex + (g_compileLinesFromOne ? 1 : 0)) +
+                   "(COMPILE) " + std::string(text);
         case kDefineError: return Place(main.scriptName, "", compiler.lineIndex) + "(DEFINE) " + std::string(text);
         case kPlainMessage:
         case kPlainMessage2: return Place(main.scriptName, "", main.currentLine) + " " + std::string(text);
@@ -40,5 +42,7 @@ void InstallScriptMessageFormatter() {
 }
 
 void SetCompilingScript(bool compiling) { g_compiling = compiling; }
+
+void SetCompileLinesCountedFromOne(bool fromOne) { g_compileLinesFromOne = fromOne; }
 
 }  // namespace tsuzuri

@@ -15,6 +15,10 @@ namespace tsuzuri {
 // line index. Shift-JIS in and out.
 std::string FormatScriptMessage(int kind, std::string_view text);
 
+// Host tools show authors the lines of kind 2 counted from 1, as editors
+// count them; the engine keeps the compiler's line index (from 0).
+void SetCompileLinesCountedFromOne(bool fromOne);
+
 // Installs FormatScriptMessage as the formatter; every compilation installs
 // it again, so its errors are always counted.
 void InstallScriptMessageFormatter();

@@ -433,6 +433,7 @@ bool SplitSourceLines(std::string_view bytes, SourceEncoding encoding, std::vect
         }
         g_state.lineIndex = int(l);
         ReportCompileError(kit::Sj("ソースを Shift-JIS に変換できない"));
+        ++g_state.unreadableLineCount;
         ok = false;
     }
     if (!ok) lines.clear();
@@ -496,19 +497,51 @@ void CompileSourceLines(std::string_view name, const std::vector<std::string>& s
     SetCompilingScript(false);
 }
 
+namespace {
+
+// Bytes that are no Shift-JIS would be compiled into texts and names the
+// engine cannot show, so each line holding them is reported instead.
+bool CheckShiftJisLines(const std::string& text, const std::vector<std::string>& lines) {
+    std::string utf8;
+    if (kit::Cp932ToUtf8(text, utf8)) return true;  // the common case, in one pass
+    bool ok = true;
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+        if (kit::Cp932ToUtf8(lines[l], utf8)) continue;
+        g_state.lineIndex = int(l);
+        ReportCompileError(kit::Sj("Shift-JIS でないバイトがある"));
+        ++g_state.unreadableLineCount;
+        ok = false;
+    }
+    return ok;
+}
+
+// A source file as Shift-JIS lines; false when it cannot be read or a line
+// is reported.
+bool ReadSourceFile(const std::string& path, std::vector<std::string>& lines) {
+    std::vector<std::uint8_t> bytes;
+    lines.clear();
+    if (!kit::ReadWholeFile(path, bytes)) return false;
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (!SplitSourceLines(text, g_state.settings.encoding, lines)) return false;
+    std::string joined;
+    for (const auto& line : lines) joined += line + "\n";
+    if (CheckShiftJisLines(joined, lines)) return true;
+    lines.clear();
+    return false;
+}
+
+}  // namespace
+
 int CompileScriptSource(std::string_view name) {
     CompilerState& s = g_state;
     if (!s.globalDefinesRead) {
         // The global defines are optional: without "_DEF" there are none.
         s.globalDefinesRead = true;
         int def = FindScriptSource("_DEF");
-        std::vector<std::uint8_t> bytes;
         std::vector<std::string> lines;
         s.scriptName = "_DEF";  // for the messages of its lines
         if (def >= 0) {
-            if (kit::ReadWholeFile(ScriptPathList[def], bytes) &&
-                SplitSourceLines(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                                 s.settings.encoding, lines)) {
+            if (ReadSourceFile(ScriptPathList[def], lines)) {
                 ReadGlobalDefines(lines);
             } else {
                 s.globalDefinesFailed = true;
@@ -517,14 +550,9 @@ int CompileScriptSource(std::string_view name) {
     }
     int index = FindScriptSource(name);
     if (index < 0) return 1;
-    std::vector<std::uint8_t> bytes;
-    if (!kit::ReadWholeFile(ScriptPathList[index], bytes)) return 1;
     std::vector<std::string> lines;
     s.scriptName = kit::UpperSjis(name);
-    if (!SplitSourceLines(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                          s.settings.encoding, lines)) {
-        return 1;
-    }
+    if (!ReadSourceFile(ScriptPathList[index], lines)) return 1;
     CompileSourceLines(name, lines);
     return 0;
 }

@@ -67,6 +67,10 @@ struct CompilerState {
     std::vector<std::pair<std::string, std::string>> localDefines;
     bool globalDefinesRead = false;
     bool globalDefinesFailed = false;  // "_DEF" is there but could not be read or converted
+    // Source lines reported as unreadable (no valid Shift-JIS, or UTF-8 that
+    // does not convert) since this was last set to 0. Such a source is not
+    // compiled, so its lines are counted here rather than in errorCount.
+    int unreadableLineCount = 0;
     bool previousLineWasText = false;
     int implicitWait = 0;  // 1 after a text line wanting a wait, 2 right after emitting it
     // For messages and the result.
@@ -97,7 +101,9 @@ bool SplitSourceLines(std::string_view bytes, SourceEncoding encoding, std::vect
 
 // Compiles the named script into the compiler state. 0 when compiled (also
 // with errors; see the state's errorCount), 1 when the source is missing or
-// unreadable. "_DEF" is read once for the global defines when it exists.
+// unreadable: a source file must be valid Shift-JIS (after the conversion of
+// a UTF-8 one), and each line that is not is reported at its place. "_DEF"
+// is read once for the global defines when it exists.
 int CompileScriptSource(std::string_view name);
 
 // Compiles the given lines as the script named name (the core of

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/script_message.h"
 #include "data/configuration_record.h"
 #include "kit/sjis.h"
 #include "support/temp_folder.h"
@@ -107,7 +108,7 @@ TEST(ConfigurationText, BadLinesAreReportedWithTheirNumber) {
         {"title 1 = \"a\"\n", "title takes no number"},
         {"region 89 = 1 2 3 4\n", "region 89 is not read from the record"},
         {"region 300 = 1 2 3 4\n", "needs a number from 0 to 299"},
-        {"cell 172 = 1\n", "no cell 172 is read from the record"},
+        {"cell 500 = 1\n", "no cell 500 is read from the record"},
         {"voice_prefix 0 = \"ABCDE\"\n", "the field holds 4"},
         {"raw 0xFFF = 01 02\n", "outside the record"},
         {"raw 0x10 = 1GG\n", "not a hexadecimal byte"},
@@ -117,6 +118,29 @@ TEST(ConfigurationText, BadLinesAreReportedWithTheirNumber) {
         std::string error;
         EXPECT_FALSE(ParseConfigText(c.text, record, error)) << c.text;
         EXPECT_NE(error.find(c.says), std::string::npos) << c.text << " said: " << error;
+    }
+}
+
+TEST(ConfigurationText, EveryCellTheRecordReadsCanBeWritten) {
+    // The cells the decoder reads are found from the record itself: a byte
+    // that changes a cell when set is read into it. Cells that share a byte
+    // with another (94 with 85, 172 with 171, 310 with region 275) count too.
+    SetScriptMessagesQuiet(true);  // some probes ask for an unusable game size
+    const GameConfig zero = DecodeGameConfigRecord(std::vector<std::uint8_t>(kGameConfigRecordSize, 0));
+    std::vector<bool> read(kGameConfigCellCount, false);
+    for (std::size_t offset = 0; offset < kGameConfigRecordSize; ++offset) {
+        std::vector<std::uint8_t> record(kGameConfigRecordSize, 0);
+        record[offset] = 5;
+        const GameConfig probed = DecodeGameConfigRecord(record);
+        for (int n = 0; n < kGameConfigCellCount; ++n) read[n] = read[n] || probed.cells[n] != zero.cells[n];
+    }
+    for (int n : {94, 172, 310}) EXPECT_TRUE(read[n]) << n;
+    for (int n = 0; n < kGameConfigCellCount; ++n) {
+        if (!read[n]) continue;
+        std::vector<std::uint8_t> record;
+        std::string error;
+        ASSERT_TRUE(ParseConfigText("cell " + std::to_string(n) + " = 5\n", record, error)) << n << ": " << error;
+        EXPECT_NE(DecodeGameConfigRecord(record).cells[n], zero.cells[n]) << n;
     }
 }
 

@@ -36,12 +36,11 @@ TEST(PackPictureFolder, PicturesReadBackThroughTheLookup) {
     const auto b = Pattern(5, 40, 0x80FFFFFFu);
     WritePng(data, "pics/ev_a.png", a, 33, 9);
     WritePng(data, "pics/Ev_B.PNG", b, 5, 40);
-    data.dir().write("pics/notes.txt", "not a picture");
     writers::PicturePackReport report;
     std::string error;
     ASSERT_TRUE(writers::PackPictureFolder("pics", "tn_gra.trn", {}, report, error)) << error;
     EXPECT_EQ(report.packed, 2);
-    EXPECT_EQ(report.skipped, (std::vector<std::string>{"notes.txt"}));
+    EXPECT_TRUE(report.skipped.empty());
     EXPECT_EQ(report.rawBytes, (a.size() + b.size()) * 4);
 
     data.writeArchive("tn_scr.trn", writers::DataArchiveWriteKind::ScriptPlain, {{"A", {0}, 0, 0}});
@@ -75,4 +74,27 @@ TEST(PackPictureFolder, TwoFilesOfOneNameAreRefused) {
     EXPECT_NE(error.find("BG"), std::string::npos);
     EXPECT_FALSE(kit::FileExists("tn_gra.trn"));
     EXPECT_FALSE(writers::PackPictureFolder("nofolder", "tn_gra.trn", {}, report, error));
+}
+
+TEST(PackPictureFolder, AFileThatIsNoReadablePictureFailsThePack) {
+    struct Case {
+        const char* file;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"notes.txt", "not a picture"},
+        {"cut.png", "\x89PNG\r\n\x1A\n"},  // a PNG cut short after its signature
+    };
+    for (const Case& c : cases) {
+        DataFolder data;
+        WritePng(data, "pics/bg.png", Pattern(2, 2, 1), 2, 2);
+        data.dir().write(std::string("pics/") + c.file, c.bytes);
+        data.dir().write("tn_gra.trn", "the old archive");
+        writers::PicturePackReport report;
+        std::string error;
+        EXPECT_FALSE(writers::PackPictureFolder("pics", "tn_gra.trn", {}, report, error)) << c.file;
+        EXPECT_NE(error.find(std::string("pics/") + c.file), std::string::npos) << error;
+        EXPECT_EQ(report.skipped, std::vector<std::string>{c.file});
+        EXPECT_EQ(data.dir().read("tn_gra.trn"), "the old archive") << c.file;
+    }
 }

@@ -25,6 +25,7 @@ std::map<std::string, int> g_pictures;
 std::map<int, std::string> g_names;
 std::vector<Draw> g_draws;
 std::vector<std::string> g_saved;
+std::vector<std::size_t> g_drawsAtSave;  // how many layers had been drawn at each save
 
 int FakeLoad(std::string_view name, int* w, int* h) {
     auto it = g_pictures.find(std::string(name));
@@ -38,6 +39,7 @@ int FakeBlend(int, int x, int y, int source) {
 }
 bool FakeSave(std::string_view path, int) {
     g_saved.emplace_back(path);
+    g_drawsAtSave.push_back(g_draws.size());
     return true;
 }
 
@@ -48,6 +50,7 @@ protected:
         ClearRecentScriptMessages();
         g_draws.clear();
         g_saved.clear();
+        g_drawsAtSave.clear();
         for (auto [name, w, h] : {std::tuple{"BASE", 800, 600}, {"P1", 10, 10}, {"P2", 10, 10}, {"P3", 4, 4},
                                   {"P4", 4, 4}, {"BODY", 200, 400}, {"FACE", 50, 50}}) {
             int image = kit::CreateArgbSoftImage(w, h);
@@ -101,9 +104,42 @@ TEST_F(BuildToolTest, BackgroundExportWritesEachEntryUpToEnd) {
 
 TEST_F(BuildToolTest, SpriteBodyStandsAtTheBottomCentre) {
     const std::string out = dir_.path() + "/BMP";
-    EXPECT_EQ(ExportSpriteSets({"#CH1", "BODY", "FACE,10,20", "#CH2", "FACE", "#END"}, 800, 600, out), 2);
+    ExportSpriteSets({"#CH1", "BODY", "FACE,10,20", "#CH2", "FACE", "#END"}, 800, 600, out);
     EXPECT_EQ(g_draws, (std::vector<Draw>{{"BODY", 300, 200}, {"FACE", 310, 220}, {"FACE", 375, 550}}));
-    EXPECT_EQ(g_saved, (std::vector<std::string>{out + "\\#CH1.BMP", out + "\\#CH2.BMP"}));
+}
+
+TEST_F(BuildToolTest, SpriteExportWritesAtEachNameAndOnceMoreAtTheEnd) {
+    // Each "#" line writes the canvas drawn so far to the file of the line
+    // before it: the first write is a blank picture for the first entry, and
+    // the last write is named after the list's last line, whatever it is.
+    struct Case {
+        std::vector<std::string> list;
+        std::vector<std::pair<std::string, std::size_t>> saves;  // file, layers drawn by then
+        int files;
+    };
+    const Case cases[] = {
+        {{"#CH1", "BODY", "FACE,10,20", "#CH2", "FACE", "#END"},
+         {{"#CH1", 0}, {"#CH1", 2}, {"#CH2", 3}, {"#END", 3}},
+         3},
+        {{"#CH1", "BODY", "FACE,10,20"}, {{"#CH1", 0}, {"FACE,10,20", 2}}, 2},
+        // Layers before the first name draw into the file named by the first line.
+        {{"BODY", "#CH1", "FACE"}, {{"BODY", 1}, {"FACE", 2}}, 2},
+        {{}, {}, 0},
+    };
+    for (const Case& c : cases) {
+        g_draws.clear();
+        g_saved.clear();
+        g_drawsAtSave.clear();
+        const std::string out = dir_.path() + "/BMP";
+        EXPECT_EQ(ExportSpriteSets(c.list, 800, 600, out), c.files) << testing::PrintToString(c.list);
+        std::vector<std::pair<std::string, std::size_t>> saves;
+        for (std::size_t i = 0; i < g_saved.size(); ++i) {
+            EXPECT_EQ(g_saved[i].substr(0, out.size() + 1), out + "\\");
+            saves.emplace_back(g_saved[i].substr(out.size() + 1, g_saved[i].size() - out.size() - 5),
+                               g_drawsAtSave[i]);
+        }
+        EXPECT_EQ(saves, c.saves) << testing::PrintToString(c.list);
+    }
 }
 
 TEST_F(BuildToolTest, DevBuildCommandDoesNothingInTheEngine) {

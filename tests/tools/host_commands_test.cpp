@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "kit/files.h"
+#include "kit/png_writer.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -83,6 +85,32 @@ TEST(HostCommands, BadArgumentsAndInputsAreReportedWithAFailureStatus) {
     // Refused arguments write nothing.
     EXPECT_FALSE(std::system(("test -e " + dir.file("src.trn")).c_str()) == 0);
     EXPECT_FALSE(std::system(("test -e " + dir.file("out.trn")).c_str()) == 0);
+}
+
+TEST(HostCommands, AnInputFileThatCannotBeReadFailsTheCommandAndIsNamed) {
+    testing_support::TempFolder dir;
+    const std::uint32_t pixel = 0xFF000000u;
+    ASSERT_TRUE(kit::CreateFolder(dir.file("pics")));
+    ASSERT_TRUE(kit::SaveArgbPixelsAsPng(dir.file("pics/room.png"), &pixel, 1, 1, 1));
+    dir.write("pics/notes.txt", "not a picture");
+    dir.write("src/_bgset.s", "#RULE_BG\n#ROOM\nroom\nlamp,1,1\n#END\n");
+    dir.write("pics.trn", "the old archive");
+    struct Case {
+        const char* arguments;
+        const char* named;  // the file the message names
+    };
+    const Case cases[] = {
+        {"composites src --pictures pics -o bmp --size 4x4", "pics/LAMP"},
+        {"pack-pictures pics", "pics/notes.txt"},
+    };
+    for (const Case& c : cases) {
+        ToolRun run = RunTool("tsuzuri-build", c.arguments, dir);
+        ASSERT_TRUE(run.exited) << c.arguments;
+        EXPECT_EQ(run.status, 1) << c.arguments << "\n" << run.errors;
+        EXPECT_NE(run.errors.find(c.named), std::string::npos) << c.arguments << "\n" << run.errors;
+        EXPECT_FALSE(LooksLikeACrash(run.errors)) << c.arguments << "\n" << run.errors;
+    }
+    EXPECT_EQ(dir.read("pics.trn"), "the old archive");
 }
 
 TEST(HostCommands, AWriteThatFailsLeavesTheOldOutput) {

@@ -162,30 +162,54 @@ TEST_F(ScriptBuildTest, HostCommandWritesTheArchiveOrReportsTheFailedLines) {
     kit::DeleteFileByPath(out);
     CommandRun bad = RunBuildCommand("compile " + dir_.path() + " --utf8 -o " + out, dir_);
     EXPECT_NE(bad.status, 0);
-    EXPECT_NE(bad.errors.find("B(1):(COMPILE) Syntax: BGお部屋"), std::string::npos) << bad.errors;
+    EXPECT_NE(bad.errors.find("B(2):(COMPILE) Syntax: BGお部屋"), std::string::npos) << bad.errors;
     EXPECT_FALSE(kit::FileExists(out));
 }
 
-TEST_F(ScriptBuildTest, CharactersShiftJisLacksAreReportedAtTheirLines) {
+TEST_F(ScriptBuildTest, LinesThatCannotBeReadAreReportedAtTheirPlaceAndFailTheBuild) {
+    // Places count lines from 1, as editors do; every reported line counts
+    // as a failed one.
     struct Case {
         const char* file;
-        const char* source;
-        std::vector<std::string> places;  // each reported line, counted from 0
+        std::string source;
+        const char* options;
+        std::vector<std::string> says;
     };
     const Case cases[] = {
-        {"A.S", "@BG room\n価格は100€\n@BG room\nCafé\n", {"A(1):(COMPILE)", "A(3):(COMPILE)"}},
-        // The global defines fail the build too, though they are no member.
-        {"_DEF.S", "global defines\n#PRICE\t100€\n", {"_DEF(1):(COMPILE)"}},
+        {"A.S", "@BG room\n@BG\tお部屋\n", "--utf8", {"A(2):(COMPILE)", " 1 failed line(s)"}},
+        // Characters Shift-JIS lacks, in a script and in the global defines
+        // (which fail the build too, though they are no member).
+        {"A.S", "@BG room\n価格は100€\n@BG room\nCafé\n", "--utf8",
+         {"A(2):(COMPILE)", "A(4):(COMPILE)", " 2 failed line(s)"}},
+        {"_DEF.S", "global defines\n#PRICE\t100€\n", "--utf8", {"_DEF(2):(COMPILE)", " 1 failed line(s)"}},
+        // Bytes that are no Shift-JIS in a Shift-JIS source: a lone lead
+        // byte, a lead byte with a bad trail byte, a byte no character starts with.
+        {"A.S", "@BG room\ntext\x81\n\x81\x20\n@BG room\n\xFF\n", "",
+         {"A(2):(COMPILE)", "A(3):(COMPILE)", "A(5):(COMPILE)", " 3 failed line(s)"}},
     };
     for (const Case& c : cases) {
         testing_support::TempFolder dir;
         dir.write("src/B.S", "@BG room\n");
         dir.write(std::string("src/") + c.file, c.source);
         const std::string out = dir.file("out.trn");
-        CommandRun run = RunBuildCommand("compile " + dir.file("src") + " --utf8 -o " + out, dir);
+        CommandRun run = RunBuildCommand("compile " + dir.file("src") + " " + c.options + " -o " + out, dir);
         EXPECT_NE(run.status, 0) << c.file;
-        for (const std::string& place : c.places) EXPECT_NE(run.errors.find(place), std::string::npos) << run.errors;
+        for (const std::string& say : c.says) {
+            EXPECT_NE(run.errors.find(say), std::string::npos) << say << "\n" << run.errors;
+        }
         EXPECT_FALSE(kit::FileExists(out)) << c.file;
+    }
+}
+
+TEST_F(ScriptBuildTest, AFolderWithoutScriptsIsRefused) {
+    for (const char* file : {"notes.txt", "_DEF.S"}) {
+        testing_support::TempFolder dir;
+        dir.write(std::string("src/") + file, "global defines\n");
+        const std::string out = dir.file("out.trn");
+        CommandRun run = RunBuildCommand("compile " + dir.file("src") + " -o " + out, dir);
+        EXPECT_NE(run.status, 0) << file;
+        EXPECT_NE(run.errors.find("no script source"), std::string::npos) << run.errors;
+        EXPECT_FALSE(kit::FileExists(out)) << file;
     }
 }
 
@@ -210,6 +234,41 @@ TEST_F(ScriptBuildTest, HostCommandWritesTheSetComposites) {
     EXPECT_EQ(at(0, 0) & 0xFFFFFF, 0xFE0000u);  // an opaque layer gives 255 x 255 >> 8
     EXPECT_EQ(at(1, 1) & 0xFFFFFF, 0x7E007Fu);  // half blue over red
     EXPECT_EQ(at(5, 2), 0x00000000u);           // outside the room: the transparent canvas
+}
+
+TEST_F(ScriptBuildTest, CompositesExpandTheDemoGamesSetBlocks) {
+    // The demo game's own definitions, written as "{ }" blocks.
+    for (const std::string file : {"_sprset.s", "_bgset.s"}) {
+        std::vector<std::uint8_t> bytes;
+        ASSERT_TRUE(kit::ReadWholeFile(std::string(TSUZURI_SOURCE_DIR) + "/demo/scripts/" + file, bytes));
+        dir_.write("src/" + file, std::string(bytes.begin(), bytes.end()));
+    }
+    ASSERT_TRUE(kit::CreateFolder(dir_.file("pics")));
+    const std::vector<std::uint32_t> red(6 * 3, 0xFFFF0000u), blue(1, 0xFF0000FFu), green(4, 0xFF00FF00u);
+    ASSERT_TRUE(kit::SaveArgbPixelsAsPng(dir_.file("pics/BG_STUDY.png"), red.data(), 6, 3, 6));
+    ASSERT_TRUE(kit::SaveArgbPixelsAsPng(dir_.file("pics/BG__NIGHT.png"), blue.data(), 1, 1, 1));
+    for (const char* name : {"GD_BODY_A", "GD_BODY_B", "GD_FACE_SMILE", "GD_FACE_CALM", "GD_FACE_SURPRISED"}) {
+        ASSERT_TRUE(kit::SaveArgbPixelsAsPng(dir_.file(std::string("pics/") + name + ".png"), green.data(), 2, 2, 2));
+    }
+    const std::string out = dir_.file("bmp");
+    CommandRun run = RunBuildCommand("composites " + dir_.file("src") + " --utf8 --pictures " + dir_.file("pics") +
+                                         " -o " + out + " --size 6x3",
+                                     dir_);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    // The night part lies over the study; the day part has no picture.
+    struct Case {
+        const char* file;
+        std::uint32_t topLeft;
+    };
+    for (const Case& c : {Case{"#STUDYRD", 0xFE0000u}, Case{"#STUDYRN", 0x0000FEu}}) {
+        std::vector<std::uint8_t> bmp;
+        ASSERT_TRUE(kit::ReadWholeFile(out + "/" + c.file + ".BMP", bmp)) << c.file;
+        ASSERT_EQ(bmp.size(), 54u + 6 * 3 * 4) << c.file;
+        EXPECT_EQ(U32(bmp, U32(bmp, 10) + 2 * 6 * 4) & 0xFFFFFF, c.topLeft) << c.file;  // rows bottom-up
+    }
+    for (const char* file : {"#GUIDEA1", "#GUIDEA3", "#GUIDEB1"}) {
+        EXPECT_TRUE(kit::FileExists(out + "/" + file + ".BMP")) << file;
+    }
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // tsuzuri-build compile: every "*.S" of a folder into the script archive.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "build_commands.h"
 #include "core/script_message.h"
+#include "data/data_archive.h"
 #include "kit/sjis.h"
 #include "script/script_message_format.h"
 #include "writers/script_build.h"
@@ -53,17 +55,25 @@ int RunCompile(const std::vector<std::string>& args) {
         std::fprintf(stderr, "tsuzuri-build compile: %s\n", error.c_str());
         return 1;
     }
-    // Compile errors go to standard error as the compiler formats them.
+    if (std::none_of(ScriptNameList.begin(), ScriptNameList.end(), [](const auto& n) { return n != "_DEF"; })) {
+        // An archive without scripts would only fail when the game starts.
+        std::fprintf(stderr, "tsuzuri-build compile: no script source (*.S) in %s; %s not written\n", folder.c_str(),
+                     output.c_str());
+        return 1;
+    }
+    // Compile errors go to standard error as the compiler formats them, with
+    // lines counted from 1 as editors count them.
     SetScriptMessagesQuiet(false);
     InstallScriptMessageFormatter();
+    SetCompileLinesCountedFromOne(true);
     writers::ScriptBuild build = writers::CompileListedScripts(settings);
     for (const auto& name : build.unreadable) {
         std::fprintf(stderr, "tsuzuri-build compile: cannot read or convert the source of %s\n",
                      kit::Cp932ToUtf8Lossy(name).c_str());
     }
     if (build.errorCount > 0 || !build.unreadable.empty()) {
-        std::fprintf(stderr, "tsuzuri-build compile: %d failed line(s); %s not written\n", build.errorCount,
-                     output.c_str());
+        std::fprintf(stderr, "tsuzuri-build compile: %d failed line(s), %zu unreadable source(s); %s not written\n",
+                     build.errorCount, build.unreadable.size(), output.c_str());
         return 1;
     }
     if (!writers::WriteDataArchive(engineOutput, writers::DataArchiveWriteKind::ScriptPlain, build.members, error)) {

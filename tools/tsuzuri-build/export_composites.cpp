@@ -9,11 +9,13 @@
 #include "core/script_message.h"
 #include "data/configuration_record.h"
 #include "data/picture_lookup.h"
+#include "data/set_definitions.h"
 #include "kit/files.h"
 #include "kit/sjis.h"
 #include "kit/soft_image.h"
 #include "script/build_tool.h"
 #include "script/script_message_format.h"
+#include "script/set_definition_expansion.h"
 #include "writers/script_build.h"
 
 namespace tsuzuri::build {
@@ -22,6 +24,7 @@ namespace {
 
 std::string g_pictureFolder;
 std::map<std::string, int> g_pictures;  // the host's picture cache, by name
+int g_unreadable = 0;                   // pictures that could not be read
 
 int LoadPicture(std::string_view name, int* width, int* height) {
     std::string key(name);
@@ -35,7 +38,13 @@ int LoadPicture(std::string_view name, int* width, int* height) {
             if (image >= 0) break;
         }
         g_pictures[key] = image;
-        if (image < 0) std::fprintf(stderr, "tsuzuri-build composites: no picture %s\n", kit::Cp932ToUtf8Lossy(key).c_str());
+        if (image < 0) {
+            // A missing layer would pass unseen in the bitmap: the run fails.
+            ++g_unreadable;
+            const std::string file = kit::Cp932ToUtf8Lossy(g_pictureFolder + "/" + key);
+            std::fprintf(stderr, "tsuzuri-build composites: no readable picture file %s[.PNG|.BMP|.JPG]\n",
+                         file.c_str());
+        }
     }
     if (image >= 0) kit::GetSoftImageDimensions(image, width, height);
     return image;
@@ -75,9 +84,10 @@ bool ParseSize(const std::string& text, int& width, int& height) {
            width <= kit::kMaxPictureSide && height <= kit::kMaxPictureSide;
 }
 
-// The set list of a definition script: its table lines after the header.
-// Blocks need the set expansion, which lays out their combinations.
-bool ReadSetList(std::string_view name, const CompilerSettings& settings, std::vector<std::string>& list) {
+// The set list of a definition script, expanded as the engine does: "{ }"
+// blocks become one entry per combination, other lines stand as written.
+bool ReadSetList(std::string_view name, SetDefinitionMode mode, const CompilerSettings& settings,
+                 std::vector<std::string>& list) {
     list.clear();
     SetCompilerSettings(settings);
     if (FindScriptSource(name) < 0) return true;  // no such set definition
@@ -86,15 +96,8 @@ bool ReadSetList(std::string_view name, const CompilerSettings& settings, std::v
                      std::string(name).c_str());
         return false;
     }
-    const auto& pool = GetCompilerState().stringPool;
-    for (std::size_t i = 1; i < pool.size(); ++i) {
-        if (pool[i].starts_with("{")) {
-            std::fprintf(stderr, "tsuzuri-build composites: %s uses set blocks, which need the set expansion\n",
-                         std::string(name).c_str());
-            return false;
-        }
-        list.push_back(pool[i]);
-    }
+    ExpandSetDefinitions(GetCompilerState().stringPool, mode);
+    list = mode == kSpriteSets ? SpriteSetList : BgSetList;
     return true;
 }
 
@@ -145,11 +148,16 @@ int RunComposites(const std::vector<std::string>& args) {
     }
     SetScriptMessagesQuiet(false);
     InstallScriptMessageFormatter();
+    SetCompileLinesCountedFromOne(true);
     ResetGlobalDefines();
     std::vector<std::string> sprites, backgrounds;
-    if (!ReadSetList("_SPRSET", settings, sprites) || !ReadSetList("_BGSET", settings, backgrounds)) return 1;
+    if (!ReadSetList("_SPRSET", kSpriteSets, settings, sprites) ||
+        !ReadSetList("_BGSET", kBackgroundSets, settings, backgrounds)) {
+        return 1;
+    }
     g_pictureFolder = enginePictures;
     g_unwritten = 0;
+    g_unreadable = 0;
     SetBuildToolPictureEntries({LoadPicture, BlendPicture, SaveBitmap});
     int written = ExportSpriteSets(sprites, width, height, engineOutput) +
                   ExportBackgroundSets(backgrounds, width, height, engineOutput);
@@ -158,11 +166,14 @@ int RunComposites(const std::vector<std::string>& args) {
     }
     g_pictures.clear();
     std::fprintf(stderr, "tsuzuri-build composites: %d picture(s) written to %s\n", written, output.c_str());
+    if (g_unreadable > 0) {
+        std::fprintf(stderr, "tsuzuri-build composites: %d picture(s) could not be read; their layers are left out\n",
+                     g_unreadable);
+    }
     if (g_unwritten > 0) {
         std::fprintf(stderr, "tsuzuri-build composites: %d picture(s) could not be written\n", g_unwritten);
-        return 1;
     }
-    return 0;
+    return g_unreadable > 0 || g_unwritten > 0 ? 1 : 0;
 }
 
 const bool kRegistered = RegisterBuildCommand(

@@ -53,11 +53,9 @@ int RunPackPictures(const std::vector<std::string>& args) {
     writers::PicturePackReport report;
     std::string error;
     if (!writers::PackPictureFolder(folderPath, outputPath, options, report, error)) {
-        std::fprintf(stderr, "pack-pictures: %s\n", error.c_str());
+        std::fprintf(stderr, "pack-pictures: %s; %s not written\n", error.c_str(), output.c_str());
         return 1;
     }
-    for (const std::string& name : report.skipped)
-        std::fprintf(stderr, "pack-pictures: skipped %s (not a readable picture)\n", name.c_str());
     std::printf("%s: %d pictures, %zu bytes of pixels in %zu bytes\n", output.c_str(), report.packed,
                 report.rawBytes, report.packedBytes);
     return 0;

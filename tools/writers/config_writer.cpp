@@ -227,10 +227,11 @@ const RecordTextField* FindTextField(std::string_view name) {
     return nullptr;
 }
 
-// The field run holding cell n, with n's place in it.
+// The field run holding cell n, with n's place in it. A cell that shares its
+// byte with another field is written through that byte all the same.
 const RecordNumberField* FindCell(long long n, std::size_t& index) {
     for (const auto& f : GetRecordNumberFields()) {
-        if (f.cell >= 0 && !f.alias && n >= f.cell && n < f.cell + f.count) {
+        if (f.cell >= 0 && n >= f.cell && n < f.cell + f.count) {
             index = static_cast<std::size_t>(n - f.cell);
             return &f;
         }

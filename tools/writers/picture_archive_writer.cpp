@@ -93,15 +93,21 @@ bool PackPictureFolder(std::string_view folder, std::string_view archive,
     }
 
     std::vector<DataArchiveMember> members;
+    error.clear();
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (encoded[i].empty()) {
             report.skipped.push_back(kit::Cp932ToUtf8Lossy(files[i]));
+            error += (error.empty() ? "not a readable picture: " : ", ") +
+                     kit::Cp932ToUtf8Lossy(std::string(folder) + "/" + files[i]);
             continue;
         }
         members.push_back({MemberName(files[i]), std::move(encoded[i]), 0, 0});
         report.rawBytes += rawBytes[i];
         ++report.packed;
     }
+    // An archive without one of the folder's pictures would fail only when
+    // the game asks for it; the old archive stays instead.
+    if (!report.skipped.empty()) return false;
     std::vector<std::uint8_t> bytes = BuildDataArchive(DataArchiveWriteKind::Picture, members, error);
     if (bytes.empty()) return false;
     report.packedBytes = bytes.size();

@@ -18,9 +18,10 @@ struct PicturePackReport {
     std::vector<std::string> skipped;  // files that are no readable picture (host names)
 };
 
-// folder and archive are engine paths (Shift-JIS). Files that do not decode
-// are skipped and listed; two files of the same name (other letter case or
-// extension) are an error, as the archive could show only one of them.
+// folder and archive are engine paths (Shift-JIS). A file that does not
+// decode is an error (listed in skipped and named in error), and so are two
+// files of the same name (other letter case or extension), as the archive
+// could show only one of them; the archive is then not written.
 bool PackPictureFolder(std::string_view folder, std::string_view archive,
                        const CompressedImageEncodeOptions& options, PicturePackReport& report, std::string& error);
 

@@ -67,6 +67,7 @@ ScriptBuild CompileListedScripts(const CompilerSettings& settings) {
     ScriptBuild build;
     SetCompilerSettings(settings);
     ResetGlobalDefines();
+    GetCompilerState().unreadableLineCount = 0;
     for (const auto& name : ScriptNameList) {
         if (name == kGlobalDefines) continue;
         if (CompileScriptSource(name) != 0) {
@@ -77,6 +78,7 @@ ScriptBuild CompileListedScripts(const CompilerSettings& settings) {
         build.members.push_back({name, WriteCompiledScript(GetCompiledScript())});
     }
     if (GetCompilerState().globalDefinesFailed) build.unreadable.push_back(std::string(kGlobalDefines));
+    build.errorCount += GetCompilerState().unreadableLineCount;
     AssignScriptLineBases(build.members);
     return build;
 }

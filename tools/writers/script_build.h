@@ -22,7 +22,7 @@ bool ReadCompilerSettingsFromConfig(std::string_view path, CompilerSettings& set
 
 struct ScriptBuild {
     std::vector<DataArchiveMember> members;  // in ScriptNameList order, line bases assigned
-    int errorCount = 0;                      // failed lines over all scripts
+    int errorCount = 0;                      // failed lines over all scripts, unreadable ones too
     std::vector<std::string> unreadable;     // scripts ("_DEF" too) whose source could not be read or converted
 };
 
