@@ -199,8 +199,9 @@ void CompileRollModeOperands(const CommandArgumentTexts& a) {
     EmitByte(std::uint8_t(a.Number(0)));
     EmitWord(a.Number(1));
     EmitWord(a.Number(2));
-    std::uint8_t lineHeight = std::uint8_t(a.Number(3));
-    EmitByte(lineHeight == 0 ? 40 : lineHeight);
+    // The default applies to a 0 as written, not to a number whose low byte is 0.
+    std::int32_t lineHeight = a.Number(3);
+    EmitByte(lineHeight == 0 ? 40 : std::uint8_t(lineHeight));
 }
 
 void CompileSetSprOperands(const CommandArgumentTexts& a) {

@@ -72,6 +72,7 @@ const CommandCase kCommandCases[] = {
     {"@SCROLL pic,2,3", "4B 00 00 02 03", {"PIC"}},
     {"@SCROLL pic,2", "4B 00 00 02 01", {"PIC"}},
     {"@ROLLMODE 1,400,20", "4C 01 90 01 14 00 28", {}},
+    {"@ROLLMODE 1,400,20,256", "4C 01 90 01 14 00 00", {}},  // the default is for a written 0 only
     {"@UPDATE", "4F 00", {}},
     {"@UPDATE 1000", "4F 89", {}},
     {"@IN_SPR 1,10,20", "50 01 0A 00 14 00 00 00", {}},
