@@ -50,21 +50,42 @@ void CutAt(std::string& text, std::string_view mark, std::size_t from) {
     if (pos != std::string::npos) text.erase(pos);
 }
 
-std::string SubstituteDefines(std::string line) {
+// Defines that refer to one another can double a line at every define line;
+// substitution stops at the line bound, and the growth of one compilation
+// has a budget too, so any source compiles or fails quickly in bounded memory.
+bool SubstituteDefines(std::string& line, bool counted) {
+    if (line.size() > kMaxLineBytes) return false;
+    std::size_t growth = 0;
+    // Every name begins with "#", a byte that is never part of a double-byte
+    // character: a line without one has nothing to substitute.
+    bool mayMatch = line.find('#') != std::string::npos;
     for (const auto* defines : {&g_state.globalDefines, &g_state.localDefines}) {
         for (const auto& [name, value] : *defines) {
+            if (!mayMatch) break;
             if (name.empty()) continue;
             std::size_t pos = kit::FindSjis(line, name);
-            if (pos != std::string::npos) line.replace(pos, name.size(), value);
+            if (pos == std::string::npos) continue;
+            if (line.size() - name.size() + value.size() > kMaxLineBytes) return false;
+            if (value.size() > name.size()) growth += value.size() - name.size();
+            if (counted && g_state.defineGrowth + growth > kMaxDefineGrowthBytes) return false;
+            line.replace(pos, name.size(), value);
+            mayMatch = line.find('#') != std::string::npos;
         }
     }
-    return line;
+    if (counted) g_state.defineGrowth += growth;
+    return true;
 }
 
 // The one normaliser that both the compile and the option scan use: defines
-// (once), leading blanks and TABs, comments, and the "●" option mark.
-std::string NormaliseLine(std::string_view raw) {
-    std::string line = SubstituteDefines(std::string(raw));
+// (once), leading blanks and TABs, comments, and the "●" option mark. False
+// when the defines make the line too long; only the compile counts the
+// growth against the budget.
+bool NormaliseLine(std::string_view raw, std::string& line, bool counted) {
+    line.assign(raw);
+    if (!SubstituteDefines(line, counted)) {
+        line.clear();
+        return false;
+    }
     std::size_t start = 0;
     while (start < line.size() && (line[start] == ' ' || line[start] == '\t')) ++start;
     line.erase(0, start);
@@ -75,7 +96,7 @@ std::string NormaliseLine(std::string_view raw) {
         CutAt(line, "//", second);
     }
     if (line.starts_with(kOptionMark)) line.replace(0, kOptionMark.size(), "<");
-    return line;
+    return true;
 }
 
 void AddTableLine(std::string_view raw, int mode) {
@@ -254,7 +275,8 @@ void CompileOptionCommand(const OptionCommand& command, std::string_view upperAf
     int endLine = -1;
     int depth = s.blockDepth;
     for (std::size_t j = std::size_t(s.lineIndex) + 1; j < lines.size(); ++j) {
-        std::string line = NormaliseLine(lines[j]);
+        std::string line;
+        NormaliseLine(lines[j], line, false);  // a line refused by the compile holds nothing
         if (line.starts_with("{")) {
             ++depth;
         } else if (line.starts_with("}")) {
@@ -376,6 +398,7 @@ void ResetForScript(std::string_view name, std::size_t lineCount) {
     s.loopRecord.fill(0);
     s.pendingReferences.clear();
     s.localDefines.clear();
+    s.defineGrowth = 0;
     s.previousLineWasText = false;
     s.implicitWait = 0;
     s.recordFailed = false;
@@ -484,7 +507,14 @@ void CompileSourceLines(std::string_view name, const std::vector<std::string>& s
         }
         OpenRecord(int(l));
         PatchPendingReference(int(l));
-        CompileLineByKind(NormaliseLine(lines[l]), lines);
+        std::string line;
+        if (NormaliseLine(lines[l], line, true)) {
+            CompileLineByKind(std::move(line), lines);
+        } else {
+            ReportCompileError(kit::Sj("展開した行が長すぎる"));
+            s.previousLineWasText = false;
+            FailRecord();
+        }
         CloseRecord();
         if (s.implicitWait == 2) s.implicitWait = 0;
     }

@@ -22,6 +22,11 @@ inline constexpr int kMaxBlockDepth = 9;          // open blocks while compiling
 inline constexpr int kMaxPendingOptionReferences = 100;
 inline constexpr int kMaxOptionsPerCommand = 30;  // what the interpreter's option table holds
 inline constexpr int kMaxSourceLines = 32767;     // source lines are int16 in records
+// The longest line, defines substituted, that the compiler takes: no more
+// than its code buffer holds.
+inline constexpr std::size_t kMaxLineBytes = std::size_t(kMaxCodeSize);
+// What define substitution may add to one compilation's lines in all.
+inline constexpr std::size_t kMaxDefineGrowthBytes = std::size_t(2) << 20;
 
 // BlockKind: what the closer of a block does at run time.
 enum BlockKind : std::uint8_t {
@@ -65,6 +70,7 @@ struct CompilerState {
     bool recordFailed = false;          // the current record is to become a do-nothing record
     std::vector<std::pair<std::string, std::string>> globalDefines;  // names keep their "#"
     std::vector<std::pair<std::string, std::string>> localDefines;
+    std::size_t defineGrowth = 0;  // bytes substitution added to this compilation's lines
     bool globalDefinesRead = false;
     bool globalDefinesFailed = false;  // "_DEF" is there but could not be read or converted
     bool previousLineWasText = false;
