@@ -296,6 +296,16 @@ void CompileOptionCommand(const OptionCommand& command, std::string_view upperAf
         ReportCompileError(kit::Sj("選択肢が30を超えた。"));
         return FailRecord();
     }
+    // A second option command over the same option lines could never have its
+    // offsets filled in: the first one takes each line's patch.
+    for (const PendingOptionReference& ref : s.pendingReferences) {
+        bool shared = ref.lineIndex == endLine ||
+                      std::find(optionLines.begin(), optionLines.end(), ref.lineIndex) != optionLines.end();
+        if (shared) {
+            ReportCompileError(kit::Sj("選択肢の行がほかの選択肢コマンドと重なる"));
+            return FailRecord();
+        }
+    }
     if (s.pendingReferences.size() + optionLines.size() + 1 > std::size_t(kMaxPendingOptionReferences)) {
         ReportCompileError(kit::Sj("選択肢の参照が100を超えた。"));
         return FailRecord();
