@@ -358,7 +358,7 @@ void CompileLineByKind(std::string line, const std::vector<std::string>& lines) 
     switch (kit::SjisCharLength(line, 0) == 1 ? line[0] : '\0') {
         case '!':
             EmitByte(6);
-            EmitExpression(rest);
+            if (!EmitWholeExpression(rest)) FailRecord();
             return;
         case '#': {
             EmitByte(2);
@@ -631,6 +631,25 @@ void EmitDword(std::int32_t value) {
 }
 
 void EmitExpression(std::string_view text) { CompileExpression(text, g_state.code); }
+
+bool EmitWholeExpression(std::string_view text) {
+    int stop = CompileExpression(text, g_state.code);
+    // The expression stops at "@", "!" or ")". After a ")" only blanks may
+    // come before an inline part: "(V1=1)&(V2=1)" would silently test V1=1.
+    std::string upper = kit::UpperSjis(text);
+    for (std::string_view mark : {";;", "//"}) CutAt(upper, mark, 0);
+    std::size_t at = std::size_t(stop - 1);
+    if (at >= upper.size() || upper[at] != ')') return true;
+    for (std::size_t i = at + 1; i < upper.size(); i = kit::NextSjisChar(upper, i)) {
+        char c = upper[i];
+        if (kit::SjisCharLength(upper, i) == 1 && (c == '@' || c == '!')) break;
+        if (kit::SjisCharLength(upper, i) != 1 || (c != ' ' && c != '\t')) {
+            ReportCompileError(kit::Sj("式を最後まで読めない: ") + std::string(text));
+            return false;
+        }
+    }
+    return true;
+}
 
 void OpenRecord(int lineIndex) {
     CompilerState& s = g_state;

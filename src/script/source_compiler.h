@@ -139,6 +139,9 @@ void EmitByte(std::uint8_t value);
 void EmitWord(std::int32_t value);   // low 16 bits
 void EmitDword(std::int32_t value);
 void EmitExpression(std::string_view text);
+// EmitExpression, then false, reported, when text is left after a ")" that
+// ended the expression (before any inline command or statement).
+bool EmitWholeExpression(std::string_view text);
 // Opens a record of the line: int16 line, placeholder N; the opcode follows.
 void OpenRecord(int lineIndex);
 // Sets N; an overlong or failed record becomes a do-nothing record (opcode 0).

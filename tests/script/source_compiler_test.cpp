@@ -237,6 +237,7 @@ TEST(SourceCompiler, StructuralErrorsAreReportedWithTheirLine) {
         {{"@SELECT", "{", "<a"}, "TEST(0):(COMPILE) 選択肢ブロック { } が閉じていない。"},
         {{"<(V1=1 text"}, "TEST(0):(COMPILE) 選択肢の条件に ) がない"},
         {{"!V10000=1"}, "TEST(0):(COMPILE) 変数範囲外 V10000"},
+        {{"!V1=1", "@IF (V1=1)&(V2=1)"}, "TEST(1):(COMPILE) 式を最後まで読めない: (V1=1)&(V2=1)"},
         // The second command's offsets could never be filled in.
         {{"@SELECT", "@SWITCH", "{", "<a", "}"}, "TEST(1):(COMPILE) 選択肢の行がほかの選択肢コマンドと重なる"},
     };
