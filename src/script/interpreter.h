@@ -78,8 +78,9 @@ int JumpToScriptLabel(std::string_view target, int push);
 // depth it had at the CALL2. Nothing when none runs.
 void EndCall2SubScript();
 
-// The block depth the running slot's GO goes back to and its closers may not
-// go below: the CALL2's depth in the sub-script, else that of the call level.
+// The block depth GO goes back to in the running slot: the main script's
+// depth at the CALL2 in a sub-script (its closers may not go below it
+// either), else the depth saved for the current call level.
 std::int32_t BaseBlockDepth(int slot);
 
 // Sets slot 0's program counter to a label: 0 when done, 1 when missing.
