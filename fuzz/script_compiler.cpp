@@ -1,5 +1,7 @@
 // Arbitrary bytes as a script source: the compiler must report, never fault,
-// and every record it writes must be framed inside the code.
+// every record it writes must be framed inside the code, and defines must not
+// expand a line past the compiler's line bound.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -35,6 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         p += 3 + n;
     }
     if (p != code.size() - 1) std::abort();
+    // A line the source holds as it is may be as long as the input; only
+    // define substitution makes longer ones.
+    std::size_t longest = std::max(kMaxLineBytes, size);
+    for (const auto& text : GetCompilerState().stringPool) {
+        if (text.size() > longest) std::abort();
+    }
     CompiledScript script;
     if (!ReadCompiledScript(WriteCompiledScript(GetCompiledScript()), script)) std::abort();
     return 0;

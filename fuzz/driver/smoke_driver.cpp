@@ -1,8 +1,12 @@
-// Runs a fuzz target without libFuzzer: the empty input, then a number of
+// Runs a fuzz target without libFuzzer: the empty input, the files named
+// after the run count (inputs that once failed), then a number of
 // pseudo-random inputs from a fixed seed (short and long, some of them
 // repetitive, as real formats are). Used by the test build as a smoke run.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -13,6 +17,15 @@ int main(int argc, char** argv) {
     std::mt19937 rng(20261212);
     std::vector<std::uint8_t> input;
     LLVMFuzzerTestOneInput(input.data(), 0);
+    for (int a = 2; a < argc; ++a) {
+        std::ifstream file(argv[a], std::ios::binary);
+        if (!file) {
+            std::fprintf(stderr, "cannot read %s\n", argv[a]);
+            return 1;
+        }
+        input.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        LLVMFuzzerTestOneInput(input.data(), input.size());
+    }
     for (int i = 0; i < runs; ++i) {
         std::size_t size = rng() % (i % 10 == 0 ? 65536 : 512);
         input.resize(size);

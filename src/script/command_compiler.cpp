@@ -32,8 +32,6 @@ constexpr OperandStep Dword(int arg) { return {OperandStepKind::kDword, std::int
 constexpr OperandStep Const(int value) { return {OperandStepKind::kConstByte, 0, std::int16_t(value)}; }
 constexpr OperandStep ByteOr255(int arg) { return {OperandStepKind::kByteOr255, std::int8_t(arg), 0}; }
 
-constexpr int kMaxInlineDepth = 4;
-
 void EmitVariable(const std::string& text) { EmitWord(CompileVariableReference(text)); }
 
 bool StartsWithDigit(std::string_view s) { return !s.empty() && s[0] >= '0' && s[0] <= '9'; }
@@ -59,48 +57,86 @@ void CompileSeOffOperands(const CommandArgumentTexts& a) {
     EmitByte(a.Arg(0).empty() ? 255 : std::uint8_t(a.Number(0)));
 }
 
+constexpr std::uint8_t kNeverTrue[] = {235, 0, 245, 235, 1, 255};  // 0 = 1
+
+// A condition that cannot be compiled whole is reported and never holds, so
+// what it guards is left out rather than run unguarded.
+void EmitCondition(std::string_view text) {
+    std::vector<std::uint8_t>& code = GetCompilerState().code;
+    std::size_t before = code.size();
+    if (EmitWholeExpression(text)) return;
+    code.resize(before);
+    for (std::uint8_t b : kNeverTrue) EmitByte(b);
+}
+
+bool IsOptionCommand(std::string_view upperAfterMark) {
+    for (std::string_view keyword : {"SELECT", "CLICKMAP", "SWITCH", "CJMP"}) {
+        if (upperAfterMark.starts_with(keyword)) return true;
+    }
+    return false;
+}
+
 void CompileIfOperands(const CommandArgumentTexts& a) {
     CompilerState& s = GetCompilerState();
-    EmitExpression(a.prepared);
     s.blockKind[s.blockDepth] = kConditionBlock;
-    // An inline command or statement after the condition is a second record
-    // of the same line, which the condition skips when false.
     std::size_t at = kit::FindSjisChar(a.prepared, '@');
     std::size_t bang = kit::FindSjisChar(a.prepared, '!');
+    std::size_t rawAt = kit::FindSjisChar(a.raw, '@');
+    std::string_view inlineLine =
+        rawAt == std::string::npos ? std::string_view("@") : std::string_view(a.raw).substr(rawAt);
+    if (at != std::string::npos) {
+        std::string inlineCommand = kit::UpperSjis(inlineLine.substr(1));
+        // A false IF skips one record: a second IF would only be skipped
+        // itself, and its command would run.
+        if (FindCommandKeyword(inlineCommand).text == "IF ") {
+            ReportCompileError(kit::Sj("IFの後にIFは続けられない: ") + a.written);
+            return FailRecord();
+        }
+        // Option commands need their option block; inline they have none.
+        if (IsOptionCommand(inlineCommand)) {
+            ReportCompileError("Syntax: " + inlineCommand);
+            return FailRecord();
+        }
+    }
+    EmitCondition(a.prepared);
+    // An inline command or statement after the condition is a second record
+    // of the same line, which the condition skips when false.
     if (at == std::string::npos && bang == std::string::npos) return;
     CloseRecord();
     OpenRecord(a.lineIndex);
     if (at != std::string::npos) {
-        // An inline IF may carry an inline command of its own; a chain longer
-        // than any script needs is refused rather than followed.
-        static int depth = 0;
-        if (depth >= kMaxInlineDepth) {
-            ReportCompileError("Syntax: IF" + a.prepared);
-            return FailRecord();
-        }
-        std::size_t rawAt = kit::FindSjisChar(a.raw, '@');
-        ++depth;
-        CompileCommandLine(rawAt == std::string::npos ? std::string_view("@") : std::string_view(a.raw).substr(rawAt));
-        --depth;
+        CompileCommandLine(inlineLine);
     } else {
         EmitByte(6);
-        EmitExpression(std::string_view(a.prepared).substr(bang + 1));
+        if (!EmitWholeExpression(std::string_view(a.prepared).substr(bang + 1))) FailRecord();
     }
 }
 
-void CompileElseOperands(const CommandArgumentTexts&) {
+void CompileElseOperands(const CommandArgumentTexts& a) {
     CompilerState& s = GetCompilerState();
+    // ELSE guards the block that follows; an inline part would be dropped.
+    if (!a.prepared.empty()) {
+        ReportCompileError(kit::Sj("ELSEの後には何も書けない: ") + a.written);
+        return FailRecord();
+    }
     s.blockKind[s.blockDepth] = kConditionBlock;
 }
 
 void CompileLoopOperands(const CommandArgumentTexts& a) {
     CompilerState& s = GetCompilerState();
+    // A LOOP repeats the block that follows; an inline part would be dropped.
+    bool inlinePart = kit::FindSjisChar(a.prepared, '@') != std::string::npos ||
+                      kit::FindSjisChar(a.prepared, '!') != std::string::npos;
+    if (inlinePart) {
+        ReportCompileError(kit::Sj("LOOPの後にコマンドは書けない: ") + a.written);
+        return FailRecord();
+    }
     s.blockKind[s.blockDepth] = kLoopBlock;
     s.loopRecord[s.blockDepth] = s.recordStart;
     if (a.prepared.empty()) {
         for (std::uint8_t b : {0, 0, 245, 0, 0, 255}) EmitByte(b);
     } else {
-        EmitExpression(a.prepared);
+        EmitCondition(a.prepared);
     }
 }
 
@@ -199,8 +235,9 @@ void CompileRollModeOperands(const CommandArgumentTexts& a) {
     EmitByte(std::uint8_t(a.Number(0)));
     EmitWord(a.Number(1));
     EmitWord(a.Number(2));
-    std::uint8_t lineHeight = std::uint8_t(a.Number(3));
-    EmitByte(lineHeight == 0 ? 40 : lineHeight);
+    // The default applies to a 0 as written, not to a number whose low byte is 0.
+    std::int32_t lineHeight = a.Number(3);
+    EmitByte(lineHeight == 0 ? 40 : std::uint8_t(lineHeight));
 }
 
 void CompileSetSprOperands(const CommandArgumentTexts& a) {

@@ -42,12 +42,6 @@ inline constexpr std::uint8_t kBlockKindLoop = 2;
 // UserConfiguration word of the fast-effects setting.
 inline constexpr int kFastEffectsSetting = 62;
 
-std::int32_t SavedBlockDepthOfCurrentLevel() {
-    const CallStack& calls = GetCallStack();
-    if (calls.depth <= 0 || calls.depth > kCallStackLevels) return 0;
-    return calls.savedBlockDepths[static_cast<std::size_t>(calls.depth - 1)];
-}
-
 // The end target of the current depth's option row, when an option command
 // of the running script set it; -1 otherwise.
 std::int32_t CurrentEndTarget(const CommandStep& step) {
@@ -120,11 +114,13 @@ CommandExit HandleBlockClose(CommandStep& step) {
     std::uint8_t kind = ReadByteOperand(step);
     std::int32_t back = ReadOffsetOperand(step);
     CallStack& calls = GetCallStack();
-    if (calls.currentBlockDepth < 1) {
+    // A sub-script may close only the blocks it opened.
+    std::int32_t base = step.slot == kSubScriptSlot ? BaseBlockDepth(step.slot) : 0;
+    if (calls.currentBlockDepth <= base) {
         ReportScriptMessage(kScriptError, kit::Sj("ブロックネストエラー。停止します。"));
         GetModeWords().sceneMode = kSceneStopped;
-        calls.currentBlockDepth = 0;
-        SetEngineStateWord(es::kBlockDepth, 0);
+        calls.currentBlockDepth = std::max<std::int32_t>(base, 0);
+        SetEngineStateWord(es::kBlockDepth, calls.currentBlockDepth);
         // The script stops here, not after the rest of this frame's run.
         return CommandExit::kYield;
     }
@@ -293,7 +289,7 @@ CommandExit HandleJump(CommandStep& step) {
         GetGalleryEntries().returnToGallery();
         return CommandExit::kYield;
     }
-    if (JumpToScriptLabel(target, 0) == 0 && step.slot == kSubScriptSlot) SetEngineStateWord(es::kCall2Running, 0);
+    JumpToScriptLabel(target, 0);
     ResetSpritePositions();
     return CommandExit::kCommon;
 }
@@ -301,7 +297,7 @@ CommandExit HandleJump(CommandStep& step) {
 CommandExit HandleCall(CommandStep& step) {
     std::string target = ReadStringOperand(step);
     StoreProgramCounter(step);
-    if (JumpToScriptLabel(target, 1) == 0 && step.slot == kSubScriptSlot) SetEngineStateWord(es::kCall2Running, 0);
+    JumpToScriptLabel(target, 1);
     ResetSpritePositions();
     return CommandExit::kCommon;
 }
@@ -315,14 +311,14 @@ CommandExit HandleGo(CommandStep& step) {
         return CommandExit::kCommon;
     }
     JumpWithinScript(step, SlotLabelOffset(slot, index));
-    GetCallStack().currentBlockDepth = SavedBlockDepthOfCurrentLevel();
+    GetCallStack().currentBlockDepth = BaseBlockDepth(step.slot);
     return CommandExit::kCommon;
 }
 
 CommandExit HandleEnd(CommandStep& step) {
     if (GetEngineStateWord(es::kCall2Running) != 0) {
         // The sub-script ends; the main script goes on in this same run.
-        SetEngineStateWord(es::kCall2Running, 0);
+        EndCall2SubScript();
         return CommandExit::kRunOn;
     }
     CallStack& calls = GetCallStack();
@@ -365,6 +361,7 @@ CommandExit HandleCall2(CommandStep& step) {
         else
             sub.programCounter = SlotLabelOffset(sub, index);
     }
+    GetCallStack().call2BlockDepth = GetCallStack().currentBlockDepth;
     SetEngineStateWord(es::kCall2Running, 1);
     return CommandExit::kRunOn;
 }

@@ -26,7 +26,7 @@ struct ExpressionBank {
 constexpr ExpressionBank kExpressionBanks[] = {
     {'V', kVariableBaseV, 0, 10000}, {'B', kVariableBaseB, 0, 30000}, {'F', kVariableBaseF, 0, 10000},
     {'E', kVariableBaseE, 0, 1000},  {'G', kVariableBaseG, 0, 100},   {'D', kVariableBaseD, 0, 1000},
-    {'R', kVariableBaseR, 0, 1000},  {'S', kVariableBaseS, 0, 1000},  {'L', kVariableBaseL, 0, 1000},
+    {'R', kVariableBaseR, 0, 1000},  {'S', kVariableBaseS, 0, 1000},  {'L', kVariableBaseL, 0, 100},
     {'Q', kLiteralBase, 1, kRandomLast - kLiteralBase + 1},
 };
 

@@ -203,6 +203,10 @@ int JumpToScriptLabel(std::string_view target, int push) {
 
     ScriptSlot& main = GetScriptSlot(kMainSlot);
     CallStack& calls = g_callStack;
+    bool call2Running = GetEngineStateWord(es::kCall2Running) != 0;
+    // A CALL from a sub-script returns to the main script after its CALL2.
+    std::int32_t callerBlockDepth = call2Running ? calls.call2BlockDepth : calls.currentBlockDepth;
+    std::int32_t blockDepthBefore = calls.currentBlockDepth;
     if (push != 0) {
         if (calls.depth < 0 || calls.depth >= kCallStackLevels) {
             ReportScriptMessage(kScriptError, kit::Sj("CALLのネストが10段を超えた: ") + upper);
@@ -210,7 +214,8 @@ int JumpToScriptLabel(std::string_view target, int push) {
         }
         calls.names[calls.depth] = main.scriptName;
         calls.returnPcs[calls.depth] = main.programCounter;
-        calls.savedBlockDepths[calls.depth] = calls.currentBlockDepth;
+        calls.savedBlockDepths[calls.depth] = callerBlockDepth;
+        calls.currentBlockDepth = callerBlockDepth;
         ++calls.depth;
         SetEngineStateWord(es::kCallDepth, calls.depth);
     } else {
@@ -230,10 +235,14 @@ int JumpToScriptLabel(std::string_view target, int push) {
         if (push != 0) {
             --calls.depth;
             SetEngineStateWord(es::kCallDepth, calls.depth);
+            calls.currentBlockDepth = blockDepthBefore;
         }
         ReportScriptMessage(kScriptError, kit::Sj("スクリプト(") + name + kit::Sj(")がない"));
         return 1;
     }
+    // Whoever jumped (the sub-script itself, a dropped script, the title
+    // after the staff roll), the rest of a suspended sub-script must not run.
+    SetEngineStateWord(es::kCall2Running, 0);
     main.programCounter = 0;
     if (hasLabel) {
         int index = FindSlotLabel(main, label);
@@ -244,6 +253,19 @@ int JumpToScriptLabel(std::string_view target, int push) {
     }
     GetModeWords().scriptWaitState = kWaitNone;
     return 0;
+}
+
+void EndCall2SubScript() {
+    if (GetEngineStateWord(es::kCall2Running) == 0) return;
+    SetEngineStateWord(es::kCall2Running, 0);
+    g_callStack.currentBlockDepth = std::clamp(g_callStack.call2BlockDepth, 0, kDeepestBlock);
+}
+
+std::int32_t BaseBlockDepth(int slot) {
+    const CallStack& calls = g_callStack;
+    if (slot == kSubScriptSlot && GetEngineStateWord(es::kCall2Running) != 0) return calls.call2BlockDepth;
+    if (calls.depth <= 0 || calls.depth > kCallStackLevels) return 0;
+    return calls.savedBlockDepths[static_cast<std::size_t>(calls.depth - 1)];
 }
 
 int JumpToLabelInMainSlot(std::string_view label) {

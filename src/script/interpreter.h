@@ -26,6 +26,10 @@ struct CallStack {
     // Block depth at the CALL that opened level n + 1 (level 0 is always 0).
     std::array<std::int32_t, kCallStackLevels> savedBlockDepths{};
     std::int32_t currentBlockDepth = 0;  // open blocks, 0 to 9; also the option row
+    // Block depth of the main script at the CALL2 that started the running
+    // sub-script: the sub-script's blocks stack on it and it comes back when
+    // the sub-script ends.
+    std::int32_t call2BlockDepth = 0;
 };
 
 // ConditionState values.
@@ -74,8 +78,18 @@ int ExecuteScriptStep(int slot);
 int LoadScriptIntoSlot(std::string_view name, int slot);
 
 // Jumps slot 0 to "NAME" or "NAME:LABEL"; push 1 makes it a call. 0 when the
-// jump happened, 1 when the script is missing or the call stack is full.
+// jump happened, 1 when the script is missing or the call stack is full. A
+// jump that happens ends a running CALL2 sub-script.
 int JumpToScriptLabel(std::string_view target, int push);
+
+// Ends a running CALL2 sub-script: the main script runs next, at the block
+// depth it had at the CALL2. Nothing when none runs.
+void EndCall2SubScript();
+
+// The block depth GO goes back to in the running slot: the main script's
+// depth at the CALL2 in a sub-script (its closers may not go below it
+// either), else the depth saved for the current call level.
+std::int32_t BaseBlockDepth(int slot);
 
 // Sets slot 0's program counter to a label: 0 when done, 1 when missing.
 int JumpToLabelInMainSlot(std::string_view label);

@@ -50,21 +50,42 @@ void CutAt(std::string& text, std::string_view mark, std::size_t from) {
     if (pos != std::string::npos) text.erase(pos);
 }
 
-std::string SubstituteDefines(std::string line) {
+// Defines that refer to one another can double a line at every define line;
+// substitution stops at the line bound, and the growth of one compilation
+// has a budget too, so any source compiles or fails quickly in bounded memory.
+bool SubstituteDefines(std::string& line, bool counted) {
+    if (line.size() > kMaxLineBytes) return false;
+    std::size_t growth = 0;
+    // Every name begins with "#", a byte that is never part of a double-byte
+    // character: a line without one has nothing to substitute.
+    bool mayMatch = line.find('#') != std::string::npos;
     for (const auto* defines : {&g_state.globalDefines, &g_state.localDefines}) {
         for (const auto& [name, value] : *defines) {
+            if (!mayMatch) break;
             if (name.empty()) continue;
             std::size_t pos = kit::FindSjis(line, name);
-            if (pos != std::string::npos) line.replace(pos, name.size(), value);
+            if (pos == std::string::npos) continue;
+            if (line.size() - name.size() + value.size() > kMaxLineBytes) return false;
+            if (value.size() > name.size()) growth += value.size() - name.size();
+            if (counted && g_state.defineGrowth + growth > kMaxDefineGrowthBytes) return false;
+            line.replace(pos, name.size(), value);
+            mayMatch = line.find('#') != std::string::npos;
         }
     }
-    return line;
+    if (counted) g_state.defineGrowth += growth;
+    return true;
 }
 
 // The one normaliser that both the compile and the option scan use: defines
-// (once), leading blanks and TABs, comments, and the "●" option mark.
-std::string NormaliseLine(std::string_view raw) {
-    std::string line = SubstituteDefines(std::string(raw));
+// (once), leading blanks and TABs, comments, and the "●" option mark. False
+// when the defines make the line too long; only the compile counts the
+// growth against the budget.
+bool NormaliseLine(std::string_view raw, std::string& line, bool counted) {
+    line.assign(raw);
+    if (!SubstituteDefines(line, counted)) {
+        line.clear();
+        return false;
+    }
     std::size_t start = 0;
     while (start < line.size() && (line[start] == ' ' || line[start] == '\t')) ++start;
     line.erase(0, start);
@@ -75,7 +96,7 @@ std::string NormaliseLine(std::string_view raw) {
         CutAt(line, "//", second);
     }
     if (line.starts_with(kOptionMark)) line.replace(0, kOptionMark.size(), "<");
-    return line;
+    return true;
 }
 
 void AddTableLine(std::string_view raw, int mode) {
@@ -254,7 +275,8 @@ void CompileOptionCommand(const OptionCommand& command, std::string_view upperAf
     int endLine = -1;
     int depth = s.blockDepth;
     for (std::size_t j = std::size_t(s.lineIndex) + 1; j < lines.size(); ++j) {
-        std::string line = NormaliseLine(lines[j]);
+        std::string line;
+        NormaliseLine(lines[j], line, false);  // a line refused by the compile holds nothing
         if (line.starts_with("{")) {
             ++depth;
         } else if (line.starts_with("}")) {
@@ -273,6 +295,16 @@ void CompileOptionCommand(const OptionCommand& command, std::string_view upperAf
     if (optionLines.size() > std::size_t(kMaxOptionsPerCommand)) {
         ReportCompileError(kit::Sj("選択肢が30を超えた。"));
         return FailRecord();
+    }
+    // A second option command over the same option lines could never have its
+    // offsets filled in: the first one takes each line's patch.
+    for (const PendingOptionReference& ref : s.pendingReferences) {
+        bool shared = ref.lineIndex == endLine ||
+                      std::find(optionLines.begin(), optionLines.end(), ref.lineIndex) != optionLines.end();
+        if (shared) {
+            ReportCompileError(kit::Sj("選択肢の行がほかの選択肢コマンドと重なる"));
+            return FailRecord();
+        }
     }
     if (s.pendingReferences.size() + optionLines.size() + 1 > std::size_t(kMaxPendingOptionReferences)) {
         ReportCompileError(kit::Sj("選択肢の参照が100を超えた。"));
@@ -326,7 +358,7 @@ void CompileLineByKind(std::string line, const std::vector<std::string>& lines) 
     switch (kit::SjisCharLength(line, 0) == 1 ? line[0] : '\0') {
         case '!':
             EmitByte(6);
-            EmitExpression(rest);
+            if (!EmitWholeExpression(rest)) FailRecord();
             return;
         case '#': {
             EmitByte(2);
@@ -376,6 +408,7 @@ void ResetForScript(std::string_view name, std::size_t lineCount) {
     s.loopRecord.fill(0);
     s.pendingReferences.clear();
     s.localDefines.clear();
+    s.defineGrowth = 0;
     s.previousLineWasText = false;
     s.implicitWait = 0;
     s.recordFailed = false;
@@ -485,7 +518,14 @@ void CompileSourceLines(std::string_view name, const std::vector<std::string>& s
         }
         OpenRecord(int(l));
         PatchPendingReference(int(l));
-        CompileLineByKind(NormaliseLine(lines[l]), lines);
+        std::string line;
+        if (NormaliseLine(lines[l], line, true)) {
+            CompileLineByKind(std::move(line), lines);
+        } else {
+            ReportCompileError(kit::Sj("展開した行が長すぎる"));
+            s.previousLineWasText = false;
+            FailRecord();
+        }
         CloseRecord();
         if (s.implicitWait == 2) s.implicitWait = 0;
     }
@@ -619,6 +659,25 @@ void EmitDword(std::int32_t value) {
 }
 
 void EmitExpression(std::string_view text) { CompileExpression(text, g_state.code); }
+
+bool EmitWholeExpression(std::string_view text) {
+    int stop = CompileExpression(text, g_state.code);
+    // The expression stops at "@", "!" or ")". After a ")" only blanks may
+    // come before an inline part: "(V1=1)&(V2=1)" would silently test V1=1.
+    std::string upper = kit::UpperSjis(text);
+    for (std::string_view mark : {";;", "//"}) CutAt(upper, mark, 0);
+    std::size_t at = std::size_t(stop - 1);
+    if (at >= upper.size() || upper[at] != ')') return true;
+    for (std::size_t i = at + 1; i < upper.size(); i = kit::NextSjisChar(upper, i)) {
+        char c = upper[i];
+        if (kit::SjisCharLength(upper, i) == 1 && (c == '@' || c == '!')) break;
+        if (kit::SjisCharLength(upper, i) != 1 || (c != ' ' && c != '\t')) {
+            ReportCompileError(kit::Sj("式を最後まで読めない: ") + std::string(text));
+            return false;
+        }
+    }
+    return true;
+}
 
 void OpenRecord(int lineIndex) {
     CompilerState& s = g_state;

@@ -22,6 +22,11 @@ inline constexpr int kMaxBlockDepth = 9;          // open blocks while compiling
 inline constexpr int kMaxPendingOptionReferences = 100;
 inline constexpr int kMaxOptionsPerCommand = 30;  // what the interpreter's option table holds
 inline constexpr int kMaxSourceLines = 32767;     // source lines are int16 in records
+// The longest line, defines substituted, that the compiler takes: no more
+// than its code buffer holds.
+inline constexpr std::size_t kMaxLineBytes = std::size_t(kMaxCodeSize);
+// What define substitution may add to one compilation's lines in all.
+inline constexpr std::size_t kMaxDefineGrowthBytes = std::size_t(2) << 20;
 
 // BlockKind: what the closer of a block does at run time.
 enum BlockKind : std::uint8_t {
@@ -65,6 +70,7 @@ struct CompilerState {
     bool recordFailed = false;          // the current record is to become a do-nothing record
     std::vector<std::pair<std::string, std::string>> globalDefines;  // names keep their "#"
     std::vector<std::pair<std::string, std::string>> localDefines;
+    std::size_t defineGrowth = 0;  // bytes substitution added to this compilation's lines
     bool globalDefinesRead = false;
     bool globalDefinesFailed = false;  // "_DEF" is there but could not be read or converted
     // Source lines reported as unreadable (no valid Shift-JIS, or UTF-8 that
@@ -139,6 +145,9 @@ void EmitByte(std::uint8_t value);
 void EmitWord(std::int32_t value);   // low 16 bits
 void EmitDword(std::int32_t value);
 void EmitExpression(std::string_view text);
+// EmitExpression, then false, reported, when text is left after a ")" that
+// ended the expression (before any inline command or statement).
+bool EmitWholeExpression(std::string_view text);
 // Opens a record of the line: int16 line, placeholder N; the opcode follows.
 void OpenRecord(int lineIndex);
 // Sets N; an overlong or failed record becomes a do-nothing record (opcode 0).

@@ -72,6 +72,7 @@ const CommandCase kCommandCases[] = {
     {"@SCROLL pic,2,3", "4B 00 00 02 03", {"PIC"}},
     {"@SCROLL pic,2", "4B 00 00 02 01", {"PIC"}},
     {"@ROLLMODE 1,400,20", "4C 01 90 01 14 00 28", {}},
+    {"@ROLLMODE 1,400,20,256", "4C 01 90 01 14 00 00", {}},  // the default is for a written 0 only
     {"@UPDATE", "4F 00", {}},
     {"@UPDATE 1000", "4F 89", {}},
     {"@IN_SPR 1,10,20", "50 01 0A 00 14 00 00 00", {}},
@@ -183,7 +184,57 @@ TEST(CommandCompiler, LongChainOfInlineIfsIsRefused) {
     auto compiled = CompileLines({line});
     EXPECT_EQ(compiled.errors, 1);
     auto records = Records(compiled.code);
-    EXPECT_EQ(records.size(), 7u);  // five IF records, the refused one, and END
+    ASSERT_EQ(records.size(), 2u);  // the refused line, and END
+    EXPECT_EQ(records[0].hex, "00");
+}
+
+// Inline parts the records cannot express: a chain of IFs (a false first
+// condition would skip only the second IF), an option command without its
+// block, and anything after ELSE or LOOP. Each is reported and the whole
+// line becomes one record that does nothing.
+TEST(CommandCompiler, InlinePartsThatCannotBeCompiledRefuseTheLine) {
+    const char* lines[] = {
+        "@IF V1=1 @IF V2=1 @JMP X", "@IF V1=1 @if V2=1 !V3=1", "@IF V1=1 @CLICKMAP map", "@IF V1=1 @SELECT",
+        "@IF V1=1 @SWITCH",         "@IF V1=1 @CJMP V2",       "@ELSE !V1=1",            "@ELSE @JMP X",
+        "@LOOP V1<3 @JMP X",        "@LOOP V1<3 !V1=V1+1",
+    };
+    for (const char* line : lines) {
+        auto compiled = CompileLines({line});
+        auto records = Records(compiled.code);
+        ASSERT_EQ(records.size(), 2u) << line;
+        EXPECT_EQ(records[0].hex, "00") << line;
+        EXPECT_EQ(records[1].hex, "1F") << line;
+        EXPECT_EQ(compiled.errors, 1) << line;
+    }
+}
+
+// An expression ends at its first ")"; text after it (other than an inline
+// part) would be dropped. Such a condition is reported and never holds, so
+// what it guards is left out; such a statement does nothing.
+TEST(CommandCompiler, TextAfterAClosingBracketOfAnExpressionIsReported) {
+    struct Case {
+        const char* line;
+        const char* record;  // the line's first record
+        int errors;
+    };
+    const Case cases[] = {
+        {"@IF (V1=1)&(V2=1)", "1D EB 00 F5 EB 01 FF", 1},
+        {"@IF (V1=1)&(V2=1) @JMP X", "1D EB 00 F5 EB 01 FF", 1},
+        {"@LOOP (V1<3)|(V2<3)", "29 EB 00 F5 EB 01 FF", 1},
+        {"!V1=(V2+1)*2", "00", 1},
+        {"@IF (V1=1)", "1D 00 01 F5 EB 01 FF", 0},
+        {"@IF (V1=1) @JMP X", "1D 00 01 F5 EB 01 FF", 0},
+        {"@IF (V1=1) !V2=1", "1D 00 01 F5 EB 01 FF", 0},
+        {"@IF (V1=1) ;; (V2=1)", "1D 00 01 F5 EB 01 FF", 0},
+        {"!V1=(V2+1", "06 00 01 F5 00 02 EE EB 01 FF", 0},
+    };
+    for (const Case& c : cases) {
+        auto compiled = CompileLines({c.line});
+        auto records = Records(compiled.code);
+        ASSERT_GE(records.size(), 2u) << c.line;
+        EXPECT_EQ(records[0].hex, c.record) << c.line;
+        EXPECT_EQ(compiled.errors, c.errors) << c.line;
+    }
 }
 
 struct VariableCase {

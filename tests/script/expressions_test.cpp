@@ -90,7 +90,7 @@ TEST_F(Expressions, CompilesTokens) {
         {"D999", {0xCB, 0x1F, 0xFF}},
         {"R0", {0xCB, 0x20, 0xFF}},
         {"S999", {0xD2, 0xEF, 0xFF}},
-        {"L999", {0xD6, 0xD7, 0xFF}},
+        {"L99", {0xD3, 0x53, 0xFF}},
         {"G99", {0xD7, 0x3B, 0xFF}},
         {"Q1", {0xD7, 0x3D, 0xFF}},
         {"Q1899", {0xDE, 0xA7, 0xFF}},
@@ -124,7 +124,8 @@ TEST_F(Expressions, OutOfRangeVariablesAreRefusedNotAliased) {
         {"V10000", "変数範囲外 V10000"}, {"B30000", "変数範囲外 B30000"}, {"F10000", "変数範囲外 F10000"},
         {"E1000", "変数範囲外 E1000"},   {"E4999", "変数範囲外 E4999"},   {"G100", "変数範囲外 G100"},
         {"D1000", "変数範囲外 D1000"},   {"R1000", "変数範囲外 R1000"},   {"S1000", "変数範囲外 S1000"},
-        {"L1000", "変数範囲外 L1000"},   {"Q0", "変数範囲外 Q0"},         {"Q1900", "変数範囲外 Q1900"},
+        {"L100", "変数範囲外 L100"},     {"L999", "変数範囲外 L999"},     {"Q0", "変数範囲外 Q0"},
+        {"Q1900", "変数範囲外 Q1900"},
     };
     for (const Case& c : cases) {
         testing_support::ResetScriptMessages();

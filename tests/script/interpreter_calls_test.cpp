@@ -102,6 +102,84 @@ TEST_F(CallTest, JumpFromTheSubScriptEndsIt) {
     EXPECT_EQ(GetScriptSlot(kMainSlot).scriptName, "NEXT");
 }
 
+TEST_F(CallTest, ASubScriptEndingInsideItsBlocksLeavesTheMainDepthAlone) {
+    // Each CALL2 ends inside a block of the sub-script; ten of them must not
+    // push the main script's depth to the limit, where every block is skipped.
+    AddScript("MAIN", {
+                          "@LOOP V1<10",
+                          "{",
+                          "@CALL2 SUB",
+                          "!V1=V1+1",
+                          "}",
+                          "@IF V0=0",
+                          "{",
+                          "!V2=1",
+                          "}",
+                          "@VSYNC",
+                      });
+    AddScript("SUB", {"@IF V0=0", "{", "@END", "}"});
+    Start("MAIN");
+    RunFrame();
+    EXPECT_EQ(V(1), 10);
+    EXPECT_EQ(V(2), 1);
+    EXPECT_EQ(GetCallStack().currentBlockDepth, 0);
+    EXPECT_FALSE(Reported("ブロックネスト"));
+}
+
+TEST_F(CallTest, GoInASubScriptKeepsTheMainScriptsBlocks) {
+    AddScript("MAIN", {"@IF V0=0", "{", "@CALL2 SUB", "!V3=S852+1", "}", "!V4=1", "@VSYNC"});
+    AddScript("SUB", {"@IF V0=0", "{", "@GO OUT", "}", ":OUT", "!V2=S801", "@END"});
+    Start("MAIN");
+    RunFrame();
+    EXPECT_EQ(V(3), 1);
+    EXPECT_EQ(V(4), 1);  // MAIN's own closer did not stop the game
+    EXPECT_FALSE(Reported("ブロックネストエラー"));
+    EXPECT_EQ(GetCallStack().currentBlockDepth, 0);
+}
+
+TEST_F(CallTest, ASubScriptClosesOnlyItsOwnBlocks) {
+    AddScript("MAIN", {"@IF V0=0", "{", "@CALL2 SUB", "}", "!V4=1"});
+    CodeBuilder sub;  // a closer with no opener of its own
+    sub.Record(0, {9, 1, 0, 0});
+    sub.Record(1, {6, 0, 5, 245, 235, 1, 255});  // V5=1
+    sub.Record(2, {31});
+    AddCompiled("SUB", sub.Finish());
+    Start("MAIN");
+    RunUntilStopped();
+    EXPECT_TRUE(Reported("ブロックネストエラー"));
+    EXPECT_EQ(V(5), 0);  // the script stops at the sub-script's closer
+    EXPECT_EQ(V(4), 0);
+}
+
+TEST_F(CallTest, ACallFromASubScriptReturnsAtTheMainScriptsDepth) {
+    AddScript("MAIN", {"@IF V0=0", "{", "@CALL2 SUB", "}", "!V4=1", "@VSYNC"});
+    AddScript("SUB", {"@IF V0=0", "{", "@CALL OTHER", "}"});
+    AddScript("OTHER", {"!V2=1", "@RETURN"});
+    Start("MAIN");
+    RunUntilStopped();
+    EXPECT_EQ(V(2), 1);
+    EXPECT_EQ(V(4), 1);  // back after the CALL2 inside MAIN's one block
+    EXPECT_FALSE(Reported("ブロックネストエラー"));
+    EXPECT_EQ(GetCallStack().currentBlockDepth, 0);
+}
+
+TEST_F(CallTest, AJumpFromOutsideEndsASuspendedSubScript) {
+    // A dropped script and the title after the staff roll both jump the main
+    // slot while a sub-script may be waiting.
+    AddScript("MAIN", {"@IF V0=0", "{", "@CALL2 SUB", "}"});
+    AddScript("SUB", {"@IF V0=0", "{", "@VSYNC", "!V9=1", "}", "@END"});
+    AddScript("OTHER", {"!V2=1", "@VSYNC"});
+    Start("MAIN");
+    RunFrame();
+    ASSERT_EQ(S(es::kCall2Running), 1);
+    ASSERT_EQ(JumpToScriptLabel("OTHER", 0), 0);
+    EXPECT_EQ(S(es::kCall2Running), 0);
+    RunFrame();
+    EXPECT_EQ(V(2), 1);
+    EXPECT_EQ(V(9), 0);
+    EXPECT_EQ(GetCallStack().currentBlockDepth, 0);
+}
+
 TEST_F(CallTest, MissingTargets) {
     struct Case {
         const char* line;

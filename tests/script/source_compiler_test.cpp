@@ -237,6 +237,9 @@ TEST(SourceCompiler, StructuralErrorsAreReportedWithTheirLine) {
         {{"@SELECT", "{", "<a"}, "TEST(0):(COMPILE) 選択肢ブロック { } が閉じていない。"},
         {{"<(V1=1 text"}, "TEST(0):(COMPILE) 選択肢の条件に ) がない"},
         {{"!V10000=1"}, "TEST(0):(COMPILE) 変数範囲外 V10000"},
+        {{"!V1=1", "@IF (V1=1)&(V2=1)"}, "TEST(1):(COMPILE) 式を最後まで読めない: (V1=1)&(V2=1)"},
+        // The second command's offsets could never be filled in.
+        {{"@SELECT", "@SWITCH", "{", "<a", "}"}, "TEST(1):(COMPILE) 選択肢の行がほかの選択肢コマンドと重なる"},
     };
     for (const auto& c : cases) {
         auto compiled = CompileLines(c.lines);
@@ -249,6 +252,41 @@ TEST(SourceCompiler, StructuralErrorsAreReportedWithTheirLine) {
         const auto& last = records.back();
         EXPECT_EQ(std::size_t(last.offset + 3 + (last.hex.size() + 1) / 3 + 1), compiled.code.size());
     }
+}
+
+// Defines that refer to one another double the line at each define line;
+// the expansion stops at the line bound and the line is refused, quickly.
+TEST(SourceCompiler, DefinesThatDoubleALineAreBounded) {
+    // Line k defines #Dk as the values of all earlier defines: 3 * 2^(k-1) - 1
+    // characters, past the line bound at line 16 (and 24 MiB by the end).
+    auto name = [](int k) { return std::string("#D") + char('0' + k / 10) + char('0' + k % 10); };
+    std::vector<std::string> lines = {name(0) + "\tx"};
+    for (int k = 1; k <= 24; ++k) {
+        std::string line = name(k) + "\t";
+        for (int i = 0; i < k; ++i) line += name(i) + "_";
+        lines.push_back(line);
+    }
+    lines.push_back("text " + name(24));
+    auto start = std::chrono::steady_clock::now();
+    auto compiled = CompileLines(lines);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    ASSERT_FALSE(compiled.messages.empty());
+    EXPECT_EQ(compiled.messages[0], "TEST(16):(COMPILE) 展開した行が長すぎる");
+    EXPECT_EQ(compiled.errors, 9);  // lines 16 to 24; the text line names the undefined #D24
+    for (const std::string& text : compiled.strings) EXPECT_LE(text.size(), kMaxLineBytes);
+    EXPECT_EQ(compiled.code.back(), 0);
+}
+
+TEST(SourceCompiler, DefineGrowthOfOneCompilationHasABudget) {
+    std::vector<std::string> lines = {"#BIG\t" + std::string(50000, 'x')};
+    for (int i = 0; i < 60; ++i) lines.push_back("#BIG" + std::to_string(i));
+    auto compiled = CompileLines(lines);
+    std::size_t total = 0;
+    for (const std::string& text : compiled.strings) total += text.size();
+    EXPECT_LE(total, kMaxDefineGrowthBytes + 2 * kMaxLineBytes);
+    EXPECT_GE(compiled.errors, 1);
+    ASSERT_FALSE(compiled.messages.empty());
+    EXPECT_NE(compiled.messages[0].find("展開した行が長すぎる"), std::string::npos);
 }
 
 TEST(SourceCompiler, MoreThanThirtyOptionsAreRefused) {
