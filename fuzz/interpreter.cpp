@@ -11,6 +11,7 @@
 #include "core/script_message.h"
 #include "core/script_variables.h"
 #include "core/skip_state.h"
+#include "engine/capability_registration.h"
 #include "script/desktop_opener.h"
 #include "script/interpreter.h"
 #include "script/script_slot.h"
@@ -39,6 +40,9 @@ int LoadFuzzScript(std::string_view name, int slotIndex) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > static_cast<std::size_t>(kSlotCodeCapacity)) return 0;
     g_code.assign(data, data + size);
+    // The commands reach the driver's resets as in the program.
+    static const bool registered = (RegisterCapabilityEntries(), true);
+    (void)registered;
     SetScriptMessagesQuiet(true);
     ClearRecentScriptMessages();
     SetCompiledScriptLoader(&LoadFuzzScript);
