@@ -222,8 +222,11 @@ int InitializeEngine() {
         SetScreenMode(stored);
     }
 
-    // 12
-    g_state.mediaTempDirectory = kit::GetTempFolder();
+    // 12: the folder is opened through engine paths, so it is kept in
+    // Shift-JIS; one with letters Shift-JIS lacks cannot be named that way,
+    // and the system's own temporary folder takes its place.
+    if (!kit::Utf8ToCp932(kit::GetTempFolder(), g_state.mediaTempDirectory))
+        g_state.mediaTempDirectory = "/tmp";
     if (g_state.mediaTempDirectory.empty() || g_state.mediaTempDirectory.back() != '/')
         g_state.mediaTempDirectory += '/';
 
