@@ -208,7 +208,7 @@ int InitializeEngine() {
     // 10: the safe-mode key brings the next start back in a window.
     if (kit::IsKeyDown(kKeyLeftShift) || kit::IsKeyDown(kKeyRightShift)) {
         configuration.screenMode = kWindowMode;
-        WriteGameRegistryInt("CFG_SCR", kWindowMode);
+        StoreScreenMode(kWindowMode);
         ShowStartupMessage("全画面モードを解除しました。\n全画面で問題が生じる環境では最大化をご利用ください。");
         return Stop();
     }

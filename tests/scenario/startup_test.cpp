@@ -98,6 +98,20 @@ TEST(StartupSequence, SafeModeStoresWindowModeForTheNextStart) {
     EXPECT_EQ(tsuzuri::ReadGameRegistryInt("CFG_SCR", -1), 0);
 }
 
+TEST(StartupSequence, ASafeModeStoreThatFailsIsReported) {
+    GameSources game = SmallGame();
+    game.gameRegistry["CFG_SCR"] = 2;
+    Scenario s;
+    ASSERT_TRUE(s.Build(game));
+    s.HoldKeyAtStart(kKeyRightShift);
+    const std::string config = std::getenv("XDG_CONFIG_HOME");
+    // Once the settings are read, the registry's folder cannot be made.
+    s.beforeStart = [] { ::setenv("XDG_CONFIG_HOME", "/dev/null/config", 1); };
+    EXPECT_FALSE(s.Start());
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    EXPECT_TRUE(s.Reported("CFG_SCR could not be stored in the registry"));
+}
+
 TEST(StartupSequence, TheMediaTemporaryFolderIsAnEnginePath) {
     // The scenarios' own folders are made in the temporary folder too.
     struct RestoreTmpdir {
