@@ -66,15 +66,19 @@ bool NeedsEscape(Field field, unsigned char c, bool first, bool last) {
 
 void AppendEscape(Field field, unsigned char c, bool edge, std::string& out) {
     static const char kHex[] = "0123456789ABCDEF";
-    if (field == Field::Value) {
-        if (c == '\\') return void(out += "\\\\");
-        if (c == '\n') return void(out += "\\n");
-        if (c == '\r') return void(out += "\\r");
-        if (c == ' ' && edge) return void(out += "\\s");
+    if (field == Field::Value && c == '\\') {
+        out += "\\\\";
+    } else if (field == Field::Value && c == '\n') {
+        out += "\\n";
+    } else if (field == Field::Value && c == '\r') {
+        out += "\\r";
+    } else if (field == Field::Value && c == ' ' && edge) {
+        out += "\\s";
+    } else {
+        out += field == Field::Name ? "%" : "\\x";
+        out += kHex[c >> 4];
+        out += kHex[c & 0x0F];
     }
-    out += field == Field::Name ? "%" : "\\x";
-    out += kHex[c >> 4];
-    out += kHex[c & 0x0F];
 }
 
 // Appends UTF-8 text whose ASCII bytes are escaped where needed; first and
