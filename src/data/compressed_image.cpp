@@ -213,9 +213,11 @@ const char* CheckMember(const std::uint8_t* member, std::size_t memberSize, Comp
         return "picture size out of range";
     if (header.payloadSize > memberSize - kCompressedImageHeaderSize) return "payload runs past the member";
     const std::size_t pictureSize = std::size_t{header.width} * header.height * 4;
-    // Run-length data longer than twice the picture cannot come from a sane
-    // encoder; refusing it bounds the memory a member can ask for.
-    if ((header.flags & kCompressedRunLengthFlag) && header.lzOutputSize > 2 * pictureSize + 4096)
+    // The run-length stage reads at most three bytes per picture byte (a run
+    // of one 1-byte element), and its last literal at most 127 bytes past the
+    // picture; longer run-length data could never be read to its end, so
+    // refusing it bounds the memory a member can ask for.
+    if ((header.flags & kCompressedRunLengthFlag) && header.lzOutputSize > 3 * pictureSize + 128)
         return "run-length data too large";
     // No stage can expand its input beyond a fixed ratio (an LZ token of
     // three bytes gives at most 4096, a run of 2 + 4 bytes at most 32768), so

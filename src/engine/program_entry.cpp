@@ -72,7 +72,7 @@ void RunExitSteps() {
     // first so that the desktop is as it was.
     if (GetConfigurationState().screenMode == kFullScreenMode) {
         SetScreenMode(kWindowMode);
-        WriteGameRegistryInt("CFG_SCR", kFullScreenMode);
+        StoreScreenMode(kFullScreenMode);
     }
     // Settings never read are not stored over the player's file.
     if (GetStartupState().systemDataRead) GetSaveEntries().writeSaveFile(0);

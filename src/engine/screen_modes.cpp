@@ -46,12 +46,6 @@ bool ApplyResolution(int width, int height, int bits = 32) {
     return false;
 }
 
-void StoreScreenMode(int mode) {
-    if (!WriteGameRegistryInt("CFG_SCR", mode)) {
-        ReportScriptMessage(kPlainMessage, "CFG_SCR could not be stored in the registry");
-    }
-}
-
 
 // The desktop as the display reports it; a display that reports nothing
 // counts as one of the game's size, so no aspect divides by zero.
@@ -226,6 +220,12 @@ int GetLetterboxFlags() { return g_letterboxFlags; }
 void UpdateLetterboxFlags() {
     const EngineRuntime& rt = GetEngineRuntime();
     g_letterboxFlags = (rt.letterboxX != 0 ? 1 : 0) | (rt.letterboxY != 0 ? 2 : 0);
+}
+
+void StoreScreenMode(int mode) {
+    if (!WriteGameRegistryInt("CFG_SCR", mode)) {
+        ReportScriptMessage(kPlainMessage, "CFG_SCR could not be stored in the registry");
+    }
 }
 
 int SetScreenMode(int mode) {

@@ -46,6 +46,8 @@ void UpdateLetterboxFlags();
 
 // 0 when the mode is set (or was already current), 1 when it was not.
 int SetScreenMode(int mode);
+// Stores a mode in the registry value "CFG_SCR"; a failed write is reported.
+void StoreScreenMode(int mode);
 void LeaveFullScreen();
 // Undoes the maximised mode (desktop bars, graphics mode, scale); leaves
 // ScreenMode as it is.

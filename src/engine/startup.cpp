@@ -210,7 +210,7 @@ int InitializeEngine() {
     // 10: the safe-mode key brings the next start back in a window.
     if (kit::IsKeyDown(kKeyLeftShift) || kit::IsKeyDown(kKeyRightShift)) {
         configuration.screenMode = kWindowMode;
-        WriteGameRegistryInt("CFG_SCR", kWindowMode);
+        StoreScreenMode(kWindowMode);
         ShowStartupMessage("全画面モードを解除しました。\n全画面で問題が生じる環境では最大化をご利用ください。");
         return Stop();
     }
@@ -224,8 +224,11 @@ int InitializeEngine() {
         SetScreenMode(stored);
     }
 
-    // 12
-    g_state.mediaTempDirectory = kit::GetTempFolder();
+    // 12: the folder is opened through engine paths, so it is kept in
+    // Shift-JIS; one with letters Shift-JIS lacks cannot be named that way,
+    // and the system's own temporary folder takes its place.
+    if (!kit::Utf8ToCp932(kit::GetTempFolder(), g_state.mediaTempDirectory))
+        g_state.mediaTempDirectory = "/tmp";
     if (g_state.mediaTempDirectory.empty() || g_state.mediaTempDirectory.back() != '/')
         g_state.mediaTempDirectory += '/';
 

@@ -26,7 +26,7 @@ inline constexpr int kFontCacheNameLength = 120;
 struct StartupState {
     std::string startupDirectory;    // the data folder
     std::string saveDirectory;       // startupDirectory + "\save"
-    std::string mediaTempDirectory;  // the temporary folder with a trailing separator
+    std::string mediaTempDirectory;  // the temporary folder as an engine path, with a trailing separator
     std::uint32_t randomSeed = 0;
     // Set once the player's system data has been read: only then may the
     // exit write it back.

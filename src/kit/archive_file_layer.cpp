@@ -345,10 +345,11 @@ int FindFolderArchiveForPath(std::string_view path, int& archive, std::string& i
         }
     }
     // Walk the folders from the data folder down; the last component is the
-    // file's own name and never an archive.
+    // file's own name and never an archive. The walk starts on the first
+    // character, as a relative path may begin with a double-byte one.
     std::string dataFolder = relative ? std::string() : BuildFullArchivePath(CurrentFolderSjis());
-    for (std::size_t pos = 1; pos < full.size(); pos = NextSjisChar(full, pos)) {
-        if (full[pos] != '/') continue;
+    for (std::size_t pos = 0; pos < full.size(); pos = NextSjisChar(full, pos)) {
+        if (pos == 0 || full[pos] != '/') continue;
         std::string_view folder = std::string_view(full).substr(0, pos);
         if (relative ? OnlyParentSteps(folder) : IsSelfOrAncestor(folder, dataFolder)) continue;
         int n = OpenCachedFolderArchive(ArchiveNameFor(folder), -1);

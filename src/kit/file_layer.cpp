@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "kit/archive_file_layer.h"
 #include "kit/files.h"
 #include "kit/sjis.h"
 
@@ -31,32 +32,10 @@ std::int64_t PlainRead(void* buffer, std::int64_t elementSize, std::int64_t coun
 int PlainEof(std::int64_t h) { return IsRawFileEof(static_cast<int>(h - 1)) ? -1 : 0; }
 int PlainPoll(std::int64_t h) { return TellRawFile(static_cast<int>(h - 1)) < 0 ? -1 : 1; }
 
-// '?' any one character, '*' any run; letters compare without case.
-bool MatchPlainWildcard(std::string_view name, std::string_view pattern) {
-    std::size_t n = 0, p = 0, starP = std::string_view::npos, starN = 0;
-    auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-    while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || up(pattern[p]) == up(name[n]))) {
-            ++n;
-            ++p;
-        } else if (p < pattern.size() && pattern[p] == '*') {
-            starP = p++;
-            starN = n;
-        } else if (starP != std::string_view::npos) {
-            p = starP + 1;
-            n = ++starN;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*') ++p;
-    return p == pattern.size();
-}
-
 struct PlainListing {
     std::string folder;
     std::vector<std::string> names;
-    std::string pattern;
+    std::string pattern;  // upper-cased Shift-JIS
     std::size_t next = 0;
 };
 std::mutex g_listLock;
@@ -66,7 +45,7 @@ std::int64_t g_nextListing = 1;
 bool NextPlainEntry(PlainListing& l, FileLayerEntry& entry) {
     while (l.next < l.names.size()) {
         const std::string& name = l.names[l.next++];
-        if (!MatchPlainWildcard(name, l.pattern)) continue;
+        if (!MatchArchiveWildcard(UpperSjis(name), l.pattern)) continue;
         std::string path = l.folder.empty() ? name : l.folder + "/" + name;
         std::string host = ToHostPath(path);
         struct stat st {};
@@ -88,9 +67,9 @@ std::int64_t PlainFindFirst(std::string_view pattern, FileLayerEntry& entry) {
     auto l = std::make_unique<PlainListing>();
     if (cut != std::string_view::npos) {
         l->folder = std::string(pattern.substr(0, cut));
-        l->pattern = std::string(pattern.substr(cut + 1));
+        l->pattern = UpperSjis(pattern.substr(cut + 1));
     } else {
-        l->pattern = std::string(pattern);
+        l->pattern = UpperSjis(pattern);
     }
     l->names = ListFolder(l->folder.empty() ? "." : l->folder);
     if (!NextPlainEntry(*l, entry)) return -1;

@@ -248,6 +248,10 @@ void SetAtomicWriteFailureForTest(std::int64_t afterBytes) { g_failAfter = after
 
 bool WriteFileAtomic(std::string_view enginePath, const void* data, std::size_t size) {
     std::string host = ToHostPath(enginePath);
+    return !host.empty() && WriteHostFileAtomic(host, data, size);
+}
+
+bool WriteHostFileAtomic(const std::string& host, const void* data, std::size_t size) {
     if (host.empty()) return false;
     std::string tmp = host + ".tmp-XXXXXX";
     int fd = ::mkstemp(tmp.data());

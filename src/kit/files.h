@@ -43,6 +43,8 @@ bool WriteFileAtomic(std::string_view enginePath, const void* data, std::size_t 
 inline bool WriteFileAtomic(std::string_view enginePath, const std::vector<std::uint8_t>& data) {
     return WriteFileAtomic(enginePath, data.data(), data.size());
 }
+// The same for a host path (UTF-8, "/"), which needs no Shift-JIS form.
+bool WriteHostFileAtomic(const std::string& hostPath, const void* data, std::size_t size);
 
 bool FileExists(std::string_view enginePath);
 bool FolderExists(std::string_view enginePath);

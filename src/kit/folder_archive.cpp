@@ -215,9 +215,10 @@ bool FindEntry(FolderArchiveContext& context, std::string_view path, FolderArchi
         if (WalkDirectories(context, path, &name, &failedStart, &failedEnd) != 0) {
             // Only the last component may name the file: a path whose middle
             // component is a file, or that ends in a separator, finds nothing.
+            // "." and ".." never name a file; more dots are a plain name.
             NameChar stop = ReadNameChar(context.codePage, path, failedEnd);
-            haveName = (stop.length == 0 || stop.value == 0) &&
-                       DotCount(context.codePage, path.substr(failedStart, failedEnd - failedStart)) == 0;
+            int dots = DotCount(context.codePage, path.substr(failedStart, failedEnd - failedStart));
+            haveName = (stop.length == 0 || stop.value == 0) && dots != 1 && dots != 2;
         }
     }
     bool found = haveName && ScanDirectory(context, name, false, out);

@@ -28,7 +28,7 @@ struct Channel {
         max = m >> shift;
         // Masks with holes read as their lowest run of bits.
         std::uint32_t run = 0;
-        while ((max >> run) & 1) ++run;
+        while (run < 32 && ((max >> run) & 1)) ++run;
         max = run >= 32 ? 0xFFFFFFFFu : (1u << run) - 1;
     }
     std::uint32_t Get(std::uint32_t pixel, std::uint32_t absent) const {

@@ -110,9 +110,12 @@ void InputOnFileDrop(const std::string& utf8Path) {
 
 void InputOnFocusLost() {
     // Keys and buttons released while another window had the focus would
-    // otherwise stay held.
+    // otherwise stay held; a click or wheel notches not yet read would act
+    // only when the focus comes back.
     g_keys.fill(0);
     g_buttonsHeld = 0;
+    g_buttonsPressed = 0;
+    g_wheel = 0.0;
 }
 
 void ResetInput() {
@@ -186,7 +189,7 @@ int WaitForAnyKey() {
         bool pressed = false, closed = false, exposed = false;
         for (const KitEvent& e : events) {
             DispatchKitEvent(e);
-            if (e.type == KitEvent::Type::Key && e.down) pressed = true;
+            if (e.type == KitEvent::Type::Key && e.down && IsMainWindowActive()) pressed = true;
             if (e.type == KitEvent::Type::Close) closed = true;
             if (e.type == KitEvent::Type::Expose || e.type == KitEvent::Type::Resized) exposed = true;
         }

@@ -1,11 +1,12 @@
 #include "kit/registry.h"
 
-#include <ini.h>
+#include <sys/stat.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
-#include <sys/stat.h>
 
 #include "kit/files.h"
 #include "kit/sjis.h"
@@ -14,12 +15,12 @@ namespace kit {
 
 namespace {
 
-// section (UTF-8) -> name (UTF-8) -> value (UTF-8)
-using IniData = std::map<std::string, std::map<std::string, std::string>>;
+// section -> name -> value, all Shift-JIS as the engine gave them.
+using RegistryData = std::map<std::string, std::map<std::string, std::string>>;
 
 struct Registry {
     bool loaded = false;
-    IniData data;
+    RegistryData data;
 };
 
 Registry& State() {
@@ -43,46 +44,164 @@ std::string ConfigFolder() {
     return base + "/tsuzuri";
 }
 
-// Values are escaped so that leading or trailing blanks, line breaks and
-// comment characters survive the ini form.
-std::string Escape(std::string_view v) {
-    std::string out;
-    for (std::size_t i = 0; i < v.size(); ++i) {
-        char c = v[i];
-        bool edge = i == 0 || i + 1 == v.size();
-        if (c == '\\') out += "\\\\";
-        else if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else if (c == ' ' && edge) out += "\\s";
-        else if ((c == ';' || c == '#') && i == 0) out += c == ';' ? "\\x3B" : "\\x23";
-        else out += c;
+// ---- The file's text form ----
+//
+// Names and values are written in UTF-8 so that a player can read them.
+// What cannot be written as it is gets an escape: in names "%" and two hex
+// digits, in values a backslash (\\ \n \r \s for an edge blank, \xHH). That
+// covers the characters the file's syntax uses, blanks at the edges (the
+// reader trims them), control characters, and bytes that have no UTF-8 form
+// converting back to the same Shift-JIS bytes, so every name and value comes
+// back byte for byte.
+
+enum class Field { Name, Value };
+
+bool NeedsEscape(Field field, unsigned char c, bool first, bool last) {
+    if (c < 0x20 || c == 0x7F) return true;
+    if ((c == ' ' || c == '\t') && (first || last)) return true;
+    if ((c == ';' || c == '#') && first) return true;
+    if (field == Field::Name) return c == '%' || c == '[' || c == ']' || c == '=';
+    return c == '\\';
+}
+
+void AppendEscape(Field field, unsigned char c, bool edge, std::string& out) {
+    static const char kHex[] = "0123456789ABCDEF";
+    if (field == Field::Value && c == '\\') {
+        out += "\\\\";
+    } else if (field == Field::Value && c == '\n') {
+        out += "\\n";
+    } else if (field == Field::Value && c == '\r') {
+        out += "\\r";
+    } else if (field == Field::Value && c == ' ' && edge) {
+        out += "\\s";
+    } else {
+        out += field == Field::Name ? "%" : "\\x";
+        out += kHex[c >> 4];
+        out += kHex[c & 0x0F];
+    }
+}
+
+// Appends UTF-8 text whose ASCII bytes are escaped where needed; first and
+// last tell whether the text starts and ends the field.
+void AppendUtf8(Field field, std::string_view utf8, bool first, bool last, std::string& out) {
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        auto c = static_cast<unsigned char>(utf8[i]);
+        bool atStart = first && i == 0, atEnd = last && i + 1 == utf8.size();
+        if (c < 0x80 && NeedsEscape(field, c, atStart, atEnd))
+            AppendEscape(field, c, atStart || atEnd, out);
+        else
+            out += utf8[i];
+    }
+}
+
+// The UTF-8 form of a character that converts back to the same bytes.
+bool ExactUtf8(std::string_view sjis, std::string& utf8) {
+    std::string back;
+    return Cp932ToUtf8(sjis, utf8) && Utf8ToCp932(utf8, back) && back == sjis;
+}
+
+std::string ToFileText(Field field, std::string_view sjis) {
+    std::string out, utf8;
+    // Nearly every text is ASCII or converts whole; only one that does not
+    // is walked character by character.
+    bool ascii = true;
+    for (char c : sjis) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii || ExactUtf8(sjis, utf8)) {
+        AppendUtf8(field, ascii ? sjis : std::string_view(utf8), true, true, out);
+        return out;
+    }
+    for (std::size_t i = 0; i < sjis.size(); i = NextSjisChar(sjis, i)) {
+        std::string_view ch = sjis.substr(i, SjisCharLength(sjis, i));
+        bool first = i == 0, last = i + ch.size() == sjis.size();
+        if (static_cast<unsigned char>(ch[0]) < 0x80)
+            AppendUtf8(field, ch, first, last, out);
+        else if (ExactUtf8(ch, utf8))
+            AppendUtf8(field, utf8, first, last, out);
+        else
+            for (char b : ch) AppendEscape(field, static_cast<unsigned char>(b), false, out);
     }
     return out;
 }
 
-std::string Unescape(std::string_view v) {
-    std::string out;
-    for (std::size_t i = 0; i < v.size(); ++i) {
-        if (v[i] != '\\' || i + 1 == v.size()) {
-            out += v[i];
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// Reads a field back into Shift-JIS; false when its UTF-8 is not valid or
+// has no Shift-JIS form (a hand-edited file, say).
+bool FromFileText(Field field, std::string_view text, std::string& sjis) {
+    sjis.clear();
+    std::string run, converted;
+    auto flush = [&] {
+        if (run.empty()) return true;
+        if (!Utf8ToCp932(run, converted)) return false;
+        sjis += converted;
+        run.clear();
+        return true;
+    };
+    auto hexByte = [&](std::size_t at, char& byte) {
+        if (at + 2 > text.size()) return false;
+        int hi = HexDigit(text[at]), lo = HexDigit(text[at + 1]);
+        if (hi < 0 || lo < 0) return false;
+        byte = static_cast<char>(hi << 4 | lo);
+        return true;
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i], byte = 0;
+        if (field == Field::Name && c == '%' && hexByte(i + 1, byte)) {
+            if (!flush()) return false;
+            sjis += byte;
+            i += 2;
+        } else if (field == Field::Value && c == '\\' && i + 1 < text.size()) {
+            if (!flush()) return false;
+            char n = text[++i];
+            if (n == 'n') sjis += '\n';
+            else if (n == 'r') sjis += '\r';
+            else if (n == 's') sjis += ' ';
+            else if (n == 'x' && hexByte(i + 1, byte)) {
+                sjis += byte;
+                i += 2;
+            } else sjis += n;
+        } else {
+            run += c;
+        }
+    }
+    return flush();
+}
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+// "[section]" lines, "name=value" lines, and ";" or "#" comments. Lines that
+// cannot be read are passed over, so one damaged line costs only itself.
+void Parse(std::string_view text, RegistryData& data) {
+    std::map<std::string, std::string>* values = nullptr;
+    std::string section, name, value;
+    while (!text.empty()) {
+        std::size_t end = text.find('\n');
+        std::string_view line = Trim(text.substr(0, end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+        if (line[0] == '[') {
+            std::size_t close = line.rfind(']');
+            values = nullptr;
+            if (close != 0 && close != std::string_view::npos &&
+                FromFileText(Field::Name, line.substr(1, close - 1), section))
+                values = &data[section];
             continue;
         }
-        char n = v[++i];
-        if (n == 'n') out += '\n';
-        else if (n == 'r') out += '\r';
-        else if (n == 's') out += ' ';
-        else if (n == 'x' && i + 2 < v.size()) {
-            out += static_cast<char>(std::strtol(std::string(v.substr(i + 1, 2)).c_str(), nullptr, 16));
-            i += 2;
-        } else out += n;
+        std::size_t eq = line.find('=');
+        if (!values || eq == std::string_view::npos) continue;
+        if (FromFileText(Field::Name, Trim(line.substr(0, eq)), name) &&
+            FromFileText(Field::Value, Trim(line.substr(eq + 1)), value))
+            (*values)[name] = value;
     }
-    return out;
-}
-
-int Handler(void* user, const char* section, const char* name, const char* value) {
-    auto* data = static_cast<IniData*>(user);
-    (*data)[section][name] = Unescape(value ? value : "");
-    return 1;
 }
 
 void EnsureLoaded() {
@@ -90,24 +209,21 @@ void EnsureLoaded() {
     if (r.loaded) return;
     r.loaded = true;
     r.data.clear();
-    // Our own values may be long and carry ';', so no inline comments and no
-    // fixed line limit.
-    ini_allow_inline_comments = false;
-    ini_use_stack = false;
-    ini_allow_realloc = true;
-    ini_max_line = 1 << 16;
-    std::string path = GetRegistryFilePath();
-    FILE* f = std::fopen(path.c_str(), "rb");
+    FILE* f = std::fopen(GetRegistryFilePath().c_str(), "rb");
     if (!f) return;
-    ini_parse_file(f, Handler, &r.data);
+    std::string text;
+    char buf[8192];
+    while (std::size_t n = std::fread(buf, 1, sizeof buf, f)) text.append(buf, n);
     std::fclose(f);
+    Parse(text, r.data);
 }
 
 bool Save() {
     std::string text;
     for (auto& [section, values] : State().data) {
-        text += "[" + section + "]\n";
-        for (auto& [name, value] : values) text += name + "=" + Escape(value) + "\n";
+        text += "[" + ToFileText(Field::Name, section) + "]\n";
+        for (auto& [name, value] : values)
+            text += ToFileText(Field::Name, name) + "=" + ToFileText(Field::Value, value) + "\n";
         text += "\n";
     }
     std::string folder = ConfigFolder();
@@ -115,28 +231,22 @@ bool Save() {
     for (std::size_t i = 1; i <= folder.size(); ++i) {
         if (i == folder.size() || folder[i] == '/') ::mkdir(folder.substr(0, i).c_str(), 0755);
     }
-    std::string sjisPath;
-    // The registry path is a host path; pass it through the engine-path
-    // conversion only when it is representable, which a UTF-8 home folder
-    // outside code page 932 might not be.
-    if (!Utf8ToCp932(GetRegistryFilePath(), sjisPath)) return false;
-    return WriteFileAtomic(sjisPath, text.data(), text.size());
+    // A host path, written as it is: it need not have a Shift-JIS form.
+    return WriteHostFileAtomic(GetRegistryFilePath(), text.data(), text.size());
 }
 
-bool SectionName(std::string_view key, std::string_view section, std::string& out) {
-    std::string k, s;
-    if (!Cp932ToUtf8(key, k) || !Cp932ToUtf8(section, s)) return false;
-    out = k + "\\" + s;
-    return true;
+std::string SectionName(std::string_view key, std::string_view section) {
+    std::string out(key);
+    out += '\\';
+    out += section;
+    return out;
 }
 
 const std::string* Find(std::string_view key, std::string_view section, std::string_view name) {
-    std::string sec, n;
-    if (!SectionName(key, section, sec) || !Cp932ToUtf8(name, n)) return nullptr;
     EnsureLoaded();
-    auto s = State().data.find(sec);
+    auto s = State().data.find(SectionName(key, section));
     if (s == State().data.end()) return nullptr;
-    auto v = s->second.find(n);
+    auto v = s->second.find(std::string(name));
     return v == s->second.end() ? nullptr : &v->second;
 }
 
@@ -153,9 +263,7 @@ std::string ReadRegistryText(std::string_view key, std::string_view section, std
                              std::string_view defaultValue) {
     std::lock_guard lock(Lock());
     const std::string* v = Find(key, section, name);
-    std::string out;
-    if (!v || !Utf8ToCp932(*v, out)) return std::string(defaultValue);
-    return out;
+    return v ? *v : std::string(defaultValue);
 }
 
 int ReadRegistryInt(std::string_view key, std::string_view section, std::string_view name, int defaultValue) {
@@ -164,25 +272,25 @@ int ReadRegistryInt(std::string_view key, std::string_view section, std::string_
     if (!v || v->empty()) return defaultValue;
     char* end = nullptr;
     long long n = std::strtoll(v->c_str(), &end, 10);
-    if (*end != '\0' || n < INT32_MIN || n > INT32_MAX) return defaultValue;
+    if (end != v->c_str() + v->size() || n < INT32_MIN || n > INT32_MAX) return defaultValue;
     return static_cast<int>(n);
 }
 
 bool WriteRegistryText(std::string_view key, std::string_view section, std::string_view name,
                        std::string_view value) {
     std::lock_guard lock(Lock());
-    std::string sec, n, v;
-    if (!SectionName(key, section, sec) || !Cp932ToUtf8(name, n) || !Cp932ToUtf8(value, v)) return false;
     EnsureLoaded();
-    std::string old;
-    auto& values = State().data[sec];
+    const std::string sectionName = SectionName(key, section);
+    std::string n(name), old;
+    auto& values = State().data[sectionName];
     bool had = values.count(n) != 0;
     if (had) old = values[n];
-    values[n] = v;
+    values[n] = std::string(value);
     if (Save()) return true;
     // Keep memory and file in agreement when the write failed.
     if (had) values[n] = old;
     else values.erase(n);
+    if (values.empty()) State().data.erase(sectionName);
     return false;
 }
 

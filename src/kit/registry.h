@@ -1,7 +1,9 @@
 // Stand-in for the user's registry: an ini file under
 // $XDG_CONFIG_HOME/tsuzuri/registry.ini, one section per key and section pair
 // ("Software\Fenwater" and "TARN" become [Software\Fenwater\TARN]). Names and
-// values are Shift-JIS at the interface and UTF-8 in the file.
+// values are Shift-JIS at the interface and UTF-8 in the file, escaped where
+// the file's syntax or UTF-8 cannot hold them, so any name and value of any
+// length comes back byte for byte.
 #pragma once
 
 #include <string>

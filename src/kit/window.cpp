@@ -160,6 +160,9 @@ void DispatchKitEvent(const KitEvent& e) {
     switch (e.type) {
     case T::MouseMove:
     case T::MouseButton: {
+        // Buttons, the wheel and keys that reach an inactive window are not
+        // seen: kept, they would act only when the focus comes back.
+        if (e.type == T::MouseButton && !g_active) break;
         bool taken = WindowMenuOnMouse(e);
         int bx = 0, by = 0;
         WindowToBackBuffer(g_layout, e.x, e.y, &bx, &by);
@@ -167,8 +170,11 @@ void DispatchKitEvent(const KitEvent& e) {
         if (e.type == T::MouseButton && !taken) InputOnMouseButton(e.button, e.down);
         break;
     }
-    case T::MouseWheel: InputOnWheel(e.wheel); break;
+    case T::MouseWheel:
+        if (g_active) InputOnWheel(e.wheel);
+        break;
     case T::Key:
+        if (!g_active) break;
         InputOnKey(e.keyCode, e.down);
         if (e.down) TextInputOnKey(e.keyCode);
         break;

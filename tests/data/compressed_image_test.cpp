@@ -96,6 +96,64 @@ TEST(CompressedImage, LongMatchLengthsByTheirCodeByte) {
     }
 }
 
+// LZ data that stores bytes as they are: literal runs of up to 40 bytes
+// (a decision bit 1 each), single literals for a rest below 9.
+ByteList StoredLz(const ByteList& data) {
+    ByteList out;
+    std::size_t decision = 0;
+    int bits = 8;
+    auto token = [&](bool set) {
+        if (bits == 8) {
+            decision = out.size();
+            out.push_back(0);
+            bits = 0;
+        }
+        if (set) out[decision] |= static_cast<std::uint8_t>(0x80 >> bits);
+        ++bits;
+    };
+    std::size_t pos = 0;
+    while (pos < data.size()) {
+        const std::size_t length = std::min<std::size_t>(40, data.size() - pos);
+        if (length >= 9) {
+            token(true);
+            out.push_back(static_cast<std::uint8_t>(((length - 9) << 2) | 3));
+        } else {
+            token(false);
+        }
+        const std::size_t stored = length >= 9 ? length : 1;
+        out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(pos),
+                   data.begin() + static_cast<std::ptrdiff_t>(pos + stored));
+        pos += stored;
+    }
+    return out;
+}
+
+TEST(CompressedImage, RunLengthDataAsLongAsTheFormatAllowsDecodes) {
+    // 64 x 32 pixels, every byte different from its neighbour.
+    const int width = 64, height = 32;
+    ByteList pixels(std::size_t{width} * height * 4);
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * 7 + i / 256);
+    struct Case {
+        const char* what;
+        bool lastAsLongLiteral;
+    };
+    for (const Case& c : {Case{"every byte a run of one", false},
+                          Case{"and the last byte a literal of 128 that overshoots the picture", true}}) {
+        // Three bytes of run-length data for each byte of the picture.
+        ByteList runs;
+        const std::size_t asRuns = c.lastAsLongLiteral ? pixels.size() - 1 : pixels.size();
+        for (std::size_t i = 0; i < asRuns; ++i) runs.insert(runs.end(), {0x80, 0x00, pixels[i]});
+        if (c.lastAsLongLiteral) {
+            runs.push_back(0x7F);
+            runs.push_back(pixels.back());
+            runs.insert(runs.end(), 127, 0xEE);
+        }
+        const ByteList member =
+            MemberBytes(0x40, width, height, StoredLz(runs), static_cast<std::uint32_t>(runs.size()));
+        EXPECT_EQ(Decode(member), pixels) << c.what;
+    }
+}
+
 TEST(CompressedImage, DeltaOfAFirstPixelAndZerosRepeatsThatPixel) {
     ByteList stored(4 * 50, 0);
     stored[0] = 9, stored[1] = 8, stored[2] = 7, stored[3] = 255;

@@ -172,6 +172,53 @@ TEST_F(InputPoll, AnInactiveWindowTakesNoInputButADroppedScript) {
     EXPECT_EQ(kit::GetDroppedFileCount(), 0);  // the other name is forgotten
 }
 
+TEST_F(InputPoll, InputFromBeforeOrDuringAFocusLossDoesNotActWhenTheFocusReturns) {
+    struct Case {
+        const char* what;
+        void (*events)();
+    };
+    const Case cases[] = {
+        {"a click made just before the focus went",
+         [] {
+             Button(100, 100, 1, true);
+             Button(100, 100, 1, false);
+             kit::HeadlessPushFocus(false);
+         }},
+        {"wheel notches made just before the focus went",
+         [] {
+             kit::HeadlessPushWheel(-1.0);
+             kit::HeadlessPushFocus(false);
+         }},
+        {"a click while inactive",
+         [] {
+             kit::HeadlessPushFocus(false);
+             Button(100, 100, 1, true);
+             Button(100, 100, 1, false);
+         }},
+        {"wheel notches while inactive",
+         [] {
+             kit::HeadlessPushFocus(false);
+             kit::HeadlessPushWheel(-1.0);
+         }},
+        {"a key pressed while inactive",
+         [] {
+             kit::HeadlessPushFocus(false);
+             Key(scan_code::kEnter, true);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        c.events();
+        EXPECT_EQ(Poll(), 0);
+        kit::HeadlessPushFocus(true);
+        EXPECT_EQ(Poll(), 0);
+        // The message wait is still there for the player's next click.
+        EXPECT_EQ(GetModeWords().scriptWaitState, kWaitClickClears);
+        EXPECT_EQ(ActionCalls(), "");
+    }
+}
+
 TEST_F(InputPoll, ADroppedScriptKeepsItsJapaneseName) {
     kit::HeadlessPushFileDrop("/home/dev/はじまり.v1.txt");
     EXPECT_EQ(Poll(), 1);

@@ -146,6 +146,23 @@ TEST_F(ProgramEntry, QuittingFromFullScreenComesBackInFullScreen) {
     EXPECT_EQ(kit::ReadRegistryInt("Software\\Tsuzuri\\Entry", "SEC", "CFG_SCR", -1), 1);
 }
 
+TEST_F(ProgramEntry, ScreenModeStoresThatFailAreReported) {
+    ASSERT_TRUE(kit::WriteRegistryInt("Software\\Tsuzuri\\Entry", "SEC", "CFG_SCR", 1));
+    const std::string config = std::getenv("XDG_CONFIG_HOME");
+    // Once the settings are read, the registry's folder cannot be made.
+    GetSystemMenuEntries().buildWindowMenuBar = [](int) { setenv("XDG_CONFIG_HOME", "/dev/null/config", 1); };
+    ClearRecentScriptMessages();
+    kit::HeadlessPushClose();
+    WinMain("");
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    // Full screen at start, the window at exit, and full screen kept for the
+    // next start: each store fails and each says so.
+    int failures = 0;
+    for (const ScriptMessage& m : GetRecentScriptMessages())
+        failures += m.text == "CFG_SCR could not be stored in the registry" ? 1 : 0;
+    EXPECT_EQ(failures, 3);
+}
+
 TEST_F(ProgramEntry, AnExceptionIsShownAndTheEntryReturns) {
     GetSystemMenuEntries().buildWindowMenuBar = [](int) { throw std::runtime_error("menu broke"); };
     testing::internal::CaptureStderr();

@@ -340,11 +340,14 @@ TEST_F(ArchiveFileLayer, ServesArchivesWhenTheHostPathHasNoShiftJisForm) {
         std::vector<std::uint8_t> image;
         ASSERT_TRUE(tsuzuri::writers::BuildFolderArchive({{"a.ogg", Bytes(game.voice)}}, options, image));
         temp_.write(game.folder + "/tn_cv.trn", std::string(image.begin(), image.end()));
+        // "亜" is 88 9F: its second byte could also start a character.
+        temp_.write(game.folder + "/亜.trn", std::string(image.begin(), image.end()));
         temp_.write(game.folder + "/plain.txt", game.voice);
     }
     for (const Game& game : games) {
         ASSERT_EQ(::chdir(temp_.file(game.folder).c_str()), 0);
         EXPECT_EQ(ReadAll("tn_cv\\a.ogg"), game.voice) << game.folder;
+        EXPECT_EQ(ReadAll(kit::Sj("亜\\a.ogg")), game.voice) << game.folder;
         EXPECT_EQ(ReadAll("TN_CV/A.OGG"), game.voice) << game.folder;
         EXPECT_EQ(ReadAll("./x/../tn_cv/a.ogg"), game.voice) << game.folder;
         EXPECT_EQ(ReadAll("plain.txt"), game.voice) << game.folder;

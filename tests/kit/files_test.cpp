@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "kit/file_layer.h"
@@ -105,4 +106,28 @@ TEST(FileLayer, PlainHooksReadAndList) {
     EXPECT_EQ(FileLayerRead(h, &c, 1), 1);
     EXPECT_EQ(FileLayerTell(h), 1);
     FileLayerClose(h);
+}
+
+TEST(FileLayer, PlainListingsMatchByShiftJisCharacter) {
+    TempFolder dir;
+    // "ヂ" is 83 61: upper-casing its second byte byte by byte makes it "ア".
+    for (const char* name : {"ア.png", "ヂ.png", "ab.png", "表示.png"}) dir.write(std::string("pics/") + name, "x");
+    struct Case {
+        const char* pattern;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"?.png", {"ア.png", "ヂ.png"}},
+        {"ア*", {"ア.png"}},
+        {"ヂ.PNG", {"ヂ.png"}},
+        {"A?.PNG", {"ab.png"}},
+        {"??.png", {"ab.png", "表示.png"}},
+        {"*示.png", {"表示.png"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> names;
+        for (const FileLayerEntry& e : FileLayerList(Sj(dir.path() + "/pics/" + c.pattern)))
+            names.push_back(Cp932ToUtf8Lossy(e.name));
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, c.names) << c.pattern;
+    }
 }

@@ -415,6 +415,8 @@ TEST(FolderArchiveLookup, FindsByPathWithoutRegardToLetterCase) {
     std::vector<FolderArchiveItem> items = {
         {"ABCD", Bytes("four")},      {"abcde", Bytes("five")},       {"Sub/Inner.bin", Bytes("inner")},
         {tsu + ".txt", Bytes("tsu")}, {hyo + "/x.bin", Bytes("hyo")},
+        // Only "." and ".." are special: more dots make a plain name.
+        {"...", Bytes("dots")},       {"Sub/....", Bytes("inner dots")}, {"..../y.bin", Bytes("dots folder")},
     };
     for (int version : {1, 5, 6}) {
         FolderArchiveWriteOptions options;
@@ -442,6 +444,12 @@ TEST(FolderArchiveLookup, FindsByPathWithoutRegardToLetterCase) {
             {tsu + ".TXT", "tsu"},
             {notTsu + ".txt", nullptr},
             {hyo + "\\X.BIN", "hyo"},
+            {"...", "dots"},
+            {"/...", "dots"},
+            {"sub/....", "inner dots"},
+            {"sub/../sub/....", "inner dots"},
+            {"..../Y.BIN", "dots folder"},
+            {"sub/...", nullptr},
         };
         for (const Case& c : cases) {
             ArchivedMember m;

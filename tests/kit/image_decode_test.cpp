@@ -236,6 +236,18 @@ std::vector<Fixture> LosslessFixtures() {
         Le16(px, 0x07FF);
         f.push_back({"bmp16_565", Bmp(2, 1, 16, 3, {}, px, masks), 2, 1, kit::SoftImageFormat::Xrgb, {0xFFFF0000u, 0xFF00FFFFu}});
     }
+    {
+        // A mask of all 32 bits: the whole pixel is the red channel.
+        Bytes masks;
+        Le32(masks, 0xFFFFFFFF);
+        Le32(masks, 0);
+        Le32(masks, 0);
+        Bytes px;
+        Le32(px, 0xFFFFFFFF);
+        Le32(px, 0x80000000);
+        f.push_back({"bmp32_full_mask", Bmp(2, 1, 32, 3, {}, px, masks), 2, 1, kit::SoftImageFormat::Xrgb,
+                     {0xFFFF0000u, 0xFF800000u}});
+    }
     // RLE8 (bottom row first): a run of three 1s, end of line, a padded
     // literal 0 1 0, end of picture.
     f.push_back({"bmp_rle8", Bmp(3, 2, 8, 1, {0, 0, 0, 0, 9, 9, 9, 0}, {3, 1, 0, 0, 0, 3, 0, 1, 0, 0, 0, 1}), 3, 2,

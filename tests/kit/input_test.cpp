@@ -183,6 +183,21 @@ TEST_F(Input, SetMousePositionMovesThePointerOverThatPixel) {
 }
 
 TEST_F(Input, WaitForAnyKeyEndsOnAKeyOrWhenTheWindowCloses) {
+    // A key pressed while another window has the focus is not seen.
+    HeadlessPushFocus(false);
+    HeadlessPushKey(0x39, true);
+    HeadlessPushKey(0x39, false);
+    HeadlessPushFrameBreak();
+    HeadlessPushFocus(true);
+    HeadlessPushFrameBreak();
+    HeadlessPushKey(0x1C, true);
+    HeadlessPushFrameBreak();
+    HeadlessPushMouseMove(2, 2);
+    EXPECT_EQ(WaitForAnyKey(), 0);
+    EXPECT_EQ(HeadlessPendingEventCount(), 1u);  // it ended at Enter
+    EXPECT_EQ(IsKeyDown(0x39), 0);
+    PumpWindowMessages();
+
     HeadlessPushMouseButton(1, 1, 1, true);
     HeadlessPushKey(0x39, true);
     HeadlessPushKey(0x39, false);

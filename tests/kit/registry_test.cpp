@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "kit/sjis.h"
 #include "support/temp_folder.h"
 
@@ -29,4 +31,53 @@ TEST(Registry, ValuesSurviveTheFileSeparatelyPerSection) {
     EXPECT_EQ(ReadRegistryInt("Software\\Game", "SEC", "CFG_SCR", 0), -2);
     EXPECT_EQ(ReadRegistryInt("Software\\Game", "OTHER", "CFG_SCR", 0), 5);
     EXPECT_NE(dir.read("config/tsuzuri/registry.ini").find("[Software\\Game\\SEC]"), std::string::npos);
+}
+
+TEST(Registry, AnyNameTheConfigurationCanHoldSurvivesARestartByteForByte) {
+    // "ゼソゾ" are 83 5B, 83 5C, 83 5D: trail bytes "[", "\" and "]".
+    const std::string title = Sj("ゼソゾの長い長いゲームの題名だ");  // 30 bytes
+    const std::string caption = Sj("夏の終わりに見上げた空の色を、僕はまだ覚えている");
+    struct Case {
+        const char* what;
+        std::string key, section, name, value;
+    } cases[] = {
+        {"a long Japanese title and caption", "Software\\" + title, caption, "CFG_SCR", "1"},
+        {"the demo's", "Software\\" + Sj("綴りデモ・体験版"), Sj("綴り　～はじまりの物語～　体験版"), "NAME1",
+         Sj("名前")},
+        {"brackets and the file's own characters", "Software\\[Key]=x", "]sec[;#%41", "[a]=b", "=[v]"},
+        {"blanks and comment marks at the edges", "Software\\ k ", " s ", ";name ", " ;v\t"},
+        {"control characters", "Software\\a\nb", "c\rd", "e\tf", "g\nh\x01"},
+        {"bytes without a character", "Software\\\x85\x40\xFF", "\x80\xA0", "x\x83", "\xFD\x83"},
+        {"a code with a twin that converts back to the other", "Software\\\xFA\x54", "\xEE\xF9", "\xFA\x55",
+         "\xED\x40"},
+        {"half-width katakana", "Software\\\xB1\xB2", "\xDF", "\xB3", "\xB4"},
+    };
+    TempFolder dir;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(WriteRegistryText(c.key, c.section, c.name, c.value)) << c.what;
+        ASSERT_TRUE(WriteRegistryInt(c.key, c.section, "LATEST_SAVE", 12)) << c.what;
+    }
+    ReloadRegistry();  // as after a restart: only the file is left
+    for (const Case& c : cases) {
+        EXPECT_EQ(ReadRegistryText(c.key, c.section, c.name, "default"), c.value) << c.what;
+        EXPECT_EQ(ReadRegistryInt(c.key, c.section, "LATEST_SAVE", 0), 12) << c.what;
+    }
+    // Still a file a player can read.
+    const std::string file = dir.read("config/tsuzuri/registry.ini");
+    EXPECT_NE(file.find("[Software\\綴りデモ・体験版\\綴り　～はじまりの物語～　体験版]"), std::string::npos) << file;
+    EXPECT_NE(file.find("NAME1=名前\n"), std::string::npos);
+}
+
+TEST(Registry, AConfigFolderWithoutAShiftJisNameStillStores) {
+    TempFolder dir;
+    const std::string home = dir.path() + "/José/.config";
+    std::string sjis;
+    ASSERT_FALSE(Utf8ToCp932(home, sjis));
+    ::setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+    ReloadRegistry();
+    ASSERT_TRUE(WriteRegistryInt("Software\\Game", "SEC", "CFG_SCR", 2));
+    ReloadRegistry();
+    EXPECT_EQ(ReadRegistryInt("Software\\Game", "SEC", "CFG_SCR", 0), 2);
+    EXPECT_EQ(GetRegistryFilePath(), home + "/tsuzuri/registry.ini");
+    EXPECT_NE(dir.read("José/.config/tsuzuri/registry.ini").find("CFG_SCR=2"), std::string::npos);
 }

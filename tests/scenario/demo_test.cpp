@@ -6,7 +6,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "data/configuration.h"
 #include "data/set_definitions.h"
+#include "engine/screen_modes.h"
+#include "kit/registry.h"
 #include "support/scenario.h"
 
 namespace {
@@ -55,6 +58,17 @@ TEST(DemoGame, StartsRunsItsStartScriptAndWaitsForThePlayer) {
     s.RunFrames(10);
     EXPECT_EQ(s.V(2), 1);  // the title counts the clicks
     EXPECT_EQ(s.SceneMode(), 1);
+}
+
+TEST(DemoGame, ItsSettingsSurviveARestart) {
+    Scenario s;
+    ASSERT_TRUE(s.Build(DemoSources()));
+    ASSERT_TRUE(s.Start()) << s.StartupMessage();
+    ASSERT_EQ(tsuzuri::SetScreenMode(tsuzuri::kMaximizedMode), 0);
+    s.Stop();
+    kit::ReloadRegistry();  // a new run knows only the file
+    ASSERT_TRUE(s.Start()) << s.StartupMessage();
+    EXPECT_EQ(tsuzuri::GetConfigurationState().screenMode, tsuzuri::kMaximizedMode);
 }
 
 }  // namespace

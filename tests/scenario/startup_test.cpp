@@ -2,6 +2,8 @@
 // random seed, the system data and font steps, and the set definitions.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "data/set_definitions.h"
 #include "engine/startup.h"
 #include "kit/clock.h"
+#include "kit/files.h"
 #include "kit/headless.h"
 #include "kit/registry.h"
 #include "kit/sjis.h"
@@ -93,6 +96,48 @@ TEST(StartupSequence, SafeModeStoresWindowModeForTheNextStart) {
     EXPECT_FALSE(s.Start());
     EXPECT_EQ(tsuzuri::GetConfigurationState().screenMode, 0);
     EXPECT_EQ(tsuzuri::ReadGameRegistryInt("CFG_SCR", -1), 0);
+}
+
+TEST(StartupSequence, ASafeModeStoreThatFailsIsReported) {
+    GameSources game = SmallGame();
+    game.gameRegistry["CFG_SCR"] = 2;
+    Scenario s;
+    ASSERT_TRUE(s.Build(game));
+    s.HoldKeyAtStart(kKeyRightShift);
+    const std::string config = std::getenv("XDG_CONFIG_HOME");
+    // Once the settings are read, the registry's folder cannot be made.
+    s.beforeStart = [] { ::setenv("XDG_CONFIG_HOME", "/dev/null/config", 1); };
+    EXPECT_FALSE(s.Start());
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    EXPECT_TRUE(s.Reported("CFG_SCR could not be stored in the registry"));
+}
+
+TEST(StartupSequence, TheMediaTemporaryFolderIsAnEnginePath) {
+    // The scenarios' own folders are made in the temporary folder too.
+    struct RestoreTmpdir {
+        const char* old = std::getenv("TMPDIR");
+        std::string value = old ? old : "";
+        void Now() const { old ? ::setenv("TMPDIR", value.c_str(), 1) : ::unsetenv("TMPDIR"); }
+        ~RestoreTmpdir() { Now(); }
+    } restore;
+    struct Case {
+        const char* folder;
+        bool hasShiftJisForm;  // else the system's folder stands in
+    } cases[] = {{"一時/テンプ", true}, {"José", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        Scenario s;
+        ASSERT_TRUE(s.Build(SmallGame()));
+        const std::string host = s.GameFolder() + "/" + c.folder;
+        std::filesystem::create_directories(host);
+        ::setenv("TMPDIR", host.c_str(), 1);
+        const bool started = s.Start();
+        restore.Now();
+        ASSERT_TRUE(started);
+        const std::string& temp = tsuzuri::GetStartupState().mediaTempDirectory;
+        EXPECT_EQ(temp, c.hasShiftJisForm ? kit::Sj(host + "/") : std::string("/tmp/"));
+        EXPECT_TRUE(kit::FolderExists(temp));
+    }
 }
 
 TEST(StartupSequence, TheStoredScreenModeIsSetFromTheWindow) {
