@@ -13,6 +13,7 @@
 #include "kit/files.h"
 #include "kit/sjis.h"
 #include "kit/soft_image.h"
+#include "presentation/soft_image_helpers.h"
 #include "script/build_tool.h"
 #include "script/script_message_format.h"
 #include "script/set_definition_expansion.h"
@@ -56,27 +57,6 @@ bool SaveBitmap(std::string_view path, int image) {
     if (SaveSoftImageAsBitmap(path, image)) return true;
     ++g_unwritten;
     return false;
-}
-
-// The composite of the soft-image helpers: each colour byte becomes
-// ((255 - a) x old + a x new) >> 8, the destination's alpha stays, clipped.
-int BlendPicture(int destination, int x, int y, int source) {
-    kit::SoftImageView d = kit::GetSoftImageView(destination);
-    kit::SoftImageView s = kit::GetSoftImageView(source);
-    if (!d.bytes || !s.bytes || d.bytesPerPixel != 4 || s.bytesPerPixel != 4) return 1;
-    for (int sy = 0; sy < s.height; ++sy) {
-        int dy = y + sy;
-        if (dy < 0 || dy >= d.height) continue;
-        for (int sx = 0; sx < s.width; ++sx) {
-            int dx = x + sx;
-            if (dx < 0 || dx >= d.width) continue;
-            const std::uint8_t* sp = s.bytes + sy * s.pitch + sx * 4;
-            std::uint8_t* dp = d.bytes + dy * d.pitch + dx * 4;
-            int a = sp[3];
-            for (int c = 0; c < 3; ++c) dp[c] = std::uint8_t(((255 - a) * dp[c] + a * sp[c]) >> 8);
-        }
-    }
-    return 0;
 }
 
 bool ParseSize(const std::string& text, int& width, int& height) {
@@ -158,7 +138,7 @@ int RunComposites(const std::vector<std::string>& args) {
     g_pictureFolder = enginePictures;
     g_unwritten = 0;
     g_unreadable = 0;
-    SetBuildToolPictureEntries({LoadPicture, BlendPicture, SaveBitmap});
+    SetBuildToolPictureEntries({LoadPicture, BlendSoftImageAlpha, SaveBitmap});
     int written = ExportSpriteSets(sprites, width, height, engineOutput) +
                   ExportBackgroundSets(backgrounds, width, height, engineOutput);
     for (auto& [name, image] : g_pictures) {
