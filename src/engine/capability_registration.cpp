@@ -1,9 +1,11 @@
 #include "engine/capability_registration.h"
 
 #include "core/entries/driver_entries.h"
+#include "core/entries/image_cache_entries.h"
 #include "engine/diagnostics.h"
 #include "engine/scene_resets.h"
 #include "engine/screen_modes.h"
+#include "presentation/graphics_restore.h"
 #include "presentation/picture_commands.h"
 #include "presentation/text_commands.h"
 
@@ -19,6 +21,9 @@ void RegisterCapabilityEntries() {
     driver.clearGraphicsMemory = ClearGraphicsMemory;
     driver.setScreenMode = SetScreenMode;
     driver.appendDebugLog = AppendDebugLog;
+    driver.forgetDebugPaneGraphs = ForgetDebugPaneGraphs;
+
+    GetImageCacheEntries().recreateGraphics = RecreateGraphics;
 }
 
 }  // namespace tsuzuri

@@ -185,6 +185,11 @@ void CreateDebugPanes() {
     }
 }
 
+void ForgetDebugPaneGraphs() {
+    if (!g_panes) return;
+    for (DebugPane& p : *g_panes) p.graph = -1;
+}
+
 const DebuggerPictures& GetDebuggerPictures() { return g_debugger; }
 
 }  // namespace tsuzuri

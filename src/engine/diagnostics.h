@@ -58,6 +58,9 @@ void DrawDebugScrollBar(int x, int y, int barWidth, int picture, int flag, int v
 // The pane pictures of the current size, and the debugger's cursor and
 // buttons.
 void CreateDebugPanes();
+// After every graph is gone: the panes' graphs set to none (their soft
+// images stay).
+void ForgetDebugPaneGraphs();
 
 struct DebuggerPictures {
     int cursorImage = -1;

@@ -3,7 +3,6 @@
 #include <exception>
 
 #include "core/engine_runtime.h"
-#include "core/entries/image_cache_entries.h"
 #include "core/entries/save_entries.h"
 #include "core/entries/system_menu_entries.h"
 #include "core/game_config.h"
@@ -17,6 +16,7 @@
 #include "kit/sjis.h"
 #include "kit/system.h"
 #include "kit/window.h"
+#include "presentation/graphics_restore.h"
 
 namespace tsuzuri {
 
@@ -27,10 +27,6 @@ constexpr int kWindowIconResource = 169;
 constexpr int kWindowFrameAllowance = 64;
 
 std::string g_commandLine;
-
-// The kit keeps the function it calls after a lost device; the entry that
-// the image cache registers may change after it was handed over.
-void CallOnGraphicsLost() { GetImageCacheEntries().onGraphicsLost(); }
 
 // Steps 4 to 12: settings the kit records until it is initialised.
 void SetUpKit() {
@@ -84,7 +80,7 @@ void RunProgram() {
     if (LoadConfiguration()) return;  // no layout record: nothing to run
     SetUpKit();
     InitializeEngine();
-    kit::SetGraphicsRestoreCallback(CallOnGraphicsLost);
+    kit::SetGraphicsRestoreCallback(OnGraphicsLost);
     MeasureRefreshRate();
     RunFrameLoop(DefaultFrameLoopServices());
     RunExitSteps();

@@ -10,7 +10,6 @@
 #include "core/entries/click_map_entries.h"
 #include "core/entries/config_screen_entries.h"
 #include "core/entries/gallery_entries.h"
-#include "core/entries/image_cache_entries.h"
 #include "core/entries/interface_part_entries.h"
 #include "core/entries/layer_entries.h"
 #include "core/entries/manpu_entries.h"
@@ -31,6 +30,7 @@
 #include "data/data_archive.h"
 #include "engine/diagnostics.h"
 #include "kit/soft_image.h"
+#include "presentation/image_cache.h"
 #include "script/interpreter.h"
 #include "script/variable_space.h"
 
@@ -188,7 +188,7 @@ void UpdateRevealSpeed() {
 }
 
 void ClearGraphicsMemory(int full) {
-    GetImageCacheEntries().emptyImageCache();
+    LoadImageCached("", nullptr, nullptr);
     if (full == 1) {
         kit::DeleteAllSoftImages();
         GetInterfacePartEntries().loadSystemImages();

@@ -4,13 +4,13 @@
 #include <string>
 
 #include "core/engine_runtime.h"
-#include "core/entries/image_cache_entries.h"
 #include "core/entries/system_menu_entries.h"
 #include "core/game_config.h"
 #include "core/script_message.h"
 #include "data/configuration.h"
 #include "engine/frame_loop.h"
 #include "kit/window.h"
+#include "presentation/graphics_restore.h"
 
 namespace tsuzuri {
 
@@ -66,7 +66,7 @@ int FallBackToWindow() {
     Backend().setWindowStyleType(0);
     GetConfigurationState().screenMode = kWindowMode;
     rt.letterboxX = rt.letterboxY = 0;
-    GetImageCacheEntries().recreateGraphics(1);
+    RecreateGraphics(1);
     GetSystemMenuEntries().buildWindowMenuBar(1);
     MeasureRefreshRate();
     StoreScreenMode(kWindowMode);
@@ -83,7 +83,7 @@ int EnterWindowMode() {
     rt.letterboxX = rt.letterboxY = 0;
     state.screenMode = kWindowMode;
     GetSystemMenuEntries().buildWindowMenuBar(1);
-    GetImageCacheEntries().recreateGraphics(1);
+    RecreateGraphics(1);
     MeasureRefreshRate();
     StoreScreenMode(kWindowMode);
     UpdateLetterboxFlags();
@@ -114,7 +114,7 @@ int EnterMaximizedMode() {
     rt.letterboxX = geo.letterboxX;
     rt.letterboxY = geo.letterboxY;
     state.screenMode = kMaximizedMode;
-    GetImageCacheEntries().recreateGraphics(1);
+    RecreateGraphics(1);
     rt.windowExtendRate = geo.scale;
     Backend().setWindowDisplayScale(geo.scale, -1.0);
     MeasureRefreshRate();
@@ -170,7 +170,7 @@ int EnterFullScreen() {
     GetSystemMenuEntries().buildWindowMenuBar(0);
     Backend().showMouseCursor(1);
     state.screenMode = kFullScreenMode;
-    GetImageCacheEntries().recreateGraphics(1);
+    RecreateGraphics(1);
     rt.letterboxX = rt.displayWidth > rt.gameWidth ? (rt.displayWidth - rt.gameWidth) / 2 : 0;
     rt.letterboxY = rt.displayHeight > rt.gameHeight ? (rt.displayHeight - rt.gameHeight) / 2 : 0;
     MeasureRefreshRate();

@@ -7,7 +7,6 @@
 #include "core/entries/confirm_panel_entries.h"
 #include "core/entries/font_atlas_entries.h"
 #include "core/entries/gallery_definition_entries.h"
-#include "core/entries/image_cache_entries.h"
 #include "core/entries/interface_part_entries.h"
 #include "core/entries/message_window_entries.h"
 #include "core/entries/save_entries.h"
@@ -34,6 +33,8 @@
 #include "kit/sjis.h"
 #include "kit/system.h"
 #include "kit/window.h"
+#include "presentation/graphics_restore.h"
+#include "presentation/image_cache.h"
 #include "script/interpreter.h"
 #include "script/script_slot.h"
 #include "script/set_definition_expansion.h"
@@ -277,8 +278,8 @@ int InitializeEngine() {
     // 25-26: gallery data and the first scene.
     log.Line("鑑賞データ");
     GetGalleryDefinitionEntries().buildGalleryPictureRegistry();
-    GetImageCacheEntries().emptyImageCache();
-    GetImageCacheEntries().recreateGraphics(0);
+    LoadImageCached("", nullptr, nullptr);
+    RecreateGraphics(0);
     GetModeWords().sceneMode = kSceneScript;
     ResetGameState();
 

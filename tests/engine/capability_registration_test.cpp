@@ -55,7 +55,7 @@ const std::set<int> kCommandsNotBuilt = {
 // Entry tables whose capability is not built yet: every row at its default.
 const std::set<std::string> kTablesNotBuilt = {
     "Backlog",       "Battle",     "Choice",           "ClickMap", "Composer", "ConfigScreen",   "ConfirmPanel",
-    "FontAtlas",     "Gallery",    "GalleryDefinition", "ImageCache", "InterfacePart", "Layer",   "Manpu",
+    "FontAtlas",     "Gallery",    "GalleryDefinition", "InterfacePart", "Layer",   "Manpu",
     "MessageWindow", "Movie",      "Save",             "SaveLoadScreen", "Seltree", "Sound",    "StaffRoll",
     "SystemDefinition", "SystemMenu", "Transition"};
 

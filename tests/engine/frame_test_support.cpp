@@ -9,7 +9,6 @@
 #include "core/entries/config_screen_entries.h"
 #include "core/entries/confirm_panel_entries.h"
 #include "core/entries/gallery_entries.h"
-#include "core/entries/image_cache_entries.h"
 #include "core/entries/interface_part_entries.h"
 #include "core/entries/layer_entries.h"
 #include "core/entries/manpu_entries.h"
@@ -114,7 +113,6 @@ void ResetFrameWorld() {
     RECORD0(Sound, stopVoice);
     RECORD0(Sound, applyVolumes);
     RECORD0(Sound, fadeStopSeOneShot);
-    RECORD0(ImageCache, onGraphicsLost);
     RECORD0(Composer, composeFrame);
     GetLayerEntries().setBackground = [](std::string_view name, int effect) {
         Note("setBackground(" + std::string(name) + "," + std::to_string(effect) + ")");

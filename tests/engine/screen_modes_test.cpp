@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "core/engine_runtime.h"
-#include "core/entries/image_cache_entries.h"
+#include "core/entries/backlog_entries.h"
 #include "core/entries/system_menu_entries.h"
 #include "core/game_config.h"
+#include "core/mode_words.h"
 #include "core/script_message.h"
 #include "data/configuration.h"
 #include "kit/back_buffer.h"
@@ -187,10 +188,16 @@ public:
         rt.displayHeight = displayH ? displayH : gameH;
         rt.refreshRate = 0;  // below any measured rate, so a measure shows
         Events().clear();
-        GetImageCacheEntries().recreateGraphics = [](int full) { Events().push_back("recreate " + std::to_string(full)); };
+        // With the text backlog open, a full graph re-creation has it re-make
+        // its graphs: that call is what shows the re-creation.
+        GetModeWords().systemScreenState = 2;
+        GetBacklogEntries().createTextBacklogGraphs = [] { Events().push_back("recreate 1"); };
         GetSystemMenuEntries().buildWindowMenuBar = [](int bar) { Events().push_back("menu " + std::to_string(bar)); };
     }
-    ~ModeFixture() { SetScreenModeBackend(KitScreenModeBackend()); }
+    ~ModeFixture() {
+        SetScreenModeBackend(KitScreenModeBackend());
+        GetModeWords().systemScreenState = 0;
+    }
     static int Stored() { return ReadGameRegistryInt("CFG_SCR", -99); }
 
     // The calls the mode changes made to the other capabilities; "refresh"

@@ -13,6 +13,7 @@ struct BacklogEntries {
     void (*releaseTextBacklogButton)() = [] {};                              // `ReleaseTextBacklogButton`
     void (*updateTextBacklogHover)() = [] {};                                // `UpdateTextBacklogHover`
     void (*scrollTextBacklogByWheel)() = [] {};                              // `ScrollTextBacklogByWheel`
+    void (*createTextBacklogGraphs)() = [] {};                               // `CreateTextBacklogGraphs`
     void (*openSceneBacklog)() = [] {};                                      // `OpenSceneBacklog`
     void (*closeSceneBacklog)() = [] {};                                     // `CloseSceneBacklog`
     void (*handleSceneBacklogClick)(int flags) = [](int) {};                 // `HandleSceneBacklogClick`

@@ -12,6 +12,7 @@ struct BattleEntries {
     void (*handleBattleGameClick)(int flags) = [](int) {};                   // `HandleBattleGameClick`
     void (*releaseBattleGameButton)() = [] {};                               // `ReleaseBattleGameButton`
     void (*updateBattleGameHover)() = [] {};                                 // `UpdateBattleGameHover`
+    void (*createBattleGameGraphs)() = [] {};                                // `CreateBattleGameGraphs`
 };
 
 BattleEntries& GetBattleEntries();

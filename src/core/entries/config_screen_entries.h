@@ -12,6 +12,7 @@ struct ConfigScreenEntries {
     void (*handleConfigScreenClick)(int flags) = [](int) {};                 // `HandleConfigScreenClick`
     void (*releaseConfigScreenButton)() = [] {};                             // `ReleaseConfigScreenButton`
     void (*updateConfigScreenHover)() = [] {};                               // `UpdateConfigScreenHover`
+    void (*createConfigScreenGraphs)() = [] {};                              // `CreateConfigScreenGraphs`
 };
 
 ConfigScreenEntries& GetConfigScreenEntries();

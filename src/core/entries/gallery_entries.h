@@ -13,6 +13,7 @@ struct GalleryEntries {
     void (*releaseGalleryButton)() = [] {};                                  // `ReleaseGalleryButton`
     void (*updateGalleryHover)() = [] {};                                    // `UpdateGalleryHover`
     void (*scrollGalleryByWheel)() = [] {};                                  // `ScrollGalleryByWheel`
+    void (*createGalleryGraphs)() = [] {};                                   // `CreateGalleryGraphs`
 };
 
 GalleryEntries& GetGalleryEntries();

@@ -1,14 +1,12 @@
-// The image cache and the restore of the graphs. The capability registers
-// its rows at start-up; until then they do nothing.
+// The graph re-creation, for the interpreter's JMP and GAMECLR, which sit
+// below it. The image cache registers the row at start-up; until then it
+// does nothing.
 #pragma once
 
 namespace tsuzuri {
 
 struct ImageCacheEntries {
-    // The kit calls it after a lost device.
-    void (*onGraphicsLost)() = [] {};                                        // `OnGraphicsLost`
     void (*recreateGraphics)(int full) = [](int) {};                         // `RecreateGraphics`
-    void (*emptyImageCache)() = [] {};                                       // `LoadImageCached` with ""
 };
 
 ImageCacheEntries& GetImageCacheEntries();

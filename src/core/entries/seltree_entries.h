@@ -12,6 +12,7 @@ struct SeltreeEntries {
     void (*handleSeltreeClick)(int flags) = [](int) {};                      // `HandleSeltreeClick`
     void (*releaseSeltreeButton)() = [] {};                                  // `ReleaseSeltreeButton`
     void (*updateSeltreeHover)() = [] {};                                    // `UpdateSeltreeHover`
+    void (*createSeltreeGraphs)() = [] {};                                   // `CreateSeltreeGraphs`
 };
 
 SeltreeEntries& GetSeltreeEntries();

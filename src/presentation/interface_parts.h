@@ -1,0 +1,16 @@
+// Interface parts, quick buttons and text-window modes. Not built yet: what
+// the graph re-creation calls of them is here, and does nothing until the
+// module is written.
+#pragma once
+
+namespace tsuzuri {
+
+// The "sys_tw2" and "sys_tw_face" window variants that have soft images.
+void CreateTextWindowVariantGraphs();
+// The state images of the present quick buttons, and "SYS_QB_ON" and
+// "SYS_QB_ON2" in quick-button style 1.
+void CreateQuickButtonGraphs();
+// The click-wait strip "sys_clickw".
+void CreateClickWaitGraph();
+
+}  // namespace tsuzuri

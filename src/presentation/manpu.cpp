@@ -1,0 +1,7 @@
+#include "presentation/manpu.h"
+
+namespace tsuzuri {
+
+void CreateManpuGraphs(int slot) {}
+
+}  // namespace tsuzuri

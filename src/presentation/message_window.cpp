@@ -1,0 +1,8 @@
+#include "presentation/message_window.h"
+
+namespace tsuzuri {
+
+void CreateMessageWindowGraphs() {}
+void CreateGlyphGraphs() {}
+
+}  // namespace tsuzuri

@@ -1,0 +1,12 @@
+// The message window. Not built yet: what the graph re-creation calls of it
+// is here, and does nothing until the module is written.
+#pragma once
+
+namespace tsuzuri {
+
+// The window image, name plate and name box graphs from their soft images.
+void CreateMessageWindowGraphs();
+// The graph of every glyph entry below the glyph count that has a soft image.
+void CreateGlyphGraphs();
+
+}  // namespace tsuzuri

@@ -1,0 +1,8 @@
+#include "presentation/text_choices.h"
+
+namespace tsuzuri {
+
+void ForgetChoiceGraphs() {}
+void CreateChoiceGraphs() {}
+
+}  // namespace tsuzuri

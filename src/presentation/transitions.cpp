@@ -1,0 +1,7 @@
+#include "presentation/transitions.h"
+
+namespace tsuzuri {
+
+void ForgetTransitionGraphs() {}
+
+}  // namespace tsuzuri
