@@ -78,7 +78,9 @@ void Composite(const Pixels& d, const Pixels& s, const Area& area, bool raiseAlp
         const std::uint8_t* sp = s.At(area.sx, area.sy + row);
         for (int i = 0; i < area.width; ++i, dp += 4, sp += 4) {
             const int a = sp[3];
-            if (raiseAlpha && a == 0) continue;
+            // The formula would darken the destination by one step at alpha
+            // 0; a transparent pixel leaves it as it is.
+            if (a == 0) continue;
             dp[0] = Mix(dp[0], sp[0], a);
             dp[1] = Mix(dp[1], sp[1], a);
             dp[2] = Mix(dp[2], sp[2], a);

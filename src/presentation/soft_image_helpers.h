@@ -4,7 +4,8 @@
 // the two drawing primitives of the 8-bit transition mask.
 //
 // The composite is ((255 - a) x old + a x source) >> 8 per byte, so an opaque
-// source pixel gives source x 255 / 256 (255 becomes 254). Every operation
+// source pixel gives source x 255 / 256 (255 becomes 254); a source pixel of
+// alpha 0 leaves the destination as it is. Every operation
 // tests its handles first and does nothing for a bad one, and clips to both
 // pictures. Rectangles include their first corner and exclude the second.
 #pragma once
@@ -30,8 +31,8 @@ void AlphaBlitSoftImageRect(int destination, int x, int y, int sourceX, int sour
                             int source);
 // The same composite; 1 when either handle is bad, else 0.
 int BlendSoftImageAlpha(int destination, int x, int y, int source);
-// As BlendSoftImageAlpha, but source pixels of alpha 0 are skipped and the
-// destination's alpha becomes the larger of its own and the source's.
+// As BlendSoftImageAlpha, but the destination's alpha becomes the larger of
+// its own and the source's.
 int BlendSoftImageAlphaMax(int destination, int x, int y, int source);
 // Mode 0: blue, green and red of the destination become the source pixel's
 // (blue + green + red) / 3, the destination's alpha stays; other modes change
