@@ -13,6 +13,7 @@
 #include "engine/startup.h"
 #include "kit/archive_file_layer.h"
 #include "kit/draw.h"
+#include "kit/process_memory.h"
 #include "kit/sjis.h"
 #include "kit/system.h"
 #include "kit/window.h"
@@ -77,6 +78,7 @@ void RunExitSteps() {
 }
 
 void RunProgram() {
+    kit::KeepFreedPictureMemory();
     if (LoadConfiguration()) return;  // no layout record: nothing to run
     SetUpKit();
     InitializeEngine();
