@@ -67,19 +67,25 @@ void MakeRoom() {
     }
 }
 
-void ApplyColorTone(const kit::SoftImageView& view, std::int32_t tone) {
-    const int mode = (tone >> 24) & 7;
-    if (mode > 1) return;
-    const std::uint32_t red = (tone >> 16) & 0xFF, green = (tone >> 8) & 0xFF, blue = tone & 0xFF;
+// One loop per mode, so that each runs without a branch per pixel.
+template <bool kGrey>
+void TonePixels(const kit::SoftImageView& view, std::uint32_t red, std::uint32_t green, std::uint32_t blue) {
     for (int y = 0; y < view.height; ++y) {
         auto* p = reinterpret_cast<std::uint32_t*>(view.bytes + static_cast<std::ptrdiff_t>(y) * view.pitch);
         for (int x = 0; x < view.width; ++x) {
             const std::uint32_t c = p[x];
             std::uint32_t b = c & 0xFF, g = (c >> 8) & 0xFF, r = (c >> 16) & 0xFF;
-            if (mode == 0) b = g = r = (b + g + r) / 3;
+            if constexpr (kGrey) b = g = r = (b + g + r) / 3;
             p[x] = (c & 0xFF000000u) | ((r * red >> 8) << 16) | ((g * green >> 8) << 8) | (b * blue >> 8);
         }
     }
+}
+
+void ApplyColorTone(const kit::SoftImageView& view, std::int32_t tone) {
+    const int mode = (tone >> 24) & 7;
+    const std::uint32_t red = (tone >> 16) & 0xFF, green = (tone >> 8) & 0xFF, blue = tone & 0xFF;
+    if (mode == 0) TonePixels<true>(view, red, green, blue);
+    if (mode == 1) TonePixels<false>(view, red, green, blue);
 }
 
 void InvertColours(const kit::SoftImageView& view) {
