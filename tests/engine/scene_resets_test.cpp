@@ -22,6 +22,8 @@
 #include "core/script_variables.h"
 #include "core/sprite_layout.h"
 #include "engine/scene_resets.h"
+#include "kit/soft_image.h"
+#include "presentation/image_cache.h"
 #include "script/variable_space.h"
 #include "support/entry_defaults.h"
 
@@ -245,6 +247,26 @@ TEST_F(SceneResetsTest, TheSystemScreenMessageWindowHiddenSimplyCloses) {
     GetModeWords().systemScreenState = 7;  // the panic picture waits for its click
     ResetToScriptMode();
     EXPECT_EQ(GetModeWords().systemScreenState, 7);
+}
+
+// Clearing the graphics memory empties the image cache; only the full clear
+// frees the soft images that other modules own.
+TEST_F(SceneResetsTest, ClearingGraphicsMemoryEmptiesTheImageCache) {
+    SetImageCacheDecoder([](std::string_view) { return kit::CreateArgbSoftImage(8, 8); });
+    for (int full : {0, 1}) {
+        SCOPED_TRACE(full);
+        const int cached = LoadImageCached("BG", nullptr, nullptr);
+        const int owned = kit::CreateArgbSoftImage(8, 8);
+        ASSERT_EQ(GetImageCache().count, 1);
+        ClearGraphicsMemory(full);
+        int w = 0, h = 0;
+        EXPECT_EQ(kit::GetSoftImageDimensions(cached, &w, &h), -1);
+        EXPECT_EQ(kit::GetSoftImageDimensions(owned, &w, &h), full ? -1 : 0);
+        EXPECT_EQ(GetImageCache().count, 0);
+        EXPECT_EQ(GetImageCache().totalKb, 0);
+        kit::DeleteSoftImageHandle(owned);
+    }
+    SetImageCacheDecoder(nullptr);
 }
 
 }  // namespace
