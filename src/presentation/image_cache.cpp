@@ -1,6 +1,8 @@
 #include "presentation/image_cache.h"
 
+#include <cstddef>
 #include <string>
+#include <utility>
 
 #include "core/engine_state.h"
 #include "core/script_message.h"

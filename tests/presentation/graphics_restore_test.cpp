@@ -67,7 +67,10 @@ std::vector<std::uint32_t> Compose(const std::vector<Holder>& holders) {
     for (const Holder& h : holders) kit::DrawGraphAt(h.x, h.y, h.graph, 1);
     const kit::BackBufferView b = kit::GetBackBuffer();
     std::vector<std::uint32_t> pixels;
-    for (int y = 0; y < b.height; ++y) pixels.insert(pixels.end(), b.pixels + y * b.pitch, b.pixels + y * b.pitch + b.width);
+    for (int y = 0; y < b.height; ++y) {
+        const std::uint32_t* row = b.pixels + y * b.pitch;
+        pixels.insert(pixels.end(), row, row + b.width);
+    }
     return pixels;
 }
 
