@@ -11,7 +11,6 @@
 #include "core/entries/interface_part_entries.h"
 #include "core/entries/message_window_entries.h"
 #include "core/entries/save_entries.h"
-#include "core/entries/sound_entries.h"
 #include "core/entries/system_definition_entries.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
@@ -37,6 +36,7 @@
 #include "script/interpreter.h"
 #include "script/script_slot.h"
 #include "script/set_definition_expansion.h"
+#include "presentation/sound_channels.h"
 
 namespace tsuzuri {
 
@@ -234,7 +234,8 @@ int InitializeEngine() {
 
     // 13
     log.Line("KITサウンド初期化開始");
-    if (!GetSoundEntries().initSoundState()) log.Line("KITサウンド初期化失敗");
+    InitSoundState();
+    if (!DirectSoundStreamReady) log.Line("KITサウンド初期化失敗");
 
     // 14
     log.Line("FAT読み込み開始");
