@@ -305,7 +305,7 @@ bool MixRing(Ring& ring, float* acc, int frames) {
         }
         const int available = SDL_AudioStreamAvailable(ring.converter.get()) / 4;
         if (available > 0) {
-            const int want = static_cast<int>(std::min<std::int64_t>({frames - done, available, owed}));
+            const int want = static_cast<int>(std::min<std::int64_t>({frames - done, available, owed, 1024}));
             const int got = SDL_AudioStreamGet(ring.converter.get(), converted, want * 4) / 4;
             if (got <= 0) break;
             for (int i = 0; i < got * 2; ++i) acc[done * 2 + i] += static_cast<float>(converted[i]) * ring.gain;
@@ -787,6 +787,24 @@ int WritePcmRingBuffer(int handle, int byteOffset, const void* bytes, int count)
         const std::size_t n = std::min(left, size - at);
         std::memcpy(r->bytes.data() + at, src, n);
         src += n;
+        left -= n;
+        at = (at + n) % size;
+    }
+    return 0;
+}
+
+int ReadPcmRingBuffer(int handle, int byteOffset, void* bytes, int count) {
+    std::lock_guard lock(g_mix);
+    Ring* r = g_rings.Get(handle);
+    if (!r || !bytes || count < 0 || byteOffset < 0) return -1;
+    const std::size_t size = r->bytes.size();
+    auto* dst = static_cast<std::uint8_t*>(bytes);
+    std::size_t at = static_cast<std::size_t>(byteOffset) % size;
+    std::size_t left = std::min(static_cast<std::size_t>(count), size);
+    while (left > 0) {
+        const std::size_t n = std::min(left, size - at);
+        std::memcpy(dst, r->bytes.data() + at, n);
+        dst += n;
         left -= n;
         at = (at + n) % size;
     }

@@ -68,6 +68,8 @@ int GetPcmRingBufferPosition(int handle);
 int SetPcmRingBufferPosition(int handle, int byteOffset);
 // Copies bytes into the buffer at offset, wrapping at its end.
 int WritePcmRingBuffer(int handle, int byteOffset, const void* bytes, int count);
+// Copies bytes out of the buffer from offset, wrapping at its end.
+int ReadPcmRingBuffer(int handle, int byteOffset, void* bytes, int count);
 int SetPcmRingBufferVolume(int handle, int hundredthsOfDecibel);
 
 // Runs the mixer for frames frames and returns the interleaved stereo
