@@ -286,3 +286,29 @@ TEST_F(WadyPlayer, APausedShortStreamResumesOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// Ten minutes of a looping stream, refilled once per 60-Hz frame: the ring
+// holds, at every play position, the second of music that belongs there.
+TEST_F(WadyPlayer, TenMinutesAtTheFramePaceNeverPlayStaleSamples) {
+    std::string data;
+    for (int i = 0; i < 10000; ++i) data += static_cast<char>(Absolute(i / 1000 + 1));
+    ASSERT_EQ(OpenWadyStream("tn_bgm.trn", Archive(WadyMember(1, 1000, data, 0))), 0);
+    const int ring = GetBgmStreamBuffer();
+    std::int64_t consumed = 0;
+    int last = 0;
+    for (int frame = 0; frame < 60 * 60 * 10; ++frame) {
+        kit::HeadlessMixAudio(800);
+        PumpBgmStream();
+        const int position = kit::GetPcmRingBufferPosition(ring) / 2;
+        consumed += (position - last + 4000) % 4000;
+        last = position;
+        std::int16_t sample = 0;
+        kit::ReadPcmRingBuffer(ring, position * 2, &sample, 2);
+        ASSERT_EQ(sample, AbsoluteSample(static_cast<int>(consumed / 1000 % 10) + 1)) << "frame " << frame;
+    }
+    EXPECT_GT(consumed, 599000);
+}
+
+}  // namespace
