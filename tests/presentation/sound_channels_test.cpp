@@ -418,7 +418,8 @@ TEST_F(SoundChannelsTest, DuckingIsClampedToTenTenths) {
     } cases[] = {{0, 1.0}, {5, 0.5}, {10, 0.0}, {15, 0.0}, {-3, 1.0}};
     for (const Case& c : cases) {
         SetEngineStateWord(es::kLoopSeVoiceDucking, c.word);
-        EXPECT_NEAR(loopLevel(), full * c.share * c.share, 100) << c.word;
+        if (c.share == 1.0) EXPECT_EQ(loopLevel(), full) << c.word;  // a negative word does not raise it
+        else EXPECT_NEAR(loopLevel(), full * c.share * c.share, 100) << c.word;
     }
 }
 
