@@ -22,9 +22,9 @@
 #include "kit/clock.h"
 #include "kit/present.h"
 #include "kit/sjis.h"
+#include "presentation/sound_channels.h"
 #include "presentation/voice_timeline.h"
 #include "script/interpreter.h"
-#include "presentation/sound_channels.h"
 
 namespace tsuzuri {
 

@@ -37,8 +37,8 @@
 #include "kit/sjis.h"
 #include "kit/window.h"
 #include "kit/window_menu.h"
-#include "script/interpreter.h"
 #include "presentation/sound_channels.h"
+#include "script/interpreter.h"
 
 namespace tsuzuri {
 

@@ -30,9 +30,9 @@
 #include "data/data_archive.h"
 #include "engine/diagnostics.h"
 #include "kit/soft_image.h"
+#include "presentation/sound_channels.h"
 #include "script/interpreter.h"
 #include "script/variable_space.h"
-#include "presentation/sound_channels.h"
 
 namespace tsuzuri {
 

@@ -33,10 +33,10 @@
 #include "kit/sjis.h"
 #include "kit/system.h"
 #include "kit/window.h"
+#include "presentation/sound_channels.h"
 #include "script/interpreter.h"
 #include "script/script_slot.h"
 #include "script/set_definition_expansion.h"
-#include "presentation/sound_channels.h"
 
 namespace tsuzuri {
 
