@@ -34,13 +34,10 @@ void PutU32(std::string& out, unsigned v) {
     PutU16(out, v >> 16);
 }
 
-// A 16-bit PCM WAV file of a 440 Hz tone.
-std::string ToneWav(int rate, int channels, int frames) {
+// A 16-bit PCM WAV file of interleaved samples.
+std::string WavFile(int rate, int channels, const std::vector<int>& samples) {
     std::string data;
-    for (int i = 0; i < frames; ++i) {
-        const int v = static_cast<int>(std::lround(8000.0 * std::sin(2.0 * M_PI * 440.0 * i / rate)));
-        for (int c = 0; c < channels; ++c) PutU16(data, static_cast<unsigned>(v) & 0xFFFF);
-    }
+    for (int v : samples) PutU16(data, static_cast<unsigned>(v) & 0xFFFF);
     std::string out = "RIFF";
     PutU32(out, static_cast<unsigned>(36 + data.size()));
     out += "WAVEfmt ";
@@ -54,6 +51,16 @@ std::string ToneWav(int rate, int channels, int frames) {
     out += "data";
     PutU32(out, static_cast<unsigned>(data.size()));
     return out + data;
+}
+
+// A 440 Hz tone.
+std::string ToneWav(int rate, int channels, int frames) {
+    std::vector<int> samples;
+    for (int i = 0; i < frames; ++i) {
+        const int v = static_cast<int>(std::lround(8000.0 * std::sin(2.0 * M_PI * 440.0 * i / rate)));
+        for (int c = 0; c < channels; ++c) samples.push_back(v);
+    }
+    return WavFile(rate, channels, samples);
 }
 
 // Runs a Debian encoder over a WAV file of the folder.
@@ -256,6 +263,30 @@ TEST_F(Sound, ALongFileStreamsAndEndsOnce) {
     EXPECT_EQ(kit::IsSoundHandlePlaying(sound), 1);
     const std::vector<std::int16_t> out = kit::HeadlessMixAudio(4800);
     EXPECT_GT(std::abs(static_cast<int>(*std::max_element(out.begin(), out.end()))), 6000);
+}
+
+TEST_F(Sound, AStreamedFileLoopsByItsTags) {
+    // 21 seconds of 8 kHz mono whose pitch rises, so every moment differs;
+    // the loop is the half second from 20 s.
+    std::vector<int> samples;
+    double phase = 0.0;
+    for (int i = 0; i < 8000 * 21; ++i) {
+        phase += 2.0 * M_PI * (100.0 + i / 200.0) / 8000.0;
+        samples.push_back(static_cast<int>(std::lround(8000.0 * std::sin(phase))));
+    }
+    temp_.write("sweep.wav", WavFile(8000, 1, samples));
+    Encode("oggenc -Q -c LOOPSTART=160000 -c LOOPLENGTH=4000 -o sweep.ogg sweep.wav");
+    const int sound = kit::CreateSoundFromFile("sweep.ogg");
+    ASSERT_GE(sound, 0);
+    kit::PlaySoundHandle(sound, kit::kSoundPlayOnce);
+    const std::vector<std::int16_t> plain = kit::HeadlessMixAudio(48000 * 21);
+    kit::PlaySoundHandle(sound, kit::kSoundPlayLoop);
+    const std::vector<std::int16_t> looped = kit::HeadlessMixAudio(48000 * 21);
+    // 0.1 s after the wrap at 20.5 s the sound is where it was at 20.1 s.
+    for (int k = 0; k < 200; ++k) {
+        const std::size_t at = static_cast<std::size_t>(48000 * 20 + 24000 + 4800 + k) * 2;
+        ASSERT_NEAR(looped[at], plain[at - 24000 * 2], 2) << k;
+    }
 }
 
 TEST_F(Sound, AStretchedSoundKeepsItsScaledLength) {
