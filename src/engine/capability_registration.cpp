@@ -2,12 +2,16 @@
 
 #include "core/entries/driver_entries.h"
 #include "core/entries/image_cache_entries.h"
+#include "core/entries/sound_entries.h"
+#include "data/picture_lookup.h"
 #include "engine/diagnostics.h"
 #include "engine/scene_resets.h"
 #include "engine/screen_modes.h"
 #include "presentation/graphics_restore.h"
 #include "presentation/picture_commands.h"
+#include "presentation/sound_channels.h"
 #include "presentation/text_commands.h"
+#include "presentation/wady_music.h"
 
 namespace tsuzuri {
 
@@ -24,6 +28,17 @@ void RegisterCapabilityEntries() {
     driver.forgetDebugPaneGraphs = ForgetDebugPaneGraphs;
 
     GetImageCacheEntries().recreateGraphics = RecreateGraphics;
+
+    // The interpreter's commands reach the sound channels from below them.
+    SoundEntries& sound = GetSoundEntries();
+    sound.isVoicePlaying = IsVoicePlaying;
+    sound.isSePlaying = IsSePlaying;
+    sound.stopVoice = StopVoice;
+    sound.fadeStopSeOneShot = FadeStopSeOneShot;
+    sound.playBgmNumber = PlayBgmNumber;
+    sound.stopLoopSe = StopLoopSe;
+    // The music archive's lookup starts the WADY player.
+    SetOpenWadyStreamFunction(OpenWadyStream);
 }
 
 }  // namespace tsuzuri

@@ -12,7 +12,6 @@
 #include "core/entries/interface_part_entries.h"
 #include "core/entries/manpu_entries.h"
 #include "core/entries/message_window_entries.h"
-#include "core/entries/sound_entries.h"
 #include "core/entries/staff_roll_entries.h"
 #include "core/mode_words.h"
 #include "core/script_message.h"
@@ -23,6 +22,7 @@
 #include "kit/clock.h"
 #include "kit/present.h"
 #include "kit/sjis.h"
+#include "presentation/sound_channels.h"
 #include "presentation/voice_timeline.h"
 #include "script/interpreter.h"
 
@@ -49,7 +49,7 @@ void StepAutoModeCountdown() {
     ModeWords& modes = GetModeWords();
     if (modes.messageRevealState != 0 || modes.autoMode == 0 || modes.autoWaitFrames <= 0) return;
     --modes.autoWaitFrames;
-    if (modes.autoWaitFrames == 0 && GetSoundEntries().isVoicePlaying()) modes.autoWaitFrames = 1;
+    if (modes.autoWaitFrames == 0 && IsVoicePlaying()) modes.autoWaitFrames = 1;
     if (modes.autoWaitFrames != 0) return;
     if (modes.scriptWaitState == kWaitClickClears) GetMessageWindowEntries().clearMessage();
     modes.scriptWaitState = kWaitNone;
@@ -130,13 +130,13 @@ void RunScriptScene() {
         StepAutoModeCountdown();
         break;
     case kWaitVoice:
-        if (!GetSoundEntries().isVoicePlaying()) modes.scriptWaitState = kWaitNone;
+        if (!IsVoicePlaying()) modes.scriptWaitState = kWaitNone;
         break;
     case kWaitSe:
-        if (!GetSoundEntries().isSePlaying()) modes.scriptWaitState = kWaitNone;
+        if (!IsSePlaying()) modes.scriptWaitState = kWaitNone;
         break;
     case kWaitVoiceAndSe:
-        if (!GetSoundEntries().isVoicePlaying() && !GetSoundEntries().isSePlaying()) modes.scriptWaitState = kWaitNone;
+        if (!IsVoicePlaying() && !IsSePlaying()) modes.scriptWaitState = kWaitNone;
         break;
     case kWaitBgMovement:
         if (GetEngineStateWord(es::kBgViewMoving) == 0) modes.scriptWaitState = kWaitNone;
@@ -211,7 +211,7 @@ void RunFrameDispatch() {
 }  // namespace
 
 void RunFrame() {
-    GetSoundEntries().updateSound();
+    UpdateSound();
     RunFrameDispatch();
     GetComposerEntries().composeFrame();
 }
@@ -220,7 +220,7 @@ int RunModalFrameWithInput() {
     EngineRuntime& runtime = GetEngineRuntime();
     runtime.frameStartTime = static_cast<std::int32_t>(kit::GetNowMs());
     PollInputEvents();
-    GetSoundEntries().updateSound();
+    UpdateSound();
     GetComposerEntries().composeFrame();
     runtime.catchUpSteps = ModalCatchUpSteps(ElapsedSinceFrameStart());
     kit::PresentBackBuffer();
@@ -229,7 +229,7 @@ int RunModalFrameWithInput() {
 
 int FlipModalFrame() {
     EngineRuntime& runtime = GetEngineRuntime();
-    GetSoundEntries().updateSound();
+    UpdateSound();
     runtime.catchUpSteps = ModalCatchUpSteps(ElapsedSinceFrameStart());
     kit::PresentBackBuffer();
     return runtime.catchUpSteps;

@@ -19,7 +19,6 @@
 #include "core/entries/movie_entries.h"
 #include "core/entries/save_load_screen_entries.h"
 #include "core/entries/seltree_entries.h"
-#include "core/entries/sound_entries.h"
 #include "core/entries/staff_roll_entries.h"
 #include "core/entries/system_definition_entries.h"
 #include "core/entries/system_menu_entries.h"
@@ -38,6 +37,7 @@
 #include "kit/sjis.h"
 #include "kit/window.h"
 #include "kit/window_menu.h"
+#include "presentation/sound_channels.h"
 #include "script/interpreter.h"
 
 namespace tsuzuri {
@@ -289,8 +289,8 @@ const KeyRoute kKeyRoutes[] = {
     {scan_code::kR, kKeyR, KeyCondition::kGameStarted, [] { GetInterfacePartEntries().executeQuickButton(10); }},
     {scan_code::kEnter, -1, KeyCondition::kAlways, [] { HandleMouseDown(kLeftButton); }},
     {scan_code::kKeypadEnter, -1, KeyCondition::kAlways, [] { HandleMouseDown(kLeftButton); }},
-    {scan_code::kLeftCtrl, -1, KeyCondition::kAlways, [] { GetSoundEntries().stopVoice(); SetCtrlSkip(1); }},
-    {scan_code::kRightCtrl, -1, KeyCondition::kAlways, [] { GetSoundEntries().stopVoice(); SetCtrlSkip(1); }},
+    {scan_code::kLeftCtrl, -1, KeyCondition::kAlways, [] { StopVoice(); SetCtrlSkip(1); }},
+    {scan_code::kRightCtrl, -1, KeyCondition::kAlways, [] { StopVoice(); SetCtrlSkip(1); }},
     {scan_code::kA, kKeyA, KeyCondition::kGameStarted, [] { GetInterfacePartEntries().executeQuickButton(4); }},
     {scan_code::kS, kKeysSaveLoad, KeyCondition::kInGame, [] { GetInterfacePartEntries().executeQuickButton(5); }},
     {scan_code::kL, kKeysSaveLoad, KeyCondition::kAlways, [] { GetInterfacePartEntries().executeQuickButton(6); }},
@@ -330,7 +330,7 @@ int ClickDuringEffect(bool& decided) {
         if (GetEngineStateWord(es::kMovieNotSkippable) != 1) {
             if (GetMovieEntries().movieDisplayKind() == 0 && GetMovieEntries().isPictureSequenceRunning()) {
                 GetMovieEntries().stopPictureSequence();
-                GetSoundEntries().fadeStopSeOneShot();
+                FadeStopSeOneShot();
                 modes.effectBusy = kEffectNone;
                 GetSystemMenuEntries().updateWindowMenuEnable(0);
             }
@@ -379,7 +379,7 @@ bool ClickOnSystemScreen(int flags) {
         return true;
     case 7:  // the panic picture: the sound comes back
         modes.systemScreenState = 0;
-        GetSoundEntries().applyVolumes();
+        ApplyVolumes();
         GetInterfacePartEntries().deletePanicPicture();
         return true;
     default:
@@ -495,7 +495,7 @@ int HandleMouseDown(int flags) {
         return 1;
     }
     if (modes.timedWaitMs != 0 && GetEngineStateWord(es::kWaitsNotSkippable) == 0) modes.timedWaitMs = 0;
-    if ((flags & kLeftButton) != 0 && GetUserConfigurationWord(kVoiceContinuesWord) == 0) GetSoundEntries().stopVoice();
+    if ((flags & kLeftButton) != 0 && GetUserConfigurationWord(kVoiceContinuesWord) == 0) StopVoice();
     if (modes.inlineClickWait == 1) modes.inlineClickWait = 2;
     if (ClickOnSystemScreen(flags)) return 1;
 
@@ -626,7 +626,7 @@ int HandleMouseWheel() {
     if (InSceneModes1To3(modes.sceneMode)) {
         if (IsOutsideGameArea()) return 0;
         if (delta < 0) {  // toward the player: like a click on a message wait
-            if (GetUserConfigurationWord(kVoiceContinuesWord) == 0) GetSoundEntries().stopVoice();
+            if (GetUserConfigurationWord(kVoiceContinuesWord) == 0) StopVoice();
             if (modes.scriptWaitState == kWaitClickClears)
                 ReleaseClickClearsWait();
             else if (modes.scriptWaitState == kWaitClickKeeps)

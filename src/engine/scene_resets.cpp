@@ -16,7 +16,6 @@
 #include "core/entries/message_window_entries.h"
 #include "core/entries/save_load_screen_entries.h"
 #include "core/entries/seltree_entries.h"
-#include "core/entries/sound_entries.h"
 #include "core/entries/staff_roll_entries.h"
 #include "core/entries/system_definition_entries.h"
 #include "core/entries/system_menu_entries.h"
@@ -31,6 +30,7 @@
 #include "engine/diagnostics.h"
 #include "kit/soft_image.h"
 #include "presentation/image_cache.h"
+#include "presentation/sound_channels.h"
 #include "script/interpreter.h"
 #include "script/variable_space.h"
 
@@ -106,12 +106,12 @@ void ResetToScriptMode() {
     GetLayerEntries().deleteObjectSlot(-1);
     GetLayerEntries().setFace("", 0);
 
-    GetSoundEntries().stopVoice();
-    GetSoundEntries().stopSeOneShot();
-    GetSoundEntries().playBackgroundVoice("");
-    GetSoundEntries().playBgmNumber(0);
-    GetSoundEntries().stopLoopSe(kAllLoopChannels);
-    GetSoundEntries().stopAllMultiSe();
+    StopVoice();
+    StopSeOneShot();
+    PlayBackgroundVoice("");
+    PlayBgmNumber(0);
+    StopLoopSe(kAllLoopChannels);
+    StopAllMultiSe();
     names.bgVoice.clear();
 
     GetOptionTable().cancelTarget = 0;
@@ -196,7 +196,7 @@ void ClearGraphicsMemory(int full) {
         const std::string& mask = GetSceneNames().mask;
         if (!mask.empty()) GetTransitionEntries().loadFadeMask(mask);
     }
-    GetSoundEntries().stopBackgroundVoices();
+    StopBackgroundVoices();
 }
 
 }  // namespace tsuzuri

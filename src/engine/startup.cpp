@@ -10,7 +10,6 @@
 #include "core/entries/interface_part_entries.h"
 #include "core/entries/message_window_entries.h"
 #include "core/entries/save_entries.h"
-#include "core/entries/sound_entries.h"
 #include "core/entries/system_definition_entries.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
@@ -35,6 +34,7 @@
 #include "kit/window.h"
 #include "presentation/graphics_restore.h"
 #include "presentation/image_cache.h"
+#include "presentation/sound_channels.h"
 #include "script/interpreter.h"
 #include "script/script_slot.h"
 #include "script/set_definition_expansion.h"
@@ -235,7 +235,8 @@ int InitializeEngine() {
 
     // 13
     log.Line("KITサウンド初期化開始");
-    if (!GetSoundEntries().initSoundState()) log.Line("KITサウンド初期化失敗");
+    InitSoundState();
+    if (!DirectSoundStreamReady) log.Line("KITサウンド初期化失敗");
 
     // 14
     log.Line("FAT読み込み開始");

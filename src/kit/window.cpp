@@ -9,6 +9,7 @@
 #include "kit/back_buffer.h"
 #include "kit/clock.h"
 #include "kit/sjis.h"
+#include "kit/sound.h"
 #include "kit/system.h"
 #include "kit/window_backend.h"
 
@@ -306,11 +307,14 @@ int InitializeKit() {
     ApplyToBackend();
     // From here on every file the kit opens may come from a folder archive.
     InitFolderArchives();
+    // A missing audio device is reported there and leaves the game silent.
+    InitSoundDevice();
     return 0;
 }
 
 int ShutDownKit() {
     if (!g_initialized) return 0;
+    EndSoundDevice();
     EndFolderArchives();
     ResetTextInputs();
     CloseWindowMenuList();

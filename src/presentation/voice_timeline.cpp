@@ -4,5 +4,6 @@ namespace tsuzuri {
 
 // No voice events yet: the timeline is empty.
 void RunVoiceTimeline() {}
+void ClearVoiceTimeline() {}
 
 }  // namespace tsuzuri

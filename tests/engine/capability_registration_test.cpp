@@ -56,7 +56,7 @@ const std::set<int> kCommandsNotBuilt = {
 const std::set<std::string> kTablesNotBuilt = {
     "Backlog",       "Battle",     "Choice",           "ClickMap", "Composer", "ConfigScreen",   "ConfirmPanel",
     "FontAtlas",     "Gallery",    "GalleryDefinition", "InterfacePart", "Layer",   "Manpu",
-    "MessageWindow", "Movie",      "Save",             "SaveLoadScreen", "Seltree", "Sound",    "StaffRoll",
+    "MessageWindow", "Movie",      "Save",             "SaveLoadScreen", "Seltree", "StaffRoll",
     "SystemDefinition", "SystemMenu", "Transition"};
 
 using AnyRow = void (*)();

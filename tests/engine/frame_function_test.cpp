@@ -18,6 +18,7 @@
 #include "frame_test_support.h"
 #include "kit/clock.h"
 #include "kit/headless.h"
+#include "presentation/sound_channels.h"
 
 using namespace tsuzuri;
 using frame_test::CallText;
@@ -59,31 +60,31 @@ TEST_F(FrameFunction, BindingOrderOverTheModeWords) {
         int rollStepsScript;
         const char* calls;
     };
-    const char* kScript = "updateSound executeScriptStep(0) stepManpuSlots composeFrame";
+    const char* kScript = "executeScriptStep(0) stepManpuSlots composeFrame";
     const Case cases[] = {
         {"the scenario runs the script", 0, 0, 1, 0, 0, 0, 0, kScript},
         {"the panic picture lets the scene run on", 7, 7, 1, 0, 0, 0, 0, kScript},
         {"a closed screen refreshes the quick buttons first", 0, 4, 1, 0, 0, 0, 0,
-         "updateSound updateQuickButtonHover executeScriptStep(0) stepManpuSlots composeFrame"},
-        {"a timed wait holds everything", 0, 0, 1, 0, 0, 100, 0, "updateSound composeFrame"},
-        {"an effect holds everything", 0, 0, 1, 2, 0, 0, 0, "updateSound composeFrame"},
-        {"a panel holds everything", 0, 0, 1, 0, 2, 0, 0, "updateSound composeFrame"},
-        {"hidden window", 1, 1, 1, 0, 0, 0, 0, "updateSound composeFrame"},
-        {"text backlog", 2, 2, 1, 0, 0, 0, 0, "updateSound stepTextBacklog composeFrame"},
-        {"scene backlog", 3, 3, 1, 0, 0, 0, 0, "updateSound composeFrame"},
-        {"settings", 4, 4, 1, 0, 0, 0, 0, "updateSound stepConfigScreen composeFrame"},
-        {"save and load", 5, 5, 1, 0, 0, 0, 0, "updateSound composeFrame"},
-        {"the title's screen", 6, 6, 1, 0, 0, 0, 0, "updateSound composeFrame"},
-        {"script stopped", 0, 0, 0, 0, 0, 0, 0, "updateSound composeFrame"},
-        {"text choices", 0, 0, 2, 0, 0, 0, 0, "updateSound stepManpuSlots composeFrame"},
-        {"click map", 0, 0, 3, 0, 0, 0, 0, "updateSound composeFrame"},
-        {"battle", 0, 0, 4, 0, 0, 0, 0, "updateSound stepManpuSlots composeFrame"},
-        {"gallery", 0, 0, 5, 0, 0, 0, 0, "updateSound stepGallery composeFrame"},
-        {"staff roll", 0, 0, 7, 0, 0, 0, 0, "updateSound stepStaffRoll composeFrame"},
+         "updateQuickButtonHover executeScriptStep(0) stepManpuSlots composeFrame"},
+        {"a timed wait holds everything", 0, 0, 1, 0, 0, 100, 0, "composeFrame"},
+        {"an effect holds everything", 0, 0, 1, 2, 0, 0, 0, "composeFrame"},
+        {"a panel holds everything", 0, 0, 1, 0, 2, 0, 0, "composeFrame"},
+        {"hidden window", 1, 1, 1, 0, 0, 0, 0, "composeFrame"},
+        {"text backlog", 2, 2, 1, 0, 0, 0, 0, "stepTextBacklog composeFrame"},
+        {"scene backlog", 3, 3, 1, 0, 0, 0, 0, "composeFrame"},
+        {"settings", 4, 4, 1, 0, 0, 0, 0, "stepConfigScreen composeFrame"},
+        {"save and load", 5, 5, 1, 0, 0, 0, 0, "composeFrame"},
+        {"the title's screen", 6, 6, 1, 0, 0, 0, 0, "composeFrame"},
+        {"script stopped", 0, 0, 0, 0, 0, 0, 0, "composeFrame"},
+        {"text choices", 0, 0, 2, 0, 0, 0, 0, "stepManpuSlots composeFrame"},
+        {"click map", 0, 0, 3, 0, 0, 0, 0, "composeFrame"},
+        {"battle", 0, 0, 4, 0, 0, 0, 0, "stepManpuSlots composeFrame"},
+        {"gallery", 0, 0, 5, 0, 0, 0, 0, "stepGallery composeFrame"},
+        {"staff roll", 0, 0, 7, 0, 0, 0, 0, "stepStaffRoll composeFrame"},
         {"staff roll asking for a record", 0, 0, 7, 0, 0, 0, 1,
-         "updateSound executeScriptStep(0) stepStaffRoll composeFrame"},
-        {"scenario tree", 0, 0, 9, 0, 0, 0, 0, "updateSound composeFrame"},
-        {"the title's scene", 0, 0, 10, 0, 0, 0, 0, "updateSound composeFrame"},
+         "executeScriptStep(0) stepStaffRoll composeFrame"},
+        {"scenario tree", 0, 0, 9, 0, 0, 0, 0, "composeFrame"},
+        {"the title's scene", 0, 0, 10, 0, 0, 0, 0, "composeFrame"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -282,8 +283,8 @@ TEST_F(FrameFunction, WaitReleaseInTheFrame) {
         modes.messageRevealState = c.reveal;
         modes.autoWaitFrames = c.autoFrames;
         GetSkipState().skipMode = c.skip ? 1 : 0;
-        World().voicePlaying = c.voice;
-        World().sePlaying = c.se;
+        frame_test::SetVoicePlaying(c.voice);
+        frame_test::SetSePlaying(c.se);
         SetEngineStateWord(engine_state::kBgViewMoving, c.bgMoving);
         StartFrame();
         RunFrame();
@@ -302,12 +303,12 @@ TEST_F(FrameFunction, AutoModeKeepsTheMessageUntilTheVoiceEndsThenAdvancesNextFr
     modes.scriptWaitState = kWaitClickClears;
     modes.autoMode = 1;
     modes.autoWaitFrames = 2;
-    World().voicePlaying = true;
+    frame_test::SetVoicePlaying(true);
     for (int frame = 0; frame < 5; ++frame) {
         RunFrame();
         EXPECT_EQ(modes.scriptWaitState, kWaitClickClears) << frame;
     }
-    World().voicePlaying = false;
+    frame_test::SetVoicePlaying(false);
     RunFrame();
     EXPECT_EQ(modes.scriptWaitState, kWaitNone);
     EXPECT_EQ(frame_test::CallsMatching("clearMessage"), "clearMessage");
@@ -333,13 +334,25 @@ TEST_F(FrameFunction, ModalFrames) {
         };
         EXPECT_EQ(RunModalFrameWithInput(), c.catchUpSteps);
         EXPECT_EQ(GetEngineRuntime().catchUpSteps, c.catchUpSteps);
-        EXPECT_EQ(CallText(), "updateSound composeFrame");
+        EXPECT_EQ(CallText(), "composeFrame");
 
         // The flip takes the caller's start time and neither polls nor composes.
         SetUp();
         GetEngineRuntime().frameStartTime = static_cast<std::int32_t>(kit::GetNowMs());
         kit::AdvanceVirtualClock(c.composeMs);
         EXPECT_EQ(FlipModalFrame(), c.catchUpSteps);
-        EXPECT_EQ(CallText(), "updateSound");
+        EXPECT_EQ(CallText(), "");
     }
+}
+
+TEST_F(FrameFunction, EveryFrameAndModalFrameUpdatesTheSound) {
+    DirectSoundStreamReady = 1;
+    SetUserConfigurationWord(57, 1);  // sound while inactive: no fade-in ramp
+    GetSoundChannels().loopSe[3].delta = 100;  // a fade-in advances once per update
+    RunFrame();
+    EXPECT_EQ(GetSoundChannels().loopSe[3].level, 100);
+    RunModalFrameWithInput();
+    EXPECT_EQ(GetSoundChannels().loopSe[3].level, 200);
+    FlipModalFrame();
+    EXPECT_EQ(GetSoundChannels().loopSe[3].level, 300);
 }

@@ -17,7 +17,6 @@
 #include "core/entries/save_entries.h"
 #include "core/entries/save_load_screen_entries.h"
 #include "core/entries/seltree_entries.h"
-#include "core/entries/sound_entries.h"
 #include "core/entries/staff_roll_entries.h"
 #include "core/entries/system_definition_entries.h"
 #include "core/entries/system_menu_entries.h"
@@ -29,6 +28,8 @@
 #include "data/configuration.h"
 #include "engine/frame_function.h"
 #include "engine/input_routing.h"
+#include "kit/sound.h"
+#include "presentation/sound_channels.h"
 #include "script/interpreter.h"
 #include "support/entry_defaults.h"
 
@@ -44,10 +45,29 @@ std::vector<std::string> g_calls;
 void Note(const std::string& call) { g_calls.push_back(call); }
 void Note(const std::string& name, int argument) { g_calls.push_back(name + "(" + std::to_string(argument) + ")"); }
 
+// A channel holding a real looping sound, or empty.
+void SetChannelPlaying(int& handle, bool on) {
+    if (handle >= 0) kit::DeleteSoundHandle(handle);
+    handle = -1;
+    if (!on) return;
+    const std::vector<std::int16_t> pcm(4800 * 2, 1000);
+    handle = kit::CreateSoundFromPcm(pcm.data(), 4800, kit::kMixRate, 2);
+    kit::PlaySoundHandle(handle, kit::kSoundPlayLoop);
+}
+
+void ResetSound() {
+    kit::DeleteAllSoundHandles();
+    GetSoundChannels() = SoundChannels{};
+    DirectSoundStreamReady = 0;
+}
+
 }  // namespace
 
 FakeWorld& World() { return g_world; }
 std::vector<std::string>& Calls() { return g_calls; }
+
+void SetVoicePlaying(bool on) { SetChannelPlaying(GetSoundChannels().voice, on); }
+void SetSePlaying(bool on) { SetChannelPlaying(GetSoundChannels().oneShotSe, on); }
 
 std::string CallText() {
     std::string text;
@@ -73,6 +93,7 @@ void LeaveFrameWorld() {
     PreviousSystemScreenState() = 0;
     SetScriptStepFunction(nullptr);
     SetCompiledScriptLoader(nullptr);
+    ResetSound();
     testing_support::RestoreEntryDefaults();
 }
 
@@ -82,6 +103,7 @@ void LeaveFrameWorld() {
 void ResetFrameWorld() {
     g_world = FakeWorld{};
     g_calls.clear();
+    ResetSound();
     GetModeWords() = ModeWords{};
     GetEngineRuntime() = EngineRuntime{};
     GetEngineRuntime().gameWidth = 640;
@@ -107,12 +129,6 @@ void ResetFrameWorld() {
         Note("loadScript(" + std::string(name) + "," + std::to_string(slot) + ")");
         return 0;
     });
-    RECORD0(Sound, updateSound);
-    GetSoundEntries().isVoicePlaying = [] { return g_world.voicePlaying; };
-    GetSoundEntries().isSePlaying = [] { return g_world.sePlaying; };
-    RECORD0(Sound, stopVoice);
-    RECORD0(Sound, applyVolumes);
-    RECORD0(Sound, fadeStopSeOneShot);
     RECORD0(Composer, composeFrame);
     GetLayerEntries().setBackground = [](std::string_view name, int effect) {
         Note("setBackground(" + std::string(name) + "," + std::to_string(effect) + ")");

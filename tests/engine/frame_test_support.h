@@ -10,8 +10,6 @@ namespace frame_test {
 
 // What the recorders answer.
 struct FakeWorld {
-    bool voicePlaying = false;
-    bool sePlaying = false;
     bool movieOpen = false;
     bool pictureSequenceRunning = false;
     int movieDisplayKind = 0;
@@ -28,6 +26,11 @@ struct FakeWorld {
 };
 
 FakeWorld& World();
+
+// Puts a real looping sound into the voice or the one-shot channel (or
+// empties it), so the sound channels answer "playing" as they would.
+void SetVoicePlaying(bool on);
+void SetSePlaying(bool on);
 
 // The calls made since the last reset, in order, e.g. "composeFrame",
 // "executeQuickButton(5)", "handleSystemMenuClick(2)".

@@ -75,7 +75,7 @@ TEST_F(InputPoll, ButtonEdgesReachPressAndReleaseWithGameCoordinates) {
     Button(100, 120, 1, true);
     EXPECT_EQ(Poll(), 1);
     EXPECT_EQ(ActionCalls(),
-              "handleSystemMenuClick(1) stopVoice skipPendingControlDelay clickQuickButton(1) clearMessage");
+              "handleSystemMenuClick(1) skipPendingControlDelay clickQuickButton(1) clearMessage");
     const EngineRuntime& runtime = GetEngineRuntime();
     EXPECT_EQ(runtime.rawMouseX, 100);
     EXPECT_EQ(runtime.mouseX, 90);
@@ -120,7 +120,7 @@ TEST_F(InputPoll, WheelTowardThePlayerReleasesTheWait) {
     GetEngineRuntime().mouseX = 100;
     kit::HeadlessPushWheel(-1.0);
     EXPECT_EQ(Poll(), 1);
-    EXPECT_EQ(ActionCalls(), "stopVoice clearMessage");
+    EXPECT_EQ(ActionCalls(), "clearMessage");
     EXPECT_EQ(GetEngineRuntime().wheelDelta, -1);
 }
 
@@ -167,7 +167,7 @@ TEST_F(InputPoll, AnInactiveWindowTakesNoInputButADroppedScript) {
     kit::HeadlessPushFileDrop("/home/dev/scripts/scene01.txt");
     EXPECT_EQ(Poll(), 1);
     // The return to the script scene stops the voice and clears the message.
-    EXPECT_EQ(CallText(), "stopVoice clearMessage loadScript(SCENE01,0)");
+    EXPECT_EQ(CallText(), "clearMessage loadScript(SCENE01,0)");
     EXPECT_EQ(GetModeWords().sceneMode, kSceneScript);
     EXPECT_EQ(kit::GetDroppedFileCount(), 0);  // the other name is forgotten
 }
@@ -223,7 +223,7 @@ TEST_F(InputPoll, ADroppedScriptKeepsItsJapaneseName) {
     kit::HeadlessPushFileDrop("/home/dev/はじまり.v1.txt");
     EXPECT_EQ(Poll(), 1);
     EXPECT_EQ(CallText(),
-              "stopVoice clearMessage loadScript(" + kit::Sj("はじまり.V1") + ",0)");
+              "clearMessage loadScript(" + kit::Sj("はじまり.V1") + ",0)");
 }
 
 TEST_F(InputPoll, WindowMenuPicks) {
@@ -240,7 +240,7 @@ TEST_F(InputPoll, WindowMenuPicks) {
         {"ゲーム終了", kSceneScript, "openConfirmPanel(text of CONFIRM_EXIT,2)"},
         {"回想終了", kSceneScript, "openConfirmPanel(text of CONFIRM_KAISO,8)"},
         {"タイトルへ戻る", kSceneScript, "openConfirmPanel(text of CONFIRM_TITLE,3)"},
-        {"タイトルへ戻る", kSceneStaffRoll, "stopVoice clearMessage setBackground(S000,1) loadScript(STITLE,0)"},
+        {"タイトルへ戻る", kSceneStaffRoll, "clearMessage setBackground(S000,1) loadScript(STITLE,0)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.utf8Name);

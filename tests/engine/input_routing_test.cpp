@@ -15,6 +15,8 @@
 #include "core/skip_state.h"
 #include "frame_test_support.h"
 #include "kit/headless.h"
+#include "kit/sound.h"
+#include "presentation/sound_channels.h"
 
 using namespace tsuzuri;
 using frame_test::CallText;
@@ -71,15 +73,15 @@ TEST_F(InputRouting, MouseDown) {
         int effectAfter;
         bool (*holds)() = nullptr;  // further state after
     };
-    const char* kSceneOne = "handleSystemMenuClick(1) stopVoice skipPendingControlDelay clickQuickButton(1)";
+    const char* kSceneOne = "handleSystemMenuClick(1) skipPendingControlDelay clickQuickButton(1)";
     const Case cases[] = {
         {"a left click clears the message of a wait 1", {}, 1, 1,
-         "handleSystemMenuClick(1) stopVoice skipPendingControlDelay clickQuickButton(1) clearMessage", 0, 0, 0},
+         "handleSystemMenuClick(1) skipPendingControlDelay clickQuickButton(1) clearMessage", 0, 0, 0},
         {"a message still revealed is completed first", {.prepare = [] { GetModeWords().messageRevealState = 1; }},
-         1, 1, "handleSystemMenuClick(1) stopVoice skipPendingControlDelay clickQuickButton(1) finishGlyphReveal", 1,
+         1, 1, "handleSystemMenuClick(1) skipPendingControlDelay clickQuickButton(1) finishGlyphReveal", 1,
          0, 0},
         {"no wait: the reveal is completed", {.wait = kWaitNone}, 1, 1,
-         "handleSystemMenuClick(1) stopVoice skipPendingControlDelay clickQuickButton(1) finishGlyphRevealIfShowing",
+         "handleSystemMenuClick(1) skipPendingControlDelay clickQuickButton(1) finishGlyphRevealIfShowing",
          0, 0, 0},
         {"a wait 2 ends", {.wait = kWaitClickKeeps}, 1, 1, kSceneOne, 0, 0, 0},
         {"a voice wait ends", {.wait = kWaitVoice}, 1, 1, kSceneOne, 0, 0, 0},
@@ -97,43 +99,43 @@ TEST_F(InputRouting, MouseDown) {
          "clickQuickButton(2) decideChoice(2)", 1, 0, 0},
         {"a click map offers the quick buttons first",
          {.scene = kSceneClickMap, .prepare = [] { World().clickMapShown = true; }}, 1, 1,
-         "handleSystemMenuClick(1) stopVoice clickQuickButton(1) decideChoice(1)", 1, 0, 0},
+         "handleSystemMenuClick(1) clickQuickButton(1) decideChoice(1)", 1, 0, 0},
         {"a plain click map decides", {.scene = kSceneClickMap}, 1, 1,
-         "handleSystemMenuClick(1) stopVoice decideChoice(1)", 1, 0, 0},
+         "handleSystemMenuClick(1) decideChoice(1)", 1, 0, 0},
         {"a quick button takes the click", {.prepare = [] { World().quickButtonTakesClick = true; }}, 1, 1,
          kSceneOne, 1, 0, 0},
         {"above the game area", {.prepare = [] { GetEngineRuntime().mouseY = -1; }}, 1, 0,
          "handleSystemMenuClick(1)", 1, 0, 0},
         {"right of the game area", {.prepare = [] { GetEngineRuntime().mouseX = 640; }}, 1, 0,
-         "handleSystemMenuClick(1) stopVoice skipPendingControlDelay", 1, 0, 0},
+         "handleSystemMenuClick(1) skipPendingControlDelay", 1, 0, 0},
         {"an open panel takes every click", {.panel = 2}, 1, 1,
          "handleSystemMenuClick(1) handleConfirmPanelClick(1)", 1, 0, 0},
         {"the voice may continue", {.prepare = [] { SetUserConfigurationWord(63, 1); }}, 1, 1,
          "handleSystemMenuClick(1) skipPendingControlDelay clickQuickButton(1) clearMessage", 0, 0, 0},
         {"a hidden window comes back", {.screen = 1}, 1, 1,
-         "handleSystemMenuClick(1) stopVoice updateWindowMenuEnable(0) openTextWindow(500)", 1, 0, 0},
+         "handleSystemMenuClick(1) updateWindowMenuEnable(0) openTextWindow(500)", 1, 0, 0},
         {"text backlog", {.screen = 2}, 2, 1, "handleSystemMenuClick(2) handleTextBacklogClick(2)", 1, 2, 0},
-        {"scene backlog", {.screen = 3}, 1, 1, "handleSystemMenuClick(1) stopVoice handleSceneBacklogClick(1)", 1, 3,
+        {"scene backlog", {.screen = 3}, 1, 1, "handleSystemMenuClick(1) handleSceneBacklogClick(1)", 1, 3,
          0},
-        {"settings", {.screen = 4}, 1, 1, "handleSystemMenuClick(1) stopVoice handleConfigScreenClick(1)", 1, 4, 0},
-        {"save and load", {.screen = 5}, 1, 1, "handleSystemMenuClick(1) stopVoice handleSaveLoadScreenClick(1)", 1,
+        {"settings", {.screen = 4}, 1, 1, "handleSystemMenuClick(1) handleConfigScreenClick(1)", 1, 4, 0},
+        {"save and load", {.screen = 5}, 1, 1, "handleSystemMenuClick(1) handleSaveLoadScreenClick(1)", 1,
          5, 0},
-        {"the title's screen", {.screen = 6}, 1, 1, "handleSystemMenuClick(1) stopVoice", 1, 6, 0},
+        {"the title's screen", {.screen = 6}, 1, 1, "handleSystemMenuClick(1)", 1, 6, 0},
         {"the panic picture goes and the sound comes back", {.screen = 7}, 2, 1,
-         "handleSystemMenuClick(2) applyVolumes deletePanicPicture", 1, 0, 0},
+         "handleSystemMenuClick(2) deletePanicPicture", 1, 0, 0},
         {"clicks ignored by the script", {.prepare = [] { SetEngineStateWord(es::kIgnoreClicks, 1); }}, 1, 0,
-         "handleSystemMenuClick(1) stopVoice", 1, 0, 0},
+         "handleSystemMenuClick(1)", 1, 0, 0},
         {"title mode 3 ignores scene clicks", {.prepare = [] { GetModeWords().titleModeFlags = 3; }}, 1, 0,
-         "handleSystemMenuClick(1) stopVoice", 1, 0, 0},
+         "handleSystemMenuClick(1)", 1, 0, 0},
         {"a transition is cut short", {.effect = kEffectTransition}, 1, 1,
-         "handleSystemMenuClick(1) stopVoice cutTransitionShort", 1, 0, 0,
+         "handleSystemMenuClick(1) cutTransitionShort", 1, 0, 0,
          [] {
              return GetEngineStateWord(es::kTransitionClickSkipped) == 1 &&
                     GetEngineStateWord(es::kTransitionSpeed) == 0;
          }},
         {"a picture sequence ends, the click unused",
          {.effect = kEffectBlocking, .prepare = [] { World().pictureSequenceRunning = true; }}, 1, 0,
-         "handleSystemMenuClick(1) stopVoice stopPictureSequence fadeStopSeOneShot updateWindowMenuEnable(0)", 1, 0,
+         "handleSystemMenuClick(1) stopPictureSequence updateWindowMenuEnable(0)", 1, 0,
          0},
         {"a full-screen movie ends, the click unused",
          {.effect = kEffectBlocking,
@@ -142,7 +144,7 @@ TEST_F(InputRouting, MouseDown) {
                   World().movieOpen = true;
                   World().movieDisplayKind = 2;
               }},
-         1, 0, "handleSystemMenuClick(1) stopVoice closeMovieByClick", 1, 0, 0},
+         1, 0, "handleSystemMenuClick(1) closeMovieByClick", 1, 0, 0},
         {"a movie that may not be skipped plays on",
          {.effect = kEffectBlocking,
           .prepare =
@@ -150,11 +152,11 @@ TEST_F(InputRouting, MouseDown) {
                   World().pictureSequenceRunning = true;
                   SetEngineStateWord(es::kMovieNotSkippable, 1);
               }},
-         1, 0, "handleSystemMenuClick(1) stopVoice", 1, 0, 1},
+         1, 0, "handleSystemMenuClick(1)", 1, 0, 1},
         {"a sprite transition lets the click through", {.effect = kEffectSpriteTransition}, 1, 1,
-         "handleSystemMenuClick(1) stopVoice skipPendingControlDelay clickQuickButton(1) clearMessage", 0, 0, 3},
+         "handleSystemMenuClick(1) skipPendingControlDelay clickQuickButton(1) clearMessage", 0, 0, 3},
         {"a manga-symbol wait takes a left click", {.prepare = [] { GetModeWords().manpuWaitMode = 2; }}, 1, 1,
-         "handleSystemMenuClick(1) stopVoice skipManpuOnClick", 1, 0, 0},
+         "handleSystemMenuClick(1) skipManpuOnClick", 1, 0, 0},
         {"skip mode: the click only ends it",
          {.prepare =
               [] {
@@ -162,26 +164,26 @@ TEST_F(InputRouting, MouseDown) {
                   GetSkipState().skipRequest = 1;
                   SetEngineStateWord(es::kSkipMirror, 1);
               }},
-         1, 1, "handleSystemMenuClick(1) stopVoice skipPendingControlDelay updateQuickButtonHover", 1, 0, 0,
+         1, 1, "handleSystemMenuClick(1) skipPendingControlDelay updateQuickButtonHover", 1, 0, 0,
          [] {
              return GetSkipState().skipMode == 0 && GetSkipState().skipRequest == 0 &&
                     GetEngineStateWord(es::kSkipMirror) == 0;
          }},
         {"auto mode: the click only ends it", {.prepare = [] { GetModeWords().autoMode = 1; }}, 1, 1,
-         "handleSystemMenuClick(1) stopVoice skipPendingControlDelay updateQuickButtonHover", 1, 0, 0,
+         "handleSystemMenuClick(1) skipPendingControlDelay updateQuickButtonHover", 1, 0, 0,
          [] { return GetModeWords().autoMode == 0; }},
         {"battle", {.scene = kSceneBattle}, 1, 1,
-         "handleSystemMenuClick(1) stopVoice skipPendingControlDelay handleBattleGameClick(1)", 1, 0, 0},
-        {"gallery", {.scene = kSceneGallery}, 1, 1, "handleSystemMenuClick(1) stopVoice handleGalleryClick(1)", 1, 0,
+         "handleSystemMenuClick(1) skipPendingControlDelay handleBattleGameClick(1)", 1, 0, 0},
+        {"gallery", {.scene = kSceneGallery}, 1, 1, "handleSystemMenuClick(1) handleGalleryClick(1)", 1, 0,
          0},
-        {"staff roll, no system menu", {.scene = kSceneStaffRoll}, 1, 1, "stopVoice handleStaffRollClick(1)", 1, 0,
+        {"staff roll, no system menu", {.scene = kSceneStaffRoll}, 1, 1, "handleStaffRollClick(1)", 1, 0,
          0},
         {"scenario tree", {.scene = kSceneScenarioTree}, 2, 1, "handleSeltreeClick(2)", 1, 0, 0},
-        {"the title's scene", {.scene = kSceneTitleHook}, 1, 1, "stopVoice", 1, 0, 0},
-        {"script stopped: straight to the wait", {.scene = kSceneStopped}, 1, 1, "stopVoice clearMessage", 0, 0, 0},
+        {"the title's scene", {.scene = kSceneTitleHook}, 1, 1, "", 1, 0, 0},
+        {"script stopped: straight to the wait", {.scene = kSceneStopped}, 1, 1, "clearMessage", 0, 0, 0},
         {"a click wait inside the message is answered",
          {.scene = kSceneStopped, .prepare = [] { GetModeWords().inlineClickWait = 1; }}, 1, 1,
-         "stopVoice clearMessage", 0, 0, 0, [] { return GetModeWords().inlineClickWait == 2; }},
+         "clearMessage", 0, 0, 0, [] { return GetModeWords().inlineClickWait == 2; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -295,12 +297,12 @@ TEST_F(InputRouting, MouseWheel) {
         int waitAfter;
     };
     const Case cases[] = {
-        {"toward the player clears a wait 1", {}, -1, 1, "stopVoice clearMessage", 0},
+        {"toward the player clears a wait 1", {}, -1, 1, "clearMessage", 0},
         {"toward the player completes a reveal first",
-         {.prepare = [] { GetModeWords().messageRevealState = 2; }}, -1, 1, "stopVoice finishGlyphReveal", 1},
-        {"toward the player ends a wait 2", {.wait = kWaitClickKeeps}, -1, 1, "stopVoice", 0},
-        {"but no voice wait", {.wait = kWaitVoice}, -1, 1, "stopVoice", 3},
-        {"nor a movement wait", {.wait = kWaitBgMovement}, -1, 1, "stopVoice", 7},
+         {.prepare = [] { GetModeWords().messageRevealState = 2; }}, -1, 1, "finishGlyphReveal", 1},
+        {"toward the player ends a wait 2", {.wait = kWaitClickKeeps}, -1, 1, "", 0},
+        {"but no voice wait", {.wait = kWaitVoice}, -1, 1, "", 3},
+        {"nor a movement wait", {.wait = kWaitBgMovement}, -1, 1, "", 7},
         {"away opens the scene backlog", {}, 1, 1, "finishGlyphRevealIfShowing openSceneBacklog", 1},
         {"or the text backlog when the player chose it", {.prepare = [] { SetUserConfigurationWord(56, 1); }}, 1, 1,
          "finishGlyphRevealIfShowing openTextBacklog", 1},
@@ -318,7 +320,7 @@ TEST_F(InputRouting, MouseWheel) {
         {"hidden window", {.screen = 1}, -1, 0, "", 1},
         {"settings", {.screen = 4}, -1, 0, "", 1},
         {"save and load", {.screen = 5}, -1, 0, "", 1},
-        {"the panic picture lets the scene have it", {.screen = 7}, -1, 1, "stopVoice clearMessage", 0},
+        {"the panic picture lets the scene have it", {.screen = 7}, -1, 1, "clearMessage", 0},
         {"battle", {.scene = kSceneBattle}, 1, 1, "", 1},
         {"staff roll", {.scene = kSceneStaffRoll}, 1, 0, "", 1},
     };
@@ -367,7 +369,7 @@ TEST_F(InputRouting, KeyGating) {
         {"Space with no window does nothing but is used", 0x39, 1, -1, {}, 1, ""},
         {"Space not on the title", 0x39, 0, -1, {.screen = 1}, 0, ""},
         {"Up opens the backlog", 0xC8, 1, -1, {}, 1, "finishGlyphRevealIfShowing openSceneBacklog"},
-        {"Down releases a wait 1 like the wheel", 0xD0, 1, -1, {}, 1, "stopVoice clearMessage"},
+        {"Down releases a wait 1 like the wheel", 0xD0, 1, -1, {}, 1, "clearMessage"},
         {"Up refused when disabled", 0xC8, 1, 4, {}, 0, ""},
         {"Down refused on the title", 0xD0, 0, -1, {}, 0, ""},
         {"Page Up opens the scene backlog", 0xC9, 1, -1, {}, 1, "openSceneBacklog"},
@@ -395,7 +397,7 @@ TEST_F(InputRouting, CtrlSkipsWhileHeldAndItsReleaseEndsAnySkip) {
     for (int code : {0x1D, 0x9D}) {
         SetUp();
         EXPECT_EQ(HandleKeyDown(code), 1);
-        EXPECT_EQ(CallText(), "stopVoice");
+        EXPECT_EQ(CallText(), "");
         EXPECT_EQ(GetSkipState().skipMode, 1);
         EXPECT_EQ(GetSkipState().ctrlSkip, 1);
         EXPECT_EQ(GetEngineStateWord(es::kSkipMirror), 1);
@@ -411,4 +413,39 @@ TEST_F(InputRouting, CtrlSkipsWhileHeldAndItsReleaseEndsAnySkip) {
     EXPECT_EQ(GetSkipState().skipMode, 0);
     // Other releases are not used.
     EXPECT_EQ(HandleKeyUp(0x1C), 0);
+}
+
+namespace {
+
+int MixedPeak(int frames) {
+    int peak = 0;
+    for (std::int16_t v : kit::HeadlessMixAudio(frames)) peak = std::max(peak, std::abs(static_cast<int>(v)));
+    return peak;
+}
+
+}  // namespace
+
+TEST_F(InputRouting, AClickStopsTheVoiceAndCtrlToo) {
+    for (int code : {0, 0x1D}) {
+        SetUp();
+        Apply({});
+        frame_test::SetVoicePlaying(true);
+        ASSERT_GE(GetSoundChannels().voice, 0);
+        if (code == 0) HandleMouseDown(1);
+        else HandleKeyDown(code);
+        EXPECT_EQ(GetSoundChannels().voice, -1) << code;
+        EXPECT_EQ(MixedPeak(100), 0) << code;
+    }
+}
+
+TEST_F(InputRouting, LeavingThePanicPictureGivesTheSoundBack) {
+    GetSoundChannels().windowActive = 1;
+    SetUserConfigurationWord(90, 255);
+    SetUserConfigurationWord(92, 255);
+    Apply({.screen = 7});
+    frame_test::SetVoicePlaying(true);
+    ApplyVolumes();
+    EXPECT_EQ(MixedPeak(100), 0);  // the panic picture silences everything
+    EXPECT_EQ(HandleMouseDown(2), 1);
+    EXPECT_GT(MixedPeak(100), 900);
 }

@@ -113,7 +113,7 @@ TEST_F(ProgramEntry, AStartRunsUntilTheWindowClosesThenTheExitSteps) {
     // before the close was seen; the system data was written. Start-up left
     // the scene running the script, so the frame stepped it.
     EXPECT_EQ(frame_test::CallText(),
-              "buildWindowMenuBar(1) loadScript(_START,0) loadScript(_SPRSET,1) loadScript(_BGSET,1) updateSound "
+              "buildWindowMenuBar(1) loadScript(_START,0) loadScript(_SPRSET,1) loadScript(_BGSET,1) "
               "updateSystemMenuHover updateQuickButtonHover executeScriptStep(0) stepManpuSlots composeFrame "
               "writeSaveFile(0)");
     // The lock was given back.

@@ -278,7 +278,7 @@ TEST_F(CommandTest, SystemCommandsCallTheirScreens) {
         {"@GAMEINIT", {"CheckAnySaveExists"}, false},
         {"@SAVECTRL 2", {"UpdateWindowMenuEnable(0)"}, false},
         // GAMECLR returns to the script scene, which stops the voice.
-        {"@GAMECLR", {"WriteSaveFile(0)", "StopVoice", "RecreateGraphics(1)"}, true},
+        {"@GAMECLR", {"WriteSaveFile(0)", "RecreateGraphics(1)"}, true},
         {"@WEB Docs/Read Me.html", {"OpenWithDesktop(Docs/ReadMe.html)"}, true},
         {"@WEB ", {}, true},
     };

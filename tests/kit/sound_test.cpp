@@ -1,0 +1,348 @@
+// The kit's sound: the mixer on raw PCM (loops, once-sounds, volume), the
+// decoders on short files made by the Debian encoders, loop tags, sounds
+// inside archives, streamed long files and the PCM ring buffer.
+#include "kit/sound.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "kit/clock.h"
+#include "kit/archive_file_layer.h"
+#include "kit/headless.h"
+#include "kit/sound_decode.h"
+#include "support/headless_kit.h"
+#include "support/temp_folder.h"
+#include "writers/folder_archive_writer.h"
+
+namespace {
+
+using testing_support::TempFolder;
+
+void PutU16(std::string& out, unsigned v) {
+    out += static_cast<char>(v & 0xFF);
+    out += static_cast<char>((v >> 8) & 0xFF);
+}
+void PutU32(std::string& out, unsigned v) {
+    PutU16(out, v & 0xFFFF);
+    PutU16(out, v >> 16);
+}
+
+// A 16-bit PCM WAV file of interleaved samples.
+std::string WavFile(int rate, int channels, const std::vector<int>& samples) {
+    std::string data;
+    for (int v : samples) PutU16(data, static_cast<unsigned>(v) & 0xFFFF);
+    std::string out = "RIFF";
+    PutU32(out, static_cast<unsigned>(36 + data.size()));
+    out += "WAVEfmt ";
+    PutU32(out, 16);
+    PutU16(out, 1);
+    PutU16(out, static_cast<unsigned>(channels));
+    PutU32(out, static_cast<unsigned>(rate));
+    PutU32(out, static_cast<unsigned>(rate * channels * 2));
+    PutU16(out, static_cast<unsigned>(channels * 2));
+    PutU16(out, 16);
+    out += "data";
+    PutU32(out, static_cast<unsigned>(data.size()));
+    return out + data;
+}
+
+// A 440 Hz tone.
+std::string ToneWav(int rate, int channels, int frames) {
+    std::vector<int> samples;
+    for (int i = 0; i < frames; ++i) {
+        const int v = static_cast<int>(std::lround(8000.0 * std::sin(2.0 * M_PI * 440.0 * i / rate)));
+        for (int c = 0; c < channels; ++c) samples.push_back(v);
+    }
+    return WavFile(rate, channels, samples);
+}
+
+// Runs a Debian encoder over a WAV file of the folder.
+void Encode(const std::string& command) {
+    const int rc = std::system((command + " >/dev/null 2>&1").c_str());
+    ASSERT_EQ(rc, 0) << "encoder failed (scripts/setup.sh installs it): " << command;
+}
+
+class Sound : public testing_support::HeadlessKitTest<> {
+protected:
+    void SetUp() override {
+        HeadlessKitTest::SetUp();
+        char buf[4096];
+        ASSERT_NE(::getcwd(buf, sizeof buf), nullptr);
+        oldCwd_ = buf;
+        ASSERT_EQ(::chdir(temp_.path().c_str()), 0);
+    }
+    void TearDown() override {
+        ::chdir(oldCwd_.c_str());
+        HeadlessKitTest::TearDown();
+    }
+    // A handle of raw 48 kHz stereo PCM whose left samples count 0, 1, 2, ...
+    int Ramp(int frames) {
+        std::vector<std::int16_t> pcm(static_cast<std::size_t>(frames) * 2);
+        for (int i = 0; i < frames; ++i) {
+            pcm[static_cast<std::size_t>(i) * 2] = static_cast<std::int16_t>(i);
+            pcm[static_cast<std::size_t>(i) * 2 + 1] = static_cast<std::int16_t>(-i);
+        }
+        return kit::CreateSoundFromPcm(pcm.data(), frames, kit::kMixRate, 2);
+    }
+    TempFolder temp_;
+    std::string oldCwd_;
+};
+
+TEST_F(Sound, ALoopWrapsToItsStartSampleExactly) {
+    const int sound = Ramp(480);
+    ASSERT_GE(sound, 0);
+    ASSERT_EQ(kit::SetSoundHandleLoopStart(sound, 5), 0);  // frame 240
+    ASSERT_EQ(kit::PlaySoundHandle(sound, kit::kSoundPlayLoop), 0);
+    const std::vector<std::int16_t> out = kit::HeadlessMixAudio(1200);
+    for (int k = 0; k < 1200; ++k) {
+        const int expected = k < 480 ? k : 240 + (k - 480) % 240;
+        ASSERT_EQ(out[static_cast<std::size_t>(k) * 2], expected) << "frame " << k;
+        ASSERT_EQ(out[static_cast<std::size_t>(k) * 2 + 1], -expected) << "frame " << k;
+    }
+    EXPECT_EQ(kit::IsSoundHandlePlaying(sound), 1);
+}
+
+TEST_F(Sound, AOnceSoundStopsPlayingWithItsLastFrame) {
+    const int sound = Ramp(1000);
+    ASSERT_EQ(kit::PlaySoundHandle(sound, kit::kSoundPlayOnce), 0);
+    kit::HeadlessMixAudio(999);
+    EXPECT_EQ(kit::IsSoundHandlePlaying(sound), 1);
+    const std::vector<std::int16_t> last = kit::HeadlessMixAudio(3);
+    EXPECT_EQ(last[0], 999);
+    EXPECT_EQ(last[2], 0);  // silence after the end
+    EXPECT_EQ(kit::IsSoundHandlePlaying(sound), 0);
+    // Played again it starts from the beginning.
+    ASSERT_EQ(kit::PlaySoundHandle(sound, kit::kSoundPlayOnce), 0);
+    EXPECT_EQ(kit::HeadlessMixAudio(2)[2], 1);
+}
+
+TEST_F(Sound, AOnceSoundEndsWithTheVirtualClock) {
+    const int sound = Ramp(4800);  // 100 ms
+    ASSERT_EQ(kit::PlaySoundHandle(sound, kit::kSoundPlayOnce), 0);
+    kit::AdvanceVirtualClock(99);
+    EXPECT_EQ(kit::IsSoundHandlePlaying(sound), 1);
+    kit::AdvanceVirtualClock(1);
+    EXPECT_EQ(kit::IsSoundHandlePlaying(sound), 0);
+}
+
+TEST_F(Sound, VolumeFollowsTheSquaredCurve) {
+    std::vector<std::int16_t> pcm(200, 10000);
+    struct Case {
+        int volume;
+        int expected;
+    } cases[] = {{255, 10000}, {128, 2520}, {0, 0}, {300, 10000}, {-5, 0}};
+    for (const Case& c : cases) {
+        const int sound = kit::CreateSoundFromPcm(pcm.data(), 100, kit::kMixRate, 2);
+        kit::SetSoundHandleVolume(sound, c.volume);
+        kit::PlaySoundHandle(sound, kit::kSoundPlayOnce);
+        EXPECT_EQ(kit::HeadlessMixAudio(1)[0], c.expected) << c.volume;
+        kit::DeleteSoundHandle(sound);
+    }
+}
+
+TEST_F(Sound, StopKeepsNothingPlayingAndBadHandlesAnswerMinusOne) {
+    const int sound = Ramp(100);
+    kit::PlaySoundHandle(sound, kit::kSoundPlayLoop);
+    EXPECT_EQ(kit::StopSoundHandle(sound), 0);
+    EXPECT_EQ(kit::IsSoundHandlePlaying(sound), 0);
+    EXPECT_EQ(kit::HeadlessMixAudio(1)[0], 0);
+    EXPECT_EQ(kit::DeleteSoundHandle(sound), 0);
+    EXPECT_EQ(kit::IsSoundHandlePlaying(sound), -1);
+    EXPECT_EQ(kit::PlaySoundHandle(sound, kit::kSoundPlayOnce), -1);
+    EXPECT_EQ(kit::SetSoundHandleVolume(-1, 10), -1);
+    EXPECT_EQ(kit::CreateSoundFromFile("missing.ogg"), -1);
+}
+
+TEST_F(Sound, EachFormatDecodesToItsLength) {
+    temp_.write("tone.wav", ToneWav(48000, 2, 24000));
+    temp_.write("tone24.wav", ToneWav(24000, 1, 12000));
+    Encode("oggenc -Q -o tone.ogg tone.wav");
+    Encode("opusenc --quiet tone.wav tone.opus");
+    Encode("lame --quiet -b 128 tone.wav tone.mp3");
+    struct Case {
+        const char* file;
+        std::int64_t frames;
+        int slack;  // frames the codec or the resampler may add or drop
+    } cases[] = {{"tone.wav", 24000, 0}, {"tone.ogg", 24000, 0}, {"tone.opus", 24000, 0}, {"tone.mp3", 24000, 0},
+                 {"tone24.wav", 24000, 2}};
+    for (const Case& c : cases) {
+        const int sound = kit::CreateSoundFromFile(c.file);
+        ASSERT_GE(sound, 0) << c.file;
+        EXPECT_NEAR(kit::GetSoundHandleFrames(sound), c.frames, c.slack) << c.file;
+        kit::PlaySoundHandle(sound, kit::kSoundPlayOnce);
+        const std::vector<std::int16_t> out = kit::HeadlessMixAudio(12000);
+        int peak = 0;
+        for (std::int16_t v : out) peak = std::max(peak, std::abs(static_cast<int>(v)));
+        EXPECT_GT(peak, 6000) << c.file << ": the tone is heard";
+        kit::DeleteSoundHandle(sound);
+    }
+}
+
+TEST_F(Sound, FormatsAreToldApartByContent) {
+    temp_.write("tone.wav", ToneWav(48000, 1, 4800));
+    Encode("oggenc -Q -o a.bin tone.wav");
+    const int sound = kit::CreateSoundFromFile("a.bin");
+    EXPECT_GE(sound, 0);
+    temp_.write("broken.ogg", "OggS but nothing after it");
+    temp_.write("noise.ogg", std::string(500, 'x'));
+    EXPECT_EQ(kit::CreateSoundFromFile("broken.ogg"), -1);  // reported, the caller goes on
+    EXPECT_EQ(kit::CreateSoundFromFile("noise.ogg"), -1);
+}
+
+TEST_F(Sound, LoopTagsSetTheLoopAndTheEnginesStartWins) {
+    std::int64_t start = -1, length = -1;
+    kit::ReadLoopTag("LOOPSTART=4800", start, length);
+    kit::ReadLoopTag("looplength=2400", start, length);
+    kit::ReadLoopTag("LOOPSTART=x1", start, length);
+    EXPECT_EQ(start, 4800);
+    EXPECT_EQ(length, 2400);
+
+    temp_.write("tone.wav", ToneWav(48000, 2, 48000));
+    Encode("oggenc -Q -c LOOPSTART=24000 -c LOOPLENGTH=12000 -o loop.ogg tone.wav");
+    const int sound = kit::CreateSoundFromFile("loop.ogg");
+    ASSERT_GE(sound, 0);
+    kit::PlaySoundHandle(sound, kit::kSoundPlayLoop);
+    // After frame 36000 the sound is back at frame 24000.
+    const std::vector<std::int16_t> first = kit::HeadlessMixAudio(36000 + 100);
+    kit::StopSoundHandle(sound);
+    kit::PlaySoundHandle(sound, kit::kSoundPlayOnce);
+    const std::vector<std::int16_t> plain = kit::HeadlessMixAudio(24100);
+    for (int k = 0; k < 100; ++k) EXPECT_EQ(first[static_cast<std::size_t>(36000 + k) * 2], plain[static_cast<std::size_t>(24000 + k) * 2]);
+
+    kit::SetSoundHandleLoopStart(sound, 250);  // frame 12000 wins over the tag
+    kit::StopSoundHandle(sound);
+    kit::PlaySoundHandle(sound, kit::kSoundPlayLoop);
+    const std::vector<std::int16_t> second = kit::HeadlessMixAudio(36100);
+    for (int k = 0; k < 100; ++k) EXPECT_EQ(second[static_cast<std::size_t>(36000 + k) * 2], plain[static_cast<std::size_t>(12000 + k) * 2]);
+}
+
+TEST_F(Sound, SoundsInsideArchivesPlay) {
+    temp_.write("tone.wav", ToneWav(48000, 1, 4800));
+    Encode("oggenc -Q -o tone.ogg tone.wav");
+    std::string bytes = temp_.read("tone.ogg");
+    std::filesystem::remove(temp_.file("tone.ogg"));
+    std::vector<std::uint8_t> image;
+    ASSERT_TRUE(tsuzuri::writers::BuildFolderArchive({{"a.ogg", {bytes.begin(), bytes.end()}}}, {}, image));
+    temp_.write("tn_se.trn", std::string(image.begin(), image.end()));
+    kit::EndFolderArchives();
+    kit::SetFolderArchiveExtension("TRN");
+    ASSERT_EQ(kit::InitFolderArchives(), 0);
+    const int sound = kit::CreateSoundFromFile("tn_se\\A.OGG");
+    EXPECT_GE(sound, 0);
+    EXPECT_EQ(kit::GetSoundHandleFrames(sound), 4800);
+    kit::EndFolderArchives();
+    kit::SetFolderArchiveExtension("");
+}
+
+TEST_F(Sound, ALongFileStreamsAndEndsOnce) {
+    // 21 seconds of 8 kHz mono: long enough to be streamed.
+    temp_.write("long.wav", ToneWav(8000, 1, 8000 * 21));
+    Encode("oggenc -Q -o long.ogg long.wav");
+    const int sound = kit::CreateSoundFromFile("long.ogg");
+    ASSERT_GE(sound, 0);
+    EXPECT_EQ(kit::GetSoundHandleFrames(sound), 48000 * 21);
+    kit::PlaySoundHandle(sound, kit::kSoundPlayOnce);
+    int peakLate = 0;
+    for (int second = 0; second < 21; ++second) {
+        const std::vector<std::int16_t> out = kit::HeadlessMixAudio(48000);
+        if (second == 20)
+            for (std::int16_t v : out) peakLate = std::max(peakLate, std::abs(static_cast<int>(v)));
+        EXPECT_EQ(kit::IsSoundHandlePlaying(sound), second < 20 ? 1 : 0) << second;
+    }
+    EXPECT_GT(peakLate, 6000);
+    // Looping goes on past the end.
+    kit::PlaySoundHandle(sound, kit::kSoundPlayLoop);
+    for (int second = 0; second < 23; ++second) kit::HeadlessMixAudio(48000);
+    EXPECT_EQ(kit::IsSoundHandlePlaying(sound), 1);
+    const std::vector<std::int16_t> out = kit::HeadlessMixAudio(4800);
+    EXPECT_GT(std::abs(static_cast<int>(*std::max_element(out.begin(), out.end()))), 6000);
+}
+
+TEST_F(Sound, AStreamedFileLoopsByItsTags) {
+    // 21 seconds of 8 kHz mono whose pitch rises, so every moment differs;
+    // the loop is the half second from 20 s.
+    std::vector<int> samples;
+    double phase = 0.0;
+    for (int i = 0; i < 8000 * 21; ++i) {
+        phase += 2.0 * M_PI * (100.0 + i / 200.0) / 8000.0;
+        samples.push_back(static_cast<int>(std::lround(8000.0 * std::sin(phase))));
+    }
+    temp_.write("sweep.wav", WavFile(8000, 1, samples));
+    Encode("oggenc -Q -c LOOPSTART=160000 -c LOOPLENGTH=4000 -o sweep.ogg sweep.wav");
+    const int sound = kit::CreateSoundFromFile("sweep.ogg");
+    ASSERT_GE(sound, 0);
+    kit::PlaySoundHandle(sound, kit::kSoundPlayOnce);
+    const std::vector<std::int16_t> plain = kit::HeadlessMixAudio(48000 * 21);
+    kit::PlaySoundHandle(sound, kit::kSoundPlayLoop);
+    const std::vector<std::int16_t> looped = kit::HeadlessMixAudio(48000 * 21);
+    // 0.1 s after the wrap at 20.5 s the sound is where it was at 20.1 s.
+    for (int k = 0; k < 200; ++k) {
+        const std::size_t at = static_cast<std::size_t>(48000 * 20 + 24000 + 4800 + k) * 2;
+        ASSERT_NEAR(looped[at], plain[at - 24000 * 2], 2) << k;
+    }
+}
+
+TEST_F(Sound, AStretchedSoundKeepsItsScaledLength) {
+    temp_.write("tone.wav", ToneWav(48000, 2, 48000));
+    kit::SetLoadSoundTimeScale(0.75);
+    const int sound = kit::CreateSoundFromFile("tone.wav");
+    kit::SetLoadSoundTimeScale(1.0);
+    const int plain = kit::CreateSoundFromFile("tone.wav");
+    EXPECT_EQ(kit::GetSoundHandleFrames(sound), 36000);
+    EXPECT_EQ(kit::GetSoundHandleFrames(plain), 48000);
+    kit::PlaySoundHandle(sound, kit::kSoundPlayOnce);
+    kit::HeadlessMixAudio(35999);
+    EXPECT_EQ(kit::IsSoundHandlePlaying(sound), 1);
+    kit::HeadlessMixAudio(1);
+    EXPECT_EQ(kit::IsSoundHandlePlaying(sound), 0);
+}
+
+TEST_F(Sound, TheRingBufferPlaysRoundAndKeepsItsPositionWhenStopped) {
+    // 48 kHz stereo, 1000 frames whose left samples count up.
+    const int ring = kit::CreatePcmRingBuffer(48000, 2, 4000);
+    ASSERT_GE(ring, 0);
+    std::vector<std::int16_t> pcm(2000);
+    for (int i = 0; i < 1000; ++i) pcm[static_cast<std::size_t>(i) * 2] = static_cast<std::int16_t>(i + 1);
+    ASSERT_EQ(kit::WritePcmRingBuffer(ring, 0, pcm.data(), 4000), 0);
+    EXPECT_EQ(kit::GetPcmRingBufferStatus(ring), 0);
+    ASSERT_EQ(kit::PlayPcmRingBuffer(ring, 1), 0);
+    EXPECT_EQ(kit::GetPcmRingBufferStatus(ring), 1);
+    std::vector<std::int16_t> out = kit::HeadlessMixAudio(1500);
+    EXPECT_EQ(out[0], 1);
+    EXPECT_EQ(out[999 * 2], 1000);
+    EXPECT_EQ(out[1000 * 2], 1);  // round again
+    EXPECT_EQ(out[1499 * 2], 500);
+    kit::StopPcmRingBuffer(ring);
+    const int kept = kit::GetPcmRingBufferPosition(ring);
+    EXPECT_EQ(kit::GetPcmRingBufferStatus(ring), 0);
+    kit::HeadlessMixAudio(100);
+    EXPECT_EQ(kit::GetPcmRingBufferPosition(ring), kept);
+    // Moved and played once: it stops at the end of the buffer.
+    ASSERT_EQ(kit::SetPcmRingBufferPosition(ring, 3600), 0);  // frame 900
+    kit::PlayPcmRingBuffer(ring, 0);
+    out = kit::HeadlessMixAudio(200);
+    EXPECT_EQ(out[0], 901);
+    EXPECT_EQ(out[99 * 2], 1000);
+    EXPECT_EQ(out[100 * 2], 0);
+    EXPECT_EQ(kit::GetPcmRingBufferStatus(ring), 0);
+    // Volume in hundredths of a decibel: -600 is about half, -10000 silent.
+    kit::SetPcmRingBufferVolume(ring, -602);
+    kit::SetPcmRingBufferPosition(ring, 0);
+    kit::PlayPcmRingBuffer(ring, 1);
+    out = kit::HeadlessMixAudio(600);
+    EXPECT_NEAR(out[599 * 2], 300, 1);
+    kit::SetPcmRingBufferVolume(ring, -10000);
+    out = kit::HeadlessMixAudio(10);
+    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(kit::WritePcmRingBuffer(ring + 1, 0, pcm.data(), 4), -1);
+    EXPECT_EQ(kit::CreatePcmRingBuffer(44100, 3, 4000), -1);
+}
+
+}  // namespace
