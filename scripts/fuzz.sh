@@ -81,9 +81,9 @@ wait
     execs=$(awk '/stat::number_of_executed_units:/ { n += $2 } END { print n + 0 }' "$dir/log")
     cov=$(grep -o 'cov: [0-9]*' "$dir/log" | tail -1 | cut -d' ' -f2)
     ft=$(grep -o 'ft: [0-9]*' "$dir/log" | tail -1 | cut -d' ' -f2)
-    corpus=$(find "$root/build/fuzz/corpus/$t" -type f | wc -l)
+    corpus=$(grep -o 'corp: [0-9]*' "$dir/log" | tail -1 | cut -d' ' -f2)
     found=$(cd "$dir/findings" && ls -1 | sed 's/-.*//' | sort | uniq -c | awk '{ printf "%s%s %s", s, $1, $2; s = ", " }')
-    printf '%-20s %7s %12s %7s %8s %7s  %s\n' "$t" "$ran" "$execs" "${cov:-?}" "${ft:-?}" "$corpus" "${found:-none}"
+    printf '%-20s %7s %12s %7s %8s %7s  %s\n' "$t" "$ran" "$execs" "${cov:-?}" "${ft:-?}" "${corpus:-?}" "${found:-none}"
   done
   # What each finding was: the sanitizer's or libFuzzer's summary line.
   for t in "${targets[@]}"; do
