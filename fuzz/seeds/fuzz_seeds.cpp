@@ -1,0 +1,488 @@
+// Writes the fuzz targets' seed inputs and dictionaries, so that a fuzz run
+// starts from valid files instead of from nothing:
+//
+//   fuzz_seeds OUT_DIR DEMO_DIR
+//
+// OUT_DIR/seeds/TARGET/ gets one valid file per format and variant, made by
+// the tests' own writers and fixtures (and the demo game's sources);
+// OUT_DIR/dict/TARGET.dict gets the keywords of the text formats in
+// libFuzzer's -dict format. Every seed is read back by the reader its target
+// fuzzes: a seed that no longer reads fails this program, so a change of a
+// writer cannot quietly leave a target starting blind again.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "../../tests/kit/image_decode_fixtures.h"
+#include "../../tests/kit/image_decode_jpeg_fixtures.h"
+#include "core/script_message.h"
+#include "engine/compressed_image.h"
+#include "engine/configuration_record.h"
+#include "engine/data_archive.h"
+#include "engine/set_definitions.h"
+#include "kit/folder_archive.h"
+#include "kit/image_decode_formats.h"
+#include "kit/png_writer.h"
+#include "kit/sjis.h"
+#include "script/command_compiler.h"
+#include "script/expressions.h"
+#include "script/set_definition_expansion.h"
+#include "script/source_compiler.h"
+#include "writers/compressed_image_writer.h"
+#include "writers/config_writer.h"
+#include "writers/data_archive_writer.h"
+#include "writers/folder_archive_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tsuzuri;
+
+fs::path g_out;
+int g_failures = 0;
+
+void Fail(const std::string& what) {
+    std::fprintf(stderr, "fuzz_seeds: %s\n", what.c_str());
+    ++g_failures;
+}
+
+void WriteFile(const fs::path& path, std::string_view bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!f) Fail("cannot write " + path.string());
+}
+
+std::string_view AsText(const std::vector<std::uint8_t>& bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// Writes a seed when its reader takes it; names the seed otherwise.
+void Seed(const std::string& target, const std::string& name, std::string_view bytes, bool valid) {
+    if (!valid) Fail(target + ": seed " + name + " does not read back");
+    WriteFile(g_out / "seeds" / target / name, bytes);
+}
+void Seed(const std::string& target, const std::string& name, const std::vector<std::uint8_t>& bytes, bool valid) {
+    Seed(target, name, AsText(bytes), valid);
+}
+
+std::string ReadHostFile(const fs::path& path) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) {
+        Fail("cannot read " + path.string());
+        return {};
+    }
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+// One dictionary entry a line, every byte outside printable ASCII (and the
+// quote and backslash) as \xNN.
+void WriteDictionary(const std::string& target, const std::vector<std::string>& words) {
+    std::string text = "# Keywords of " + target + "'s input, written by fuzz_seeds.\n";
+    std::set<std::string> seen;
+    for (const std::string& w : words) {
+        if (w.empty() || !seen.insert(w).second) continue;
+        text += '"';
+        for (unsigned char c : w) {
+            if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+                text += static_cast<char>(c);
+            } else {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "\\x%02X", c);
+                text += hex;
+            }
+        }
+        text += "\"\n";
+    }
+    WriteFile(g_out / "dict" / (target + ".dict"), text);
+}
+
+// --- pictures --------------------------------------------------------------
+
+void PictureSeeds() {
+    kit::DecodedPicture picture;
+    std::string error;
+    for (const Fixture& f : LosslessFixtures()) {
+        const std::string name = f.name;
+        const auto decodes = [&](auto decode) { return decode(f.bytes.data(), f.bytes.size(), picture, error); };
+        if (name.starts_with("png")) Seed("decode_png", name + ".png", f.bytes, decodes(kit::DecodePng));
+        else if (name.starts_with("bmp")) Seed("decode_bmp", name + ".bmp", f.bytes, decodes(kit::DecodeBmp));
+        else if (name.starts_with("tiff")) Seed("decode_tiff", name + ".tif", f.bytes, decodes(kit::DecodeTiff));
+        else Fail("a picture fixture of no known format: " + name);
+    }
+    // The kit's own writer: deflate-compressed rows with filters, unlike the
+    // stored rows of the fixtures.
+    std::vector<std::uint32_t> argb(12 * 8);
+    for (std::size_t i = 0; i < argb.size(); ++i)
+        argb[i] = 0xFF000000u | static_cast<std::uint32_t>((i % 12) * 0x150B03 + (i / 12) * 0x000F20);
+    argb[5] = 0x80FF0000u;
+    std::vector<std::uint8_t> png;
+    const bool encoded = kit::EncodeArgbPixelsAsPng(argb.data(), 12, 8, 12, png);
+    Seed("decode_png", "writer_rgba.png", png, encoded && kit::DecodePng(png.data(), png.size(), picture, error));
+
+    const struct {
+        const char* name;
+        const std::uint8_t* data;
+        std::size_t size;
+    } jpegs[] = {{"colour.jpg", kColourJpeg, sizeof kColourJpeg},
+                 {"grey_progressive.jpg", kGreyProgressiveJpeg, sizeof kGreyProgressiveJpeg}};
+    for (const auto& j : jpegs)
+        Seed("decode_jpeg", j.name, std::string_view(reinterpret_cast<const char*>(j.data), j.size),
+             kit::DecodeJpeg(j.data, j.size, picture, error));
+}
+
+// A small picture with flat runs, gradients and a repeated row, so each stage
+// of the compressed-picture format has something to do.
+std::vector<std::uint8_t> SamplePixels(int width, int height) {
+    std::vector<std::uint8_t> bgra(static_cast<std::size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* p = &bgra[(static_cast<std::size_t>(y) * width + x) * 4];
+            const int row = y == 3 ? 2 : y;
+            p[0] = static_cast<std::uint8_t>(x < width / 2 ? 40 : x * 9);
+            p[1] = static_cast<std::uint8_t>(row * 17);
+            p[2] = static_cast<std::uint8_t>((x + row) * 5);
+            p[3] = static_cast<std::uint8_t>(x == 0 ? 0 : 255);
+        }
+    }
+    return bgra;
+}
+
+std::vector<std::uint8_t> CompressedPicture(int flags) {
+    const int width = 16, height = 8;
+    const std::vector<std::uint8_t> pixels = SamplePixels(width, height);
+    writers::CompressedImageEncodeOptions options;
+    options.flags = flags;
+    return writers::EncodeCompressedImage(pixels.data(), width, height, std::size_t(width) * 4, options);
+}
+
+void CompressedImageSeeds() {
+    const struct {
+        const char* name;
+        int flags;
+    } variants[] = {{"lz_only", 0}, {"run_length", 0x40}, {"delta", 0x80}, {"delta_run_length", 0xC0}};
+    for (const auto& v : variants) {
+        const std::vector<std::uint8_t> member = CompressedPicture(v.flags);
+        CompressedImagePixels pixels;
+        Seed("compressed_image", v.name, member,
+             !member.empty() && DecodeCompressedImagePixels(member.data(), member.size(), pixels) == 0);
+    }
+}
+
+// --- archives --------------------------------------------------------------
+
+void DataArchiveSeeds() {
+    const std::vector<std::uint8_t> picture = CompressedPicture(-1);
+    const std::vector<std::uint8_t> text = {'!', 'V', '1', '=', '1', 0};
+    const struct {
+        const char* name;
+        writers::DataArchiveWriteKind kind;
+        DataArchiveLayout layout;
+        std::vector<writers::DataArchiveMember> members;
+    } archives[] = {
+        {"script_plain", writers::DataArchiveWriteKind::ScriptPlain, DataArchiveLayout::Script,
+         {{"START", text, 0, 0}, {kit::Sj("序章"), text, 12, 0}}},
+        {"script_scrambled", writers::DataArchiveWriteKind::ScriptScrambled, DataArchiveLayout::Script,
+         {{"START", std::vector<std::uint8_t>(40, 7), 0, 0}, {"NEXT", text, 30, 0}}},
+        {"picture", writers::DataArchiveWriteKind::Picture, DataArchiveLayout::Picture,
+         {{"BG_ROOM", picture, 0, 0}, {"EMPTY", {}, 0, 0}}},
+        {"music", writers::DataArchiveWriteKind::Music, DataArchiveLayout::Picture,
+         {{"M01", {'W', 'A', 'D', 'Y', 0, 0, 0, 0}, 0, 0}}},
+        {"append", writers::DataArchiveWriteKind::Append, DataArchiveLayout::Append,
+         {{"EXTRA", text, 5, 1}, {"PIC", picture, 0, 2}}},
+    };
+    for (const auto& a : archives) {
+        std::string error;
+        const std::vector<std::uint8_t> bytes = writers::BuildDataArchive(a.kind, a.members, error);
+        DataArchiveHeader header;
+        DataArchiveIndex index;
+        const bool valid = bytes.size() >= 16 && ParseDataArchiveHeader(bytes.data(), bytes.size(), header) &&
+                           BuildDataArchiveIndex(header, bytes.data() + 16, bytes.size() - 16,
+                                                 static_cast<std::int64_t>(bytes.size()), a.layout, index, error) &&
+                           index.count == static_cast<int>(a.members.size());
+        Seed("archive_index", a.name, bytes, valid);
+    }
+}
+
+void FolderArchiveSeeds() {
+    std::vector<std::uint8_t> prose;
+    for (int i = 0; i < 40; ++i) {
+        const std::string line = "line " + std::to_string(i % 7) + " of a text that repeats itself\r\n";
+        prose.insert(prose.end(), line.begin(), line.end());
+    }
+    std::vector<writers::FolderArchiveItem> items(4);
+    items[0].path = "readme.txt";
+    items[0].data = prose;
+    items[1].path = kit::Sj("画像\\背景.bmp");
+    for (const Fixture& f : LosslessFixtures())
+        if (std::string_view(f.name) == "bmp24") items[1].data = f.bytes;
+    items[1].compression = writers::FolderArchiveCompression::Store;
+    items[2].path = "data/sub/table.bin";
+    items[2].data = {1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4, 9};
+    items[2].compression = writers::FolderArchiveCompression::Compress;
+    items[2].writeTime = writers::FileTimeFromUnixSeconds(1700000000);
+    items[3].path = "empty";
+    items[3].isFolder = true;
+
+    const fs::path scratch = g_out / "folder_archive.scratch";
+    for (int version = 0; version <= 7; ++version) {
+        writers::FolderArchiveWriteOptions options;
+        options.version = version == 7 ? 6 : version;
+        options.secondKey = version == 7;
+        std::vector<writers::FolderArchiveItem> these = items;
+        if (options.version < 2)  // compression came with version 2
+            for (auto& item : these) item.compression = writers::FolderArchiveCompression::Store;
+        std::vector<std::uint8_t> bytes;
+        std::string error;
+        const bool built = writers::BuildFolderArchive(these, options, bytes, &error);
+        if (!built) Fail("folder archive version " + std::to_string(options.version) + ": " + error);
+        WriteFile(scratch, AsText(bytes));
+        kit::FolderArchiveContext archive;
+        const bool opens = built && kit::OpenFolderArchiveFile(archive, scratch.string()) == 0;
+        if (opens) kit::CloseFolderArchive(archive);
+        const std::string name = version == 7 ? "v6_second_key" : "v" + std::to_string(version);
+        Seed("folder_archive", name, bytes, opens);
+    }
+    fs::remove(scratch);
+
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> data;
+    } streams[] = {
+        {"prose", prose},
+        {"one_byte", {42}},
+        {"long_run", std::vector<std::uint8_t>(3000, 0xAB)},
+        {"pattern", [] {
+             std::vector<std::uint8_t> v(700);
+             for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<std::uint8_t>((i * i) % 251 ^ (i / 64));
+             return v;
+         }()},
+    };
+    for (const auto& s : streams) {
+        const std::vector<std::uint8_t> lz = writers::EncodeFolderArchiveLz(s.data.data(), s.data.size());
+        std::vector<std::uint8_t> out(s.data.size() + kit::kFolderArchiveLzSlack);
+        const std::int64_t n = kit::DecodeFolderArchiveLz(lz.data(), lz.size(), out.data(), out.size());
+        out.resize(s.data.size());
+        Seed("folder_archive_lz", s.name, lz, n == static_cast<std::int64_t>(s.data.size()) && out == s.data);
+    }
+}
+
+// --- configuration -----------------------------------------------------------
+
+void ConfigSeeds(const fs::path& demo) {
+    const std::string full =
+        "title = \"試験\"\n"
+        "caption = \"Seed\"\n"
+        "size_preset = 2\n"
+        "player_name 1 = \"太郎\"\n"
+        "player_name 4 = \"花子\"\n"
+        "text_window = 24 32 20 40 600 120 0 0 4 2 1 1\n"
+        "region 5 = 10 20 110 60\n"
+        "region 6 = 0 0 640 480\n"
+        "voice_prefix 0 = \"AY\"\n"
+        "choice_variable 0 = 1000\n"
+        "cell 14 = 1\n"
+        "cell 51 = 1\n"
+        "cell 93 = 2\n";
+    const struct {
+        const char* name;
+        std::string text;
+    } texts[] = {{"demo", ReadHostFile(demo / "config.txt")}, {"fields", full}, {"zero", ""}};
+    for (const auto& t : texts) {
+        std::vector<std::uint8_t> record;
+        std::string error;
+        const bool parsed = tools::ParseConfigText(t.text, record, error);
+        if (!parsed) Fail(std::string("configuration ") + t.name + ": " + error);
+        const GameConfig config = DecodeGameConfigRecord(record);
+        Seed("config_record", t.name, record, parsed && record.size() == 4096 && config.gameWidth > 0);
+    }
+}
+
+// --- scripts -----------------------------------------------------------------
+
+std::string Lines(const std::vector<std::string>& utf8Lines) {
+    std::string text;
+    for (const std::string& l : utf8Lines) text += kit::Sj(l) + "\r\n";
+    return text;
+}
+
+struct ScriptSource {
+    std::string name;
+    std::string bytes;  // Shift-JIS, as a source file holds it
+};
+
+std::vector<ScriptSource> ScriptSources(const fs::path& demo) {
+    std::vector<ScriptSource> sources;
+    for (const char* name : {"_start.s", "title.s", "_sprset.s", "_bgset.s"}) {
+        std::string sjis;
+        if (!kit::Utf8ToCp932(ReadHostFile(demo / "scripts" / name), sjis)) Fail(std::string("demo script ") + name);
+        sources.push_back({std::string("demo") + name, sjis});
+    }
+    // The second line is a global define (the target reads the first two
+    // lines as "_DEF").
+    sources.push_back({"flow", Lines({
+        "; flow, blocks, choices and text",
+        "#HERO\t太郎",
+        "#BGNAME\t@BG room",
+        "!V1=0",
+        "!B3=V1*2+$1F",
+        ":TOP",
+        "@IF V1 = 1 @JMP NEXT",
+        "@IF (V1>=2)&(S5<>0)",
+        "{",
+        "!V1=V1+1",
+        "}",
+        "@ELSE",
+        "{",
+        "!F10=[V1%3]/2-1",
+        "}",
+        "#BGNAME,3",
+        "【#HERO】「やあ」",
+        ">#HERO",
+        "こんにちは、世界。\\",
+        "二行目です。=",
+        "Choose:",
+        "@SELECT V5",
+        "{",
+        "<Yes",
+        "Yes text",
+        "<(V1=1)No",
+        "●More",
+        "}",
+        "@LOOP",
+        "{",
+        "@IF V2>10 @BREAK",
+        "!V2=V2+1",
+        "}",
+        "@CALL SUB",
+        "@CALL2 sub:l",
+        "@GO TOP",
+        ":NEXT",
+        "@RETURN",
+    })});
+    sources.push_back({"commands", Lines({
+        "; one line of many commands",
+        "@BG pic,5",      "@BGKEEP Pic,12800", "@GRA pic,200",  "@SPR 3,a,b",         "@CLRS",
+        "@CLRB 20",       "@CV v001,x",        "@SE se01",      "@SELOOP s,2",        "@SEOFF 3",
+        "@MUSIC 4 // comment", "@SHAKE 1,300,-2", "@WIN_OPEN 500", "@WIN_CLOSE 0",    "@SLEEP $10",
+        "@UNTIL BGZ",     "@GAMEINIT",         "@BRING 3,slow", "@TITLE Hello World", "@SAVECTRL 300",
+        "@SETNAME 名前,1", "@OBJ_SET 1,pic,10,-10,2", "@OBJ_DEL -1", "@OBJ_OUT 2,1,2,3,4", "@MAINTENANCE 2",
+        "@FACE f01,12",   "@VSYNC",            "@OBJ V1,V2,V3,F4", "@SCROLL pic,2,3", "@ROLLMODE 1,400,20",
+        "@GRA_ENTRY pic", "@UPDATE 1000",      "@IN_SPR 1,10,20", "@MOV_SPR 1,10,20,30", "@CLICK",
+        "@CLS",           "@CHG_TW w,1,2,3,4,5,6,7,8,9,10", "@TW_MODE 1", "@READFLAG 1,0,70000",
+        "@SEENFLAG 1,a,b", "@SET_SPR X,10,,30", "@BG_ANIM !anim,20", "@MANPU m,1", "@FLAGSET V,10,12,0",
+        "@FLAGSET2 S,5,-1,0", "@SYNC 100,T,name,1,2", "@WATCH 2,V5", "@WEB Read Me.TXT", "@TITLEMODE 7",
+        "@GAMECLR",       "@STOP",
+    })});
+    sources.push_back({"viewer_table", Lines({"#RULE_VIEWER", "a,b ;;c", "", "\tx\ty // z", "; note", "a,b"})});
+    sources.push_back({"dictionary_table", Lines({"#RULE_DIC", "a", "", "b"})});
+    return sources;
+}
+
+bool CompileSeed(const std::string& bytes, int& errors) {
+    std::vector<std::string> lines;
+    if (!SplitSourceLines(bytes, SourceEncoding::kShiftJis, lines)) return false;
+    ResetGlobalDefines();
+    if (lines.size() > 1) ReadGlobalDefines({lines.begin(), lines.begin() + 2});
+    SetCompilerSettings(CompilerSettings{});
+    CompileSourceLines("SEED", lines);
+    errors = GetCompilerState().errorCount;
+    return true;
+}
+
+void ScriptSeeds(const fs::path& demo) {
+    SetScriptMessagesQuiet(true);
+    for (const ScriptSource& s : ScriptSources(demo)) {
+        int errors = 0;
+        const bool compiled = CompileSeed(s.bytes, errors);
+        if (errors != 0) Fail("script " + s.name + " compiles with " + std::to_string(errors) + " errors");
+        Seed("script_compiler", s.name, s.bytes, compiled && errors == 0);
+        if (!s.name.ends_with("table") && !s.name.ends_with("set.s"))
+            Seed("interpreter", s.name, GetCompilerState().code, compiled && errors == 0);
+    }
+
+    // Set definitions: the target puts "#RULE_SPR" in front itself.
+    const auto body = [](const std::string& source) { return source.substr(source.find('\n') + 1); };
+    for (const char* name : {"_sprset.s", "_bgset.s"}) {
+        const std::string text = ReadHostFile(demo / "scripts" / name);
+        Seed("set_definitions", std::string("demo") + name, body(text), text.starts_with("#RULE_"));
+    }
+    const std::vector<std::string> parts = {"PREFIX:P,P_", "{",          "BODY:A,BA", "FACE:1,F1,10,20",
+                                            "PARTS:X,PX",  "PARTS2:Y,QY", "PARTS2:Z,", "}",
+                                            "PASS_START",  "{",           "BODY:B,BB", "}",
+                                            "PASS_END",    "#KEPT"};
+    std::string text;
+    for (const std::string& l : parts) text += l + "\n";
+    std::vector<std::string> lines = {"#RULE_SPR"};
+    lines.insert(lines.end(), parts.begin(), parts.end());
+    ExpandSetDefinitions(lines, kSpriteSets);
+    Seed("set_definitions", "parts", text, SpriteSetList.size() > 2);
+
+    const char* expressions[] = {
+        "V1=V2+3", "S5=1&V3<>0|F10>=$FF", "(V1*2)/[B3%4]-E7", "G1<=R2 ;; note", "Q5=L3=<D9=>1", "D999>V10000",
+    };
+    int i = 0;
+    for (const char* e : expressions) {
+        std::vector<std::uint8_t> code;
+        const int stop = CompileExpression(e, code);
+        Seed("expressions", "text" + std::to_string(i), e, stop > 0);
+        Seed("expressions", "code" + std::to_string(i), code, !code.empty() && code.back() == kTokenEnd);
+        ++i;
+    }
+}
+
+// --- dictionaries ------------------------------------------------------------
+
+std::vector<std::string> ExpressionWords() {
+    std::vector<std::string> words = {"+", "-", "*", "/", "%", "&", "|", "<", "<=", "<>", ">", ">=",
+                                      "=", "=<", "=>", "[", "]", "(", ")", "$", ";;", "//"};
+    for (char bank : std::string_view("VBFEGDRSLQ")) words.push_back(std::string(1, bank) + "1");
+    return words;
+}
+
+void Dictionaries() {
+    std::vector<std::string> script;
+    for (const CommandKeyword& k : CommandKeywordTable())
+        if (k.text != "EOC") script.push_back("@" + std::string(k.text));
+    for (const char* header : {"#RULE_SPR2", "#RULE_BG2", "#RULE_SPR", "#RULE_BG", "#RULE_MAP_OLD", "#RULE_ETC",
+                               "#RULE_ETC2", "#RULE_VIEWER", "#RULE_DIC"})
+        script.push_back(header);
+    for (const char* mark : {"!", ":", "{", "}", "<", ">", "\\", "=", ";", "\t", "#", "\r\n", ",", "$1"})
+        script.push_back(mark);
+    for (const char* mark : {"●", "【", "】", "￥", "「", "」"}) script.push_back(kit::Sj(mark));
+    const std::vector<std::string> operators = ExpressionWords();
+    script.insert(script.end(), operators.begin(), operators.end());
+    WriteDictionary("script_compiler", script);
+    WriteDictionary("expressions", operators);
+    WriteDictionary("set_definitions", {"PREFIX:", "BODY:", "FACE:", "PARTS:", "PARTS2:", "PASS_START", "PASS_END",
+                                        "{", "}", ",", "//", ";", "#", "\n"});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: fuzz_seeds OUT_DIR DEMO_DIR\n");
+        return 2;
+    }
+    g_out = argv[1];
+    const fs::path demo = argv[2];
+    fs::remove_all(g_out / "seeds");
+    fs::remove_all(g_out / "dict");
+    PictureSeeds();
+    CompressedImageSeeds();
+    DataArchiveSeeds();
+    FolderArchiveSeeds();
+    ConfigSeeds(demo);
+    ScriptSeeds(demo);
+    Dictionaries();
+    if (g_failures != 0) return 1;
+    std::printf("fuzz seeds and dictionaries written to %s\n", g_out.string().c_str());
+    return 0;
+}
