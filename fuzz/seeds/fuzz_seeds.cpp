@@ -334,7 +334,7 @@ std::vector<ScriptSource> ScriptSources(const fs::path& demo) {
         "!B3=V1*2+$1F",
         ":TOP",
         "@IF V1 = 1 @JMP NEXT",
-        "@IF (V1>=2)&(S5<>0)",
+        "@IF V1>=2",
         "{",
         "!V1=V1+1",
         "}",
