@@ -4,6 +4,7 @@
 #include <string>
 
 #include "kit/back_buffer.h"
+#include "kit/clock.h"
 #include "kit/input.h"
 #include "kit/png_writer.h"
 #include "kit/text_input.h"
@@ -125,6 +126,9 @@ WindowBackend& HeadlessBackend() { return Instance(); }
 
 void HeadlessReset() {
     ResetWindowSettingsForTest();
+    // Scripted runs count time in frames; a person's headless run keeps the
+    // real clock and sleeps as the window does.
+    UseVirtualClock(true);
     Headless& h = Instance();
     h.queue.clear();
     for (Failure& f : h.failures) f = Failure{};
@@ -213,6 +217,7 @@ void HeadlessPushResize(int windowWidth, int windowHeight) {
 void HeadlessPushClose() { Push(Event(KitEvent::Type::Close)); }
 void HeadlessPushGraphicsReset() { Push(Event(KitEvent::Type::GraphicsReset)); }
 void HeadlessPushFrameBreak() { Push(Event(KitEvent::Type::FrameBreak)); }
+void HeadlessPushExpose() { Push(Event(KitEvent::Type::Expose)); }
 std::size_t HeadlessPendingEventCount() { return Instance().queue.size(); }
 
 void HeadlessBackBufferToWindow(int x, int y, int* windowX, int* windowY) {
@@ -227,6 +232,7 @@ HeadlessWindowState GetHeadlessWindowState() {
     HeadlessWindowState s = Instance().state;
     PresentCounters c = GetPresentCounters();
     s.presents = c.presents;
+    s.paints = c.paints;
     s.uploads = c.uploads;
     return s;
 }
