@@ -1,5 +1,6 @@
 #include "kit/headless.h"
 
+#include <csignal>
 #include <deque>
 #include <string>
 
@@ -30,6 +31,9 @@ const char* CallName(HeadlessCall call) {
     return "";
 }
 
+volatile std::sig_atomic_t g_interrupted = 0;
+void OnInterrupt(int) { g_interrupted = 1; }
+
 HeadlessDisplay DefaultDisplay() {
     HeadlessDisplay d;
     d.modes = {{640, 480, 32}, {800, 600, 32}, {1024, 768, 32}, {1280, 720, 32}, {1920, 1080, 32}};
@@ -44,15 +48,29 @@ public:
     HeadlessWindowState state;
 
     bool Open(const WindowSettings& s, const WindowLayout& l) override {
+        // Without a window, Ctrl+C or a polite kill is how a person closes
+        // the game: it ends as a closed window does, with its exit steps.
+        g_interrupted = 0;
+        std::signal(SIGINT, OnInterrupt);
+        std::signal(SIGTERM, OnInterrupt);
         state.open = true;
         ApplyWindow(s, l);
         return true;
     }
     void Close() override {
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
         state.open = false;
         state.typing = false;
     }
     bool ReadEvents(std::vector<KitEvent>& out, int) override {
+        if (g_interrupted != 0) {
+            g_interrupted = 0;
+            KitEvent close;
+            close.type = KitEvent::Type::Close;
+            out.push_back(std::move(close));
+            return true;
+        }
         if (queue.empty()) return false;
         while (!queue.empty()) {
             KitEvent e = std::move(queue.front());
