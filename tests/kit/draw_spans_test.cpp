@@ -55,6 +55,23 @@ TEST(DrawSpans, FastRowsMatchTheReference) {
     }
 }
 
+// Onto an opaque target the copy that skips reading it gives the blend's bytes.
+TEST(DrawSpans, OpaqueCopyMatchesTheBlendOnAnOpaqueTarget) {
+    std::mt19937 rng(77);
+    for (int round = 0; round < 200; ++round) {
+        const int n = static_cast<int>(rng() % 70);
+        std::vector<std::uint32_t> src(n), dst(n);
+        for (int i = 0; i < n; ++i) {
+            src[i] = rng();
+            dst[i] = rng() | 0xFF000000u;
+        }
+        std::vector<std::uint32_t> fast = dst, slow = dst;
+        kit::spans::CopySpanOpaque(fast.data(), src.data(), n);
+        kit::spans::BlendSpanReference(slow.data(), src.data(), n, BlendParams{});
+        ASSERT_EQ(fast, slow) << "round " << round;
+    }
+}
+
 TEST(DrawSpans, FastBilinearSampleMatchesTheReference) {
     std::mt19937 rng(77);
     for (int w = 1; w <= 5; ++w) {
