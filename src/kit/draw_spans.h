@@ -30,6 +30,11 @@ void CopySpanOpaque(std::uint32_t* dst, const std::uint32_t* src, int n);
 void BlendSpanAlphas(std::uint32_t* dst, const std::uint32_t* src, const std::uint8_t* alphas, int n,
                      const BlendParams& p);
 
+// Whether the blends may use AVX2 (on by default where the processor has
+// it); tests turn it off to hold the SSE2 forms to the same bytes. Returns
+// whether they now do.
+bool UseWideVectors(bool on);
+
 // The portable forms, which the fast ones must match.
 void BlendSpanReference(std::uint32_t* dst, const std::uint32_t* src, int n, const BlendParams& p);
 void BlendSpanAlphasReference(std::uint32_t* dst, const std::uint32_t* src, const std::uint8_t* alphas,

@@ -16,7 +16,17 @@ TEST(DrawSpans, DivisionBy255RoundsAsTheFormulaSays) {
     for (std::uint32_t x = 0; x <= 255 * 255; ++x) ASSERT_EQ(kit::spans::Div255(x), (x + 127) / 255) << x;
 }
 
-TEST(DrawSpans, FastRowsMatchTheReference) {
+// Both vector widths where the processor has AVX2; SSE2 alone elsewhere.
+class DrawSpansWidth : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        if (kit::spans::UseWideVectors(GetParam()) != GetParam()) GTEST_SKIP() << "no AVX2 here";
+    }
+    void TearDown() override { kit::spans::UseWideVectors(true); }
+};
+INSTANTIATE_TEST_SUITE_P(Widths, DrawSpansWidth, ::testing::Values(false, true));
+
+TEST_P(DrawSpansWidth, FastRowsMatchTheReference) {
     std::mt19937 rng(1234);
     // Alpha values that take the shortcuts (0, 255) mixed with others.
     auto pixel = [&] {
@@ -24,7 +34,7 @@ TEST(DrawSpans, FastRowsMatchTheReference) {
         return (rng() & 0x00FFFFFFu) | kinds[rng() % 4];
     };
     for (int round = 0; round < 400; ++round) {
-        const int n = static_cast<int>(rng() % 38);
+        const int n = static_cast<int>(rng() % 70);
         BlendParams p;
         const int levels[] = {0, 1, 127, 128, 254, 255, static_cast<int>(rng() % 256)};
         p.level = levels[rng() % 7];
