@@ -219,6 +219,47 @@ __attribute__((target("avx2"))) int BlendSpanWide(std::uint32_t* dst, const std:
     return i;
 }
 
+// The same for per-pixel alphas: the first n - n % 8 pixels; returns how many.
+__attribute__((target("avx2"))) int BlendSpanAlphasWide(std::uint32_t* dst, const std::uint32_t* src,
+                                                        const std::uint8_t* alphas, int n, const BlendParams& p) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i colour = _mm256_set_epi16(0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1);
+    const short r = static_cast<short>(p.red), g = static_cast<short>(p.green), b = static_cast<short>(p.blue);
+    const __m256i bright = _mm256_set_epi16(255, r, g, b, 255, r, g, b, 255, r, g, b, 255, r, g, b);
+    const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const bool white = p.White();
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, alphas + i, 8);
+        if (eight == 0) continue;
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        if (eight == ~std::uint64_t{0} && white) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
+                                _mm256_or_si256(_mm256_andnot_si256(alphaMask, s), _mm256_and_si256(alphaMask, d)));
+            continue;
+        }
+        // Alphas 0-3 into the low half, 4-7 into the high half, as the
+        // pixels lie in the two halves.
+        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(alphas + i));
+        const __m128i lo = _mm_unpacklo_epi8(bytes, _mm_setzero_si128());
+        const __m256i a16 = _mm256_set_m128i(_mm_srli_si128(lo, 8), lo);
+        const __m256i pairs = _mm256_unpacklo_epi16(a16, a16);
+        const __m256i aLo = _mm256_and_si256(_mm256_unpacklo_epi32(pairs, pairs), colour);
+        const __m256i aHi = _mm256_and_si256(_mm256_unpackhi_epi32(pairs, pairs), colour);
+        __m256i sLo = _mm256_unpacklo_epi8(s, zero), sHi = _mm256_unpackhi_epi8(s, zero);
+        if (!white) {
+            sLo = Div255x16Wide(_mm256_mullo_epi16(sLo, bright));
+            sHi = Div255x16Wide(_mm256_mullo_epi16(sHi, bright));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
+                            _mm256_packus_epi16(BlendTwoWide(sLo, _mm256_unpacklo_epi8(d, zero), aLo),
+                                                BlendTwoWide(sHi, _mm256_unpackhi_epi8(d, zero), aHi)));
+    }
+    return i;
+}
+
 bool g_wide = __builtin_cpu_supports("avx2");
 
 }  // namespace
@@ -291,7 +332,7 @@ void BlendSpanAlphas(std::uint32_t* dst, const std::uint32_t* src, const std::ui
     const __m128i colour = ColourLanes();
     const __m128i bright = BrightnessLanes(p);
     const bool white = p.White();
-    int i = 0;
+    int i = g_wide ? BlendSpanAlphasWide(dst, src, alphas, n, p) : 0;
     for (; i + 4 <= n; i += 4) {
         std::uint32_t four;
         std::memcpy(&four, alphas + i, 4);

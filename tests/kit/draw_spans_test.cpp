@@ -50,7 +50,8 @@ TEST_P(DrawSpansWidth, FastRowsMatchTheReference) {
             src[i] = pixel();
             dst[i] = rng();
             // Runs of 0 and 255 take the shortcuts; the rest are any level.
-            const std::uint32_t kind = (i / 4 + round) % 3;
+            // Runs of four and of eight, so both widths' shortcuts are taken.
+            const std::uint32_t kind = (i / (round % 2 ? 8 : 4) + round) % 3;
             alphas[i] = static_cast<std::uint8_t>(kind == 0 ? 0 : kind == 1 ? 255 : rng());
         }
         std::vector<std::uint32_t> fast = dst, slow = dst;
