@@ -324,13 +324,16 @@ PRIMITIVE(QuadBilinear)
 PRIMITIVE(RuleDraw)
 #undef PRIMITIVE
 
-// Prints the usual table, then our time over pixman's for each primitive.
+// Prints the usual table, then our time over pixman's for each primitive
+// (the medians when run with --benchmark_repetitions).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            const std::string name = run.benchmark_name();
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+            // With repetitions, the medians; else the single runs.
+            const std::string name = run.run_name.str();
+            if (run.error_occurred) continue;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
             const double t = run.GetAdjustedCPUTime();
             if (name.rfind("BM_Ours/", 0) == 0) ours_[name.substr(8)] = t;
             if (name.rfind("BM_Pixman/", 0) == 0) pixman_[name.substr(10)] = t;
