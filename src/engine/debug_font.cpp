@@ -5,6 +5,8 @@
 
 #include "data/configuration.h"
 #include "engine/screen_modes.h"
+#include "kit/default_font.h"
+#include "kit/font_rasterizer.h"
 #include "kit/glyph_canvas.h"
 #include "kit/sjis.h"
 #include "kit/soft_image.h"
@@ -64,6 +66,21 @@ void MaskGreyInto(const kit::SoftImageView& view, int x, int y, int width, int h
     }
 }
 
+// The codes the font has pictures for; every other cell stays blank.
+bool IsRenderedCode(int code) {
+    if (code <= 0xFF) return (code >= 32 && code <= 126) || (code >= 161 && code <= 223);
+    const int lead = (code >> 8) & 0xFF, trail = code & 0xFF;
+    return ((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xEF)) && trail >= 0x40 && trail <= 0xFC &&
+           trail != 0x7F;
+}
+
+// The debug font's own face, so that rendering a cell late leaves the shared
+// canvas as the font set-ups left it.
+kit::FontRasterizer& DebugFace() {
+    static kit::FontRasterizer face;
+    return face;
+}
+
 kit::SoftImageView ArgbView(int picture) {
     kit::SoftImageView view = kit::GetSoftImageView(picture);
     if (view.bytesPerPixel != 4) view.bytes = nullptr;
@@ -89,15 +106,38 @@ int DebugFontCellIndex(int code) {
 
 void RenderDebugGlyph(int code) {
     int cell = DebugFontCellIndex(code);
-    if (cell < 0) return;
-    kit::FillGlyphCanvasRect(0, 0, kDebugFontCellSize, kDebugFontCellSize);
-    kit::DrawGlyphCanvasText(0, 0, CodeText(code));
-    std::uint8_t* out = GetDebugFont().cells.data() + static_cast<std::ptrdiff_t>(cell) * kDebugFontCellBytes;
-    const std::uint32_t* canvas = kit::GetGlyphCanvasPixels();
-    // The blue byte: the grey level of white text on black.
-    for (int r = 0; r < kDebugFontCellSize; ++r)
-        for (int k = 0; k < kDebugFontCellSize; ++k)
-            out[r * kDebugFontCellSize + k] = static_cast<std::uint8_t>(canvas[r * kit::kGlyphCanvasSize + k] & 0xFF);
+    DebugFont& font = GetDebugFont();
+    if (cell < 0 || font.cells.empty()) return;
+    std::uint8_t* out = font.cells.data() + static_cast<std::ptrdiff_t>(cell) * kDebugFontCellBytes;
+    std::fill_n(out, kDebugFontCellBytes, 0);
+    if (!font.pending.empty()) font.pending[static_cast<std::size_t>(cell)] = false;
+    kit::FontRasterizer& face = DebugFace();
+    if (face.IsOpen() && face.PixelSize() != kit::FontRasterizer::PointsToPixels(font.renderedPoints)) face.SetPointSize(font.renderedPoints);
+    if (!face.IsOpen()) {
+        if (!face.OpenFamily(kit::Cp932ToUtf8Lossy(kit::Sj("ＭＳ ゴシック")))) return;
+        face.SetPointSize(font.renderedPoints);
+        face.SetBold(false);
+    }
+    // White text over a black brush, as on the glyph canvas: the grey level
+    // is each glyph's coverage blended over what lies under it.
+    const int baseline = face.Ascent();
+    int pen = 0;
+    kit::GlyphBitmap g;
+    for (char32_t point : kit::SjisToCodePoints(CodeText(code))) {
+        face.RenderGlyph(point, g);
+        const int gx = pen + g.left, gy = baseline - g.top;
+        const int x0 = std::max(0, -gx), y0 = std::max(0, -gy);
+        const int x1 = std::min(g.width, kDebugFontCellSize - gx), y1 = std::min(g.height, kDebugFontCellSize - gy);
+        for (int row = y0; row < y1; ++row) {
+            std::uint8_t* dst = out + (gy + row) * kDebugFontCellSize + gx;
+            const std::uint8_t* src = g.coverage.data() + static_cast<std::ptrdiff_t>(row) * g.pitch;
+            for (int col = x0; col < x1; ++col) {
+                const std::uint32_t a = src[col];
+                if (a != 0) dst[col] = static_cast<std::uint8_t>((255 * a + dst[col] * (255 - a) + 127) / 255);
+            }
+        }
+        pen += g.advance;
+    }
 }
 
 void BuildDebugFont() {
@@ -109,15 +149,12 @@ void BuildDebugFont() {
     kit::SetGlyphCanvasBold(0);
     kit::SetGlyphCanvasColors(kWhite, kBlack);
     if (font.renderedPoints == points) return;
+    // Rendering all 9,000 cells would hold up the start; each is rendered
+    // when first drawn instead, from the same face at the same size.
     std::fill(font.cells.begin(), font.cells.end(), 0);
-    for (int code = 32; code <= 126; ++code) RenderDebugGlyph(code);
-    for (int code = 161; code <= 223; ++code) RenderDebugGlyph(code);
-    for (int lead : {0x81, 0xE0}) {
-        int last = lead == 0x81 ? 0x9F : 0xEF;
-        for (int l = lead; l <= last; ++l)
-            for (int trail = 0x40; trail <= 0xFC; ++trail)
-                if (trail != 0x7F) RenderDebugGlyph(l * 256 + trail);
-    }
+    font.pending.assign(static_cast<std::size_t>(kDebugFontCellCount), false);
+    for (int code = 32; code <= 0xEFFC; ++code)
+        if (IsRenderedCode(code)) font.pending[static_cast<std::size_t>(DebugFontCellIndex(code))] = true;
     font.renderedPoints = points;
 }
 
@@ -125,6 +162,7 @@ void DrawDebugGlyph(int code, std::uint32_t colour, int x, int picture, int y) {
     int cell = DebugFontCellIndex(code);
     const DebugFont& font = GetDebugFont();
     if (cell < 0 || font.cells.empty()) return;
+    if (!font.pending.empty() && font.pending[static_cast<std::size_t>(cell)]) RenderDebugGlyph(code);
     kit::SoftImageView view = ArgbView(picture);
     if (view.bytes == nullptr) return;
     MaskGreyInto(view, x, y, kDebugFontCellSize, kDebugFontCellSize, colour,

@@ -1,6 +1,6 @@
 // The debug font: a 16 x 16 grey-level bitmap of every single-byte and
-// Shift-JIS double-byte character, rendered once at start-up from the Gothic
-// face, with which the system screens draw their small texts. Also the
+// Shift-JIS double-byte character, each rendered once, when first drawn,
+// from the Gothic face, with which the system screens draw their small texts. Also the
 // direct text drawer of the gallery's counter, which renders each character
 // anew through the shared glyph canvas.
 #pragma once
@@ -20,7 +20,9 @@ struct DebugFont {
     // kDebugFontCellCount cells of 16 rows of 16 grey levels; cells nobody
     // renders stay blank.
     std::vector<std::uint8_t> cells;
-    int renderedPoints = 0;  // the size the cells were rendered at; 0 not yet
+    // Per cell: still to be rendered when first drawn. Empty: none is.
+    std::vector<bool> pending;
+    int renderedPoints = 0;  // the size the cells are rendered at; 0 not set up yet
 };
 
 DebugFont& GetDebugFont();
@@ -30,10 +32,13 @@ DebugFont& GetDebugFont();
 // than 0x81-0x9F and 0xE0-0xEF, trail bytes outside 0x40-0xFC).
 int DebugFontCellIndex(int code);
 
-// Renders every cell from the canvas's Gothic face at 12 points. The cells
-// are kept for the run: a second call with the same size renders nothing
-// again, but the canvas is set up as after the first.
+// Sets the font up at 12 points of the Gothic face and the canvas with it;
+// the cells are rendered one by one as they are first drawn and kept for the
+// run (a second call with the same size renders nothing again, but sets the
+// canvas up as the first did).
 void BuildDebugFont();
+// Renders one cell now (white on black: the coverage, as the glyph canvas
+// draws it).
 void RenderDebugGlyph(int code);
 
 // Draws at most width / 8 - 2 bytes of a Shift-JIS text (a double-byte

@@ -2,6 +2,8 @@
 
 #include <string>
 #include <string_view>
+#include <iterator>
+#include <vector>
 
 #include "core/engine_runtime.h"
 #include "core/engine_state.h"
@@ -172,15 +174,27 @@ const MenuRoute kMenuRoutes[] = {
      }},
 };
 
+// The routes' names in Shift-JIS, converted once: the picks are looked at
+// every frame.
+const std::vector<std::string>& MenuRouteNames() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> out;
+        for (const MenuRoute& route : kMenuRoutes) out.push_back(kit::Sj(route.utf8Name));
+        return out;
+    }();
+    return names;
+}
+
 bool TakeWindowMenuPicks() {
     if (GetConfigurationState().screenMode != kWindowMode) return false;
     // While media or a manga-symbol wait holds the screen every pick is
     // dropped, none kept for later: a pick acted on after a movie would come
     // as a surprise.
     bool busy = GetModeWords().manpuWaitMode != 0 || GetMovieEntries().isMovieOpen() || GetMovieEntries().isPictureSequenceRunning();
-    for (const MenuRoute& route : kMenuRoutes) {
-        if (kit::TakeWindowMenuItemSelected(kit::Sj(route.utf8Name)) == 0 || busy) continue;
-        if (route.act() == MenuOutcome::kUsed) return true;
+    const std::vector<std::string>& names = MenuRouteNames();
+    for (std::size_t i = 0; i < std::size(kMenuRoutes); ++i) {
+        if (kit::TakeWindowMenuItemSelected(names[i]) == 0 || busy) continue;
+        if (kMenuRoutes[i].act() == MenuOutcome::kUsed) return true;
     }
     return false;
 }

@@ -77,15 +77,21 @@ void RunExitSteps() {
     kit::ShutDownKit();
 }
 
-void RunProgram() {
+int RunProgram() {
     kit::KeepFreedPictureMemory();
-    if (LoadConfiguration()) return;  // no layout record: nothing to run
+    if (LoadConfiguration()) {
+        kit::LogToStderr("The game could not start: its configuration file (_CONFIG.TRN) is not in the current folder.");
+        return kExitStartFailed;
+    }
     SetUpKit();
-    InitializeEngine();
+    const bool started = InitializeEngine() == 0;
     kit::SetGraphicsRestoreCallback(OnGraphicsLost);
     MeasureRefreshRate();
     RunFrameLoop(DefaultFrameLoopServices());
     RunExitSteps();
+    if (started) return kExitQuit;
+    kit::LogToStderr("The game could not start; the messages above say why.");
+    return kExitStartFailed;
 }
 
 std::string ExceptionTitle() {
@@ -102,11 +108,16 @@ int WinMain(std::string_view commandLine) {
     // Only a lock that another running instance holds ends the start; when
     // the lock cannot be made at all, this instance runs without one.
     kit::InstanceLock lock = kit::AcquireInstanceLock(kInstanceLockName);
-    if (lock == kit::InstanceLock::HeldElsewhere) return 0;
+    if (lock == kit::InstanceLock::HeldElsewhere) {
+        // No window, and the first copy is left alone; only the shell hears of it.
+        kit::LogToStderr("The game is already running (another copy holds its lock); this copy ends.");
+        return kExitAlreadyRunning;
+    }
     if (lock == kit::InstanceLock::Failed)
         kit::LogToStderr("The single-instance lock could not be made; starting without it.");
+    int status = kExitError;
     try {
-        RunProgram();
+        status = RunProgram();
     } catch (const std::exception& error) {
         kit::ShowMessageBox(ExceptionTitle(), kit::Utf8ToCp932Dropping(error.what()));
     } catch (...) {
@@ -114,7 +125,7 @@ int WinMain(std::string_view commandLine) {
     }
     kit::ShutDownKit();  // does nothing when the exit steps already ended it
     if (lock == kit::InstanceLock::Acquired) kit::ReleaseInstanceLock();
-    return 0;
+    return status;
 }
 
 }  // namespace tsuzuri

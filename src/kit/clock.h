@@ -1,6 +1,6 @@
-// Millisecond clock and sleep. Headless runs use a virtual clock that moves
-// only when told (or when the engine sleeps), so frame timing in tests is
-// exact and fast.
+// Millisecond clock and sleep. The test harness switches to a virtual clock
+// that moves only when told (or when the engine sleeps), so frame timing in
+// tests is exact and fast.
 #pragma once
 
 #include <cstdint>

@@ -86,8 +86,12 @@ int BlitGraph(std::int64_t x, std::int64_t y, std::int64_t sx, std::int64_t sy, 
     Clip c;
     if (!ClipBlit(t, *g, x, y, sx, sy, w, h, c)) return 0;
     const spans::BlendParams p = ParamsFor(transparent);
-    for (int r = 0; r < c.h; ++r)
-        spans::BlendSpan(TargetRow(t, c.dy + r) + c.dx, GraphRow(*g, c.sy + r) + c.sx, c.w, p);
+    // The back buffer's alpha is 255, so an opaque copy need not read it.
+    const bool plainCopy = !p.transparent && p.level == 255 && p.White();
+    for (int r = 0; r < c.h; ++r) {
+        if (plainCopy) spans::CopySpanOpaque(TargetRow(t, c.dy + r) + c.dx, GraphRow(*g, c.sy + r) + c.sx, c.w);
+        else spans::BlendSpan(TargetRow(t, c.dy + r) + c.dx, GraphRow(*g, c.sy + r) + c.sx, c.w, p);
+    }
     NoteBackBufferChanged();
     return 0;
 }

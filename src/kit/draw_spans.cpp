@@ -7,6 +7,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace kit::spans {
@@ -162,7 +163,111 @@ inline std::uint32_t SampleBilinearWide(const std::uint32_t* pixels, int width, 
     return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(packed, zero)));
 }
 
+// The same blend eight pixels at a time, for processors with AVX2 (chosen
+// at run time; the SSE2 form stays for the rest). Each 128-bit half works as
+// the SSE2 form does, so the bytes are the same.
+__attribute__((target("avx2"))) inline __m256i Div255x16Wide(__m256i x) {
+    return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
+}
+
+__attribute__((target("avx2"))) inline __m256i BlendTwoWide(__m256i s, __m256i d, __m256i a) {
+    const __m256i inv = _mm256_sub_epi16(_mm256_set1_epi16(255), a);
+    return Div255x16Wide(_mm256_add_epi16(_mm256_mullo_epi16(s, a), _mm256_mullo_epi16(d, inv)));
+}
+
+// Blends the first n - n % 8 pixels; returns how many it did.
+__attribute__((target("avx2"))) int BlendSpanWide(std::uint32_t* dst, const std::uint32_t* src, int n,
+                                                  const BlendParams& p) {
+    const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i colour = _mm256_set_epi16(0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1);
+    const short r = static_cast<short>(p.red), g = static_cast<short>(p.green), b = static_cast<short>(p.blue);
+    const __m256i bright = _mm256_set_epi16(255, r, g, b, 255, r, g, b, 255, r, g, b, 255, r, g, b);
+    const bool white = p.White();
+    const __m256i level = _mm256_set1_epi16(static_cast<short>(p.level));
+    const __m256i fixedAlpha = _mm256_and_si256(level, colour);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        if (p.transparent) {
+            const __m256i sa = _mm256_and_si256(s, alphaMask);
+            if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(sa, zero)) == -1) continue;
+            if (white && p.level == 255 && _mm256_movemask_epi8(_mm256_cmpeq_epi32(sa, alphaMask)) == -1) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
+                                    _mm256_or_si256(_mm256_andnot_si256(alphaMask, s), _mm256_and_si256(alphaMask, d)));
+                continue;
+            }
+        }
+        __m256i sLo = _mm256_unpacklo_epi8(s, zero), sHi = _mm256_unpackhi_epi8(s, zero);
+        const __m256i dLo = _mm256_unpacklo_epi8(d, zero), dHi = _mm256_unpackhi_epi8(d, zero);
+        __m256i aLo = fixedAlpha, aHi = fixedAlpha;
+        if (p.transparent) {
+            __m256i a4 = _mm256_packs_epi32(_mm256_srli_epi32(s, 24), zero);
+            if (p.level != 255) a4 = Div255x16Wide(_mm256_mullo_epi16(a4, level));
+            const __m256i pairs = _mm256_unpacklo_epi16(a4, a4);
+            aLo = _mm256_and_si256(_mm256_unpacklo_epi32(pairs, pairs), colour);
+            aHi = _mm256_and_si256(_mm256_unpackhi_epi32(pairs, pairs), colour);
+        }
+        if (!white) {
+            sLo = Div255x16Wide(_mm256_mullo_epi16(sLo, bright));
+            sHi = Div255x16Wide(_mm256_mullo_epi16(sHi, bright));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
+                            _mm256_packus_epi16(BlendTwoWide(sLo, dLo, aLo), BlendTwoWide(sHi, dHi, aHi)));
+    }
+    return i;
+}
+
+// The same for per-pixel alphas: the first n - n % 8 pixels; returns how many.
+__attribute__((target("avx2"))) int BlendSpanAlphasWide(std::uint32_t* dst, const std::uint32_t* src,
+                                                        const std::uint8_t* alphas, int n, const BlendParams& p) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i colour = _mm256_set_epi16(0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1);
+    const short r = static_cast<short>(p.red), g = static_cast<short>(p.green), b = static_cast<short>(p.blue);
+    const __m256i bright = _mm256_set_epi16(255, r, g, b, 255, r, g, b, 255, r, g, b, 255, r, g, b);
+    const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const bool white = p.White();
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, alphas + i, 8);
+        if (eight == 0) continue;
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        if (eight == ~std::uint64_t{0} && white) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
+                                _mm256_or_si256(_mm256_andnot_si256(alphaMask, s), _mm256_and_si256(alphaMask, d)));
+            continue;
+        }
+        // Alphas 0-3 into the low half, 4-7 into the high half, as the
+        // pixels lie in the two halves.
+        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(alphas + i));
+        const __m128i lo = _mm_unpacklo_epi8(bytes, _mm_setzero_si128());
+        const __m256i a16 = _mm256_set_m128i(_mm_srli_si128(lo, 8), lo);
+        const __m256i pairs = _mm256_unpacklo_epi16(a16, a16);
+        const __m256i aLo = _mm256_and_si256(_mm256_unpacklo_epi32(pairs, pairs), colour);
+        const __m256i aHi = _mm256_and_si256(_mm256_unpackhi_epi32(pairs, pairs), colour);
+        __m256i sLo = _mm256_unpacklo_epi8(s, zero), sHi = _mm256_unpackhi_epi8(s, zero);
+        if (!white) {
+            sLo = Div255x16Wide(_mm256_mullo_epi16(sLo, bright));
+            sHi = Div255x16Wide(_mm256_mullo_epi16(sHi, bright));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
+                            _mm256_packus_epi16(BlendTwoWide(sLo, _mm256_unpacklo_epi8(d, zero), aLo),
+                                                BlendTwoWide(sHi, _mm256_unpackhi_epi8(d, zero), aHi)));
+    }
+    return i;
+}
+
+bool g_wide = __builtin_cpu_supports("avx2");
+
 }  // namespace
+
+bool UseWideVectors(bool on) {
+    g_wide = on && __builtin_cpu_supports("avx2");
+    return g_wide;
+}
 
 void BlendSpan(std::uint32_t* dst, const std::uint32_t* src, int n, const BlendParams& p) {
     const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
@@ -185,7 +290,7 @@ void BlendSpan(std::uint32_t* dst, const std::uint32_t* src, int n, const BlendP
     const bool white = p.White();
     const __m128i level = _mm_set1_epi16(static_cast<short>(p.level));
     const __m128i fixedAlpha = _mm_and_si128(level, colour);
-    int i = 0;
+    int i = g_wide ? BlendSpanWide(dst, src, n, p) : 0;
     for (; i + 4 <= n; i += 4) {
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
@@ -227,7 +332,7 @@ void BlendSpanAlphas(std::uint32_t* dst, const std::uint32_t* src, const std::ui
     const __m128i colour = ColourLanes();
     const __m128i bright = BrightnessLanes(p);
     const bool white = p.White();
-    int i = 0;
+    int i = g_wide ? BlendSpanAlphasWide(dst, src, alphas, n, p) : 0;
     for (; i + 4 <= n; i += 4) {
         std::uint32_t four;
         std::memcpy(&four, alphas + i, 4);
@@ -314,6 +419,8 @@ void StretchRowBilinear(std::uint32_t* out, const std::uint32_t* row0, const std
 
 #else
 
+bool UseWideVectors(bool) { return false; }
+
 void StretchRowBilinear(std::uint32_t* out, const std::uint32_t* row0, const std::uint32_t* row1, int wy,
                         const BilinearColumn* columns, int n, int sourceWidth, std::uint32_t orMask) {
     StretchRowPortable(out, row0, row1, wy, columns, n, sourceWidth, orMask);
@@ -333,6 +440,24 @@ std::uint32_t SampleBilinear(const std::uint32_t* pixels, int width, int height,
 }
 
 #endif
+
+void CopySpanOpaque(std::uint32_t* dst, const std::uint32_t* src, int n) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 4));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 8));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 12));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(a, alpha));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 4), _mm_or_si128(b, alpha));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 8), _mm_or_si128(c, alpha));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 12), _mm_or_si128(d, alpha));
+    }
+#endif
+    for (; i < n; ++i) dst[i] = src[i] | 0xFF000000u;
+}
 
 void SampleLine(std::uint32_t* out, const std::uint32_t* pixels, int width, int height, int pitch, std::int64_t u2,
                 std::int64_t v2, std::int64_t du2, std::int64_t dv2, int n, bool bilinear) {

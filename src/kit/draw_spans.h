@@ -22,9 +22,18 @@ inline std::uint32_t Div255(std::uint32_t x) {
 // d = (c' x a + d x (255 - a) + 127) / 255 over n pixels; the destination
 // alpha byte stays as it was.
 void BlendSpan(std::uint32_t* dst, const std::uint32_t* src, int n, const BlendParams& p);
+// An opaque copy at level 255 with white brightness onto a target whose
+// alpha is 255 (the back buffer): the source's colour with alpha 255. The
+// same bytes as BlendSpan there, without reading the target.
+void CopySpanOpaque(std::uint32_t* dst, const std::uint32_t* src, int n);
 // The same with the alpha of each pixel given (the level is not applied).
 void BlendSpanAlphas(std::uint32_t* dst, const std::uint32_t* src, const std::uint8_t* alphas, int n,
                      const BlendParams& p);
+
+// Whether the blends may use AVX2 (on by default where the processor has
+// it); tests turn it off to hold the SSE2 forms to the same bytes. Returns
+// whether they now do.
+bool UseWideVectors(bool on);
 
 // The portable forms, which the fast ones must match.
 void BlendSpanReference(std::uint32_t* dst, const std::uint32_t* src, int n, const BlendParams& p);

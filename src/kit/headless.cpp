@@ -1,9 +1,11 @@
 #include "kit/headless.h"
 
+#include <csignal>
 #include <deque>
 #include <string>
 
 #include "kit/back_buffer.h"
+#include "kit/clock.h"
 #include "kit/input.h"
 #include "kit/png_writer.h"
 #include "kit/text_input.h"
@@ -29,6 +31,9 @@ const char* CallName(HeadlessCall call) {
     return "";
 }
 
+volatile std::sig_atomic_t g_interrupted = 0;
+void OnInterrupt(int) { g_interrupted = 1; }
+
 HeadlessDisplay DefaultDisplay() {
     HeadlessDisplay d;
     d.modes = {{640, 480, 32}, {800, 600, 32}, {1024, 768, 32}, {1280, 720, 32}, {1920, 1080, 32}};
@@ -43,15 +48,29 @@ public:
     HeadlessWindowState state;
 
     bool Open(const WindowSettings& s, const WindowLayout& l) override {
+        // Without a window, Ctrl+C or a polite kill is how a person closes
+        // the game: it ends as a closed window does, with its exit steps.
+        g_interrupted = 0;
+        std::signal(SIGINT, OnInterrupt);
+        std::signal(SIGTERM, OnInterrupt);
         state.open = true;
         ApplyWindow(s, l);
         return true;
     }
     void Close() override {
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
         state.open = false;
         state.typing = false;
     }
     bool ReadEvents(std::vector<KitEvent>& out, int) override {
+        if (g_interrupted != 0) {
+            g_interrupted = 0;
+            KitEvent close;
+            close.type = KitEvent::Type::Close;
+            out.push_back(std::move(close));
+            return true;
+        }
         if (queue.empty()) return false;
         while (!queue.empty()) {
             KitEvent e = std::move(queue.front());
@@ -125,6 +144,9 @@ WindowBackend& HeadlessBackend() { return Instance(); }
 
 void HeadlessReset() {
     ResetWindowSettingsForTest();
+    // Scripted runs count time in frames; a person's headless run keeps the
+    // real clock and sleeps as the window does.
+    UseVirtualClock(true);
     Headless& h = Instance();
     h.queue.clear();
     for (Failure& f : h.failures) f = Failure{};
@@ -213,6 +235,7 @@ void HeadlessPushResize(int windowWidth, int windowHeight) {
 void HeadlessPushClose() { Push(Event(KitEvent::Type::Close)); }
 void HeadlessPushGraphicsReset() { Push(Event(KitEvent::Type::GraphicsReset)); }
 void HeadlessPushFrameBreak() { Push(Event(KitEvent::Type::FrameBreak)); }
+void HeadlessPushExpose() { Push(Event(KitEvent::Type::Expose)); }
 std::size_t HeadlessPendingEventCount() { return Instance().queue.size(); }
 
 void HeadlessBackBufferToWindow(int x, int y, int* windowX, int* windowY) {
@@ -227,6 +250,7 @@ HeadlessWindowState GetHeadlessWindowState() {
     HeadlessWindowState s = Instance().state;
     PresentCounters c = GetPresentCounters();
     s.presents = c.presents;
+    s.paints = c.paints;
     s.uploads = c.uploads;
     return s;
 }

@@ -15,7 +15,9 @@ namespace kit {
 
 // Shuts the kit down and puts the window settings, the display, the event
 // queue, the input state, the menu, the text inputs and the asked-for
-// failures back to their defaults.
+// failures back to their defaults, and switches to the virtual clock: the
+// harness's runs count time in frames (a headless run without the harness
+// keeps the real clock).
 void HeadlessReset();
 
 // What the imaginary display reports (defaults: 1920 x 1080 desktop, work
@@ -46,6 +48,7 @@ void HeadlessPushResize(int windowWidth, int windowHeight);  // the player drags
 void HeadlessPushClose();
 void HeadlessPushGraphicsReset();
 void HeadlessPushFrameBreak();
+void HeadlessPushExpose();  // the window was uncovered
 std::size_t HeadlessPendingEventCount();
 
 // The window point over the centre of a back-buffer pixel, for tests that
@@ -75,6 +78,7 @@ struct HeadlessWindowState {
     int textAreaX = 0;    // where the IME's candidate window would open
     int textAreaY = 0;
     std::uint64_t presents = 0;
+    std::uint64_t paints = 0;   // presents that painted the window (something in it changed)
     std::uint64_t uploads = 0;  // presents that had to send a changed frame
 };
 HeadlessWindowState GetHeadlessWindowState();

@@ -12,9 +12,33 @@ namespace {
 
 bool g_uploaded = false;
 std::uint64_t g_uploadedChange = 0;
+// Set when the window must be painted again although the frame is the same
+// (uncovered, resized).
+bool g_redrawAsked = false;
 PresentCounters g_counters;
 OverlayPicture g_strip;
 OverlayPicture g_list;
+
+// What the window showed at the last paint besides the frame itself: when
+// none of it and no pixel changed, there is nothing to paint.
+struct Shown {
+    WindowLayout layout;
+    double ratio = 0.0;
+    OverlayPicture strip;
+    OverlayPicture list;
+};
+Shown g_shown;
+
+bool SameLayout(const WindowLayout& a, const WindowLayout& b) {
+    return a.windowWidth == b.windowWidth && a.windowHeight == b.windowHeight && a.stripHeight == b.stripHeight &&
+           a.imageX == b.imageX && a.imageY == b.imageY && a.fit == b.fit && a.imageWidth == b.imageWidth &&
+           a.imageHeight == b.imageHeight;
+}
+
+bool SameOverlay(const OverlayPicture& a, const OverlayPicture& b) {
+    return a.pixels == b.pixels && a.width == b.width && a.height == b.height && a.x == b.x && a.y == b.y &&
+           a.pointWidth == b.pointWidth && a.pointHeight == b.pointHeight && a.version == b.version;
+}
 
 // The refresh tick grid: ticks at anchor + k * 1000 / rate milliseconds.
 bool g_anchored = false;
@@ -22,21 +46,30 @@ std::uint32_t g_anchor = 0;
 int g_anchorRate = 0;
 std::uint32_t g_lastPresentEnd = 0;
 
-void ShowFrame() {
+// Paints the window when anything it shows changed (or when asked to);
+// false when the window already shows this frame.
+bool ShowFrame(bool force) {
     WindowBackend& backend = ActiveBackend();
     BackBufferView bb = GetBackBuffer();
     const std::uint64_t change = GetBackBufferChangeCount();
     const bool changed = !g_uploaded || change != g_uploadedChange;
     const WindowLayout& layout = CurrentWindowLayout();
-    RenderWindowMenu(layout, backend.PixelRatio(), g_strip, g_list);
+    const double ratio = backend.PixelRatio();
+    RenderWindowMenu(layout, ratio, g_strip, g_list);
+    if (!changed && !force && !g_redrawAsked && SameLayout(layout, g_shown.layout) && ratio == g_shown.ratio &&
+        SameOverlay(g_strip, g_shown.strip) && SameOverlay(g_list, g_shown.list))
+        return false;
     PresentRequest request{bb.pixels, bb.width, bb.height, bb.pitch, changed, layout, g_strip, g_list};
     backend.Present(request);
+    g_redrawAsked = false;
+    g_shown = Shown{layout, ratio, g_strip, g_list};
+    ++g_counters.paints;
     if (changed) {
         ++g_counters.uploads;
         g_uploaded = true;
         g_uploadedChange = change;
     }
-    ++g_counters.presents;
+    return true;
 }
 
 void SleepToNextTick(int rate) {
@@ -57,14 +90,15 @@ void SleepToNextTick(int rate) {
     SleepMs(MsBetween(now, tickAt(k)));
 }
 
-void Pace() {
+void Pace(bool painted) {
     WindowBackend& backend = ActiveBackend();
     const int reported = GetDisplayRefreshRate();
     const int rate = reported > 0 ? (reported > 1000 ? 1000 : reported) : 60;
     const std::uint32_t now = GetNowMs();
     // Where vsync works, presents come at least most of a refresh apart by
     // themselves; presents that come faster show it is not honoured here.
-    const bool vsynced = backend.PresentWaitsForRefresh() && g_anchored &&
+    // A frame that was not painted waited for nothing.
+    const bool vsynced = painted && backend.PresentWaitsForRefresh() && g_anchored &&
                          std::int64_t{MsBetween(g_lastPresentEnd, now)} * rate * 4 >= 3 * 1000;
     if (!vsynced) SleepToNextTick(rate);
     else g_anchored = true;
@@ -75,17 +109,21 @@ void Pace() {
 
 int PresentBackBuffer() {
     if (!IsKitInitialized()) return -1;
-    ShowFrame();
-    Pace();
+    ++g_counters.presents;
+    Pace(ShowFrame(false));
     return 0;
 }
 
 void RedrawLastFrame() {
-    if (IsKitInitialized()) ShowFrame();
+    if (IsKitInitialized()) ShowFrame(true);
 }
+
+void AskWindowRedraw() { g_redrawAsked = true; }
 
 void ResetPresent() {
     g_uploaded = false;
+    g_redrawAsked = false;
+    g_shown = Shown{};
     g_anchored = false;
     g_strip = OverlayPicture{};
     g_list = OverlayPicture{};

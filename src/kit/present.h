@@ -6,8 +6,9 @@ namespace kit {
 
 // Shows the back buffer and returns at the display's next refresh: by vsync
 // where the system honours it, else by sleeping to the next tick of the
-// refresh rate (headless: the virtual clock moves to that tick). A frame
-// that did not change since the last present is not uploaded again.
+// refresh rate (headless: the virtual clock moves to that tick). When neither
+// the frame nor the window (size, menu strip, uncovered) changed since the
+// last present, nothing is painted and the call only sleeps to the next tick.
 // 0, or -1 when the kit is not running.
 int PresentBackBuffer();
 

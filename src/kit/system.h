@@ -7,7 +7,7 @@
 
 namespace kit {
 
-// True when TSUZURI_HEADLESS=1: no window, no audio device, virtual clock.
+// True when TSUZURI_HEADLESS=1: no window, no audio device.
 bool IsHeadless();
 
 // The single-instance lock: an exclusive flock on a file named after name in

@@ -190,14 +190,17 @@ void DispatchKitEvent(const KitEvent& e) {
             CloseWindowMenuList();
         }
         break;
-    case T::Resized: OnResized(e.x, e.y); break;
+    case T::Resized:
+        OnResized(e.x, e.y);
+        AskWindowRedraw();
+        break;
     case T::Close: g_closed = true; break;
     case T::GraphicsReset:
         ResetPresent();
         if (g_restore) g_restore();
         break;
-    case T::FrameBreak:
-    case T::Expose: break;
+    case T::Expose: AskWindowRedraw(); break;
+    case T::FrameBreak: break;
     }
 }
 
@@ -291,7 +294,6 @@ int InitializeKit() {
     if (g_initialized) return 0;
     WindowBackend& backend = ActiveBackend();
     if (backend.ShouldFail("InitializeKit", 0)) return -1;
-    if (IsHeadless()) UseVirtualClock(true);
     RefreshDisplayInfo();
     BackBufferView bb = GetBackBuffer();
     if (bb.width <= 0 || bb.height <= 0) SetBackBufferSize(640, 480);

@@ -181,9 +181,13 @@ void CloseWindowMenuList();
 void ResetPresent();
 // Shows the current frame again at once (after the window was uncovered).
 void RedrawLastFrame();
+// The next present paints the window although nothing in it changed (it was
+// uncovered or resized).
+void AskWindowRedraw();
 struct PresentCounters {
-    std::uint64_t presents = 0;
-    std::uint64_t uploads = 0;
+    std::uint64_t presents = 0;  // calls of PresentBackBuffer
+    std::uint64_t paints = 0;    // of them, those that painted the window
+    std::uint64_t uploads = 0;   // of them, those that sent a changed frame
 };
 PresentCounters GetPresentCounters();
 void ResetPresentCounters();

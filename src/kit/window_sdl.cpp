@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "kit/input.h"
@@ -241,6 +243,14 @@ private:
         LogToStderr(Sj("kit: ") + what + ": " + Utf8ToCp932Dropping(SDL_GetError()));
     }
 
+    static void TellNoDisplay() {
+        static bool told = false;
+        if (told) return;
+        told = true;
+        LogToStderr("No display was found (DISPLAY and WAYLAND_DISPLAY name none that opens). Start the game on a "
+                    "desktop, or set TSUZURI_HEADLESS=1 to run it without a window.");
+    }
+
     bool EnsureVideo() {
         if (videoReady_) return true;
         SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
@@ -248,6 +258,16 @@ private:
         SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             Report("SDL_InitSubSystem");
+            TellNoDisplay();
+            return false;
+        }
+        // With no display SDL falls back to a driver that shows nothing; a
+        // game that runs unseen is worse than one that says why it stopped.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const bool unseen = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+        if (unseen && !std::getenv("SDL_VIDEODRIVER")) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            TellNoDisplay();
             return false;
         }
         // SDL starts with text input on; the IME belongs to the name entry only.

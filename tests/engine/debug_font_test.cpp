@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/debug_font.h"
+#include "kit/glyph_canvas.h"
 #include "kit/sjis.h"
 #include "kit/soft_image.h"
 
@@ -22,6 +23,7 @@ protected:
     void SetUp() override {
         DebugFont& font = GetDebugFont();
         saved_ = font;
+        font.pending.clear();
         font.cells.assign(static_cast<std::size_t>(kDebugFontCellCount) * kDebugFontCellBytes, 0);
         Fill('A', 255);
         Fill('B', 0x80);
@@ -151,8 +153,10 @@ TEST(DebugFontCells, CellIndexesByCode) {
 
 TEST(DebugFontCells, RenderedFromTheGothicFace) {
     BuildDebugFont();
+    int image = kit::CreateArgbSoftImage(16, 16);
     const DebugFont& font = GetDebugFont();
     auto ink = [&](int code) {
+        DrawDebugGlyph(code, 0xFFFFFFFF, 0, image, 0);  // renders the cell on first use
         int cell = DebugFontCellIndex(code);
         int sum = 0;
         for (int i = 0; i < kDebugFontCellBytes; ++i) sum += font.cells[static_cast<std::size_t>(cell * kDebugFontCellBytes + i)];
@@ -166,6 +170,42 @@ TEST(DebugFontCells, RenderedFromTheGothicFace) {
     // Cells that are not rendered stay blank.
     EXPECT_EQ(ink(0xA0), 0);
     EXPECT_EQ(ink(0x817F), 0);
+    kit::DeleteSoftImageHandle(image);
+}
+
+// The start renders no cell; a cell rendered when first drawn is exactly
+// what the glyph canvas draws in the Gothic face, and the canvas keeps the
+// face a later set-up gave it.
+TEST(DebugFontCells, CellsRenderedOnFirstUseMatchTheCanvas) {
+    GetDebugFont() = DebugFont{};
+    BuildDebugFont();
+    const DebugFont& font = GetDebugFont();
+    EXPECT_EQ(std::count(font.cells.begin(), font.cells.end(), 0), static_cast<std::ptrdiff_t>(font.cells.size()));
+    const int codes[] = {'A', 'g', 0xB1, 0x82A0, 0x88A0, 0x8140, 0xEAA4};
+    auto canvasCell = [](int code) {
+        kit::FillGlyphCanvasRect(0, 0, kDebugFontCellSize, kDebugFontCellSize);
+        std::string text;
+        if (code > 0xFF) text += static_cast<char>(code >> 8);
+        text += static_cast<char>(code & 0xFF);
+        kit::DrawGlyphCanvasText(0, 0, text);
+        std::vector<std::uint8_t> out;
+        for (int r = 0; r < kDebugFontCellSize; ++r)
+            for (int k = 0; k < kDebugFontCellSize; ++k)
+                out.push_back(static_cast<std::uint8_t>(kit::GetGlyphCanvasPixels()[r * kit::kGlyphCanvasSize + k] & 0xFF));
+        return out;
+    };
+    std::vector<std::vector<std::uint8_t>> expected;
+    for (int code : codes) expected.push_back(canvasCell(code));
+    kit::SetGlyphCanvasFace(kit::Sj("ＭＳ 明朝"));  // a later set-up of the shared canvas
+    kit::SetGlyphCanvasPointSize(20);
+    int image = kit::CreateArgbSoftImage(16, 16);
+    for (std::size_t i = 0; i < std::size(codes); ++i) {
+        DrawDebugGlyph(codes[i], 0xFFFFFFFF, 0, image, 0);
+        const auto* cell = font.cells.data() + DebugFontCellIndex(codes[i]) * kDebugFontCellBytes;
+        EXPECT_EQ(std::vector<std::uint8_t>(cell, cell + kDebugFontCellBytes), expected[i]) << std::hex << codes[i];
+    }
+    EXPECT_EQ(kit::GlyphCanvasRasterizer().PixelSize(), kit::FontRasterizer::PointsToPixels(20));
+    kit::DeleteSoftImageHandle(image);
 }
 
 TEST(DebugFontCells, GdiTextAdvancesByTwoThirdsOfTheSizePerColumn) {

@@ -77,13 +77,13 @@ TEST_F(ProgramEntry, ASecondStartLeavesSilentlyWhileTheFirstRuns) {
         close(go[1]);
         if (read(go[0], &c, 1) != 1) _exit(2);
         kit::HeadlessPushClose();  // were it to start, it would end at once
-        WinMain("");
+        const int status = WinMain("");
         // Nothing read, no window opened, no system data written, and the
         // first still holds its lock.
         bool silent = GetEngineRuntime().gameWidth == 0 && !kit::IsKitInitialized() &&
                       kit::GetHeadlessWindowState().presents == 0 && frame_test::Calls().empty();
         bool firstUntouched = kit::AcquireInstanceLock(kInstanceLockName) == kit::InstanceLock::HeldElsewhere;
-        _exit(silent && firstUntouched ? 0 : 1);
+        _exit(silent && firstUntouched && status == kExitAlreadyRunning ? 0 : 1);
     }
     close(go[0]);
     ASSERT_EQ(kit::AcquireInstanceLock(kInstanceLockName), kit::InstanceLock::Acquired);
@@ -102,7 +102,7 @@ TEST_F(ProgramEntry, AStartRunsUntilTheWindowClosesThenTheExitSteps) {
     std::vector<std::uint8_t> archive = writers::BuildDataArchive(writers::DataArchiveWriteKind::ScriptPlain, {}, error);
     dir_.write("tn_scr.trn", std::string(archive.begin(), archive.end()));
     kit::HeadlessPushClose();
-    EXPECT_EQ(WinMain("-debug x"), 0);
+    EXPECT_EQ(WinMain("-debug x"), kExitQuit);
     EXPECT_EQ(GetCommandLine(), "-DEBUG X");
     EXPECT_EQ(GetEngineRuntime().gameWidth, 800);
     EXPECT_EQ(GetEngineRuntime().refreshRate, 60);
@@ -133,7 +133,7 @@ TEST_F(ProgramEntry, ALockThatCannotBeMadeDoesNotStopTheStart) {
 
 TEST_F(ProgramEntry, NoLayoutRecordEndsBeforeAnyWindow) {
     std::filesystem::remove("_CONFIG.TRN");
-    EXPECT_EQ(WinMain(""), 0);
+    EXPECT_EQ(WinMain(""), kExitStartFailed);
     EXPECT_EQ(kit::GetHeadlessWindowState().presents, 0u);
     EXPECT_EQ(frame_test::CallText(), "");
 }
@@ -166,7 +166,7 @@ TEST_F(ProgramEntry, ScreenModeStoresThatFailAreReported) {
 TEST_F(ProgramEntry, AnExceptionIsShownAndTheEntryReturns) {
     GetSystemMenuEntries().buildWindowMenuBar = [](int) { throw std::runtime_error("menu broke"); };
     testing::internal::CaptureStderr();
-    EXPECT_EQ(WinMain(""), 0);
+    EXPECT_EQ(WinMain(""), kExitError);
     std::string shown = testing::internal::GetCapturedStderr();
     EXPECT_NE(shown.find("menu broke"), std::string::npos);
     EXPECT_FALSE(kit::IsKitInitialized());

@@ -16,7 +16,17 @@ TEST(DrawSpans, DivisionBy255RoundsAsTheFormulaSays) {
     for (std::uint32_t x = 0; x <= 255 * 255; ++x) ASSERT_EQ(kit::spans::Div255(x), (x + 127) / 255) << x;
 }
 
-TEST(DrawSpans, FastRowsMatchTheReference) {
+// Both vector widths where the processor has AVX2; SSE2 alone elsewhere.
+class DrawSpansWidth : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        if (kit::spans::UseWideVectors(GetParam()) != GetParam()) GTEST_SKIP() << "no AVX2 here";
+    }
+    void TearDown() override { kit::spans::UseWideVectors(true); }
+};
+INSTANTIATE_TEST_SUITE_P(Widths, DrawSpansWidth, ::testing::Values(false, true));
+
+TEST_P(DrawSpansWidth, FastRowsMatchTheReference) {
     std::mt19937 rng(1234);
     // Alpha values that take the shortcuts (0, 255) mixed with others.
     auto pixel = [&] {
@@ -24,7 +34,7 @@ TEST(DrawSpans, FastRowsMatchTheReference) {
         return (rng() & 0x00FFFFFFu) | kinds[rng() % 4];
     };
     for (int round = 0; round < 400; ++round) {
-        const int n = static_cast<int>(rng() % 38);
+        const int n = static_cast<int>(rng() % 70);
         BlendParams p;
         const int levels[] = {0, 1, 127, 128, 254, 255, static_cast<int>(rng() % 256)};
         p.level = levels[rng() % 7];
@@ -40,7 +50,8 @@ TEST(DrawSpans, FastRowsMatchTheReference) {
             src[i] = pixel();
             dst[i] = rng();
             // Runs of 0 and 255 take the shortcuts; the rest are any level.
-            const std::uint32_t kind = (i / 4 + round) % 3;
+            // Runs of four and of eight, so both widths' shortcuts are taken.
+            const std::uint32_t kind = (i / (round % 2 ? 8 : 4) + round) % 3;
             alphas[i] = static_cast<std::uint8_t>(kind == 0 ? 0 : kind == 1 ? 255 : rng());
         }
         std::vector<std::uint32_t> fast = dst, slow = dst;
@@ -52,6 +63,23 @@ TEST(DrawSpans, FastRowsMatchTheReference) {
         kit::spans::BlendSpanAlphas(fast.data(), src.data(), alphas.data(), n, p);
         kit::spans::BlendSpanAlphasReference(slow.data(), src.data(), alphas.data(), n, p);
         ASSERT_EQ(fast, slow) << "alphas round " << round;
+    }
+}
+
+// Onto an opaque target the copy that skips reading it gives the blend's bytes.
+TEST(DrawSpans, OpaqueCopyMatchesTheBlendOnAnOpaqueTarget) {
+    std::mt19937 rng(77);
+    for (int round = 0; round < 200; ++round) {
+        const int n = static_cast<int>(rng() % 70);
+        std::vector<std::uint32_t> src(n), dst(n);
+        for (int i = 0; i < n; ++i) {
+            src[i] = rng();
+            dst[i] = rng() | 0xFF000000u;
+        }
+        std::vector<std::uint32_t> fast = dst, slow = dst;
+        kit::spans::CopySpanOpaque(fast.data(), src.data(), n);
+        kit::spans::BlendSpanReference(slow.data(), src.data(), n, BlendParams{});
+        ASSERT_EQ(fast, slow) << "round " << round;
     }
 }
 

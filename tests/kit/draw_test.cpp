@@ -449,6 +449,43 @@ TEST_F(DrawTest, AbsurdArgumentsNeverWriteOutside) {
     for (std::uint32_t p : Snapshot()) ASSERT_EQ(p >> 24, 0xFFu);
 }
 
+// A present skips painting when the change count stands still, so no draw
+// may change a pixel without moving it.
+TEST_F(DrawTest, EveryDrawThatChangesAPixelMovesTheChangeCount) {
+    kit::SetBackBufferSize(24, 18);
+    const int graph = MakeGraph(9, 7, [](int x, int y) {
+        return (Distinct(x, y) & 0x00FFFFFFu) | static_cast<std::uint32_t>((x * 37 + y * 11) & 0xFF) << 24;
+    });
+    const int mask = kit::CreatePaletteSoftImage(9, 7);
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 9; ++x) kit::GetSoftImageRow8(mask, y)[x] = static_cast<std::uint8_t>(x * 29 + y * 7);
+    const int rule = kit::CreateRuleGraphFromSoftImage(mask);
+    std::mt19937 rng(7);
+    auto pick = [&] { return static_cast<int>(rng() % 40) - 8; };
+    for (int i = 0; i < 2000; ++i) {
+        kit::SetDrawSamplingMode(static_cast<int>(rng() % 2));
+        kit::SetBlendModeAndLevel(kit::BlendModeAlpha, static_cast<int>(rng() % 256));
+        kit::SetDrawBrightness(static_cast<int>(rng() % 256), 255, static_cast<int>(rng() % 256));
+        const std::vector<std::uint32_t> before = Snapshot();
+        const std::uint64_t changes = kit::GetBackBufferChangeCount();
+        const int transparent = static_cast<int>(rng() % 2);
+        const int kind = static_cast<int>(rng() % 8);
+        switch (kind) {
+        case 0: kit::DrawGraphAt(pick(), pick(), graph, transparent); break;
+        case 1: kit::DrawGraphRect(pick(), pick(), pick(), pick(), pick(), pick(), graph, transparent); break;
+        case 2: kit::DrawGraphStretched(pick(), pick(), pick(), pick(), graph, transparent); break;
+        case 3: kit::DrawGraphRotatedScaled(pick(), pick(), 0.5 + (rng() % 4), pick() / 5.0, graph, transparent); break;
+        case 4: kit::DrawGraphOnQuad(pick(), pick(), pick(), pick(), pick(), pick(), pick(), pick(), graph, transparent); break;
+        case 5: kit::DrawGraphThroughRule(pick(), pick(), graph, rule, static_cast<int>(rng() % 256), pick()); break;
+        case 6: kit::DrawRectBox(pick(), pick(), pick(), pick(), rng() & 0xFFFFFFu, static_cast<int>(rng() % 2)); break;
+        case 7: if (rng() % 16 == 0) kit::ClearDrawTarget(); break;
+        }
+        if (Snapshot() != before) {
+            ASSERT_GT(kit::GetBackBufferChangeCount(), changes) << "draw kind " << kind << ", step " << i;
+        }
+    }
+}
+
 TEST_F(DrawTest, ClearFillsOpaqueBlack) {
     FillBack(0x12345678);
     const std::uint64_t changes = kit::GetBackBufferChangeCount();

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "kit/back_buffer.h"
 #include "kit/clock.h"
+#include "kit/draw.h"
 #include "kit/headless.h"
 #include "kit/input.h"
 #include "kit/present.h"
@@ -224,6 +227,57 @@ TEST_F(Window, PresentSkipsUnchangedFramesAndMovesTheClockOneRefresh) {
         PresentBackBuffer();
         EXPECT_EQ(GetHeadlessWindowState().uploads, 2u);
         EXPECT_EQ(GetHeadlessWindowState().presents, 6u);
+        EXPECT_EQ(GetHeadlessWindowState().paints, 2u);
+    }
+}
+
+// A person's headless run paces on the real clock; only the harness (through
+// HeadlessReset) counts time in frames.
+TEST_F(Window, HeadlessOutsideTheHarnessKeepsTheRealClock) {
+    UseVirtualClock(false);
+    SetDisplayResolution(64, 48, 32, 60);
+    ASSERT_EQ(InitializeKit(), 0);
+    EXPECT_FALSE(IsVirtualClock());
+    const std::uint32_t start = GetNowMs();
+    PresentBackBuffer();
+    PresentBackBuffer();  // sleeps to the next tick of a 60 Hz display
+    EXPECT_GE(MsBetween(start, GetNowMs()), 10);
+    HeadlessReset();
+    EXPECT_TRUE(IsVirtualClock());
+}
+
+// The window is painted again exactly when something it shows changed.
+TEST_F(Window, PresentPaintsOnlyWhenTheWindowWouldLookDifferent) {
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        bool paints;
+        bool uploads;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, false, false},
+        {"a draw", [] { DrawRectBox(0, 0, 2, 2, 0xFF0000u, 1); }, true, true},
+        {"uncovered", [] { HeadlessPushExpose(); }, true, false},
+        {"resized", [] { HeadlessPushResize(200, 150); }, true, false},
+        {"a menu item added", [] { AddWindowMenuItem("", "File"); }, true, false},
+        {"the pointer over the strip", [] { HeadlessPushMouseMove(5, 5); }, true, false},
+        {"a graphics reset", [] { HeadlessPushGraphicsReset(); }, true, true},
+    };
+    SetDisplayResolution(64, 48, 32, 60);
+    ASSERT_EQ(InitializeKit(), 0);
+    PresentBackBuffer();
+    for (const Case& c : cases) {
+        PumpWindowMessages();
+        PresentBackBuffer();  // settles anything the last case left
+        const HeadlessWindowState before = GetHeadlessWindowState();
+        c.act();
+        PumpWindowMessages();
+        PresentBackBuffer();
+        const HeadlessWindowState after = GetHeadlessWindowState();
+        EXPECT_EQ(after.paints - before.paints, c.paints ? 1u : 0u) << c.what;
+        EXPECT_EQ(after.uploads - before.uploads, c.uploads ? 1u : 0u) << c.what;
+        PresentBackBuffer();
+        EXPECT_EQ(GetHeadlessWindowState().paints, after.paints) << c.what << ": painted twice";
     }
 }
 

@@ -2,9 +2,13 @@
 // script and waits for the player.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+
+#include <sys/wait.h>
 
 #include "data/configuration.h"
 #include "data/set_definitions.h"
@@ -69,6 +73,41 @@ TEST(DemoGame, ItsSettingsSurviveARestart) {
     kit::ReloadRegistry();  // a new run knows only the file
     ASSERT_TRUE(s.Start()) << s.StartupMessage();
     EXPECT_EQ(tsuzuri::GetConfigurationState().screenMode, tsuzuri::kMaximizedMode);
+}
+
+// The engine program on the demo, as a shell starts it: its exit status and
+// what it says on standard error.
+TEST(DemoGame, TheProgramsExitStatusSaysHowItEnded) {
+    Scenario s;
+    ASSERT_TRUE(s.Build(DemoSources()));
+    const std::string folder = s.GameFolder();
+    const std::string runtimeDir = folder + "/run";
+    fs::create_directories(runtimeDir);
+    const std::string env = "ASAN_OPTIONS=detect_leaks=0 XDG_RUNTIME_DIR=" + runtimeDir + " XDG_CONFIG_HOME=" + folder +
+                            "/config XDG_DATA_HOME=" + folder + "/data ";
+    const std::string engine = std::string(TSUZURI_BINARY_DIR) + "/tsuzuri";
+    const std::string lockHolder = "flock " + runtimeDir + "/tsuzuri-TARN_EXEC.lock ";
+    struct Case {
+        const char* what;
+        std::string command;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"no display, no headless request", "env -u DISPLAY -u WAYLAND_DISPLAY -u TSUZURI_HEADLESS " + env + engine,
+         1, "TSUZURI_HEADLESS=1"},
+        // Headless, a person ends the run with Ctrl+C: a normal quit.
+        {"quit", "env " + env + "TSUZURI_HEADLESS=1 timeout --preserve-status -s INT 3 " + engine, 0, ""},
+        {"second copy", lockHolder + "env " + env + "TSUZURI_HEADLESS=1 " + engine, 2, "already running"},
+    };
+    for (const Case& c : cases) {
+        const std::string command = "cd '" + folder + "' && " + c.command + " 2>'" + folder + "/stderr.txt'";
+        const int raw = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(raw)) << c.what;
+        EXPECT_EQ(WEXITSTATUS(raw), c.status) << c.what;
+        const std::string said = ReadText(fs::path(folder) / "stderr.txt");
+        EXPECT_NE(said.find(c.says), std::string::npos) << c.what << ": " << said;
+    }
 }
 
 }  // namespace
