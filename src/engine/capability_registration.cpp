@@ -2,9 +2,11 @@
 
 #include "core/entries/driver_entries.h"
 #include "core/entries/image_cache_entries.h"
+#include "core/entries/layer_entries.h"
 #include "engine/diagnostics.h"
 #include "engine/scene_resets.h"
 #include "engine/screen_modes.h"
+#include "presentation/background_layer.h"
 #include "presentation/graphics_restore.h"
 #include "presentation/picture_commands.h"
 #include "presentation/text_commands.h"
@@ -24,6 +26,7 @@ void RegisterCapabilityEntries() {
     driver.forgetDebugPaneGraphs = ForgetDebugPaneGraphs;
 
     GetImageCacheEntries().recreateGraphics = RecreateGraphics;
+    GetLayerEntries().setOverlay = SetOverlay;
 }
 
 }  // namespace tsuzuri
