@@ -273,6 +273,7 @@ PlainBuild BuildSet(const std::string& name) {
     }
     if (image != g_layer.softImage || Word(es::kColorTone) != 0 || Word(es::kNegativeImage) != 0) MakeGraphFrom(image);
     g_layer.softImage = image;
+    g_layer.partCount = 0;
     for (std::size_t n = 1; n < lines.size(); ++n) {
         int& place = g_layer.parts[n - 1];
         // A skipped line leaves its place empty, not showing the last set's part.
@@ -461,14 +462,14 @@ void SetBackground(std::string_view givenName, int effect) {
     if (mode == kBgViewMovie || mode == kBgViewSequence) StartBgAnimation("");
     if (mode == kBgViewActive && RebuildLargeView(name, effect) == LargeOutcome::kDone) return;
 
-    g_layer.partCount = 0;
+    // A set clears its parts only once its base is there, so that a missing
+    // set or base leaves the whole old background, parts included.
     PlainBuild build;
-    if (IsColourName(name)) {
-        build = BuildColour(name);
-    } else if (name[0] == '#') {
+    if (name[0] == '#') {
         build = BuildSet(name);
     } else {
-        build = BuildPicture(name);
+        g_layer.partCount = 0;
+        build = IsColourName(name) ? BuildColour(name) : BuildPicture(name);
     }
     if (!build.done) return;
 
