@@ -454,7 +454,7 @@ void ForgetBackgroundSoftImage() { g_layer.softImage = -1; }
 void SetBackground(std::string_view givenName, int effect) {
     const std::string name = RemapImageName(kRemapBackground, givenName);
     GetSceneNames().background = std::string(givenName);
-    if (givenName.empty()) return;
+    if (givenName.empty() || name.empty()) return;
     FreeSoftImage(g_layer.solidColourImage);
     GetGalleryDefinitionEntries().markPictureSeen(givenName);
 
