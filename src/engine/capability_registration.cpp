@@ -4,9 +4,11 @@
 #include "core/entries/image_cache_entries.h"
 #include "core/entries/sound_entries.h"
 #include "data/picture_lookup.h"
+#include "core/entries/layer_entries.h"
 #include "engine/diagnostics.h"
 #include "engine/scene_resets.h"
 #include "engine/screen_modes.h"
+#include "presentation/background_layer.h"
 #include "presentation/graphics_restore.h"
 #include "presentation/picture_commands.h"
 #include "presentation/sound_channels.h"
@@ -39,6 +41,7 @@ void RegisterCapabilityEntries() {
     sound.stopLoopSe = StopLoopSe;
     // The music archive's lookup starts the WADY player.
     SetOpenWadyStreamFunction(OpenWadyStream);
+    GetLayerEntries().setOverlay = SetOverlay;
 }
 
 }  // namespace tsuzuri

@@ -15,7 +15,6 @@
 #include "core/entries/confirm_panel_entries.h"
 #include "core/entries/gallery_entries.h"
 #include "core/entries/interface_part_entries.h"
-#include "core/entries/layer_entries.h"
 #include "core/entries/manpu_entries.h"
 #include "core/entries/message_window_entries.h"
 #include "core/entries/movie_entries.h"
@@ -39,6 +38,7 @@
 #include "kit/sjis.h"
 #include "kit/window.h"
 #include "kit/window_menu.h"
+#include "presentation/background_layer.h"
 #include "presentation/sound_channels.h"
 #include "script/interpreter.h"
 
@@ -132,7 +132,7 @@ MenuOutcome ReturnToTitle() {
     // The staff roll has no panel: the title comes back at once.
     ResetToScriptMode();
     SetEngineStateWord(es::kGameMode, 0);
-    GetLayerEntries().setBackground("S000", 1);
+    SetBackground("S000", 1);
     JumpToScriptLabel("stitle", 0);
     return MenuOutcome::kUsed;
 }

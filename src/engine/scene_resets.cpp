@@ -29,6 +29,7 @@
 #include "data/data_archive.h"
 #include "engine/diagnostics.h"
 #include "kit/soft_image.h"
+#include "presentation/background_layer.h"
 #include "presentation/image_cache.h"
 #include "presentation/sound_channels.h"
 #include "script/interpreter.h"
@@ -97,8 +98,8 @@ void ResetToScriptMode() {
     GetInterfacePartEntries().setTextWindowMode(0);
     CloseSystemScreen(modes);
 
-    GetLayerEntries().clearLargeBg();
-    names.overlay.clear();
+    ClearLargeBg();
+    SetOverlay("", -1);  // the overlay's graph and name
 
     GetManpuEntries().clearManpu(-1);
     GetLayerEntries().deleteCharSprite(-1);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "core/engine_state.h"
 #include "core/entries/backlog_entries.h"
@@ -61,13 +62,17 @@ void RebuildBackground() {
 void RebuildScene(int sceneMode) {
     const SceneNames& names = GetSceneNames();
     switch (sceneMode) {
-        case kSceneScript:
+        case kSceneScript: {
+            // Rebuilding the background stops a running sequence and forgets
+            // its name, so the name is taken first.
+            const std::string sequence = names.bgAnimation;
             RebuildBackground();
             RebuildSprites();
             SetOverlay(names.overlay, -1);
             SetFace(names.face, -1);
-            if (!names.bgAnimation.empty()) StartBgAnimation(names.bgAnimation);
+            if (!sequence.empty()) StartBgAnimation(sequence);
             break;
+        }
         case kSceneChoices:
             RebuildBackground();
             RebuildSprites();

@@ -3,5 +3,6 @@
 namespace tsuzuri {
 
 void ForgetTransitionGraphs() {}
+void StartTransition(int n) {}
 
 }  // namespace tsuzuri

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -55,9 +56,14 @@ const std::set<int> kCommandsNotBuilt = {
 // Entry tables whose capability is not built yet: every row at its default.
 const std::set<std::string> kTablesNotBuilt = {
     "Backlog",       "Battle",     "Choice",           "ClickMap", "Composer", "ConfigScreen",   "ConfirmPanel",
-    "FontAtlas",     "Gallery",    "GalleryDefinition", "InterfacePart", "Layer",   "Manpu",
+    "FontAtlas",     "Gallery",    "GalleryDefinition", "InterfacePart", "Manpu",
     "MessageWindow", "Movie",      "Save",             "SaveLoadScreen", "Seltree", "StaffRoll",
     "SystemDefinition", "SystemMenu", "Transition"};
+
+// Tables whose capabilities are partly built: the rows still at their
+// defaults. Layer: the overlay is built; the sprite, object and face rows
+// are not.
+const std::map<std::string, std::vector<int>> kRowsNotBuilt = {{"Layer", {1, 2, 3}}};
 
 using AnyRow = void (*)();
 
@@ -106,6 +112,8 @@ TEST(CapabilityRegistration, RowsStillAtTheirDefaultsAreThoseOfCapabilitiesNotBu
         SCOPED_TRACE(t.name);
         if (kTablesNotBuilt.contains(t.name))
             EXPECT_EQ(t.atDefault.size(), t.rowCount) << "a row of a capability not built yet is registered";
+        else if (kRowsNotBuilt.contains(t.name))
+            EXPECT_EQ(t.atDefault, kRowsNotBuilt.at(t.name)) << "rows at their do-nothing default";
         else
             EXPECT_EQ(t.atDefault, std::vector<int>{}) << "rows at their do-nothing default";
     }

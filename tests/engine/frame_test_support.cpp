@@ -10,7 +10,6 @@
 #include "core/entries/confirm_panel_entries.h"
 #include "core/entries/gallery_entries.h"
 #include "core/entries/interface_part_entries.h"
-#include "core/entries/layer_entries.h"
 #include "core/entries/manpu_entries.h"
 #include "core/entries/message_window_entries.h"
 #include "core/entries/movie_entries.h"
@@ -130,9 +129,6 @@ void ResetFrameWorld() {
         return 0;
     });
     RECORD0(Composer, composeFrame);
-    GetLayerEntries().setBackground = [](std::string_view name, int effect) {
-        Note("setBackground(" + std::string(name) + "," + std::to_string(effect) + ")");
-    };
     RECORD0(Transition, cutTransitionShort);
     GetMovieEntries().isMovieOpen = [] { return g_world.movieOpen; };
     GetMovieEntries().isPictureSequenceRunning = [] { return g_world.pictureSequenceRunning; };

@@ -9,6 +9,7 @@
 #include "core/engine_state.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
+#include "core/scene_names.h"
 #include "core/script_variables.h"
 #include "core/skip_state.h"
 #include "data/configuration.h"
@@ -17,8 +18,10 @@
 #include "kit/headless.h"
 #include "kit/input.h"
 #include "kit/sjis.h"
+#include "kit/soft_image.h"
 #include "kit/window.h"
 #include "kit/window_menu.h"
+#include "presentation/background_layer.h"
 
 using namespace tsuzuri;
 using frame_test::CallText;
@@ -240,7 +243,7 @@ TEST_F(InputPoll, WindowMenuPicks) {
         {"ゲーム終了", kSceneScript, "openConfirmPanel(text of CONFIRM_EXIT,2)"},
         {"回想終了", kSceneScript, "openConfirmPanel(text of CONFIRM_KAISO,8)"},
         {"タイトルへ戻る", kSceneScript, "openConfirmPanel(text of CONFIRM_TITLE,3)"},
-        {"タイトルへ戻る", kSceneStaffRoll, "clearMessage setBackground(S000,1) loadScript(STITLE,0)"},
+        {"タイトルへ戻る", kSceneStaffRoll, "clearMessage loadScript(STITLE,0)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.utf8Name);
@@ -256,6 +259,11 @@ TEST_F(InputPoll, WindowMenuPicks) {
         }
         if (c.scene == kSceneStaffRoll) {
             EXPECT_EQ(GetEngineStateWord(es::kGameMode), 0);
+            // The title comes back over solid black.
+            EXPECT_EQ(GetSceneNames().background, "S000");
+            const int black = GetBackgroundLayer().solidColourImage;
+            ASSERT_NE(kit::GetSoftImageRow(black, 0), nullptr);
+            EXPECT_EQ(kit::GetSoftImageRow(black, 0)[0], 0xFF000000u);
         }
     }
 }

@@ -22,6 +22,7 @@
 #include "core/sprite_layout.h"
 #include "engine/scene_resets.h"
 #include "kit/soft_image.h"
+#include "presentation/background_layer.h"
 #include "presentation/image_cache.h"
 #include "script/variable_space.h"
 #include "support/entry_defaults.h"
@@ -251,6 +252,25 @@ TEST_F(SceneResetsTest, TheSystemScreenMessageWindowHiddenSimplyCloses) {
 
 // Clearing the graphics memory empties the image cache; only the full clear
 // frees the soft images that other modules own.
+TEST_F(SceneResetsTest, ReturningToTheScriptSceneEndsTheLargeViewAndRemovesTheOverlay) {
+    GetEngineRuntime().gameWidth = 16;
+    GetEngineRuntime().gameHeight = 12;
+    SetImageCacheDecoder([](std::string_view) { return kit::CreateArgbSoftImage(32, 24); });
+    SetBgZoom(2000, 0, 10, 10);
+    SetBackground("BIG", -1);
+    ASSERT_EQ(GetEngineStateWord(bg_view::kMode), kBgViewActive);
+    SetOverlay("SF00", -1);
+    ASSERT_NE(GetOverlayGraph(), -1);
+    ResetToScriptMode();
+    EXPECT_EQ(Words(bg_view::kMode, 5), std::vector<int>(5, 0));
+    EXPECT_EQ(GetBackgroundLayer().largeGraph, -1);
+    EXPECT_EQ(GetBackgroundLayer().largeSoftImage, -1);
+    EXPECT_EQ(GetOverlayGraph(), -1);
+    EXPECT_EQ(GetSceneNames().overlay, "");
+    LoadImageCached("", nullptr, nullptr);
+    SetImageCacheDecoder(nullptr);
+}
+
 TEST_F(SceneResetsTest, ClearingGraphicsMemoryEmptiesTheImageCache) {
     SetImageCacheDecoder([](std::string_view) { return kit::CreateArgbSoftImage(8, 8); });
     for (int full : {0, 1}) {

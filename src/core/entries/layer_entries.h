@@ -1,6 +1,6 @@
-// The picture layers: background, large background, overlay, sprites,
-// objects and faces. Their owners register the rows at start-up; until
-// then they do nothing.
+// The picture layers as the interpreter's commands below them reach them:
+// the overlay, sprites, objects and faces. Their owners register the rows at
+// start-up; until then they do nothing.
 #pragma once
 
 #include <string_view>
@@ -8,10 +8,7 @@
 namespace tsuzuri {
 
 struct LayerEntries {
-    void (*setBackground)(std::string_view name, int effect) = [](std::string_view, int) {};  // `SetBackground`
     void (*setOverlay)(std::string_view name, int time) = [](std::string_view, int) {};       // `SetOverlay`
-    // Also frees the large background's picture and the overlay's graph.
-    void (*clearLargeBg)() = [] {};                                          // `ClearLargeBg`
     void (*deleteCharSprite)(int sprite) = [](int) {};                       // `DeleteCharSprite`
     void (*deleteObjectSlot)(int slot) = [](int) {};                         // `DeleteObjectSlot`
     void (*setFace)(std::string_view name, int mode) = [](std::string_view, int) {};  // `SetFace`

@@ -1,0 +1,39 @@
+// The layer-cache rule with the victim the sprite parts use: the first empty
+// entry, and no room when none is empty.
+#include "presentation/layer_image_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "kit/graph.h"
+#include "kit/soft_image.h"
+#include "presentation/image_cache.h"
+
+using namespace tsuzuri;
+
+TEST(LayerImageCache, TheFirstFreeVictimFailsWhenNoEntryIsFree) {
+    SetImageCacheDecoder([](std::string_view name) { return name == "MISSING" ? -1 : kit::CreateArgbSoftImage(4, 2); });
+    std::array<LayerImageCacheEntry, 2> entries;
+    EXPECT_EQ(LookupLayerImageCache(entries, "A", 3, LayerCacheVictim::kFirstFree), 0);
+    EXPECT_EQ(LookupLayerImageCache(entries, "B", 3, LayerCacheVictim::kFirstFree), 1);
+    EXPECT_EQ(entries[1].width, 4);
+    EXPECT_EQ(entries[1].height, 2);
+    int w = 0, h = 0;
+    EXPECT_EQ(kit::GetGraphSize(entries[1].graph, &w, &h), 0);
+    EXPECT_EQ(LookupLayerImageCache(entries, "C", 3, LayerCacheVictim::kFirstFree), -1);  // none free
+    EXPECT_EQ(entries[0].life, 1);
+    EXPECT_EQ(LookupLayerImageCache(entries, "B", 3, LayerCacheVictim::kFirstFree), 1);   // a hit
+    EXPECT_EQ(entries[0].name, "");  // A aged out
+    EXPECT_EQ(LookupLayerImageCache(entries, "MISSING", 3, LayerCacheVictim::kFirstFree), -1);
+    EXPECT_EQ(LookupLayerImageCache(entries, "C", 3, LayerCacheVictim::kFirstFree), 0);
+    // After every graph is gone, the entries are emptied without deleting.
+    ForgetLayerImageCache(entries);
+    for (const LayerImageCacheEntry& entry : entries) {
+        EXPECT_EQ(entry.name, "");
+        EXPECT_EQ(entry.graph, -1);
+        EXPECT_EQ(entry.life, 0);
+    }
+    LoadImageCached("", nullptr, nullptr);
+    SetImageCacheDecoder(nullptr);
+}
