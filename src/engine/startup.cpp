@@ -1,6 +1,5 @@
 #include "engine/startup.h"
 
-
 #include "core/crt_random.h"
 #include "core/engine_runtime.h"
 #include "core/entries/confirm_panel_entries.h"

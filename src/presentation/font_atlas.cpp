@@ -76,6 +76,15 @@ struct GlyphWork {
         opened = true;
         points = -1;
     }
+    // The same face as another work's, without asking fontconfig again.
+    void OpenLike(const GlyphWork& other) {
+        raster.OpenFile(other.raster.FilePath(), other.raster.FaceIndex());
+        raster.SetBold(other.bold);
+        face = other.face;
+        bold = other.bold;
+        opened = true;
+        points = -1;
+    }
     void SetPoints(int p) {
         if (p == points) return;
         raster.SetPointSize(p);
@@ -551,10 +560,12 @@ void RenderFontAtlasCells(int threadCount) {
     threadCount = std::clamp(threadCount, 1, kMaxBuildThreads);
     const std::vector<int>& codes = AtlasCodes();
     // Faces are opened and closed here, on one thread, as FreeType asks.
+    GlyphWork& main = MainWork();
+    main.Open(style.face, style.bold);
     std::vector<std::unique_ptr<GlyphWork>> works;
-    for (int t = 0; t < threadCount; ++t) {
+    for (int t = 1; t < threadCount; ++t) {
         works.push_back(std::make_unique<GlyphWork>());
-        works.back()->Open(style.face, style.bold);
+        works.back()->OpenLike(main);
     }
     std::atomic<std::size_t> next{0};
     constexpr std::size_t kChunk = 64;
@@ -568,8 +579,8 @@ void RenderFontAtlasCells(int threadCount) {
         }
     };
     std::vector<std::thread> threads;
-    for (int t = 1; t < threadCount; ++t) threads.emplace_back(run, std::ref(*works[t]));
-    run(*works[0]);
+    for (auto& work : works) threads.emplace_back(run, std::ref(*work));
+    run(main);
     for (std::thread& thread : threads) thread.join();
 }
 

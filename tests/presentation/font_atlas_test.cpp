@@ -16,6 +16,7 @@
 #include "data/configuration.h"
 #include "kit/files.h"
 #include "kit/font_rasterizer.h"
+#include "kit/glyph_canvas.h"
 #include "kit/graph.h"
 #include "kit/sjis.h"
 #include "kit/soft_image.h"
@@ -130,6 +131,15 @@ TEST(FontSetHeader, EveryFieldTakesPartInTheMatch) {
         c.change(h);
         EXPECT_EQ(FontSetHeadersMatch(h, SampleHeader()), c.matches) << c.what;
     }
+}
+
+// The soft image's pixels, 0xAARRGGBB.
+std::vector<std::uint32_t> Pixels(int image) {
+    int w = 0, h = 0;
+    kit::GetSoftImageDimensions(image, &w, &h);
+    std::vector<std::uint32_t> out;
+    for (int y = 0; y < h; ++y) out.insert(out.end(), kit::GetSoftImageRow(image, y), kit::GetSoftImageRow(image, y) + w);
+    return out;
 }
 
 // The message font on IPA Gothic, in a fresh data folder with private XDG
@@ -389,6 +399,14 @@ TEST_F(FontAtlasTest, APictureCharacterIsDrawnFromItsPictureAndAMissingOneByTheF
             if (y >= 4 && y < 40 && x < 28) expected = static_cast<int>(blues[((y - 4) * 2 / 36) * 2 + x * 2 / 28]);
             ASSERT_EQ(cell[y * w + x], expected) << x << "," << y;
         }
+    // Enlarged, the box follows the size: 44 x 52 at (2, 4).
+    RenderGlyph(0x889F, 40);
+    const EnlargedGlyph& big = GetEnlargedGlyph();
+    EXPECT_EQ(big.body[4 * big.width + 2], 200);
+    EXPECT_EQ(big.body[(4 + 51) * big.width + 2 + 43], 0);
+    EXPECT_EQ(big.body[(4 + 51) * big.width + 2], 50);
+    EXPECT_EQ(big.body[4 * big.width + 2 + 43], 100);
+    EXPECT_EQ(big.body[4 * big.width + 2 + 44], 0);
     AllocateAtlas();
     GetGaijiTable().text = "\x88\x9F";
     GetGaijiTable().images = {-1};
@@ -427,13 +445,39 @@ TEST_F(FontAtlasTest, TheEnlargedGlyphIsClearedBeforeEachGlyph) {
     EXPECT_EQ(big.width, kMaxGlyphSize + 12);
 }
 
-// The soft image's pixels, 0xAARRGGBB.
-std::vector<std::uint32_t> Pixels(int image) {
-    int w = 0, h = 0;
-    kit::GetSoftImageDimensions(image, &w, &h);
-    std::vector<std::uint32_t> out;
-    for (int y = 0; y < h; ++y) out.insert(out.end(), kit::GetSoftImageRow(image, y), kit::GetSoftImageRow(image, y) + w);
-    return out;
+TEST_F(FontAtlasTest, EnlargedGlyphsTakeTheMessageFaceWhateverTheSharedCanvasHolds) {
+    const EnlargedGlyph& big = GetEnlargedGlyph();
+    RenderGlyph(kHiraganaA, 30);
+    const std::vector<std::uint8_t> gothic = big.body;
+    // The debug font leaves its own face on the shared canvas.
+    ASSERT_EQ(kit::SetGlyphCanvasFace("IPAMincho"), 0);
+    RenderGlyph(kHiraganaA, 30);
+    EXPECT_EQ(big.body, gothic);
+}
+
+TEST_F(FontAtlasTest, PlainTextOutputFillsTheWholeEnlargedBox) {
+    GetConfigurationState().fontSettings.primitive = 1;
+    RenderGlyph(0x81A1, 60);  // ■, nearly as large as its em
+    const EnlargedGlyph& big = GetEnlargedGlyph();
+    int right = -1, bottom = -1;
+    for (int y = 0; y < big.height; ++y)
+        for (int x = 0; x < big.width; ++x)
+            if (big.body[y * big.width + x] != 0) right = std::max(right, x), bottom = std::max(bottom, y);
+    // Beyond the atlas cell of the 24-point message font (36 x 46).
+    EXPECT_GT(right, 60);
+    EXPECT_GT(bottom, 60);
+}
+
+TEST_F(FontAtlasTest, ASizeBelowOneDrawsNothingAndLeavesTheAtlasAlone) {
+    AllocateAtlas();
+    RenderGlyph(kA, 0);
+    const std::vector<std::uint8_t> cell = Cell(kA);
+    RenderGlyph(kHiraganaA, 20);  // something left in the enlarged glyph
+    const int image = kit::CreateArgbSoftImage(80, 60);
+    DrawSizedTextToSoftImage("A", 0, 0, image, 0xFFFFFF, 1, 20);  // 1 x 4 / 5 = 0
+    DrawSizedGlyphToSoftImage(kA, 0xFFFFFF, 0, 0, image, 0);
+    EXPECT_EQ(Pixels(image), std::vector<std::uint32_t>(80 * 60, 0));
+    EXPECT_EQ(Cell(kA), cell);
 }
 
 // The expected picture: each (code, x, colour) glyph of the atlas OR-ed in.
