@@ -126,12 +126,14 @@ char32_t CodePointOf(int code) {
     return points.size() == 1 ? points[0] : 0;
 }
 
-std::vector<PictureGlyph> SnapshotPictureGlyphs() {
+// onlyCode: the one character about to be rendered, or -1 for all.
+std::vector<PictureGlyph> SnapshotPictureGlyphs(int onlyCode) {
     std::vector<PictureGlyph> out;
     const GaijiTable& table = g_gaiji;
     for (std::size_t k = 0; k + 1 < table.text.size(); k += 2) {
         PictureGlyph p;
         p.code = static_cast<std::uint8_t>(table.text[k]) * 256 + static_cast<std::uint8_t>(table.text[k + 1]);
+        if (onlyCode >= 0 && p.code != onlyCode) continue;
         const int image = k / 2 < table.images.size() ? table.images[k / 2] : -1;
         kit::SoftImageView view = kit::GetSoftImageView(image);
         if (view.bytes != nullptr && view.width > 0 && view.height > 0) {
@@ -148,7 +150,7 @@ std::vector<PictureGlyph> SnapshotPictureGlyphs() {
     return out;
 }
 
-GlyphStyle CurrentStyle() {
+GlyphStyle CurrentStyle(int onlyCode = -1) {
     const FontSettings& font = GetConfigurationState().fontSettings;
     const GameConfig& config = GetGameConfig();
     GlyphStyle style;
@@ -159,7 +161,7 @@ GlyphStyle CurrentStyle() {
     style.face = font.faceName;
     style.meiryo = font.faceName == MeiryoFace();
     style.heart = config.Cell(kCellHeartOn) != 0 && config.Cell(kCellHeartLoaded) != 0 && GetHeartPicture().width > 0;
-    style.pictures = SnapshotPictureGlyphs();
+    style.pictures = SnapshotPictureGlyphs(onlyCode);
     return style;
 }
 
@@ -619,7 +621,7 @@ void BuildFontAtlas() {
 }
 
 void RenderGlyph(int code, int size) {
-    const GlyphStyle style = CurrentStyle();
+    const GlyphStyle style = CurrentStyle(code);
     GlyphWork& work = MainWork();
     work.Open(style.face, style.bold);
     if (size <= 0) {
