@@ -1,11 +1,8 @@
 #include "engine/startup.h"
 
-#include <cstring>
-
 #include "core/crt_random.h"
 #include "core/engine_runtime.h"
 #include "core/entries/confirm_panel_entries.h"
-#include "core/entries/font_atlas_entries.h"
 #include "core/entries/gallery_definition_entries.h"
 #include "core/entries/interface_part_entries.h"
 #include "core/entries/message_window_entries.h"
@@ -32,6 +29,7 @@
 #include "kit/sjis.h"
 #include "kit/system.h"
 #include "kit/window.h"
+#include "presentation/font_atlas.h"
 #include "presentation/graphics_restore.h"
 #include "presentation/image_cache.h"
 #include "presentation/sound_channels.h"
@@ -119,21 +117,8 @@ void ChooseFaces() {
 }
 
 void PrepareFontAtlas() {
-    const FontSettings& font = GetConfigurationState().fontSettings;
-    const std::string path(kFontCacheFile);
-    bool read = false;
-    if (kit::FileExists(path)) {
-        std::vector<std::uint8_t> header(kFontCacheHeaderSize, 0);
-        int file = kit::OpenRawFile(path);
-        if (file >= 0) {
-            bool whole = kit::ReadRawFile(file, header.data(), kFontCacheHeaderSize) == kFontCacheHeaderSize;
-            kit::CloseRawFile(file);
-            if (whole && FontCacheHeaderMatches(header, font.cellWidth, font.cellHeight, font.faceName))
-                read = GetFontAtlasEntries().readFontAtlasCache(path);
-        }
-    }
-    if (!read) GetFontAtlasEntries().buildFontAtlas();
-    GetFontAtlasEntries().buildHiraganaGlyphs(0);
+    if (!ReadFontAtlasCache()) BuildFontAtlas();
+    BuildHiraganaGlyphs(0);
 }
 
 void ExpandSets(StartupLog& log, std::string_view logLine, std::string_view script, int mode) {
@@ -155,18 +140,6 @@ StartupState& GetStartupState() { return g_state; }
 std::uint32_t StartupRandomSeed() {
     kit::LocalDateTime now = kit::GetLocalDateTime();
     return static_cast<std::uint32_t>(now.day * 86400 + now.hour * 3600 + now.minute * 60 + now.second);
-}
-
-bool FontCacheHeaderMatches(const std::vector<std::uint8_t>& header, int cellWidth, int cellHeight,
-                            std::string_view faceName) {
-    if (header.size() < static_cast<std::size_t>(kFontCacheHeaderSize)) return false;
-    if (header[0] != static_cast<std::uint8_t>(cellWidth) || header[1] != static_cast<std::uint8_t>(cellHeight)) return false;
-    // As strings: up to the first NUL on either side, at most 120 characters.
-    std::size_t stored = 0;
-    while (stored < static_cast<std::size_t>(kFontCacheNameLength) && header[2 + stored] != 0) ++stored;
-    std::string_view name = faceName.substr(0, std::min(faceName.find('\0'), faceName.size()));
-    if (name.size() > static_cast<std::size_t>(kFontCacheNameLength)) name = name.substr(0, kFontCacheNameLength);
-    return name.size() == stored && std::memcmp(name.data(), header.data() + 2, stored) == 0;
 }
 
 int InitializeEngine() {
@@ -268,7 +241,7 @@ int InitializeEngine() {
 
     // 20-24: glyph work, interface pictures, fonts.
     log.Line("フォント1");
-    GetFontAtlasEntries().prepareGlyphRendering();
+    PrepareGlyphRendering();
     log.Line("ウィンドウ関係");
     GetInterfacePartEntries().loadSystemImages();
     runtime.fontNames = JapaneseFontNames();

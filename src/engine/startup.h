@@ -18,9 +18,6 @@ int InitializeEngine();
 
 // The start-up log file, in the data folder (Shift-JIS where it is used).
 inline constexpr std::string_view kStartupLogFileUtf8 = "起動ログ.txt";
-inline constexpr std::string_view kFontCacheFile = "_FONTSET.TRN";
-inline constexpr int kFontCacheHeaderSize = 128;
-inline constexpr int kFontCacheNameLength = 120;
 
 // Folders and facts the sequence records for the rest of the run.
 struct StartupState {
@@ -40,10 +37,5 @@ StartupState& GetStartupState();
 
 // Day of the month x 86400 + hour x 3600 + minute x 60 + second.
 std::uint32_t StartupRandomSeed();
-
-// True when the first 128 bytes of a font cache file were made for this
-// glyph cell and face (face compared over at most 120 characters).
-bool FontCacheHeaderMatches(const std::vector<std::uint8_t>& header, int cellWidth, int cellHeight,
-                            std::string_view faceName);
 
 }  // namespace tsuzuri

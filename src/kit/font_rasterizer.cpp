@@ -110,6 +110,7 @@ bool FontRasterizer::OpenFile(const std::string& hostPath, int faceIndex) {
     }
     face_ = new Face{ft};
     path_ = hostPath;
+    faceIndex_ = faceIndex;
     SetPixelSize(pixelSize_);
     return true;
 }

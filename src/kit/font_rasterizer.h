@@ -44,6 +44,7 @@ public:
 
     bool IsOpen() const;
     const std::string& FilePath() const { return path_; }
+    int FaceIndex() const { return faceIndex_; }
 
     // Pixel size of the em; clamped to 1..512. Returns false without a face.
     bool SetPixelSize(int pixels);
@@ -69,6 +70,7 @@ private:
     struct Face;
     Face* face_ = nullptr;
     std::string path_;
+    int faceIndex_ = 0;
     int pixelSize_ = 16;
     bool bold_ = false;
 };

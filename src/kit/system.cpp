@@ -34,6 +34,13 @@ std::string GetTempFolder() {
     return t && *t ? std::string(t) : std::string("/tmp");
 }
 
+std::string GetUserCacheFolder() {
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    if (xdg && *xdg == '/') return std::string(xdg) + "/tsuzuri";
+    const char* home = std::getenv("HOME");
+    return home && *home ? std::string(home) + "/.cache/tsuzuri" : std::string();
+}
+
 InstanceLock AcquireInstanceLock(std::string_view name) {
     if (g_lockFd >= 0) return InstanceLock::Acquired;
     const char* run = std::getenv("XDG_RUNTIME_DIR");

@@ -26,6 +26,8 @@ int OpenWithDesktop(std::string_view sjisText);
 
 // $TMPDIR, else /tmp; a host path.
 std::string GetTempFolder();
+// $XDG_CACHE_HOME/tsuzuri, else ~/.cache/tsuzuri; a host path, not created.
+std::string GetUserCacheFolder();
 
 // Messages for the developer log on standard error (Shift-JIS in, UTF-8 out).
 void LogToStderr(std::string_view sjisText);

@@ -19,7 +19,6 @@
 #include "core/entries/config_screen_entries.h"
 #include "core/entries/confirm_panel_entries.h"
 #include "core/entries/driver_entries.h"
-#include "core/entries/font_atlas_entries.h"
 #include "core/entries/gallery_definition_entries.h"
 #include "core/entries/gallery_entries.h"
 #include "core/entries/image_cache_entries.h"
@@ -56,7 +55,7 @@ const std::set<int> kCommandsNotBuilt = {
 // Entry tables whose capability is not built yet: every row at its default.
 const std::set<std::string> kTablesNotBuilt = {
     "Backlog",       "Battle",     "Choice",           "ClickMap", "Composer", "ConfigScreen",   "ConfirmPanel",
-    "FontAtlas",     "Gallery",    "GalleryDefinition", "InterfacePart", "Manpu",
+    "Gallery",    "GalleryDefinition", "InterfacePart", "Manpu",
     "MessageWindow", "Movie",      "Save",             "SaveLoadScreen", "Seltree", "StaffRoll",
     "SystemDefinition", "SystemMenu", "Transition"};
 
@@ -103,7 +102,7 @@ TEST(CapabilityRegistration, RowsStillAtTheirDefaultsAreThoseOfCapabilitiesNotBu
 
     const TableState tables[] = {
         TABLE(Backlog),      TABLE(Battle),         TABLE(Choice),           TABLE(ClickMap),   TABLE(Composer),
-        TABLE(ConfigScreen), TABLE(ConfirmPanel),   TABLE(Driver),           TABLE(FontAtlas),  TABLE(Gallery),
+        TABLE(ConfigScreen), TABLE(ConfirmPanel),   TABLE(Driver),           TABLE(Gallery),
         TABLE(GalleryDefinition), TABLE(ImageCache), TABLE(InterfacePart),   TABLE(Layer),      TABLE(Manpu),
         TABLE(MessageWindow), TABLE(Movie),         TABLE(Save),             TABLE(SaveLoadScreen), TABLE(Seltree),
         TABLE(Sound),        TABLE(StaffRoll),      TABLE(SystemDefinition), TABLE(SystemMenu), TABLE(Transition),

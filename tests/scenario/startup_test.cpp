@@ -4,16 +4,17 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/crt_random.h"
-#include "core/entries/font_atlas_entries.h"
 #include "core/entries/save_entries.h"
 #include "core/script_variables.h"
 #include "data/configuration.h"
 #include "data/set_definitions.h"
 #include "engine/startup.h"
+#include "presentation/font_atlas.h"
 #include "kit/clock.h"
 #include "kit/files.h"
 #include "kit/headless.h"
@@ -24,7 +25,6 @@
 namespace {
 
 using namespace scenario_testing;
-using tsuzuri::GetFontAtlasEntries;
 using tsuzuri::GetSaveEntries;
 
 GameSources SmallGame() {
@@ -232,59 +232,55 @@ TEST(StartupSequence, SpeedsTheSystemDataLeavesUnsetTakeTheConfigurationDefaults
     EXPECT_EQ(tsuzuri::GetUserConfigurationWord(69), 7);
 }
 
-std::vector<std::string>& FontCalls() {
-    static std::vector<std::string> calls;
-    return calls;
+void WriteHostBytes(const std::string& path, const std::string& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
 }
 
-TEST(StartupSequence, AFontCacheForThisFaceAndSizeIsReadElseTheAtlasIsBuilt) {
-    // The message face is the registry's FONT_NAME, the cell size + 12 and + 22.
-    auto header = [](int width, int height, const std::string& face) {
-        std::string bytes(128, '\0');
-        bytes[0] = static_cast<char>(width);
-        bytes[1] = static_cast<char>(height);
-        bytes.replace(2, face.size(), face);
-        return bytes + std::string(64, 'x');
-    };
+TEST(StartupSequence, AFontCacheForThisFontIsReadElseTheAtlasIsBuiltAndTheFileReplaced) {
+    GameSources game = SmallGame();
+    game.config += "font_size = 8\n";
+    Scenario s;
+    ASSERT_TRUE(s.Build(game));
+    tsuzuri::WriteGameRegistryText("FONT_NAME", "IPAGothic");
+    ASSERT_TRUE(s.Start());
+    const std::string built = s.ReadGameFile("_FONTSET.TRN");
+    ASSERT_EQ(built.size(), 128u + 9264u * 2u * (8 + 12) * (8 + 22));
+    // The space's cell is empty when built, so a mark there shows a read.
+    std::string marked = built;
+    marked[128] = 0x5A;
+    WriteHostBytes(s.GameFile("_FONTSET.TRN"), marked);
+    ASSERT_TRUE(s.Start());
+    EXPECT_EQ(tsuzuri::GetFontAtlas().cells[0], 0x5A);
+    EXPECT_EQ(s.ReadGameFile("_FONTSET.TRN"), marked);
+
     struct Case {
         const char* what;
-        bool cacheFile;
-        int widthDelta;
-        std::string face;
-        std::string expected;
+        std::string file;
+        std::function<void()> change;
     };
     const Case cases[] = {
-        {"matching", true, 0, "IPAGothic", "read"},
-        {"another face", true, 0, "IPAMincho", "build"},
-        {"another size", true, 1, "IPAGothic", "build"},
-        {"no cache file", false, 0, "IPAGothic", "build"},
+        {"another face", marked, [] { tsuzuri::WriteGameRegistryText("FONT_NAME", "IPAMincho"); }},
+        {"another size", marked, [] { tsuzuri::WriteGameRegistryInt("FONT_ADJ", 1); }},
+        {"bold", marked, [] { tsuzuri::WriteGameRegistryInt("FONT_BOLD", 1); }},
+        {"cut short", marked.substr(0, marked.size() - 1), [] {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        GameSources game = SmallGame();
-        Scenario s;
-        ASSERT_TRUE(s.Build(game));
         tsuzuri::WriteGameRegistryText("FONT_NAME", "IPAGothic");
-        const tsuzuri::FontSettings& font = tsuzuri::GetConfigurationState().fontSettings;
-        // Build read the configuration once: its font size gives the cell.
-        tsuzuri::LoadConfiguration();
-        if (c.cacheFile) {
-            std::string bytes = header(font.size + 12 + c.widthDelta, font.size + 22, c.face);
-            std::FILE* f = std::fopen(s.GameFile("_FONTSET.TRN").c_str(), "wb");
-            std::fwrite(bytes.data(), 1, bytes.size(), f);
-            std::fclose(f);
-        }
-        FontCalls().clear();
-        s.beforeStart = [] {
-            GetFontAtlasEntries().readFontAtlasCache = [](std::string_view path) {
-                FontCalls().push_back("read");
-                return true;
-            };
-            GetFontAtlasEntries().buildFontAtlas = [] { FontCalls().push_back("build"); };
-            GetFontAtlasEntries().buildHiraganaGlyphs = [](int) { FontCalls().push_back("hiragana"); };
-        };
+        tsuzuri::WriteGameRegistryInt("FONT_ADJ", 0);
+        tsuzuri::WriteGameRegistryInt("FONT_BOLD", 0);
+        WriteHostBytes(s.GameFile("_FONTSET.TRN"), c.file);
+        c.change();
         ASSERT_TRUE(s.Start());
-        EXPECT_EQ(FontCalls(), (std::vector<std::string>{c.expected, "hiragana"}));
+        EXPECT_EQ(tsuzuri::GetFontAtlas().cells[0], 0);
+        const tsuzuri::FontSettings& font = tsuzuri::GetConfigurationState().fontSettings;
+        const std::string rebuilt = s.ReadGameFile("_FONTSET.TRN");
+        EXPECT_EQ(rebuilt.size(), 128u + 9264u * font.bytesPerGlyph);
+        EXPECT_EQ(rebuilt[0], static_cast<char>(font.cellWidth));
+        EXPECT_EQ(rebuilt.substr(2, font.faceName.size()), font.faceName);
     }
 }
 

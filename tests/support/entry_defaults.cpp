@@ -8,7 +8,6 @@
 #include "core/entries/config_screen_entries.h"
 #include "core/entries/confirm_panel_entries.h"
 #include "core/entries/driver_entries.h"
-#include "core/entries/font_atlas_entries.h"
 #include "core/entries/gallery_definition_entries.h"
 #include "core/entries/gallery_entries.h"
 #include "core/entries/image_cache_entries.h"
@@ -41,7 +40,6 @@ void RestoreEntryDefaults() {
     GetConfigScreenEntries() = ConfigScreenEntries{};
     GetConfirmPanelEntries() = ConfirmPanelEntries{};
     GetDriverEntries() = DriverEntries{};
-    GetFontAtlasEntries() = FontAtlasEntries{};
     GetGalleryDefinitionEntries() = GalleryDefinitionEntries{};
     GetGalleryEntries() = GalleryEntries{};
     GetImageCacheEntries() = ImageCacheEntries{};

@@ -18,6 +18,7 @@ TempFolder::TempFolder() {
     path_ = tmpl;
     std::filesystem::create_directories(path_ + "/config");
     std::filesystem::create_directories(path_ + "/runtime");
+    ::setenv("XDG_CACHE_HOME", (path_ + "/cache").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (path_ + "/config").c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", (path_ + "/runtime").c_str(), 1);
     kit::ReloadRegistry();

@@ -1,6 +1,6 @@
 // A fresh temporary folder per test, removed afterwards; also points
-// XDG_CONFIG_HOME and XDG_RUNTIME_DIR into it so tests never touch the
-// developer's own settings.
+// XDG_CONFIG_HOME, XDG_CACHE_HOME and XDG_RUNTIME_DIR into it so tests never
+// touch the developer's own settings and caches.
 #pragma once
 
 #include <string>

@@ -8,7 +8,6 @@
 #include "core/entries/config_screen_entries.h"
 #include "core/entries/confirm_panel_entries.h"
 #include "core/entries/driver_entries.h"
-#include "core/entries/font_atlas_entries.h"
 #include "core/entries/gallery_definition_entries.h"
 #include "core/entries/gallery_entries.h"
 #include "core/entries/image_cache_entries.h"
@@ -65,11 +64,6 @@ ConfirmPanelEntries& GetConfirmPanelEntries() {
 
 DriverEntries& GetDriverEntries() {
     static DriverEntries entries;
-    return entries;
-}
-
-FontAtlasEntries& GetFontAtlasEntries() {
-    static FontAtlasEntries entries;
     return entries;
 }
 
