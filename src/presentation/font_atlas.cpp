@@ -19,6 +19,7 @@
 #include "kit/sjis.h"
 #include "kit/soft_image.h"
 #include "kit/system.h"
+#include "presentation/background_layer.h"
 
 namespace tsuzuri {
 
@@ -406,20 +407,6 @@ bool ReadCacheFile(std::string_view path, const FontSetHeader& current, const Fo
     return read;
 }
 
-// [C rgb] colour digits: "0"-"9" and "A"-"F" give the digit x 16, any
-// other byte 255; red first.
-std::uint32_t ColorDigits3(std::string_view digits) {
-    std::uint32_t colour = 0;
-    for (int k = 0; k < 3; ++k) {
-        const char c = digits[k];
-        std::uint32_t v = 255;
-        if (c >= '0' && c <= '9') v = static_cast<std::uint32_t>(c - '0') * 16;
-        else if (c >= 'A' && c <= 'F') v = static_cast<std::uint32_t>(c - 'A' + 10) * 16;
-        colour = colour << 8 | v;
-    }
-    return colour;
-}
-
 kit::SoftImageView ArgbView(int image) {
     kit::SoftImageView view = kit::GetSoftImageView(image);
     if (view.bytesPerPixel != 4) view.bytes = nullptr;
@@ -731,7 +718,7 @@ void DrawCenteredTaggedText(std::string_view text, int y, int pitch, int image, 
             // are read only from inside it.
             std::size_t end = kit::FindSjisChar(text, ']', pos + 1);
             if (end == std::string_view::npos) end = text.size();
-            if (pos + 1 < end && text[pos + 1] == 'C' && pos + 6 <= end) colour = ColorDigits3(text.substr(pos + 3, 3));
+            if (pos + 1 < end && text[pos + 1] == 'C' && pos + 6 <= end) colour = ParseColorDigits3(text.substr(pos + 3, 3));
             pos = end < text.size() ? end + 1 : end;
             continue;
         }
