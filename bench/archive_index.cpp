@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_folder.h"
 #include "data/data_archive.h"
 #include "data/picture_lookup.h"
 #include "kit/files.h"
@@ -24,13 +25,11 @@ constexpr int kMembersPerArchive = 10000;
 class BenchFolder {
 public:
     BenchFolder() {
-        std::string tmpl = kit::GetTempFolder() + "/tsuzuri-bench-XXXXXX";
-        if (!::mkdtemp(tmpl.data())) std::abort();
-        path_ = tmpl;
+        const std::string& path = folder_.path();
         using tsuzuri::writers::DataArchiveMember;
         using tsuzuri::writers::DataArchiveWriteKind;
         std::string error;
-        tsuzuri::writers::WriteDataArchive(path_ + "/tn_scr.trn", DataArchiveWriteKind::ScriptPlain,
+        tsuzuri::writers::WriteDataArchive(path + "/tn_scr.trn", DataArchiveWriteKind::ScriptPlain,
                                            {{"_START", {0}, 0, 0}}, error);
         for (int k = 0; k < kArchives; ++k) {
             std::vector<DataArchiveMember> members;
@@ -41,20 +40,13 @@ public:
                 members.push_back({name, {static_cast<std::uint8_t>(j)}, 0, 0});
             }
             const std::string file = k == 0 ? "/tn_gra.trn" : "/tn_gra" + std::to_string(k + 1) + ".trn";
-            tsuzuri::writers::WriteDataArchive(path_ + file, DataArchiveWriteKind::Picture, members, error);
+            tsuzuri::writers::WriteDataArchive(path + file, DataArchiveWriteKind::Picture, members, error);
         }
-        old_ = kit::GetCurrentFolderPath();
-        kit::SetCurrentFolderPath(path_);
-    }
-    ~BenchFolder() {
-        kit::SetCurrentFolderPath(old_);
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
+        folder_.Enter();
     }
 
 private:
-    std::string path_;
-    std::string old_;
+    BenchDataFolder folder_;
 };
 
 BenchFolder& Folder() {

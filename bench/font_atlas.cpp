@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_folder.h"
 #include "core/game_config.h"
 #include "data/configuration.h"
 #include "kit/files.h"
@@ -21,27 +22,18 @@ namespace {
 class BenchFolder {
 public:
     BenchFolder() {
-        std::string tmpl = kit::GetTempFolder() + "/tsuzuri-bench-XXXXXX";
-        if (!::mkdtemp(tmpl.data())) std::abort();
-        path_ = tmpl;
-        ::setenv("XDG_CONFIG_HOME", (path_ + "/config").c_str(), 1);
-        ::setenv("XDG_CACHE_HOME", (path_ + "/cache").c_str(), 1);
-        old_ = kit::GetCurrentFolderPath();
-        kit::SetCurrentFolderPath(path_);
+        const std::string& path = folder_.path();
+        ::setenv("XDG_CONFIG_HOME", (path + "/config").c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (path + "/cache").c_str(), 1);
+        folder_.Enter();
         tsuzuri::GetGameConfig().registryKeyName = "FontBench";
         tsuzuri::FontSettings& font = tsuzuri::GetConfigurationState().fontSettings;
         font.faceName = "IPAGothic";
         tsuzuri::SetFontSize(font, 24);
     }
-    ~BenchFolder() {
-        kit::SetCurrentFolderPath(old_);
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
 
 private:
-    std::string path_;
-    std::string old_;
+    BenchDataFolder folder_;
 };
 
 BenchFolder& Folder() {

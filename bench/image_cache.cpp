@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_folder.h"
 #include "core/engine_state.h"
 #include "core/script_variables.h"
 #include "data/data_archive.h"
@@ -57,34 +58,25 @@ public:
     BenchFolder() {
         // The heap as the engine sets it up before its first picture.
         kit::KeepFreedPictureMemory();
-        std::string tmpl = kit::GetTempFolder() + "/tsuzuri-bench-XXXXXX";
-        if (!::mkdtemp(tmpl.data())) std::abort();
-        path_ = tmpl;
+        const std::string& path = folder_.path();
         using tsuzuri::writers::DataArchiveWriteKind;
         const std::vector<std::uint32_t> pixels = Photographic();
         std::string error;
-        tsuzuri::writers::WriteDataArchive(path_ + "/tn_scr.trn", DataArchiveWriteKind::ScriptPlain,
+        tsuzuri::writers::WriteDataArchive(path + "/tn_scr.trn", DataArchiveWriteKind::ScriptPlain,
                                            {{"_START", {0}, 0, 0}}, error);
         tsuzuri::writers::WriteDataArchive(
-            path_ + "/tn_gra.trn", DataArchiveWriteKind::Picture,
+            path + "/tn_gra.trn", DataArchiveWriteKind::Picture,
             {{"BG01",
               tsuzuri::writers::EncodeCompressedImage(reinterpret_cast<const std::uint8_t*>(pixels.data()), kWidth,
                                                       kHeight, kWidth * 4),
               0, 0}},
             error);
-        old_ = kit::GetCurrentFolderPath();
-        kit::SetCurrentFolderPath(path_);
+        folder_.Enter();
         if (tsuzuri::LoadArchiveIndexes() != 0) std::abort();
-    }
-    ~BenchFolder() {
-        kit::SetCurrentFolderPath(old_);
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
     }
 
 private:
-    std::string path_;
-    std::string old_;
+    BenchDataFolder folder_;
 };
 
 void Folder() { static BenchFolder folder; }

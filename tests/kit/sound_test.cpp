@@ -13,11 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "kit/clock.h"
 #include "kit/archive_file_layer.h"
+#include "kit/clock.h"
 #include "kit/headless.h"
 #include "kit/sound_decode.h"
 #include "support/headless_kit.h"
+#include "support/le_bytes.h"
 #include "support/temp_folder.h"
 #include "writers/folder_archive_writer.h"
 
@@ -25,14 +26,8 @@ namespace {
 
 using testing_support::TempFolder;
 
-void PutU16(std::string& out, unsigned v) {
-    out += static_cast<char>(v & 0xFF);
-    out += static_cast<char>((v >> 8) & 0xFF);
-}
-void PutU32(std::string& out, unsigned v) {
-    PutU16(out, v & 0xFFFF);
-    PutU16(out, v >> 16);
-}
+using testing_support::PutU16;
+using testing_support::PutU32;
 
 // A 16-bit PCM WAV file of interleaved samples.
 std::string WavFile(int rate, int channels, const std::vector<int>& samples) {

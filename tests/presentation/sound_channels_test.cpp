@@ -24,6 +24,7 @@
 #include "data/picture_lookup.h"
 #include "kit/sound.h"
 #include "support/headless_kit.h"
+#include "support/le_bytes.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -31,14 +32,8 @@ namespace {
 using namespace tsuzuri;
 namespace es = engine_state;
 
-void PutU16(std::string& out, unsigned v) {
-    out += static_cast<char>(v & 0xFF);
-    out += static_cast<char>((v >> 8) & 0xFF);
-}
-void PutU32(std::string& out, unsigned v) {
-    PutU16(out, v & 0xFFFF);
-    PutU16(out, v >> 16);
-}
+using testing_support::PutU16;
+using testing_support::PutU32;
 
 // A 48 kHz mono WAV of constant samples.
 std::string Wav(int frames, int value = 8000) {

@@ -16,20 +16,15 @@
 #include "kit/sound.h"
 #include "presentation/sound_channels.h"
 #include "support/headless_kit.h"
+#include "support/le_bytes.h"
 #include "support/temp_folder.h"
 
 namespace {
 
 using namespace tsuzuri;
 
-void PutU16(std::string& out, unsigned v) {
-    out += static_cast<char>(v & 0xFF);
-    out += static_cast<char>((v >> 8) & 0xFF);
-}
-void PutU32(std::string& out, unsigned v) {
-    PutU16(out, v & 0xFFFF);
-    PutU16(out, v >> 16);
-}
+using testing_support::PutU16;
+using testing_support::PutU32;
 
 // A WADY member, field by field.
 std::string WadyMember(int channels, unsigned rate, const std::string& data, unsigned loopStart, int loopP0 = 0, int loopP1 = 0,
