@@ -69,6 +69,18 @@ void ReportMissing(const char* prefix, std::string_view name) {
     ReportScriptMessage(kScriptError, prefix + std::string(name) + kit::Sj(" がない"));
 }
 
+// A loop channel takes a new sound: what it played fades out, and the new
+// file is loaded; -1 (reported) when it cannot be read.
+int ReplaceLoopSeSound(LoopSeChannel& channel, std::string_view name) {
+    if (channel.handle >= 0) {
+        FadeOutAndDeleteSound(channel.handle, GetCategoryVolume(kCategoryLoopSe));
+        channel.handle = -1;
+    }
+    const int sound = LoadSoundFile(name);
+    if (sound < 0) ReportMissing("SE: ", name);
+    return sound;
+}
+
 void DeleteHandle(int& handle) {
     if (handle < 0) return;
     kit::DeleteSoundHandle(handle);
@@ -485,15 +497,8 @@ void PlayLoopSe(std::string_view name, int channel) {
         return;
     }
     LoopSeChannel& c = ch.loopSe[static_cast<std::size_t>(channel)];
-    if (c.handle >= 0) {
-        FadeOutAndDeleteSound(c.handle, GetCategoryVolume(kCategoryLoopSe));
-        c.handle = -1;
-    }
-    const int sound = LoadSoundFile(name);
-    if (sound < 0) {
-        ReportMissing("SE: ", name);
-        return;
-    }
+    const int sound = ReplaceLoopSeSound(c, name);
+    if (sound < 0) return;
     c.handle = sound;
     c.level = kFullLoopLevel;
     c.delta = 0;
@@ -506,15 +511,8 @@ void FadeInLoopSe(std::string_view name, int channel, int milliseconds) {
     if (channel < 0 || channel >= kLoopSeChannelCount) return;
     if (IsVoiceMuted(name) || !MayStartLoopSe()) return;
     LoopSeChannel& c = ch.loopSe[static_cast<std::size_t>(channel)];
-    if (c.handle >= 0) {
-        FadeOutAndDeleteSound(c.handle, GetCategoryVolume(kCategoryLoopSe));
-        c.handle = -1;
-    }
-    const int sound = LoadSoundFile(name);
-    if (sound < 0) {
-        ReportMissing("SE: ", name);
-        return;
-    }
+    const int sound = ReplaceLoopSeSound(c, name);
+    if (sound < 0) return;
     const int steps = FadeSteps(milliseconds);
     c.handle = sound;
     c.level = 0;
