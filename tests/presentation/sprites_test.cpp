@@ -391,3 +391,37 @@ TEST_F(Sprites, TheFaceIsPlacedByItsAlignmentsAndAnEmptyNameHidesIt) {
     EXPECT_EQ(GetFaceImage().shown, 0);
     EXPECT_EQ(GetSceneNames().face, "");
 }
+
+std::vector<std::vector<std::uint32_t>> g_movedFrames;
+
+TEST_F(Sprites, AMovingSetFadesAsOnePicture) {
+    GetDriverEntries().runModalFrameWithInput = [] {
+        kit::ClearDrawTarget();
+        DrawSprites();
+        const kit::BackBufferView b = kit::GetBackBuffer();
+        std::vector<std::uint32_t> pixels;
+        for (int y = 0; y < b.height; ++y) pixels.insert(pixels.end(), b.pixels + y * b.pitch, b.pixels + y * b.pitch + b.width);
+        g_movedFrames.push_back(pixels);
+        return 0;
+    };
+    SpriteSetList = {"#S1", "A,0,0", "PT,2,3"};
+    SetEngineStateWord(es::kSpriteLayoutX, 16);
+    Names({"#S1"});
+    ShowSprites(-1);
+    g_movedFrames.clear();
+    AnimateSprite(0, 0, 32, 0, 0);  // two frames, the first at level 255 / 2
+    ASSERT_EQ(g_movedFrames.size(), 2u);
+    // The part over the body counts once: a separate part would show the
+    // half-faded body through it.
+    std::vector<std::uint32_t> expected(kW * kH, kBlack);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 8; x < 24; ++x) expected[static_cast<std::size_t>(y * kW + x)] = 0xFF7F0000u;
+    for (int y = 3; y < 7; ++y)
+        for (int x = 10; x < 14; ++x) expected[static_cast<std::size_t>(y * kW + x)] = 0xFF7F7F00u;
+    EXPECT_EQ(g_movedFrames[0], expected);
+    // After the move the body and its part draw again.
+    Frame after;
+    after.Put("A", 8, 0);
+    after.Put("PT", 10, 3);
+    EXPECT_TRUE(DrawnEquals("after the move", after));
+}
