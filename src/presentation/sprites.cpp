@@ -500,6 +500,9 @@ void MoveSpriteTo(int slotNumber, int x, int y) {
     SpriteSlot& slot = g_slots[static_cast<std::size_t>(slotNumber)];
     slot.left = x - slot.halfWidth;
     slot.top = y + slot.topOffset;
+    // A rebuild of free placement (graph re-creation, a loaded game) puts the
+    // sprite where it was moved, not where it was placed.
+    if (SpriteCount() == -1) SetFreePosition(slotNumber, x, y);
 }
 
 void AnimateSprite(int mode, int slot, int time, int x, int y) {

@@ -311,11 +311,13 @@ TEST_F(Sprites, FreePlacementBeyondTheReservedWordsKeepsItsOwnTable) {
     EXPECT_EQ(Word(es::kSpriteLayoutY + 15), 4321);
     EXPECT_EQ(GetFreePlacementTable()[5].x, 30);
     EXPECT_EQ(GetFreePlacementTable()[5].y, 5);
-    // A reload after the pictures went away puts both back.
+    // A reload after the pictures went away puts both back, B where it was
+    // moved to.
+    MoveSpriteTo(3, 52, 2);
     ForgetSpriteCacheGraphs();
     ReloadSprites();
     Frame expected;
-    expected.Put("B", 42, 2);
+    expected.Put("B", 44, 2);
     expected.Put("A", 22, 5);
     EXPECT_TRUE(DrawnEquals("free", expected));
 }
