@@ -339,11 +339,17 @@ ManpuSuffixSplit SplitManpuSuffix(std::string_view name) {
 }
 
 int LoadSpriteImageCached(std::string_view name) {
+    // A flush (also the image cache's, when the colour filters change) lets
+    // the entries become other pictures: no slot may keep pointing at them.
+    if (name.empty())
+        for (SpriteSlot& slot : g_slots) ForgetSlotPictures(slot);
     PinShownEntries();
     return LookupLayerImageCache(g_images, name, kSpriteImageLife, LayerCacheVictim::kLowestLife);
 }
 
 int LoadSpritePartCached(std::string_view name) {
+    if (name.empty())
+        for (SpriteSlot& slot : g_slots) ForgetSlotPictures(slot);
     PinShownEntries();
     return LookupLayerImageCache(g_parts, name, kSpritePartLife, LayerCacheVictim::kFirstFree);
 }
@@ -543,9 +549,6 @@ void ClearSprites(int effect) {
     for (int i = 0; i < count; ++i) LoadManpu("", i, 0);
     LoadSpriteImageCached("");
     LoadSpritePartCached("");
-    // The emptied entries are soon other pictures: no slot may keep pointing
-    // at them.
-    for (SpriteSlot& slot : g_slots) ForgetSlotPictures(slot);
     SetWord(es::kSpriteCount, 0);
     StartTransition(effect);
 }

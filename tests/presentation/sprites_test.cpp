@@ -281,6 +281,14 @@ TEST_F(Sprites, ClearedSpritesLeaveNoPictureBehindForLaterPlacement) {
     Frame expected;
     expected.Put("B", 32, 0);
     EXPECT_TRUE(DrawnEquals("cleared", expected));
+    // So too when a new colour filter empties the caches under a shown sprite.
+    SetEngineStateWord(es::kColorTone, 0x02000000);  // a filter mode that keeps the colours
+    PlaceCharSprite(2, "C", 52, 4);
+    PlaceCharSprite(3, "A", 8, 0);
+    Frame refiltered;
+    refiltered.Put("C", 44, 4);
+    refiltered.Put("A", 0, 0);
+    EXPECT_TRUE(DrawnEquals("refiltered", refiltered));
 }
 
 TEST_F(Sprites, SetsDrawTheirPartsAtTheirOwnLinesOffsets) {
