@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "core/engine_runtime.h"
 #include "core/engine_state.h"
