@@ -6,6 +6,7 @@
 #include "data/picture_lookup.h"
 #include "core/entries/layer_entries.h"
 #include "engine/diagnostics.h"
+#include "engine/frame_function.h"
 #include "engine/scene_resets.h"
 #include "engine/screen_modes.h"
 #include "presentation/background_layer.h"
@@ -28,6 +29,7 @@ void RegisterCapabilityEntries() {
     driver.setScreenMode = SetScreenMode;
     driver.appendDebugLog = AppendDebugLog;
     driver.forgetDebugPaneGraphs = ForgetDebugPaneGraphs;
+    driver.runModalFrameWithInput = RunModalFrameWithInput;
 
     GetImageCacheEntries().recreateGraphics = RecreateGraphics;
 

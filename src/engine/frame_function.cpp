@@ -22,6 +22,7 @@
 #include "kit/clock.h"
 #include "kit/present.h"
 #include "kit/sjis.h"
+#include "kit/window.h"
 #include "presentation/sound_channels.h"
 #include "presentation/voice_timeline.h"
 #include "script/interpreter.h"
@@ -219,6 +220,9 @@ void RunFrame() {
 int RunModalFrameWithInput() {
     EngineRuntime& runtime = GetEngineRuntime();
     runtime.frameStartTime = static_cast<std::int32_t>(kit::GetNowMs());
+    // No message pump runs inside a modal loop; the click that ends a move
+    // still has to arrive.
+    kit::TakeInPendingInput();
     PollInputEvents();
     UpdateSound();
     GetComposerEntries().composeFrame();

@@ -40,6 +40,7 @@
 #include "kit/window_menu.h"
 #include "presentation/background_layer.h"
 #include "presentation/sound_channels.h"
+#include "presentation/sprites.h"
 #include "script/interpreter.h"
 
 namespace tsuzuri {
@@ -499,6 +500,13 @@ int PollInputEvents() {
 int HandleMouseDown(int flags) {
     ModeWords& modes = GetModeWords();
     const EngineRuntime& runtime = GetEngineRuntime();
+
+    // Inside a sprite or object move only the move hears a click: a left
+    // click ends it, unless the script ignores clicks.
+    if (IsBlockingMoveRunning()) {
+        if ((flags & kLeftButton) != 0 && GetEngineStateWord(es::kIgnoreClicks) == 0) CutBlockingMoveShort();
+        return 1;
+    }
 
     if (modes.sceneMode >= kSceneScript && modes.sceneMode <= kSceneGallery && !GetChoiceEntries().choiceHasCancelTarget() &&
         GetSystemMenuEntries().handleSystemMenuClick(flags))

@@ -11,7 +11,6 @@
 #include "core/entries/config_screen_entries.h"
 #include "core/entries/gallery_entries.h"
 #include "core/entries/interface_part_entries.h"
-#include "core/entries/layer_entries.h"
 #include "core/entries/manpu_entries.h"
 #include "core/entries/message_window_entries.h"
 #include "core/entries/save_load_screen_entries.h"
@@ -32,6 +31,7 @@
 #include "presentation/background_layer.h"
 #include "presentation/image_cache.h"
 #include "presentation/sound_channels.h"
+#include "presentation/sprites.h"
 #include "script/interpreter.h"
 #include "script/variable_space.h"
 
@@ -102,10 +102,10 @@ void ResetToScriptMode() {
     SetOverlay("", -1);  // the overlay's graph and name
 
     GetManpuEntries().clearManpu(-1);
-    GetLayerEntries().deleteCharSprite(-1);
+    DeleteCharSprite(-1);
     modes.runOnCount = 0;
-    GetLayerEntries().deleteObjectSlot(-1);
-    GetLayerEntries().setFace("", 0);
+    DeleteObjectSlot(-1);
+    SetFace("", 0);
 
     StopVoice();
     StopSeOneShot();

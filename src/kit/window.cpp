@@ -23,6 +23,9 @@ DisplayInfo g_display;
 bool g_displayRead = false;
 bool g_initialized = false;
 bool g_closed = false;
+// Window events that arrived while only the input was taken in; the next
+// pump handles them first.
+std::vector<KitEvent> g_deferred;
 bool g_active = true;
 // A size the player dragged the window to; kept until the engine sets a
 // scale or a resolution of its own.
@@ -304,6 +307,7 @@ int InitializeKit() {
     }
     g_initialized = true;
     g_closed = false;
+    g_deferred.clear();
     g_active = true;
     ResetPresent();
     ApplyToBackend();
@@ -325,6 +329,7 @@ int ShutDownKit() {
     ResetPresent();
     g_initialized = false;
     g_closed = false;
+    g_deferred.clear();
     g_manualSize = false;
     g_coverWidth = g_coverHeight = 0;
     return 0;
@@ -336,7 +341,8 @@ bool WindowCloseRequested() { return g_closed; }
 int PumpWindowMessages() {
     if (!g_initialized || g_closed) return -1;
     WindowBackend& backend = ActiveBackend();
-    std::vector<KitEvent> events;
+    std::vector<KitEvent> events = std::move(g_deferred);
+    g_deferred.clear();
     backend.ReadEvents(events, 0);
     for (const KitEvent& e : events) DispatchKitEvent(e);
     // An engine that must not run in the background waits here for the
@@ -345,6 +351,31 @@ int PumpWindowMessages() {
         events.clear();
         if (!backend.ReadEvents(events, 100)) break;
         for (const KitEvent& e : events) DispatchKitEvent(e);
+    }
+    return g_closed ? -1 : 0;
+}
+
+int TakeInPendingInput() {
+    if (!g_initialized || g_closed) return -1;
+    using T = KitEvent::Type;
+    std::vector<KitEvent> events;
+    ActiveBackend().ReadEvents(events, 0);
+    for (KitEvent& e : events) {
+        switch (e.type) {
+        case T::MouseMove:
+        case T::MouseButton:
+        case T::MouseWheel:
+        case T::Key:
+        case T::Focus:
+        case T::Close:
+            DispatchKitEvent(e);
+            break;
+        default:
+            // Text, drops, menu picks and window changes wait for the pump,
+            // as they would on a system whose message loop is not running.
+            g_deferred.push_back(std::move(e));
+            break;
+        }
     }
     return g_closed ? -1 : 0;
 }

@@ -43,6 +43,10 @@ bool IsKitInitialized();
 // Handles every waiting window event. -1 once the window has been closed (or
 // the kit is not running); 0 otherwise.
 int PumpWindowMessages();
+// Takes in the waiting mouse, wheel, key, focus and close events without the
+// rest of the pump, for loops that run inside a frame; the other events stay
+// for the next PumpWindowMessages. -1 once the window has been closed.
+int TakeInPendingInput();
 // 1 while the window has the input focus.
 int IsMainWindowActive();
 

@@ -621,7 +621,7 @@ void ScrollImage(std::string_view name, int direction, int speed) {
     g_layer.partCount = 0;
 
     for (int p = 0; p < distance; p += pixels) {
-        if (kit::PumpWindowMessages() != 0 || kit::GetMouseButtonBits() != 0) break;
+        if (kit::TakeInPendingInput() != 0 || kit::GetMouseButtonBits() != 0) break;
         kit::ClearDrawTarget();
         kit::SetBlendModeAndLevel(kit::BlendModeAlpha, 255);
         DrawInsideGameArea(picture, startX + p * stepX, startY + p * stepY, w, h);

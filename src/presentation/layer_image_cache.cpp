@@ -1,6 +1,8 @@
 #include "presentation/layer_image_cache.h"
 
+#include "core/script_message.h"
 #include "kit/graph.h"
+#include "kit/sjis.h"
 #include "presentation/image_cache.h"
 
 namespace tsuzuri {
@@ -12,6 +14,7 @@ void Empty(LayerImageCacheEntry& entry, bool deleteGraph) {
     entry.name.clear();
     entry.graph = -1;
     entry.life = 0;
+    entry.pinned = false;
 }
 
 }  // namespace
@@ -22,24 +25,32 @@ int LookupLayerImageCache(std::span<LayerImageCacheEntry> entries, std::string_v
         for (LayerImageCacheEntry& entry : entries) Empty(entry, true);
         return -1;
     }
-    for (LayerImageCacheEntry& entry : entries) {
-        if (entry.life <= 0) continue;
+    int hit = -1;
+    for (int i = 0; i < static_cast<int>(entries.size()); ++i)
+        if (!entries[static_cast<std::size_t>(i)].name.empty() && entries[static_cast<std::size_t>(i)].name == name) hit = i;
+    for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
+        LayerImageCacheEntry& entry = entries[static_cast<std::size_t>(i)];
+        if (i == hit || entry.pinned || entry.life <= 0) continue;
         if (--entry.life == 0) Empty(entry, true);
+    }
+    if (hit != -1) {
+        entries[static_cast<std::size_t>(hit)].life = life;
+        return hit;
     }
     int chosen = -1;
     for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
-        LayerImageCacheEntry& entry = entries[static_cast<std::size_t>(i)];
-        if (!entry.name.empty() && entry.name == name) {
-            entry.life = life;
-            return i;
-        }
+        const LayerImageCacheEntry& entry = entries[static_cast<std::size_t>(i)];
+        if (entry.pinned) continue;
         if (victim == LayerCacheVictim::kLowestLife) {
             if (chosen == -1 || entry.life < entries[static_cast<std::size_t>(chosen)].life) chosen = i;
         } else if (chosen == -1 && entry.name.empty()) {
             chosen = i;
         }
     }
-    if (chosen == -1) return -1;
+    if (chosen == -1) {
+        if (victim == LayerCacheVictim::kFirstFree) ReportScriptMessage(kScriptError, kit::Sj("エンジンの設計ミス"));
+        return -1;
+    }
     int width = 0;
     int height = 0;
     const int image = LoadImageCached(name, &width, &height);

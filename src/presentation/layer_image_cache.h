@@ -19,6 +19,8 @@ struct LayerImageCacheEntry {
     int life = 0;
     int x = 0;           // the offset of the part line that used the entry last
     int y = 0;
+    // Drawn by a shown layer: it does not age and no miss replaces it.
+    bool pinned = false;
 };
 
 // Which entry a miss replaces.
@@ -28,10 +30,12 @@ enum class LayerCacheVictim {
 };
 
 // The family rule. The empty name empties every entry and returns -1.
-// Otherwise: every living entry ages by 1 (and is emptied at 0); a hit gets
-// the life again; a miss loads the picture through LoadImageCached into the
-// victim with a new graph. The entry's index, or -1 when the picture is
-// missing (or, for kFirstFree, no entry is free).
+// Otherwise: a hit gets the life again before anything ages, so a name still
+// cached is always found; every other living entry that is not pinned ages
+// by 1 (and is emptied at 0); a miss loads the picture through
+// LoadImageCached into the victim with a new graph. The entry's index, or -1
+// when the picture is missing (or no entry may be replaced, which kFirstFree
+// reports as a design fault).
 int LookupLayerImageCache(std::span<LayerImageCacheEntry> entries, std::string_view name, int life,
                           LayerCacheVictim victim);
 

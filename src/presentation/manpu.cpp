@@ -3,5 +3,6 @@
 namespace tsuzuri {
 
 void CreateManpuGraphs(int slot) {}
+void LoadManpu(std::string_view name, int slot, int flag) {}
 
 }  // namespace tsuzuri

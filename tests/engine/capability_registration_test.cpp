@@ -60,9 +60,8 @@ const std::set<std::string> kTablesNotBuilt = {
     "SystemDefinition", "SystemMenu", "Transition"};
 
 // Tables whose capabilities are partly built: the rows still at their
-// defaults. Layer: the overlay is built; the sprite, object and face rows
-// are not.
-const std::map<std::string, std::vector<int>> kRowsNotBuilt = {{"Layer", {1, 2, 3}}};
+// defaults.
+const std::map<std::string, std::vector<int>> kRowsNotBuilt = {};
 
 using AnyRow = void (*)();
 

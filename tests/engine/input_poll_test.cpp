@@ -22,6 +22,10 @@
 #include "kit/window.h"
 #include "kit/window_menu.h"
 #include "presentation/background_layer.h"
+#include "presentation/sprites.h"
+#include "core/entries/composer_entries.h"
+#include "core/entries/driver_entries.h"
+#include "engine/frame_function.h"
 
 using namespace tsuzuri;
 using frame_test::CallText;
@@ -342,4 +346,31 @@ TEST_F(InputPoll, ResizingTheWindowBySizeMode) {
         EXPECT_EQ(StandardSizeItemShown(), c.kept ? 1 : 0);
         EXPECT_EQ(kit::DeleteWindowMenuItem(kit::Sj("標準サイズ")), c.kept ? 0 : -1);
     }
+}
+
+TEST_F(InputPoll, AClickDuringASpriteMoveEndsTheMoveAndNothingElse) {
+    static int frames = 0;
+    frames = 0;
+    GetComposerEntries().composeFrame = [] { ++frames; };
+    GetDriverEntries().runModalFrameWithInput = RunModalFrameWithInput;
+    // Three frames of the move pass, then the player clicks.
+    for (int i = 0; i < 3; ++i) kit::HeadlessPushFrameBreak();
+    Button(100, 120, 1, true);
+    kit::HeadlessPushFrameBreak();
+    Button(100, 120, 1, false);
+    AnimateSprite(2, 0, 1600, 100, 0);  // 100 frames unless cut short
+    EXPECT_EQ(frames, 4);
+    EXPECT_EQ(GetEngineStateWord(100), 100 * 256);  // at the end of the move
+    EXPECT_EQ(GetEngineStateWord(95), 255 * 256);
+    EXPECT_EQ(GetModeWords().scriptWaitState, kWaitClickClears);  // the script's wait did not hear it
+    EXPECT_FALSE(IsBlockingMoveRunning());
+
+    // A script that ignores clicks sees its move through.
+    frames = 0;
+    kit::HeadlessPushFrameBreak();
+    Button(100, 120, 1, true);
+    SetEngineStateWord(es::kIgnoreClicks, 1);
+    AnimateObjectSlot(2, 3, 160, 50, 0);
+    EXPECT_EQ(frames, 10);
+    GetDriverEntries() = DriverEntries{};
 }

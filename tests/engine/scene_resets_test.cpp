@@ -24,6 +24,7 @@
 #include "kit/soft_image.h"
 #include "presentation/background_layer.h"
 #include "presentation/image_cache.h"
+#include "presentation/sprites.h"
 #include "script/variable_space.h"
 #include "support/entry_defaults.h"
 
@@ -267,6 +268,25 @@ TEST_F(SceneResetsTest, ReturningToTheScriptSceneEndsTheLargeViewAndRemovesTheOv
     EXPECT_EQ(GetBackgroundLayer().largeSoftImage, -1);
     EXPECT_EQ(GetOverlayGraph(), -1);
     EXPECT_EQ(GetSceneNames().overlay, "");
+    LoadImageCached("", nullptr, nullptr);
+    SetImageCacheDecoder(nullptr);
+}
+
+TEST_F(SceneResetsTest, ReturningToTheScriptSceneRemovesSpritesObjectsAndTheFace) {
+    SetImageCacheDecoder([](std::string_view) { return kit::CreateArgbSoftImage(8, 8); });
+    PlaceCharSprite(2, "CHR", 10, 0);
+    SetObjectSlot(7, "OBJ", 3, 4);
+    SetFace("FACE", -1);
+    ASSERT_EQ(GetEngineStateWord(es::kSpriteCount), -1);
+    ASSERT_EQ(GetFaceImage().shown, 1);
+    ResetToScriptMode();
+    EXPECT_EQ(GetEngineStateWord(es::kSpriteCount), 0);
+    EXPECT_EQ(GetSpriteSlots()[2].cache[0], -1);
+    EXPECT_EQ(GetSceneNames().sprites[2], "");
+    EXPECT_EQ(GetEngineStateWord(es::kObjectSlot + 8 * 7), 0);
+    EXPECT_EQ(GetObjectGraph(7), -1);
+    EXPECT_EQ(GetFaceImage().shown, 0);
+    EXPECT_EQ(GetSceneNames().face, "");
     LoadImageCached("", nullptr, nullptr);
     SetImageCacheDecoder(nullptr);
 }

@@ -210,3 +210,23 @@ TEST_F(Input, WaitForAnyKeyEndsOnAKeyOrWhenTheWindowCloses) {
     EXPECT_EQ(WaitForAnyKey(), -1);
     EXPECT_EQ(PumpWindowMessages(), -1);
 }
+
+TEST_F(Input, TakingInPendingInputLeavesTheOtherEventsForThePump) {
+    AddWindowMenuItem("", Sj("設定"));
+    HeadlessPushMouseButton(10, 22 + 20, 1, true);
+    HeadlessPushWheel(2.0);
+    HeadlessPushKey(0x39, true);
+    HeadlessPushMenuPick(Sj("設定"));
+    ASSERT_EQ(TakeInPendingInput(), 0);
+    EXPECT_EQ(GetMouseButtonBits(), 1);
+    EXPECT_EQ(TakeMouseWheelNotches(1), 2);
+    EXPECT_EQ(TakeWindowMenuItemSelected(Sj("設定")), 0);  // waits for the pump
+    EXPECT_EQ(IsKeyDown(0x39), 1);
+    ASSERT_EQ(PumpWindowMessages(), 0);
+    EXPECT_EQ(TakeWindowMenuItemSelected(Sj("設定")), 1);
+    EXPECT_EQ(GetMouseButtonBits(), 1);  // nothing taken twice or lost
+    // A close reaches both.
+    HeadlessPushClose();
+    EXPECT_EQ(TakeInPendingInput(), -1);
+    EXPECT_EQ(PumpWindowMessages(), -1);
+}

@@ -8,6 +8,8 @@
 
 #include "kit/graph.h"
 #include "kit/soft_image.h"
+#include "core/script_message.h"
+#include "kit/sjis.h"
 #include "presentation/image_cache.h"
 
 using namespace tsuzuri;
@@ -34,6 +36,39 @@ TEST(LayerImageCache, TheFirstFreeVictimFailsWhenNoEntryIsFree) {
         EXPECT_EQ(entry.graph, -1);
         EXPECT_EQ(entry.life, 0);
     }
+    LoadImageCached("", nullptr, nullptr);
+    SetImageCacheDecoder(nullptr);
+}
+
+TEST(LayerImageCache, ANameStillCachedIsFoundBeforeAnythingAgesAndPinnedEntriesStay) {
+    static int decodes = 0;
+    decodes = 0;
+    SetImageCacheDecoder([](std::string_view) {
+        ++decodes;
+        return kit::CreateArgbSoftImage(2, 2);
+    });
+    std::array<LayerImageCacheEntry, 2> entries;
+    ASSERT_EQ(LookupLayerImageCache(entries, "A", 1, LayerCacheVictim::kLowestLife), 0);
+    const int graph = entries[0].graph;
+    // At life 1, ageing first would let A go and load it again.
+    EXPECT_EQ(LookupLayerImageCache(entries, "A", 1, LayerCacheVictim::kLowestLife), 0);
+    EXPECT_EQ(entries[0].graph, graph);
+    EXPECT_EQ(decodes, 1);
+    // A pinned entry neither ages nor makes room.
+    entries[0].pinned = true;
+    for (const char* name : {"B", "C", "D"}) EXPECT_EQ(LookupLayerImageCache(entries, name, 1, LayerCacheVictim::kLowestLife), 1);
+    EXPECT_EQ(entries[0].name, "A");
+    EXPECT_EQ(entries[0].graph, graph);
+    entries[1].pinned = true;
+    EXPECT_EQ(LookupLayerImageCache(entries, "E", 1, LayerCacheVictim::kLowestLife), -1);
+    // No free entry for the first-free rule is a fault worth a report.
+    SetScriptMessagesQuiet(true);
+    ClearRecentScriptMessages();
+    EXPECT_EQ(LookupLayerImageCache(entries, "E", 1, LayerCacheVictim::kFirstFree), -1);
+    ASSERT_FALSE(GetRecentScriptMessages().empty());
+    EXPECT_EQ(GetRecentScriptMessages().back().text, kit::Sj("エンジンの設計ミス"));
+    SetScriptMessagesQuiet(false);
+    LookupLayerImageCache(entries, "", 1, LayerCacheVictim::kLowestLife);
     LoadImageCached("", nullptr, nullptr);
     SetImageCacheDecoder(nullptr);
 }

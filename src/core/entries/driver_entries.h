@@ -16,6 +16,9 @@ struct DriverEntries {
     int (*setScreenMode)(int mode) = [](int) { return 1; };                  // `SetScreenMode`
     void (*appendDebugLog)(int pane, std::string_view text) = [](int, std::string_view) {};  // `AppendDebugLog`
     void (*forgetDebugPaneGraphs)() = [] {};                                 // the debug panes' graphs set to none
+    // One frame of a blocking move (input, sound, composing, present); the
+    // catch-up steps it set.
+    int (*runModalFrameWithInput)() = [] { return 0; };                     // `RunModalFrameWithInput`
 };
 
 DriverEntries& GetDriverEntries();
