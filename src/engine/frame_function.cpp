@@ -6,7 +6,6 @@
 #include "core/engine_runtime.h"
 #include "core/engine_state.h"
 #include "core/entries/backlog_entries.h"
-#include "core/entries/composer_entries.h"
 #include "core/entries/config_screen_entries.h"
 #include "core/entries/gallery_entries.h"
 #include "core/entries/interface_part_entries.h"
@@ -23,6 +22,7 @@
 #include "kit/present.h"
 #include "kit/sjis.h"
 #include "kit/window.h"
+#include "presentation/composer.h"
 #include "presentation/sound_channels.h"
 #include "presentation/voice_timeline.h"
 #include "script/interpreter.h"
@@ -214,7 +214,7 @@ void RunFrameDispatch() {
 void RunFrame() {
     UpdateSound();
     RunFrameDispatch();
-    GetComposerEntries().composeFrame();
+    ComposeFrame();
 }
 
 int RunModalFrameWithInput() {
@@ -225,7 +225,7 @@ int RunModalFrameWithInput() {
     kit::TakeInPendingInput();
     PollInputEvents();
     UpdateSound();
-    GetComposerEntries().composeFrame();
+    ComposeFrame();
     runtime.catchUpSteps = ModalCatchUpSteps(ElapsedSinceFrameStart());
     kit::PresentBackBuffer();
     return runtime.catchUpSteps;

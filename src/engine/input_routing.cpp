@@ -23,7 +23,6 @@
 #include "core/entries/staff_roll_entries.h"
 #include "core/entries/system_definition_entries.h"
 #include "core/entries/system_menu_entries.h"
-#include "core/entries/transition_entries.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
 #include "core/script_variables.h"
@@ -41,6 +40,7 @@
 #include "presentation/background_layer.h"
 #include "presentation/sound_channels.h"
 #include "presentation/sprites.h"
+#include "presentation/transitions.h"
 #include "script/interpreter.h"
 
 namespace tsuzuri {
@@ -361,7 +361,7 @@ int ClickDuringEffect(bool& decided) {
     }
     if (modes.effectBusy == kEffectTransition) {
         SetEngineStateWord(es::kTransitionClickSkipped, 1);
-        GetTransitionEntries().cutTransitionShort();
+        CutTransitionShort();
         modes.effectBusy = kEffectNone;
         SetEngineStateWord(es::kTransitionSpeed, 0);
         return 1;

@@ -18,7 +18,6 @@
 #include "core/entries/staff_roll_entries.h"
 #include "core/entries/system_definition_entries.h"
 #include "core/entries/system_menu_entries.h"
-#include "core/entries/transition_entries.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
 #include "core/scene_names.h"
@@ -32,6 +31,7 @@
 #include "presentation/image_cache.h"
 #include "presentation/sound_channels.h"
 #include "presentation/sprites.h"
+#include "presentation/transitions.h"
 #include "script/interpreter.h"
 #include "script/variable_space.h"
 
@@ -195,7 +195,7 @@ void ClearGraphicsMemory(int full) {
         GetInterfacePartEntries().loadSystemImages();
         CreateDebugPanes();
         const std::string& mask = GetSceneNames().mask;
-        if (!mask.empty()) GetTransitionEntries().loadFadeMask(mask);
+        if (!mask.empty()) LoadFadeMask(mask);
     }
     StopBackgroundVoices();
 }

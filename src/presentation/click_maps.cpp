@@ -5,4 +5,7 @@ namespace tsuzuri {
 void ForgetClickMapGraphs() {}
 void CreateClickMapGraphs() {}
 
+void DrawClickMap() {}
+bool ClickMapHasNoBase() { return false; }
+
 }  // namespace tsuzuri

@@ -9,4 +9,8 @@ void ForgetClickMapGraphs();
 // The graphs of the open map's pictures.
 void CreateClickMapGraphs();
 
+void DrawClickMap();
+// The open map draws over the ordinary scene (it has no base picture).
+bool ClickMapHasNoBase();
+
 }  // namespace tsuzuri

@@ -6,4 +6,8 @@ void CreateTextWindowVariantGraphs() {}
 void CreateQuickButtonGraphs() {}
 void CreateClickWaitGraph() {}
 
+void DrawQuickButtons() {}
+int GetTextWindowMode() { return 0; }
+ClickWaitStrip GetClickWaitStrip() { return {}; }
+
 }  // namespace tsuzuri

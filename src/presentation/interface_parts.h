@@ -13,4 +13,15 @@ void CreateQuickButtonGraphs();
 // The click-wait strip "sys_clickw".
 void CreateClickWaitGraph();
 
+void DrawQuickButtons();
+// `TextWindowMode`.
+int GetTextWindowMode();
+// The click-wait strip and the size of one of its frames.
+struct ClickWaitStrip {
+    int graph = -1;
+    int frameWidth = 0;
+    int frameHeight = 0;
+};
+ClickWaitStrip GetClickWaitStrip();
+
 }  // namespace tsuzuri

@@ -5,4 +5,6 @@ namespace tsuzuri {
 void CreateManpuGraphs(int slot) {}
 void LoadManpu(std::string_view name, int slot, int flag) {}
 
+void DrawManpuLayer(int layer) {}
+
 }  // namespace tsuzuri

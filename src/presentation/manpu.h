@@ -12,4 +12,7 @@ void CreateManpuGraphs(int slot);
 // sprite (0 to 4); the empty name clears the slot.
 void LoadManpu(std::string_view name, int slot, int flag);
 
+// The symbols of one drawing depth (0 under the sprites, 1 over them).
+void DrawManpuLayer(int layer);
+
 }  // namespace tsuzuri

@@ -5,4 +5,6 @@ namespace tsuzuri {
 void CreateMessageWindowGraphs() {}
 void CreateGlyphGraphs() {}
 
+bool DrawMessageWindow() { return false; }
+
 }  // namespace tsuzuri

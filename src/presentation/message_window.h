@@ -9,4 +9,8 @@ void CreateMessageWindowGraphs();
 // The graph of every glyph entry below the glyph count that has a soft image.
 void CreateGlyphGraphs();
 
+// One step of the window fade, then the window, the glyphs, the face and
+// the speaker name; true while the window is shown or fading.
+bool DrawMessageWindow();
+
 }  // namespace tsuzuri

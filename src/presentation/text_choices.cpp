@@ -5,4 +5,6 @@ namespace tsuzuri {
 void ForgetChoiceGraphs() {}
 void CreateChoiceGraphs() {}
 
+void DrawChoiceMenu() {}
+
 }  // namespace tsuzuri

@@ -10,4 +10,6 @@ void ForgetChoiceGraphs();
 // soft images.
 void CreateChoiceGraphs();
 
+void DrawChoiceMenu();
+
 }  // namespace tsuzuri

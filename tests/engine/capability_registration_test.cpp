@@ -15,7 +15,6 @@
 #include "core/entries/battle_entries.h"
 #include "core/entries/choice_entries.h"
 #include "core/entries/click_map_entries.h"
-#include "core/entries/composer_entries.h"
 #include "core/entries/config_screen_entries.h"
 #include "core/entries/confirm_panel_entries.h"
 #include "core/entries/driver_entries.h"
@@ -34,7 +33,6 @@
 #include "core/entries/staff_roll_entries.h"
 #include "core/entries/system_definition_entries.h"
 #include "core/entries/system_menu_entries.h"
-#include "core/entries/transition_entries.h"
 #include "core/script_message.h"
 #include "script/interpreter_commands.h"
 #include "support/entry_defaults.h"
@@ -54,10 +52,10 @@ const std::set<int> kCommandsNotBuilt = {
 
 // Entry tables whose capability is not built yet: every row at its default.
 const std::set<std::string> kTablesNotBuilt = {
-    "Backlog",       "Battle",     "Choice",           "ClickMap", "Composer", "ConfigScreen",   "ConfirmPanel",
+    "Backlog",       "Battle",     "Choice",           "ClickMap", "ConfigScreen",   "ConfirmPanel",
     "Gallery",    "GalleryDefinition", "InterfacePart", "Manpu",
     "MessageWindow", "Movie",      "Save",             "SaveLoadScreen", "Seltree", "StaffRoll",
-    "SystemDefinition", "SystemMenu", "Transition"};
+    "SystemDefinition", "SystemMenu"};
 
 // Tables whose capabilities are partly built: the rows still at their
 // defaults.
@@ -100,11 +98,11 @@ TEST(CapabilityRegistration, RowsStillAtTheirDefaultsAreThoseOfCapabilitiesNotBu
     EXPECT_EQ(commandsWithoutHandler, kCommandsNotBuilt);
 
     const TableState tables[] = {
-        TABLE(Backlog),      TABLE(Battle),         TABLE(Choice),           TABLE(ClickMap),   TABLE(Composer),
+        TABLE(Backlog),      TABLE(Battle),         TABLE(Choice),           TABLE(ClickMap),
         TABLE(ConfigScreen), TABLE(ConfirmPanel),   TABLE(Driver),           TABLE(Gallery),
         TABLE(GalleryDefinition), TABLE(ImageCache), TABLE(InterfacePart),   TABLE(Layer),      TABLE(Manpu),
         TABLE(MessageWindow), TABLE(Movie),         TABLE(Save),             TABLE(SaveLoadScreen), TABLE(Seltree),
-        TABLE(Sound),        TABLE(StaffRoll),      TABLE(SystemDefinition), TABLE(SystemMenu), TABLE(Transition),
+        TABLE(Sound),        TABLE(StaffRoll),      TABLE(SystemDefinition), TABLE(SystemMenu),
     };
     for (const TableState& t : tables) {
         SCOPED_TRACE(t.name);

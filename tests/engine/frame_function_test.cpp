@@ -10,7 +10,7 @@
 
 #include "core/engine_runtime.h"
 #include "core/engine_state.h"
-#include "core/entries/composer_entries.h"
+#include "core/entries/gallery_entries.h"
 #include "core/mode_words.h"
 #include "core/script_message.h"
 #include "core/script_variables.h"
@@ -18,6 +18,7 @@
 #include "frame_test_support.h"
 #include "kit/clock.h"
 #include "kit/headless.h"
+#include "presentation/composer.h"
 #include "presentation/sound_channels.h"
 
 using namespace tsuzuri;
@@ -60,31 +61,31 @@ TEST_F(FrameFunction, BindingOrderOverTheModeWords) {
         int rollStepsScript;
         const char* calls;
     };
-    const char* kScript = "executeScriptStep(0) stepManpuSlots composeFrame";
+    const char* kScript = "executeScriptStep(0) stepManpuSlots";
     const Case cases[] = {
         {"the scenario runs the script", 0, 0, 1, 0, 0, 0, 0, kScript},
         {"the panic picture lets the scene run on", 7, 7, 1, 0, 0, 0, 0, kScript},
         {"a closed screen refreshes the quick buttons first", 0, 4, 1, 0, 0, 0, 0,
-         "updateQuickButtonHover executeScriptStep(0) stepManpuSlots composeFrame"},
-        {"a timed wait holds everything", 0, 0, 1, 0, 0, 100, 0, "composeFrame"},
-        {"an effect holds everything", 0, 0, 1, 2, 0, 0, 0, "composeFrame"},
-        {"a panel holds everything", 0, 0, 1, 0, 2, 0, 0, "composeFrame"},
-        {"hidden window", 1, 1, 1, 0, 0, 0, 0, "composeFrame"},
-        {"text backlog", 2, 2, 1, 0, 0, 0, 0, "stepTextBacklog composeFrame"},
-        {"scene backlog", 3, 3, 1, 0, 0, 0, 0, "composeFrame"},
-        {"settings", 4, 4, 1, 0, 0, 0, 0, "stepConfigScreen composeFrame"},
-        {"save and load", 5, 5, 1, 0, 0, 0, 0, "composeFrame"},
-        {"the title's screen", 6, 6, 1, 0, 0, 0, 0, "composeFrame"},
-        {"script stopped", 0, 0, 0, 0, 0, 0, 0, "composeFrame"},
-        {"text choices", 0, 0, 2, 0, 0, 0, 0, "stepManpuSlots composeFrame"},
-        {"click map", 0, 0, 3, 0, 0, 0, 0, "composeFrame"},
-        {"battle", 0, 0, 4, 0, 0, 0, 0, "stepManpuSlots composeFrame"},
-        {"gallery", 0, 0, 5, 0, 0, 0, 0, "stepGallery composeFrame"},
-        {"staff roll", 0, 0, 7, 0, 0, 0, 0, "stepStaffRoll composeFrame"},
+         "updateQuickButtonHover executeScriptStep(0) stepManpuSlots"},
+        {"a timed wait holds everything", 0, 0, 1, 0, 0, 100, 0, ""},
+        {"an effect holds everything", 0, 0, 1, 2, 0, 0, 0, ""},
+        {"a panel holds everything", 0, 0, 1, 0, 2, 0, 0, ""},
+        {"hidden window", 1, 1, 1, 0, 0, 0, 0, ""},
+        {"text backlog", 2, 2, 1, 0, 0, 0, 0, "stepTextBacklog"},
+        {"scene backlog", 3, 3, 1, 0, 0, 0, 0, ""},
+        {"settings", 4, 4, 1, 0, 0, 0, 0, "stepConfigScreen"},
+        {"save and load", 5, 5, 1, 0, 0, 0, 0, ""},
+        {"the title's screen", 6, 6, 1, 0, 0, 0, 0, ""},
+        {"script stopped", 0, 0, 0, 0, 0, 0, 0, ""},
+        {"text choices", 0, 0, 2, 0, 0, 0, 0, "stepManpuSlots"},
+        {"click map", 0, 0, 3, 0, 0, 0, 0, ""},
+        {"battle", 0, 0, 4, 0, 0, 0, 0, "stepManpuSlots"},
+        {"gallery", 0, 0, 5, 0, 0, 0, 0, "stepGallery"},
+        {"staff roll", 0, 0, 7, 0, 0, 0, 0, "stepStaffRoll"},
         {"staff roll asking for a record", 0, 0, 7, 0, 0, 0, 1,
-         "executeScriptStep(0) stepStaffRoll composeFrame"},
-        {"scenario tree", 0, 0, 9, 0, 0, 0, 0, "composeFrame"},
-        {"the title's scene", 0, 0, 10, 0, 0, 0, 0, "composeFrame"},
+         "executeScriptStep(0) stepStaffRoll"},
+        {"scenario tree", 0, 0, 9, 0, 0, 0, 0, ""},
+        {"the title's scene", 0, 0, 10, 0, 0, 0, 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -224,8 +225,10 @@ TEST_F(FrameFunction, TimedWaitOf100MsReleasesOnTheSeventhFrame) {
         SetUp();
         GetModeWords().sceneMode = kSceneScript;
         GetModeWords().timedWaitMs = 100;
-        GetEngineRuntime().catchUpSteps = c.catchUpSteps;
         for (int expected : c.left) {
+            // The frame loop sets the steps before each frame; the composer
+            // uses them up.
+            GetEngineRuntime().catchUpSteps = c.catchUpSteps;
             RunFrame();
             EXPECT_EQ(GetModeWords().timedWaitMs, expected);
             EXPECT_EQ(World().stepsRun, 0);
@@ -293,7 +296,7 @@ TEST_F(FrameFunction, WaitReleaseInTheFrame) {
         EXPECT_EQ(frame_test::CallsMatching("clearMessage"), c.cleared ? "clearMessage" : "");
         EXPECT_EQ(World().stepsRun > 0, c.scriptRan);
         // The voice events and manga symbols step whether the script waits or not.
-        EXPECT_NE(CallText().find("stepManpuSlots composeFrame"), std::string::npos);
+        EXPECT_NE(CallText().find("stepManpuSlots"), std::string::npos);
     }
 }
 
@@ -328,13 +331,15 @@ TEST_F(FrameFunction, ModalFrames) {
         SetUp();
         static int s_composeMs;
         s_composeMs = c.composeMs;
-        GetComposerEntries().composeFrame = [] {
-            frame_test::Calls().push_back("composeFrame");
+        // The gallery's drawing is the time the composer takes.
+        GetModeWords().sceneMode = kSceneGallery;
+        GetGalleryEntries().drawGallery = [] {
+            frame_test::Calls().push_back("drawGallery");
             kit::AdvanceVirtualClock(s_composeMs);
         };
         EXPECT_EQ(RunModalFrameWithInput(), c.catchUpSteps);
         EXPECT_EQ(GetEngineRuntime().catchUpSteps, c.catchUpSteps);
-        EXPECT_EQ(CallText(), "composeFrame");
+        EXPECT_EQ(CallText(), "drawGallery");
 
         // The flip takes the caller's start time and neither polls nor composes.
         SetUp();
@@ -343,6 +348,18 @@ TEST_F(FrameFunction, ModalFrames) {
         EXPECT_EQ(FlipModalFrame(), c.catchUpSteps);
         EXPECT_EQ(CallText(), "");
     }
+}
+
+TEST_F(FrameFunction, EveryFrameAndModalFrameComposesTheScene) {
+    // A shake steps once per drawn scene: three drawn frames pass one step.
+    GetModeWords().sceneMode = kSceneScript;
+    GetShakeState() = ShakeState{.type = 1, .amplitude = 4, .stepsLeft = 5, .initialSteps = 5};
+    RunFrame();
+    RunModalFrameWithInput();
+    EXPECT_EQ(GetShakeState().stepsLeft, 5);
+    RunFrame();
+    EXPECT_EQ(GetShakeState().stepsLeft, 4);
+    GetShakeState() = ShakeState{};
 }
 
 TEST_F(FrameFunction, EveryFrameAndModalFrameUpdatesTheSound) {

@@ -5,7 +5,6 @@
 #include "core/entries/battle_entries.h"
 #include "core/entries/choice_entries.h"
 #include "core/entries/click_map_entries.h"
-#include "core/entries/composer_entries.h"
 #include "core/entries/config_screen_entries.h"
 #include "core/entries/confirm_panel_entries.h"
 #include "core/entries/gallery_entries.h"
@@ -19,7 +18,6 @@
 #include "core/entries/staff_roll_entries.h"
 #include "core/entries/system_definition_entries.h"
 #include "core/entries/system_menu_entries.h"
-#include "core/entries/transition_entries.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
 #include "core/script_variables.h"
@@ -128,8 +126,6 @@ void ResetFrameWorld() {
         Note("loadScript(" + std::string(name) + "," + std::to_string(slot) + ")");
         return 0;
     });
-    RECORD0(Composer, composeFrame);
-    RECORD0(Transition, cutTransitionShort);
     GetMovieEntries().isMovieOpen = [] { return g_world.movieOpen; };
     GetMovieEntries().isPictureSequenceRunning = [] { return g_world.pictureSequenceRunning; };
     GetMovieEntries().movieDisplayKind = [] { return g_world.movieDisplayKind; };

@@ -23,7 +23,6 @@
 #include "kit/window_menu.h"
 #include "presentation/background_layer.h"
 #include "presentation/sprites.h"
-#include "core/entries/composer_entries.h"
 #include "core/entries/driver_entries.h"
 #include "engine/frame_function.h"
 
@@ -349,9 +348,10 @@ TEST_F(InputPoll, ResizingTheWindowBySizeMode) {
 }
 
 TEST_F(InputPoll, AClickDuringASpriteMoveEndsTheMoveAndNothingElse) {
-    static int frames = 0;
-    frames = 0;
-    GetComposerEntries().composeFrame = [] { ++frames; };
+    // Each modal frame is presented once.
+    auto frames = [start = kit::GetHeadlessWindowState().presents]() mutable {
+        return static_cast<int>(kit::GetHeadlessWindowState().presents - start);
+    };
     GetDriverEntries().runModalFrameWithInput = RunModalFrameWithInput;
     // Three frames of the move pass, then the player clicks.
     for (int i = 0; i < 3; ++i) kit::HeadlessPushFrameBreak();
@@ -359,18 +359,20 @@ TEST_F(InputPoll, AClickDuringASpriteMoveEndsTheMoveAndNothingElse) {
     kit::HeadlessPushFrameBreak();
     Button(100, 120, 1, false);
     AnimateSprite(2, 0, 1600, 100, 0);  // 100 frames unless cut short
-    EXPECT_EQ(frames, 4);
+    EXPECT_EQ(frames(), 4);
     EXPECT_EQ(GetEngineStateWord(100), 100 * 256);  // at the end of the move
     EXPECT_EQ(GetEngineStateWord(95), 255 * 256);
     EXPECT_EQ(GetModeWords().scriptWaitState, kWaitClickClears);  // the script's wait did not hear it
     EXPECT_FALSE(IsBlockingMoveRunning());
 
     // A script that ignores clicks sees its move through.
-    frames = 0;
+    auto objectFrames = [start = kit::GetHeadlessWindowState().presents] {
+        return static_cast<int>(kit::GetHeadlessWindowState().presents - start);
+    };
     kit::HeadlessPushFrameBreak();
     Button(100, 120, 1, true);
     SetEngineStateWord(es::kIgnoreClicks, 1);
     AnimateObjectSlot(2, 3, 160, 50, 0);
-    EXPECT_EQ(frames, 10);
+    EXPECT_EQ(objectFrames(), 10);
     GetDriverEntries() = DriverEntries{};
 }

@@ -17,6 +17,7 @@
 #include "kit/headless.h"
 #include "kit/sound.h"
 #include "presentation/sound_channels.h"
+#include "presentation/transitions.h"
 
 using namespace tsuzuri;
 using frame_test::CallText;
@@ -127,11 +128,11 @@ TEST_F(InputRouting, MouseDown) {
          "handleSystemMenuClick(1)", 1, 0, 0},
         {"title mode 3 ignores scene clicks", {.prepare = [] { GetModeWords().titleModeFlags = 3; }}, 1, 0,
          "handleSystemMenuClick(1)", 1, 0, 0},
-        {"a transition is cut short", {.effect = kEffectTransition}, 1, 1,
-         "handleSystemMenuClick(1) cutTransitionShort", 1, 0, 0,
+        {"a transition is cut short", {.effect = kEffectTransition, .prepare = [] { StartTransition(1); }}, 1, 1,
+         "handleSystemMenuClick(1)", 1, 0, 0,
          [] {
              return GetEngineStateWord(es::kTransitionClickSkipped) == 1 &&
-                    GetEngineStateWord(es::kTransitionSpeed) == 0;
+                    GetEngineStateWord(es::kTransitionSpeed) == 0 && GetScreenTransition().number == 0;
          }},
         {"a picture sequence ends, the click unused",
          {.effect = kEffectBlocking, .prepare = [] { World().pictureSequenceRunning = true; }}, 1, 0,

@@ -4,7 +4,6 @@
 #include "core/entries/battle_entries.h"
 #include "core/entries/choice_entries.h"
 #include "core/entries/click_map_entries.h"
-#include "core/entries/composer_entries.h"
 #include "core/entries/config_screen_entries.h"
 #include "core/entries/confirm_panel_entries.h"
 #include "core/entries/driver_entries.h"
@@ -23,7 +22,6 @@
 #include "core/entries/staff_roll_entries.h"
 #include "core/entries/system_definition_entries.h"
 #include "core/entries/system_menu_entries.h"
-#include "core/entries/transition_entries.h"
 #include "engine/capability_registration.h"
 #include "script/desktop_opener.h"
 #include "script/interpreter_commands.h"
@@ -36,7 +34,6 @@ void RestoreEntryDefaults() {
     GetBattleEntries() = BattleEntries{};
     GetChoiceEntries() = ChoiceEntries{};
     GetClickMapEntries() = ClickMapEntries{};
-    GetComposerEntries() = ComposerEntries{};
     GetConfigScreenEntries() = ConfigScreenEntries{};
     GetConfirmPanelEntries() = ConfirmPanelEntries{};
     GetDriverEntries() = DriverEntries{};
@@ -55,7 +52,6 @@ void RestoreEntryDefaults() {
     GetStaffRollEntries() = StaffRollEntries{};
     GetSystemDefinitionEntries() = SystemDefinitionEntries{};
     GetSystemMenuEntries() = SystemMenuEntries{};
-    GetTransitionEntries() = TransitionEntries{};
     SetDesktopOpener(nullptr);
     ForgetRegisteredCommandHandlers();
     // What the program registers before the engine starts.

@@ -18,6 +18,7 @@ struct BacklogEntries {
     void (*closeSceneBacklog)() = [] {};                                     // `CloseSceneBacklog`
     void (*handleSceneBacklogClick)(int flags) = [](int) {};                 // `HandleSceneBacklogClick`
     void (*scrollSceneBacklogByWheel)() = [] {};                             // `ScrollSceneBacklogByWheel`
+    void (*drawTextBacklog)() = [] {};                                       // `DrawTextBacklog`
 };
 
 BacklogEntries& GetBacklogEntries();

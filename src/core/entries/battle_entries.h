@@ -13,6 +13,7 @@ struct BattleEntries {
     void (*releaseBattleGameButton)() = [] {};                               // `ReleaseBattleGameButton`
     void (*updateBattleGameHover)() = [] {};                                 // `UpdateBattleGameHover`
     void (*createBattleGameGraphs)() = [] {};                                // `CreateBattleGameGraphs`
+    void (*drawBattleGame)() = [] {};                                        // `DrawBattleGame`
 };
 
 BattleEntries& GetBattleEntries();

@@ -13,6 +13,7 @@ struct ConfigScreenEntries {
     void (*releaseConfigScreenButton)() = [] {};                             // `ReleaseConfigScreenButton`
     void (*updateConfigScreenHover)() = [] {};                               // `UpdateConfigScreenHover`
     void (*createConfigScreenGraphs)() = [] {};                              // `CreateConfigScreenGraphs`
+    void (*drawConfigScreen)() = [] {};                                      // `DrawConfigScreen`
 };
 
 ConfigScreenEntries& GetConfigScreenEntries();

@@ -14,6 +14,7 @@ struct ConfirmPanelEntries {
     void (*setNameEntryIndex)(int index) = [](int) {};                       // `NameEntryIndex`
     // Draws the message and waits for a key; nullptr shows a message box.
     void (*showBlockingMessageBox)(std::string_view text) = nullptr;         // `ShowBlockingMessageBox`
+    void (*drawConfirmPanel)() = [] {};                                      // `DrawConfirmPanel`
 };
 
 ConfirmPanelEntries& GetConfirmPanelEntries();

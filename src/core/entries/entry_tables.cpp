@@ -4,7 +4,6 @@
 #include "core/entries/battle_entries.h"
 #include "core/entries/choice_entries.h"
 #include "core/entries/click_map_entries.h"
-#include "core/entries/composer_entries.h"
 #include "core/entries/config_screen_entries.h"
 #include "core/entries/confirm_panel_entries.h"
 #include "core/entries/driver_entries.h"
@@ -23,7 +22,6 @@
 #include "core/entries/staff_roll_entries.h"
 #include "core/entries/system_definition_entries.h"
 #include "core/entries/system_menu_entries.h"
-#include "core/entries/transition_entries.h"
 
 namespace tsuzuri {
 
@@ -44,11 +42,6 @@ ChoiceEntries& GetChoiceEntries() {
 
 ClickMapEntries& GetClickMapEntries() {
     static ClickMapEntries entries;
-    return entries;
-}
-
-ComposerEntries& GetComposerEntries() {
-    static ComposerEntries entries;
     return entries;
 }
 
@@ -139,11 +132,6 @@ SystemDefinitionEntries& GetSystemDefinitionEntries() {
 
 SystemMenuEntries& GetSystemMenuEntries() {
     static SystemMenuEntries entries;
-    return entries;
-}
-
-TransitionEntries& GetTransitionEntries() {
-    static TransitionEntries entries;
     return entries;
 }
 

@@ -14,6 +14,7 @@ struct GalleryEntries {
     void (*updateGalleryHover)() = [] {};                                    // `UpdateGalleryHover`
     void (*scrollGalleryByWheel)() = [] {};                                  // `ScrollGalleryByWheel`
     void (*createGalleryGraphs)() = [] {};                                   // `CreateGalleryGraphs`
+    void (*drawGallery)() = [] {};                                           // `DrawGallery`
 };
 
 GalleryEntries& GetGalleryEntries();

@@ -11,6 +11,7 @@ struct SaveLoadScreenEntries {
     void (*updateSaveLoadScreenHover)() = [] {};                             // `UpdateSaveLoadScreenHover`
     void (*createSaveLoadScreenGraphs)() = [] {};                            // `CreateSaveLoadScreenGraphs`
     void (*checkAnySaveExists)() = [] {};                                    // `CheckAnySaveExists`
+    void (*drawSaveLoadScreen)() = [] {};                                    // `DrawSaveLoadScreen`
 };
 
 SaveLoadScreenEntries& GetSaveLoadScreenEntries();

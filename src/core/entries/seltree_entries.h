@@ -13,6 +13,7 @@ struct SeltreeEntries {
     void (*releaseSeltreeButton)() = [] {};                                  // `ReleaseSeltreeButton`
     void (*updateSeltreeHover)() = [] {};                                    // `UpdateSeltreeHover`
     void (*createSeltreeGraphs)() = [] {};                                   // `CreateSeltreeGraphs`
+    void (*drawSeltree)() = [] {};                                           // `DrawSeltree`
 };
 
 SeltreeEntries& GetSeltreeEntries();

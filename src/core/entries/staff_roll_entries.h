@@ -10,6 +10,7 @@ struct StaffRollEntries {
     void (*closeStaffRoll)() = [] {};                                        // `CloseStaffRoll`
     void (*stepStaffRoll)() = [] {};                                         // `StepStaffRoll`
     void (*handleStaffRollClick)(int flags) = [](int) {};                    // `HandleStaffRollClick`
+    void (*drawStaffRoll)() = [] {};                                         // `DrawStaffRoll`
 };
 
 StaffRollEntries& GetStaffRollEntries();

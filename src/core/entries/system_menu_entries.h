@@ -10,6 +10,8 @@ struct SystemMenuEntries {
     void (*closeSystemMenu)() = [] {};                                       // `CloseSystemMenu`
     void (*updateWindowMenuEnable)(int mode) = [](int) {};                   // `UpdateWindowMenuEnable`
     void (*buildWindowMenuBar)(int withMenuBar) = [](int) {};                // `BuildWindowMenuBar`
+    void (*drawSystemMenu)() = [] {};                                        // `DrawSystemMenu`
+    void (*drawPanicPicture)() = [] {};                                      // the panic picture at the letterbox offset
 };
 
 SystemMenuEntries& GetSystemMenuEntries();

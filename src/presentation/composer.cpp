@@ -1,0 +1,344 @@
+#include "presentation/composer.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "core/crt_random.h"
+#include "core/engine_runtime.h"
+#include "core/engine_state.h"
+#include "core/entries/backlog_entries.h"
+#include "core/entries/battle_entries.h"
+#include "core/entries/config_screen_entries.h"
+#include "core/entries/confirm_panel_entries.h"
+#include "core/entries/driver_entries.h"
+#include "core/entries/gallery_entries.h"
+#include "core/entries/movie_entries.h"
+#include "core/entries/save_load_screen_entries.h"
+#include "core/entries/seltree_entries.h"
+#include "core/entries/staff_roll_entries.h"
+#include "core/entries/system_menu_entries.h"
+#include "core/game_config.h"
+#include "core/mode_words.h"
+#include "core/script_variables.h"
+#include "core/skip_state.h"
+#include "core/title_hooks.h"
+#include "kit/back_buffer.h"
+#include "kit/draw.h"
+#include "kit/soft_image.h"
+#include "presentation/click_maps.h"
+#include "presentation/graphics_restore.h"
+#include "presentation/interface_parts.h"
+#include "presentation/manpu.h"
+#include "presentation/message_window.h"
+#include "presentation/movies.h"
+#include "presentation/sprites.h"
+#include "presentation/text_choices.h"
+#include "presentation/transitions.h"
+
+namespace tsuzuri {
+
+namespace {
+
+namespace es = engine_state;
+
+ShakeState g_shake;
+int g_clickWaitCounter = 0;
+int g_clickWaitIndex = 0;
+int g_captureImage = -1;
+
+// What the last composed frame was drawn from, and the back buffer's change
+// count right after it.
+std::uint64_t g_lastSignature = 0;
+std::uint64_t g_lastChangeCount = 0;
+bool g_haveLastFrame = false;
+
+constexpr int kSystemScreenBacklog = 2;
+constexpr int kSystemScreenSceneBacklog = 3;
+constexpr int kSystemScreenPanic = 7;
+constexpr int kSceneBarsOnly = 8;
+
+class Fnv {
+public:
+    void Add(const void* data, std::size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i) hash_ = (hash_ ^ bytes[i]) * 0x100000001B3ull;
+    }
+    void Add(int value) { Add(&value, sizeof value); }
+    std::uint64_t Value() const { return hash_; }
+
+private:
+    std::uint64_t hash_ = 0xCBF29CE484222325ull;
+};
+
+// Everything the scene layers are drawn from; graph handles are never
+// reused, so a new picture is a new handle.
+std::uint64_t SceneSignature() {
+    Fnv h;
+    const ModeWords& modes = GetModeWords();
+    h.Add(&modes, sizeof modes);
+    const SkipState& skip = GetSkipState();
+    h.Add(&skip, sizeof skip);
+    const ScriptVariables& vars = GetScriptVariables();
+    h.Add(vars.engineState.data(), sizeof vars.engineState);
+    h.Add(vars.userConfiguration.data(), sizeof vars.userConfiguration);
+    const EngineRuntime& rt = GetEngineRuntime();
+    for (const int v : {rt.letterboxX, rt.letterboxY, rt.gameWidth, rt.gameHeight, rt.displayWidth,
+                        rt.displayHeight, rt.movieEnded})
+        h.Add(v);
+    const BackgroundLayer& bg = GetBackgroundLayer();
+    for (const int v : {bg.graph, bg.largeGraph, bg.sequenceGraph, bg.sequenceFrame, GetOverlayGraph()}) h.Add(v);
+    const auto& slots = GetSpriteSlots();
+    h.Add(slots.data(), sizeof slots);
+    for (const auto& entry : GetSpriteImageCache()) h.Add(entry.graph);
+    for (const auto& entry : GetSpritePartCache()) h.Add(entry.graph);
+    for (int slot = 0; slot < kObjectSlotCount; ++slot) h.Add(GetObjectGraph(slot));
+    const FaceImage& face = GetFaceImage();
+    for (const int v : {face.bodyGraph, face.partGraph, face.shown, face.x, face.y, face.partX, face.partY}) h.Add(v);
+    h.Add(g_shake.type);
+    h.Add(GetScreenTransition().number);
+    h.Add(GetGraphicsProbe());
+    return h.Value();
+}
+
+bool ClickWaitIconWanted() {
+    const ModeWords& modes = GetModeWords();
+    return modes.systemScreenState == 0 && modes.sceneMode == kSceneScript &&
+           modes.scriptWaitState == kWaitClickClears && GetSkipState().skipMode == 0 &&
+           modes.messageRevealState == 0;
+}
+
+// Something moves on its own: the frame must be drawn even when nothing
+// else changed. Screens and modes not drawn from the scene's state are
+// always drawn.
+bool SomethingAnimates() {
+    const ModeWords& modes = GetModeWords();
+    if (modes.sceneMode != kSceneStopped && modes.sceneMode != kSceneScript) return true;
+    if (modes.systemScreenState != 0 || modes.confirmPanelKind != 0 || modes.systemMenuMode != 0) return true;
+    if (modes.messageRevealState != 0 || modes.effectBusy != kEffectNone) return true;
+    if (GetScreenTransition().number != 0 || g_shake.type != 0) return true;
+    if (GetMovieEntries().isMovieOpen() || GetMovieEntries().isPictureSequenceRunning()) return true;
+    if (GetEngineStateWord(bg_view::kFramesLeft) != 0) return true;
+    if (GetEngineStateWord(bg_view::kMode) == kBgViewSequence) return true;
+    if (IsBlockingMoveRunning()) return true;
+    if (ClickWaitIconWanted() && GetClickWaitStrip().graph != -1) return true;
+    return GetEngineStateWord(es::kTextWindowShown) != 0 && modes.messageRevealState != 0;
+}
+
+void DrawSceneLayers(const ShakeOffsets& shake) {
+    DrawBackgroundLayer(shake);
+    DrawObjectLayer(1, shake);
+    DrawManpuLayer(0);
+    DrawSprites(shake);
+    DrawManpuLayer(1);
+    kit::SetBlendModeAndLevel(kit::BlendModeAlpha, 255);
+    DrawOverlayAtLayer(0, shake);
+    DrawObjectLayer(2, shake);
+}
+
+// The message window and what sits on it; false when the scene backlog
+// leaves the rest of the frame to the bars.
+bool DrawMessageLayers(const ShakeOffsets& shake) {
+    const ModeWords& modes = GetModeWords();
+    if (modes.systemScreenState == kSystemScreenBacklog) return true;
+    if (DrawMessageWindow()) {
+        DrawQuickButtons();
+        DrawTitleHook();
+    }
+    if (modes.sceneMode == kSceneClickMap && ClickMapHasNoBase()) {
+        DrawClickMap();
+        return true;
+    }
+    DrawClickWaitIcon();
+    DrawObjectLayer(3, shake);
+    DrawOverlayAtLayer(2, shake);
+    if (modes.systemScreenState == kSystemScreenSceneBacklog) return false;
+    if (modes.sceneMode == kSceneChoices) DrawChoiceMenu();
+    return true;
+}
+
+void DrawSystemScreens() {
+    const ModeWords& modes = GetModeWords();
+    switch (modes.systemScreenState) {
+    case 2: GetBacklogEntries().drawTextBacklog(); break;
+    case 4: GetConfigScreenEntries().drawConfigScreen(); break;
+    case 5: GetSaveLoadScreenEntries().drawSaveLoadScreen(); break;
+    case 6: DrawTitleHookScreen(); break;
+    default: break;
+    }
+    if (modes.confirmPanelKind != 0) GetConfirmPanelEntries().drawConfirmPanel();
+    if (modes.systemMenuMode != 0) GetSystemMenuEntries().drawSystemMenu();
+}
+
+// The mode screen of the scene mode, when the mode has one of its own.
+bool DrawModeScreen() {
+    switch (GetModeWords().sceneMode) {
+    case kSceneClickMap:
+        if (ClickMapHasNoBase()) return false;
+        DrawClickMap();
+        return true;
+    case kSceneBattle: GetBattleEntries().drawBattleGame(); return true;
+    case kSceneGallery: GetGalleryEntries().drawGallery(); return true;
+    case kSceneStaffRoll: GetStaffRollEntries().drawStaffRoll(); return true;
+    case kSceneScenarioTree: GetSeltreeEntries().drawSeltree(); return true;
+    case kSceneTitleHook: DrawTitleHookScene(); return true;
+    default: return false;
+    }
+}
+
+void DrawLetterboxBars() {
+    const EngineRuntime& rt = GetEngineRuntime();
+    const kit::BackBufferView screen = kit::GetBackBuffer();
+    const int dw = screen.width;
+    const int dh = screen.height;
+    const int lx = rt.letterboxX;
+    const int ly = rt.letterboxY;
+    kit::SetBlendModeAndLevel(kit::BlendModeAlpha, 255);
+    if (lx != 0) {
+        kit::DrawRectBox(0, 0, lx, dh, 0, 1);
+        kit::DrawRectBox(dw - lx, 0, dw, dh, 0, 1);
+    }
+    if (ly != 0) {
+        if (GetModeWords().systemMenuMode == 0) kit::DrawRectBox(0, 0, dw, ly, 0, 1);
+        kit::DrawRectBox(0, dh - ly, dw, dh, 0, 1);
+    }
+}
+
+void ComposeLayers() {
+    EngineRuntime& rt = GetEngineRuntime();
+    const ModeWords& modes = GetModeWords();
+    kit::ClearDrawTarget();
+    kit::SetBlendModeAndLevel(kit::BlendModeAlpha, 0);
+    if (kit::DrawGraphAt(0, 0, GetGraphicsProbe(), 0) == -1) GetDriverEntries().setScreenMode(0);
+    kit::SetBlendModeAndLevel(kit::BlendModeAlpha, 255);
+    kit::SetDrawBrightness(255, 255, 255);
+
+    if (DrawFullScreenMedia()) return;
+    if (modes.systemScreenState == kSystemScreenPanic) {
+        GetSystemMenuEntries().drawPanicPicture();
+        return;
+    }
+    if (modes.sceneMode == kSceneBarsOnly) return;
+    if (!DrawModeScreen()) {
+        const ShakeOffsets shake = UpdateShake();
+        DrawSceneLayers(shake);
+        if (!DrawMessageLayers(shake)) return;
+    }
+    DrawSystemScreens();
+    StepTransition();
+    kit::SetBlendModeAndLevel(kit::BlendModeAlpha, 255);
+    if (rt.movieEnded != 0) {
+        rt.movieEnded = 0;
+        FinishEndedMovie();
+    }
+}
+
+}  // namespace
+
+ShakeState& GetShakeState() { return g_shake; }
+
+void ComposeFrame() {
+    EngineRuntime& rt = GetEngineRuntime();
+    const bool animates = SomethingAnimates();
+    if (!animates && g_haveLastFrame && kit::GetBackBufferChangeCount() == g_lastChangeCount &&
+        SceneSignature() == g_lastSignature) {
+        rt.catchUpSteps = 0;
+        return;
+    }
+    ComposeLayers();
+    DrawLetterboxBars();
+    rt.catchUpSteps = 0;
+    // A frame that animated is drawn once more after it stops, so that its
+    // last state never stays on the screen by a stale signature.
+    g_haveLastFrame = !animates;
+    g_lastSignature = SceneSignature();
+    g_lastChangeCount = kit::GetBackBufferChangeCount();
+}
+
+ShakeOffsets UpdateShake() {
+    ShakeOffsets offsets;
+    ShakeState& s = g_shake;
+    const int a = std::max(s.amplitude, 1);
+    const int n = std::max(s.initialSteps, 1);
+    switch (s.type) {
+    case 1:
+        offsets.x = a * s.stepsLeft / n * ((s.stepsLeft & 1) != 0 ? -1 : 1);
+        break;
+    case 2:
+        offsets.y = a * s.stepsLeft / n * ((s.stepsLeft & 1) != 0 ? -1 : 1);
+        break;
+    case 3: {
+        const int r1 = CrtRandom();
+        const int r2 = CrtRandom();
+        offsets.x = (r1 % (2 * a) - a) * s.stepsLeft / n;
+        offsets.y = (r2 % (2 * a) - a) * s.stepsLeft / n;
+        break;
+    }
+    case 4: {
+        const int r1 = CrtRandom();
+        const int r2 = CrtRandom();
+        offsets.backgroundX = r1 % (2 * a) - a;
+        offsets.backgroundY = r2 % (2 * a) - a;
+        break;
+    }
+    default:
+        break;
+    }
+    if (s.type != 0 && s.stepsLeft != 0) {
+        if (++s.subCounter >= 3) {
+            s.subCounter = 0;
+            if (--s.stepsLeft <= 0) {
+                s.stepsLeft = 0;
+                s.type = 0;
+                GetModeWords().effectBusy = kEffectNone;
+            }
+        }
+    }
+    return offsets;
+}
+
+int DrawClickWaitIcon() {
+    kit::SetBlendModeAndLevel(kit::BlendModeAlpha, 255);
+    if (!ClickWaitIconWanted()) return -1;
+    const GameConfig& config = GetGameConfig();
+    const int frames = std::max(config.Cell(kCellClickWaitFrames), 1);
+    const bool pingPong = config.Cell(kCellClickWaitPingPong) != 0;
+    if (++g_clickWaitCounter >= config.Cell(kCellClickWaitStep)) {
+        ++g_clickWaitIndex;
+        g_clickWaitCounter = 0;
+    }
+    // One strip frame, or two, still wraps: the index never runs past its
+    // cycle and the frame shown is never below 0.
+    const int cycle = pingPong ? std::max(2 * frames - 2, 1) : frames;
+    if (g_clickWaitIndex >= cycle) g_clickWaitIndex = 0;
+    const int shown = g_clickWaitIndex < frames ? g_clickWaitIndex : 2 * frames - g_clickWaitIndex - 2;
+
+    const int mode = GetTextWindowMode();
+    int px = 0, py = 0;
+    if (mode == 0) {
+        px = config.Cell(kCellClickWaitX);
+        py = config.Cell(kCellClickWaitY);
+    } else if (mode == 1 || mode == 2) {
+        px = GetEngineStateWord(es::kClickWaitIconX);
+        py = GetEngineStateWord(es::kClickWaitIconY);
+    } else {
+        return -1;
+    }
+    const ClickWaitStrip strip = GetClickWaitStrip();
+    const EngineRuntime& rt = GetEngineRuntime();
+    kit::DrawGraphRect(rt.letterboxX + GetEngineStateWord(es::kTextWindowX) + px,
+                       rt.letterboxY + GetEngineStateWord(es::kTextWindowY) + py, shown * strip.frameWidth, 0,
+                       strip.frameWidth, strip.frameHeight, strip.graph, 1);
+    return shown;
+}
+
+int CaptureScreenToSoftImage() {
+    const EngineRuntime& rt = GetEngineRuntime();
+    kit::DeleteSoftImageHandle(g_captureImage);
+    g_captureImage = kit::CreateArgbSoftImage(rt.gameWidth, rt.gameHeight);
+    return kit::CopyScreenAreaToSoftImage(rt.letterboxX, rt.letterboxY, rt.gameWidth, rt.gameHeight, g_captureImage);
+}
+
+int GetScreenCaptureImage() { return g_captureImage; }
+
+}  // namespace tsuzuri

@@ -1,0 +1,8 @@
+#include "presentation/movies.h"
+
+namespace tsuzuri {
+
+bool DrawFullScreenMedia() { return false; }
+void FinishEndedMovie() {}
+
+}  // namespace tsuzuri
