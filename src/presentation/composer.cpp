@@ -43,8 +43,7 @@ namespace {
 namespace es = engine_state;
 
 ShakeState g_shake;
-int g_clickWaitCounter = 0;
-int g_clickWaitIndex = 0;
+ClickWaitIconState g_clickWait;
 int g_captureImage = -1;
 
 // What the last composed frame was drawn from, and the back buffer's change
@@ -236,6 +235,7 @@ void ComposeLayers() {
 }  // namespace
 
 ShakeState& GetShakeState() { return g_shake; }
+ClickWaitIconState& GetClickWaitIconState() { return g_clickWait; }
 
 void ComposeFrame() {
     EngineRuntime& rt = GetEngineRuntime();
@@ -303,15 +303,15 @@ int DrawClickWaitIcon() {
     const GameConfig& config = GetGameConfig();
     const int frames = std::max(config.Cell(kCellClickWaitFrames), 1);
     const bool pingPong = config.Cell(kCellClickWaitPingPong) != 0;
-    if (++g_clickWaitCounter >= config.Cell(kCellClickWaitStep)) {
-        ++g_clickWaitIndex;
-        g_clickWaitCounter = 0;
+    if (++g_clickWait.counter >= config.Cell(kCellClickWaitStep)) {
+        ++g_clickWait.index;
+        g_clickWait.counter = 0;
     }
     // One strip frame, or two, still wraps: the index never runs past its
     // cycle and the frame shown is never below 0.
     const int cycle = pingPong ? std::max(2 * frames - 2, 1) : frames;
-    if (g_clickWaitIndex >= cycle) g_clickWaitIndex = 0;
-    const int shown = g_clickWaitIndex < frames ? g_clickWaitIndex : 2 * frames - g_clickWaitIndex - 2;
+    if (g_clickWait.index >= cycle || g_clickWait.index < 0) g_clickWait.index = 0;
+    const int shown = g_clickWait.index < frames ? g_clickWait.index : 2 * frames - g_clickWait.index - 2;
 
     const int mode = GetTextWindowMode();
     int px = 0, py = 0;

@@ -21,6 +21,13 @@ struct ShakeState {
 };
 ShakeState& GetShakeState();
 
+// The click-wait icon's frame counter and frame index, both from 0.
+struct ClickWaitIconState {
+    int counter = 0;
+    int index = 0;
+};
+ClickWaitIconState& GetClickWaitIconState();
+
 // Draws the frame into the back buffer; the caller presents it. A frame in
 // which nothing changed and nothing animates is left as it was, so that
 // neither composing nor the present costs anything.
