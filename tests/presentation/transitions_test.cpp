@@ -193,6 +193,11 @@ TEST_F(Transitions, StartRules) {
     EXPECT_EQ(GetScreenTransition().number, 2);
     EXPECT_EQ(GetModeWords().effectBusy, kEffectBlocking);
     EXPECT_EQ(GetEngineStateWord(es::kTransitionClickSkipped), 0);
+    // Any other non-zero value of the word holds the same way (not as a
+    // busy word of 0, which would let the script run under the transition).
+    SetEngineStateWord(es::kWaitsNotSkippable, 2);
+    StartTransition(2);
+    EXPECT_EQ(GetModeWords().effectBusy, kEffectBlocking);
 }
 
 TEST_F(Transitions, FadeDrawsTheOldScreenAtItsLevel) {
