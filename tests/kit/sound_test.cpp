@@ -68,13 +68,9 @@ class Sound : public testing_support::HeadlessKitTest<> {
 protected:
     void SetUp() override {
         HeadlessKitTest::SetUp();
-        char buf[4096];
-        ASSERT_NE(::getcwd(buf, sizeof buf), nullptr);
-        oldCwd_ = buf;
-        ASSERT_EQ(::chdir(temp_.path().c_str()), 0);
+        temp_.enter();
     }
     void TearDown() override {
-        ::chdir(oldCwd_.c_str());
         HeadlessKitTest::TearDown();
     }
     // A handle of raw 48 kHz stereo PCM whose left samples count 0, 1, 2, ...
@@ -87,7 +83,6 @@ protected:
         return kit::CreateSoundFromPcm(pcm.data(), frames, kit::kMixRate, 2);
     }
     TempFolder temp_;
-    std::string oldCwd_;
 };
 
 TEST_F(Sound, ALoopWrapsToItsStartSampleExactly) {

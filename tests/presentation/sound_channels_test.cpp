@@ -58,10 +58,7 @@ class SoundChannelsTest : public testing_support::HeadlessKitTest<> {
 protected:
     void SetUp() override {
         HeadlessKitTest::SetUp();
-        char buf[4096];
-        ASSERT_NE(::getcwd(buf, sizeof buf), nullptr);
-        oldCwd_ = buf;
-        ASSERT_EQ(::chdir(temp_.path().c_str()), 0);
+        temp_.enter();
         std::filesystem::create_directories(temp_.file("cv"));
         std::filesystem::create_directories(temp_.file("se"));
         SetScriptMessagesQuiet(true);
@@ -91,7 +88,6 @@ protected:
     }
     void TearDown() override {
         CloseBgmStreamForTest();
-        ::chdir(oldCwd_.c_str());
         SetScriptMessagesQuiet(false);
         HeadlessKitTest::TearDown();
     }
@@ -101,7 +97,6 @@ protected:
     static void Word(int n, int v) { SetUserConfigurationWord(n, v); }
 
     testing_support::TempFolder temp_;
-    std::string oldCwd_;
 };
 
 TEST_F(SoundChannelsTest, CategoryVolumes) {

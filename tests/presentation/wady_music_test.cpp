@@ -115,10 +115,7 @@ class WadyPlayer : public testing_support::HeadlessKitTest<> {
 protected:
     void SetUp() override {
         HeadlessKitTest::SetUp();
-        char buf[4096];
-        ASSERT_NE(::getcwd(buf, sizeof buf), nullptr);
-        oldCwd_ = buf;
-        ASSERT_EQ(::chdir(temp_.path().c_str()), 0);
+        temp_.enter();
         GetScriptVariables() = ScriptVariables{};
         GetEngineRuntime() = EngineRuntime{};
         SetUserConfigurationWord(90, 255);
@@ -129,7 +126,6 @@ protected:
     }
     void TearDown() override {
         CloseBgmStream();
-        ::chdir(oldCwd_.c_str());
         HeadlessKitTest::TearDown();
     }
     // An archive file with some bytes before the member, as a music archive.
@@ -143,7 +139,6 @@ protected:
         return out;
     }
     testing_support::TempFolder temp_;
-    std::string oldCwd_;
 };
 
 TEST_F(WadyPlayer, AThreeSecondStreamIsPaddedAndPlaysOnce) {

@@ -26,8 +26,14 @@ TempFolder::TempFolder() {
 
 TempFolder::~TempFolder() {
     std::error_code ec;
+    if (!oldCwd_.empty()) std::filesystem::current_path(oldCwd_, ec);
     std::filesystem::remove_all(path_, ec);
     kit::ReloadRegistry();
+}
+
+void TempFolder::enter() {
+    if (oldCwd_.empty()) oldCwd_ = std::filesystem::current_path().string();
+    std::filesystem::current_path(path_);
 }
 
 void TempFolder::write(const std::string& name, const std::string& bytes) const {

@@ -18,6 +18,8 @@ public:
     // Host path of a file inside the folder.
     std::string file(const std::string& name) const { return path_ + "/" + name; }
     void write(const std::string& name, const std::string& bytes) const;
+    // Makes the folder the current folder until the folder goes.
+    void enter();
     std::string read(const std::string& name) const;
 
 private:
