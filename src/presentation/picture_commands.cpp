@@ -33,6 +33,8 @@ namespace es = engine_state;
 namespace {
 
 constexpr int kFastEffectsSetting = 62;  // UserConfiguration word
+constexpr int kMovieTypeSetting = 52;   // UserConfiguration word
+constexpr int kMovieTypeNone = 1;
 constexpr int kNoTransitionEffect = 4;   // the next frame shows the change at once
 constexpr int kEmptyArgument = 32767;    // what the compiler stores for an empty SET_SPR value
 
@@ -222,7 +224,10 @@ CommandExit HandleObjectMove(CommandStep& step) {
 
 CommandExit HandleObjectWords(CommandStep& step) {
     int count = ReadByteOperand(step);
-    if (count < 1) return CommandExit::kCommon;
+    if (count < 1) {
+        WorkingProgramCounter() = step.end;
+        return CommandExit::kCommon;
+    }
     int k = ReadVariableOrLiteral(ReadVariableOperand(step));
     if (!SlotInRange("OBJ", k, kObjectSlotCount) || count > es::kObjectSlotWords) {
         WorkingProgramCounter() = step.end;
@@ -290,7 +295,7 @@ CommandExit HandleUpdate(CommandStep& step) {
 CommandExit HandleManpu(CommandStep& step) {
     std::string name = ReadStringOperand(step);
     int slot = ReadByteOperand(step);
-    LoadManpu(name, slot, 0);
+    if (SlotInRange("MANPU", slot, kSceneManpuSlotCount)) LoadManpu(name, slot, 0);
     return CommandExit::kCommon;
 }
 
@@ -344,12 +349,13 @@ CommandExit HandleMemoryClear(CommandStep&) {
 }
 
 // Movies and picture sequences are not played yet: ANIM reports the name
-// and the game goes on as if it had ended.
+// and the game goes on as if it had ended. Movie type 1 plays nothing.
 CommandExit HandleAnim(CommandStep& step) {
     GetSoundEntries().stopVoice();
     std::string name = ReadStringOperand(step);
     StoreProgramCounter(step);
-    ReportScriptMessage(kScriptError, "ANIM:" + name + kit::Sj(" は再生できない"));
+    if (GetUserConfigurationWord(kMovieTypeSetting) != kMovieTypeNone)
+        ReportScriptMessage(kScriptError, "ANIM:" + name + kit::Sj(" は再生できない"));
     return YieldFrame();
 }
 
