@@ -118,6 +118,26 @@ TEST(PictureCommands, ObjectNumberOutsideTheTableIsReported) {
     EXPECT_TRUE(s.Reported("OBJ_SET"));
 }
 
+// Every handler reads exactly the operands the compiler wrote for its line.
+TEST(PictureCommands, EveryCommandReadsItsWholeRecord) {
+    Scenario s;
+    ASSERT_TRUE(s.Build(GameWith({
+        "@BG ROOM,0",        "@BGKEEP ROOM,0",     "@SPR A,B,0",        "@CLRS 0",
+        "@SPR A,0",          "@IN_SPR 0,10,5,5",   "@OUT_SPR 0,10,5,5", "@MOV_SPR 0,10,5,5",
+        "@POS_SPR 0,1,2,3",  "@CHAR 5,A,10,20",    "@TRANS_SPR 5,128",  "@ZOOM_SPR 5,100,0",
+        "@DEL_CHAR 5",       "@BRING 1,2",         "@SET_SPR X,1,2",    "@SET_SPR R",
+        "@OBJ_SET 0,A,1,2,0", "@OBJ_MOV 0,10,5,5,0", "@OBJ_DEL 0",      "@OBJ 0,1,2",
+        "@FACE A,0",         "@OVR A,0",           "@MASK A",           "@MAKE_MASK 3",
+        "@MFADE 10,A",       "@UPDATE 0",          "@MANPU A,0",        "@SHAKE 0,3,20",
+        "@BGZOOM 1000,0,0,0", "@BG_ANIM X,0",      "@MEMCLR",           "!V1=1",
+    })));
+    ASSERT_TRUE(s.Start()) << s.StartupMessage();
+    for (int i = 0; i < 600 && s.V(1) == 0; ++i) s.RunFrames(1);
+    EXPECT_EQ(s.V(1), 1);
+    EXPECT_FALSE(s.Reported("コマンドの長さが引数と合わない"));
+    EXPECT_FALSE(s.Reported("コマンドの引数が足りない"));
+}
+
 // Movies do not play yet: ANIM is reported and the script goes on.
 TEST(PictureCommands, AnimIsReportedAndSkipped) {
     Scenario s;
