@@ -47,8 +47,7 @@ const std::set<int> kIgnoredOpcodes = {0, 11, 15, 24, 62, 63, 114};
 // Commands not built yet: the picture, layer and movie commands, and the
 // text, window and sound records and commands.
 const std::set<int> kCommandsNotBuilt = {
-    1,  2,  3,  4,  5,  12, 13, 14, 16, 17, 18, 19, 20, 21, 22, 23, 25, 35,  36,  37,  43,  46,  56,  58,  59, 60, 61, 65, 68,
-    69, 71, 73, 75, 79, 80, 81, 82, 83, 84, 85, 86, 87, 88, 89, 90, 91, 92, 93, 94, 97, 99, 100, 101, 104, 105, 106, 109, 116};
+    1,  2,  3,  4,  5,  12, 13, 14, 20, 21, 22, 23, 25, 36, 37, 69, 83, 84, 90, 91, 92, 97, 100, 101, 106, 116};
 
 // Entry tables whose capability is not built yet: every row at its default.
 const std::set<std::string> kTablesNotBuilt = {
@@ -118,6 +117,7 @@ TEST(CapabilityRegistration, RowsStillAtTheirDefaultsAreThoseOfCapabilitiesNotBu
 TEST(CapabilityRegistration, ACommandHasOneHandler) {
     testing_support::EntryDefaults registered;
     SetScriptMessagesQuiet(true);  // the refusals are reported
+    ForgetRegisteredCommandHandlers();  // opcode 16 free again; the fixture registers all afresh
     const CommandHandler own = FindCommandHandler(26);  // JMP, the interpreter's own
     ASSERT_NE(own, nullptr);
     const CommandHandler other = [](CommandStep&) { return CommandExit::kCommon; };
