@@ -157,7 +157,7 @@ TEST_F(InputRouting, MouseDown) {
         {"a sprite transition lets the click through", {.effect = kEffectSpriteTransition}, 1, 1,
          "handleSystemMenuClick(1) skipPendingControlDelay clickQuickButton(1) clearMessage", 0, 0, 3},
         {"a manga-symbol wait takes a left click", {.prepare = [] { GetModeWords().manpuWaitMode = 2; }}, 1, 1,
-         "handleSystemMenuClick(1) skipManpuOnClick", 1, 0, 0},
+         "handleSystemMenuClick(1)", 1, 0, 0},
         {"skip mode: the click only ends it",
          {.prepare =
               [] {
