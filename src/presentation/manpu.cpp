@@ -101,16 +101,31 @@ void FreeFrames(ManpuSlot& s) {
     s.frames.clear();
 }
 
-// The picture's graph and size; -1 (nothing drawn) when it is missing.
+// The picture's graph and size (a sheet's cell cut out); -1 (nothing drawn)
+// when it is missing.
 void LoadFrameGraph(ManpuFrame& frame) {
     FreeFrame(frame);
     int width = 0;
     int height = 0;
     const int image = LoadImageCached(frame.name, &width, &height);
     if (image == -1) return;
-    frame.graph = kit::ConvertSoftImageToGraph(image);
-    frame.width = width;
-    frame.height = height;
+    if (frame.cell < 0) {
+        frame.graph = kit::ConvertSoftImageToGraph(image);
+        frame.width = width;
+        frame.height = height;
+        return;
+    }
+    const int cellW = frame.columns > 0 ? width / frame.columns : 0;
+    const int cellH = frame.rows > 0 ? height / frame.rows : 0;
+    if (cellW <= 0 || cellH <= 0) return;
+    const int cell = kit::CreateArgbSoftImage(cellW, cellH);
+    if (cell == -1) return;
+    kit::TransferSoftImageRect(cell, 0, 0, image, (frame.cell % frame.columns) * cellW, (frame.cell / frame.columns) * cellH,
+                               cellW, cellH);
+    frame.graph = kit::ConvertSoftImageToGraph(cell);
+    frame.width = cellW;
+    frame.height = cellH;
+    kit::DeleteSoftImageHandle(cell);
 }
 
 std::string NumberedName(std::string_view base, int number, int count) {
@@ -123,30 +138,6 @@ std::string NumberedName(std::string_view base, int number, int count) {
         std::snprintf(digits, sizeof digits, "%03d", number);
     }
     return std::string(base) + digits;
-}
-
-void CutSheet(ManpuSlot& s, std::string_view name, int columns, int rows) {
-    FreeFrames(s);
-    int width = 0;
-    int height = 0;
-    const int sheet = LoadImageCached(name, &width, &height);
-    const int cellW = columns > 0 ? width / columns : 0;
-    const int cellH = rows > 0 ? height / rows : 0;
-    for (int k = 0; k < columns * rows; ++k) {
-        ManpuFrame frame;
-        frame.name = std::string(name);
-        if (sheet != -1 && cellW > 0 && cellH > 0) {
-            const int cell = kit::CreateArgbSoftImage(cellW, cellH);
-            if (cell != -1) {
-                kit::TransferSoftImageRect(cell, 0, 0, sheet, (k % columns) * cellW, (k / columns) * cellH, cellW, cellH);
-                frame.graph = kit::ConvertSoftImageToGraph(cell);
-                frame.width = cellW;
-                frame.height = cellH;
-                kit::DeleteSoftImageHandle(cell);
-            }
-        }
-        s.frames.push_back(std::move(frame));
-    }
 }
 
 void ReadTableLine(ManpuSlot& s, std::string_view line) {
@@ -212,6 +203,16 @@ void AnchorTop(ManpuSlot& s, int slot) {
     const SpriteSlot& sprite = GetSpriteSlots()[static_cast<std::size_t>(slot)];
     s.anchorX = sprite.left + sprite.halfWidth;
     s.anchorY = sprite.top;
+}
+
+// Anchor at the centre of the sprite's first part (its face), when it has one.
+void AnchorFace(ManpuSlot& s, int slot) {
+    const SpriteSlot& sprite = GetSpriteSlots()[static_cast<std::size_t>(slot)];
+    const int entry = sprite.cache[1];
+    if (sprite.partCount < 2 || entry < 0 || entry >= kSpriteCacheSize) return;
+    const LayerImageCacheEntry& part = GetSpritePartCache()[static_cast<std::size_t>(entry)];
+    s.anchorX = sprite.left + sprite.partX[1] + part.width / 2;
+    s.anchorY = sprite.top + sprite.partY[1] + part.height / 2;
 }
 
 bool Skipping() { return GetSkipState().skipMode != 0 || GetUserConfigurationWord(kFastEffectsWord) != 0; }
@@ -514,7 +515,11 @@ bool CompileManpuDefinition(const std::vector<std::string>& lines, std::string_v
                 Refuse(s, "too many frames");
                 break;
             }
-            CutSheet(s, args.empty() ? std::string_view() : args[0], columns, rows);
+            FreeFrames(s);
+            for (int k = 0; k < columns * rows; ++k) {
+                s.frames.push_back(ManpuFrame{-1, 0, 0, std::string(args.empty() ? std::string_view() : args[0]), k, columns, rows});
+            }
+            CreateManpuGraphs(slot);
         } else if (text.starts_with("GRA:")) {
             FreeFrames(s);
             for (std::string_view arg : SplitArguments(text.substr(4), true)) {
@@ -536,6 +541,8 @@ bool CompileManpuDefinition(const std::vector<std::string>& lines, std::string_v
                     s.anchorY = 0;
                 } else if (o == "ABS2") {
                     abs2 = true;
+                } else if (o == "FACE") {
+                    AnchorFace(s, slot);
                 } else if (o == "TOP") {
                     AnchorTop(s, slot);
                 } else if (o == "BACK") {
@@ -609,17 +616,19 @@ void LoadManpu(std::string_view name, int slot, int flag) {
 void CreateManpuGraphs(int slot) {
     if (slot == -1) {
         for (int i = 0; i < kManpuSlotCount; ++i) {
-            if (g_slots[static_cast<std::size_t>(i)].state == 1) CreateManpuGraphs(i);
+            // Halted slots are still drawn, so they need their graphs too.
+            if (g_slots[static_cast<std::size_t>(i)].state != 0) CreateManpuGraphs(i);
         }
         return;
     }
     if (!ValidSlot(slot)) return;
     ManpuSlot& s = g_slots[static_cast<std::size_t>(slot)];
-    if (s.offMem != 0) {
-        s.loadedFrame = 0;
-        for (auto& frame : s.frames) FreeFrame(frame);
-        return;
-    }
+    // Called after every graph was dropped (graphics re-creation) or with
+    // fresh frames: the old handles are forgotten, never deleted, as their
+    // numbers may already name other graphs.
+    for (auto& frame : s.frames) frame.graph = -1;
+    s.loadedFrame = 0;
+    if (s.offMem != 0) return;
     for (auto& frame : s.frames) LoadFrameGraph(frame);
 }
 

@@ -27,6 +27,11 @@ struct ManpuFrame {
     int width = 0;
     int height = 0;
     std::string name;
+    // A cell of a sheet picture: its number and the sheet's columns and rows;
+    // -1 for a picture of its own.
+    int cell = -1;
+    int columns = 0;
+    int rows = 0;
 };
 
 struct ManpuTable {

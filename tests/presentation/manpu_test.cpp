@@ -23,6 +23,7 @@
 #include "kit/draw.h"
 #include "kit/soft_image.h"
 #include "presentation/image_cache.h"
+#include "presentation/sprites.h"
 #include "script/script_slot.h"
 #include "support/headless_kit.h"
 
@@ -128,6 +129,18 @@ TEST_F(Manpu, NumberedFramesTakeTheWidthOfTheirCount) {
     EXPECT_EQ(Slot().frames[11].name, "ASE12");
     ASSERT_TRUE(Compile({"GRA_C:ASE,3"}));
     EXPECT_EQ(Slot().frames[2].name, "ASE3");
+    // A sheet is cut row by row into cells of its size over the counts.
+    ASSERT_TRUE(Compile({"GRA_S:A,2,2"}));
+    ASSERT_EQ(Slot().frames.size(), 4u);
+    EXPECT_EQ(Slot().frames[3].width, 8);
+    EXPECT_EQ(Slot().frames[3].height, 10);
+    EXPECT_NE(Slot().frames[3].graph, -1);
+    // After every graph was dropped the frames get graphs again, halted too.
+    Slot().state = 2;
+    Slot().frames[3].graph = -1;
+    CreateManpuGraphs(-1);
+    EXPECT_NE(Slot().frames[3].graph, -1);
+    EXPECT_EQ(Slot().frames[3].width, 8);
 }
 
 TEST_F(Manpu, DefinitionsBreakingALimitAreRefused) {
@@ -244,6 +257,35 @@ TEST_F(Manpu, LoadingReadsTheScriptChainsAndSkipsWithTheDollarSection) {
     GetSkipState().skipMode = 1;
     LoadManpu("SWEAT", 0, 0);
     EXPECT_EQ(Slot().frames.at(0).name, "B");
+}
+
+TEST_F(Manpu, TypeOptionsPlaceAndLayerTheSymbol) {
+    SpriteSlot& sprite = GetSpriteSlots()[0];
+    const SpriteSlot kept = sprite;
+    sprite.left = 10;
+    sprite.halfWidth = 8;
+    sprite.top = 5;
+    const struct {
+        const char* type;
+        int anchorX, anchorY, layer, abs2, wait;
+    } cases[] = {
+        {"TYPE:TOP", 18, 5, 1, 0, 0},
+        {"TYPE:TOP,BACK,ABS2", 18, 5, 0, 1, 0},
+        {"TYPE:ABS,DEVOTE", 0, 0, 1, 0, 1},
+        {"TYPE:TOP:CLICK", 18, 5, 1, 0, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        Clean();
+        GetModeWords().manpuWaitMode = 0;
+        ASSERT_TRUE(Compile({c.type, "GRA:A", "P1,H"}));
+        EXPECT_EQ(Slot().anchorX, c.anchorX);
+        EXPECT_EQ(Slot().anchorY, c.anchorY);
+        EXPECT_EQ(Slot().layer, c.layer);
+        EXPECT_EQ(Slot().abs2, c.abs2);
+        EXPECT_EQ(GetModeWords().manpuWaitMode, c.wait);
+    }
+    sprite = kept;
 }
 
 std::uint32_t PixelAt(int x, int y) {
