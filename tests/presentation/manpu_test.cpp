@@ -259,6 +259,17 @@ TEST_F(Manpu, LoadingReadsTheScriptChainsAndSkipsWithTheDollarSection) {
     EXPECT_EQ(Slot().frames.at(0).name, "B");
 }
 
+TEST_F(Manpu, ALoadWithTheRunFlagFastForwardsAWaitingAnimation) {
+    WriteDefinitions(":WAIT\nTYPE:DEVOTE\nGRA:A\nP1,W200,X5,H\n:SHOW\nTYPE:DEVOTE\nGRA:A\nP1,W200,X5,H\n");
+    LoadManpu("WAIT", 0, 1);
+    EXPECT_EQ(Slot().x, 5);
+    EXPECT_EQ(Slot().state, 2);
+    EXPECT_EQ(GetModeWords().manpuWaitMode, 0);
+    LoadManpu("SHOW", 1, 0);  // without the flag it waits for the steps
+    EXPECT_EQ(GetManpuSlots()[1].x, 0);
+    EXPECT_EQ(GetModeWords().manpuWaitMode, 1);
+}
+
 TEST_F(Manpu, TypeOptionsPlaceAndLayerTheSymbol) {
     SpriteSlot& sprite = GetSpriteSlots()[0];
     const SpriteSlot kept = sprite;
