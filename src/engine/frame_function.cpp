@@ -9,7 +9,6 @@
 #include "core/entries/config_screen_entries.h"
 #include "core/entries/gallery_entries.h"
 #include "core/entries/interface_part_entries.h"
-#include "core/entries/manpu_entries.h"
 #include "core/entries/message_window_entries.h"
 #include "core/entries/staff_roll_entries.h"
 #include "core/mode_words.h"
@@ -23,6 +22,7 @@
 #include "kit/sjis.h"
 #include "kit/window.h"
 #include "presentation/composer.h"
+#include "presentation/manpu.h"
 #include "presentation/sound_channels.h"
 #include "presentation/voice_timeline.h"
 #include "script/interpreter.h"
@@ -146,7 +146,7 @@ void RunScriptScene() {
         break;
     }
     RunVoiceTimeline();
-    GetManpuEntries().stepManpuSlots();
+    StepManpuSlots();
 }
 
 namespace {
@@ -191,10 +191,10 @@ void RunFrameDispatch() {
         RunScriptScene();
         break;
     case kSceneChoices:
-        GetManpuEntries().stepManpuSlots();
+        StepManpuSlots();
         break;
     case kSceneBattle:
-        GetManpuEntries().stepManpuSlots();
+        StepManpuSlots();
         StepBattleGame();
         break;
     case kSceneGallery:

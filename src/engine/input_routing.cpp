@@ -15,7 +15,6 @@
 #include "core/entries/confirm_panel_entries.h"
 #include "core/entries/gallery_entries.h"
 #include "core/entries/interface_part_entries.h"
-#include "core/entries/manpu_entries.h"
 #include "core/entries/message_window_entries.h"
 #include "core/entries/movie_entries.h"
 #include "core/entries/save_load_screen_entries.h"
@@ -38,6 +37,7 @@
 #include "kit/window.h"
 #include "kit/window_menu.h"
 #include "presentation/background_layer.h"
+#include "presentation/manpu.h"
 #include "presentation/sound_channels.h"
 #include "presentation/sprites.h"
 #include "presentation/transitions.h"
@@ -526,7 +526,7 @@ int HandleMouseDown(int flags) {
     int used = ClickDuringEffect(decided);
     if (decided) return used;
     if (modes.manpuWaitMode == 2 && (flags & kLeftButton) != 0) {
-        GetManpuEntries().skipManpuOnClick();
+        SkipManpuOnClick();
         return 1;
     }
     int scene = ClickOnScene(flags);

@@ -11,7 +11,6 @@
 #include "core/entries/config_screen_entries.h"
 #include "core/entries/gallery_entries.h"
 #include "core/entries/interface_part_entries.h"
-#include "core/entries/manpu_entries.h"
 #include "core/entries/message_window_entries.h"
 #include "core/entries/save_load_screen_entries.h"
 #include "core/entries/seltree_entries.h"
@@ -29,6 +28,7 @@
 #include "kit/soft_image.h"
 #include "presentation/background_layer.h"
 #include "presentation/image_cache.h"
+#include "presentation/manpu.h"
 #include "presentation/sound_channels.h"
 #include "presentation/sprites.h"
 #include "presentation/transitions.h"
@@ -101,7 +101,7 @@ void ResetToScriptMode() {
     ClearLargeBg();
     SetOverlay("", -1);  // the overlay's graph and name
 
-    GetManpuEntries().clearManpu(-1);
+    ClearManpu(-1);
     DeleteCharSprite(-1);
     modes.runOnCount = 0;
     DeleteObjectSlot(-1);

@@ -572,6 +572,13 @@ bool ReadSourceFile(const std::string& path, std::vector<std::string>& lines) {
 
 }  // namespace
 
+bool ReadScriptSourceLines(std::string_view name, std::vector<std::string>& lines) {
+    lines.clear();
+    const int index = FindScriptSource(name);
+    if (index < 0) return false;
+    return ReadSourceFile(ScriptPathList[static_cast<std::size_t>(index)], lines);
+}
+
 int CompileScriptSource(std::string_view name) {
     CompilerState& s = g_state;
     if (!s.globalDefinesRead) {

@@ -99,6 +99,10 @@ void SetCompilerSettings(const CompilerSettings& settings);
 // names the compiler knows; ScriptPathList holds their source paths.
 int FindScriptSource(std::string_view name);
 
+// The named script's source as Shift-JIS lines, uncompiled (definition
+// scripts read as text); false when it is missing or unreadable.
+bool ReadScriptSourceLines(std::string_view name, std::vector<std::string>& lines);
+
 // Splits a source into lines at CRLF, LF or CR; a final line break adds no
 // line. A UTF-8 source (by setting or byte-order mark) is converted to
 // Shift-JIS line by line; false, with a report naming each line that does not

@@ -19,6 +19,7 @@
 #include "kit/clock.h"
 #include "kit/headless.h"
 #include "presentation/composer.h"
+#include "presentation/manpu.h"
 #include "presentation/sound_channels.h"
 
 using namespace tsuzuri;
@@ -26,6 +27,25 @@ using frame_test::CallText;
 using frame_test::World;
 
 namespace {
+
+// The frame steps the manga symbols directly: a halted slot counts its wait
+// down only when stepped.
+void HoldManpuSlot() {
+    ClearManpu(-1);
+    GetManpuSlots()[4].state = 2;
+    GetManpuSlots()[4].wait = 50;
+}
+bool ManpuStepped() { return GetManpuSlots()[4].wait < 50; }
+
+// The expected calls name the manga-symbol step where it happens; it is
+// seen through the slot, not the call list.
+std::string WithoutManpuStep(std::string calls) {
+    for (const char* token : {" stepManpuSlots", "stepManpuSlots"}) {
+        const auto at = calls.find(token);
+        if (at != std::string::npos) calls.erase(at, std::string(token).size());
+    }
+    return calls;
+}
 
 class FrameFunction : public ::testing::Test {
 protected:
@@ -98,9 +118,11 @@ TEST_F(FrameFunction, BindingOrderOverTheModeWords) {
         modes.confirmPanelKind = c.panel;
         modes.timedWaitMs = c.timedWait;
         GetEngineRuntime().rollStepsScript = c.rollStepsScript;
+        HoldManpuSlot();
         StartFrame();
         RunFrame();
-        EXPECT_EQ(CallText(), c.calls);
+        EXPECT_EQ(CallText(), WithoutManpuStep(c.calls));
+        EXPECT_EQ(ManpuStepped(), std::string(c.calls).find("stepManpuSlots") != std::string::npos);
         bool dispatched = c.timedWait == 0 && c.effect == 0 && c.panel == 0;
         EXPECT_EQ(PreviousSystemScreenState(), dispatched ? c.systemScreen : c.previousScreen);
     }
@@ -289,6 +311,7 @@ TEST_F(FrameFunction, WaitReleaseInTheFrame) {
         frame_test::SetVoicePlaying(c.voice);
         frame_test::SetSePlaying(c.se);
         SetEngineStateWord(engine_state::kBgViewMoving, c.bgMoving);
+        HoldManpuSlot();
         StartFrame();
         RunFrame();
         EXPECT_EQ(modes.scriptWaitState, c.waitAfter);
@@ -296,7 +319,7 @@ TEST_F(FrameFunction, WaitReleaseInTheFrame) {
         EXPECT_EQ(frame_test::CallsMatching("clearMessage"), c.cleared ? "clearMessage" : "");
         EXPECT_EQ(World().stepsRun > 0, c.scriptRan);
         // The voice events and manga symbols step whether the script waits or not.
-        EXPECT_NE(CallText().find("stepManpuSlots"), std::string::npos);
+        EXPECT_TRUE(ManpuStepped());
     }
 }
 

@@ -9,7 +9,6 @@
 #include "core/entries/confirm_panel_entries.h"
 #include "core/entries/gallery_entries.h"
 #include "core/entries/interface_part_entries.h"
-#include "core/entries/manpu_entries.h"
 #include "core/entries/message_window_entries.h"
 #include "core/entries/movie_entries.h"
 #include "core/entries/save_entries.h"
@@ -147,8 +146,6 @@ void ResetFrameWorld() {
     GetClickMapEntries().isClickMapShown = [] { return g_world.clickMapShown; };
     RECORD1(Choice, decideChoice);
     RECORD0(Choice, updateChoiceHover);
-    RECORD0(Manpu, stepManpuSlots);
-    RECORD0(Manpu, skipManpuOnClick);
     GetSystemMenuEntries().handleSystemMenuClick = [](int a) {
         Note("handleSystemMenuClick", a);
         return g_world.systemMenuTakesClick;

@@ -16,6 +16,7 @@
 #include "frame_test_support.h"
 #include "kit/headless.h"
 #include "kit/sound.h"
+#include "presentation/manpu.h"
 #include "presentation/sound_channels.h"
 #include "presentation/transitions.h"
 
@@ -156,8 +157,19 @@ TEST_F(InputRouting, MouseDown) {
          1, 0, "handleSystemMenuClick(1)", 1, 0, 1},
         {"a sprite transition lets the click through", {.effect = kEffectSpriteTransition}, 1, 1,
          "handleSystemMenuClick(1) skipPendingControlDelay clickQuickButton(1) clearMessage", 0, 0, 3},
-        {"a manga-symbol wait takes a left click", {.prepare = [] { GetModeWords().manpuWaitMode = 2; }}, 1, 1,
-         "handleSystemMenuClick(1) skipManpuOnClick", 1, 0, 0},
+        {"a manga-symbol wait takes a left click: the animation runs to its end",
+         {.prepare =
+              [] {
+                  GetModeWords().manpuWaitMode = 2;
+                  ManpuSlot& slot = GetManpuSlots()[0];
+                  slot.program.fill(0);
+                  slot.program[0] = 16;  // wait 200 steps, then the end
+                  slot.program[1] = 200;
+                  slot.programCounter = 0;
+                  slot.state = 1;
+              }},
+         1, 1, "handleSystemMenuClick(1)", 1, 0, 0,
+         [] { return GetModeWords().manpuWaitMode == 0 && GetManpuSlots()[0].state == 0; }},
         {"skip mode: the click only ends it",
          {.prepare =
               [] {

@@ -12,7 +12,6 @@
 #include "core/entries/image_cache_entries.h"
 #include "core/entries/interface_part_entries.h"
 #include "core/entries/layer_entries.h"
-#include "core/entries/manpu_entries.h"
 #include "core/entries/message_window_entries.h"
 #include "core/entries/movie_entries.h"
 #include "core/entries/save_entries.h"
@@ -42,7 +41,6 @@ void RestoreEntryDefaults() {
     GetImageCacheEntries() = ImageCacheEntries{};
     GetInterfacePartEntries() = InterfacePartEntries{};
     GetLayerEntries() = LayerEntries{};
-    GetManpuEntries() = ManpuEntries{};
     GetMessageWindowEntries() = MessageWindowEntries{};
     GetMovieEntries() = MovieEntries{};
     GetSaveEntries() = SaveEntries{};

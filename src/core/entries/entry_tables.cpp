@@ -12,7 +12,6 @@
 #include "core/entries/image_cache_entries.h"
 #include "core/entries/interface_part_entries.h"
 #include "core/entries/layer_entries.h"
-#include "core/entries/manpu_entries.h"
 #include "core/entries/message_window_entries.h"
 #include "core/entries/movie_entries.h"
 #include "core/entries/save_entries.h"
@@ -82,11 +81,6 @@ InterfacePartEntries& GetInterfacePartEntries() {
 
 LayerEntries& GetLayerEntries() {
     static LayerEntries entries;
-    return entries;
-}
-
-ManpuEntries& GetManpuEntries() {
-    static ManpuEntries entries;
     return entries;
 }
 
