@@ -7,4 +7,7 @@ void CreateGlyphGraphs() {}
 
 bool DrawMessageWindow() { return false; }
 
+// Body pending in its own module.
+void SetBacklogVoice(std::string_view) {}
+
 }  // namespace tsuzuri

@@ -2,6 +2,8 @@
 // is here, and does nothing until the module is written.
 #pragma once
 
+#include <string_view>
+
 namespace tsuzuri {
 
 // The window image, name plate and name box graphs from their soft images.
@@ -12,5 +14,10 @@ void CreateGlyphGraphs();
 // One step of the window fade, then the window, the glyphs, the face and
 // the speaker name; true while the window is shown or fading.
 bool DrawMessageWindow();
+
+// Body pending in its own module.
+// The voice command in a game: the voice list of the backlog entry being
+// collected becomes this name.
+void SetBacklogVoice(std::string_view name);
 
 }  // namespace tsuzuri
