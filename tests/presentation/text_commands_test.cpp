@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "core/engine_state.h"
 #include "core/scene_names.h"
+#include "core/script_variables.h"
 #include "presentation/sound_channels.h"
 #include "support/scenario.h"
 #include "voiced_game.h"
@@ -18,6 +20,9 @@ namespace {
 using scenario_testing::Scenario;
 using tsuzuri::GetSceneNames;
 using tsuzuri::GetSoundChannels;
+namespace es = tsuzuri::engine_state;
+
+int Word(int n) { return tsuzuri::GetEngineStateWord(n); }
 
 int LoopHandle(int channel) { return GetSoundChannels().loopSe[static_cast<std::size_t>(channel)].handle; }
 int LoopDelta(int channel) { return GetSoundChannels().loopSe[static_cast<std::size_t>(channel)].delta; }
@@ -63,6 +68,11 @@ INSTANTIATE_TEST_SUITE_P(
                   [] { return LoopDelta(0) < 0 && LoopHandle(1) >= 0; }},
         SoundCase{"BgcvPlaysAndIsNamed", {"@BGCV V01"},
                   [] { return GetSoundChannels().backgroundVoiceA >= 0 && GetSceneNames().bgVoice == "V01"; }},
+        SoundCase{"MusicByNumber", {"@MUSIC 3"},
+                  [] { return Word(es::kMusicRequested) == 3 && Word(es::kMusicPlaying) == 3; }},
+        // A negative number fades the music out; it is no request for music 0.
+        SoundCase{"MusicNegativeFadesOut", {"@MUSIC 3", "@MUSIC -20"},
+                  [] { return Word(es::kMusicRequested) == 3 && Word(es::kMusicPlaying) == 0; }},
         SoundCase{"BgcvOffInAnyCaseStops", {"@BGCV V01", "@BGCV oFf"},
                   [] { return GetSoundChannels().backgroundVoiceA < 0 && GetSceneNames().bgVoice.empty(); }}),
     [](const auto& param) { return std::string(param.param.what); });

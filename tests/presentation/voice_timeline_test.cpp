@@ -1,4 +1,4 @@
-// Voice-synchronised events and the sound commands, run from compiled script
+// Voice-synchronised events and SYNC, run from compiled script
 // lines in a headless game: how SYNC orders its table, when the events fire
 // against the voice's clock, what a stop or the next voice discards, and how
 // a skipped voiced scene ends in the same picture as one played through.
@@ -26,14 +26,14 @@ namespace {
 
 using voiced_game::VoicedGame;
 
-// The timeline as "time kind number1 name" per registered event.
+// The timeline as "time kind number1 number2 name" per registered event.
 std::vector<std::string> TimelineRows() {
     const tsuzuri::VoiceTimeline& t = tsuzuri::GetVoiceTimeline();
     std::vector<std::string> rows;
     for (int i = 0; i < t.count; ++i) {
         const tsuzuri::VoiceEvent& e = t.events[static_cast<std::size_t>(i)];
         rows.push_back(std::to_string(e.time) + " " + std::to_string(e.kind) + " " + std::to_string(e.number1) + " " +
-                       e.name);
+                       std::to_string(e.number2) + " " + e.name);
     }
     return rows;
 }
@@ -82,7 +82,7 @@ std::vector<std::string> SeventeenSyncs() {
 
 std::vector<std::string> FirstSixteenRows() {
     std::vector<std::string> rows;
-    for (int i = 0; i < 16; ++i) rows.push_back(std::to_string(1000 + i) + " 3 0 N" + std::to_string(i));
+    for (int i = 0; i < 16; ++i) rows.push_back(std::to_string(1000 + i) + " 3 0 0 N" + std::to_string(i));
     return rows;
 }
 
@@ -106,20 +106,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SyncCase{"OutOfOrderEndSorted",
                  {"@SYNC 1500,W", "@SYNC 1000,S,SE1", "@SYNC 1200,B,ROOM,3", "@SYNC 1100,F,FACE"},
-                 {"1000 3 0 SE1", "1100 5 0 FACE", "1200 2 3 ROOM", "1500 6 0 "}},
+                 {"1000 3 0 0 SE1", "1100 5 0 0 FACE", "1200 2 3 0 ROOM", "1500 6 0 0 "}},
         SyncCase{"SameTimeLaterFirst",
                  {"@SYNC 1000,S,FIRST", "@SYNC 2000,S,LAST", "@SYNC 1000,S,SECOND"},
-                 {"1000 3 0 SECOND", "1000 3 0 FIRST", "2000 3 0 LAST"}},
+                 {"1000 3 0 0 SECOND", "1000 3 0 0 FIRST", "2000 3 0 0 LAST"}},
         SyncCase{"SeventeenthDropped", SeventeenSyncs(), FirstSixteenRows()},
-        SyncCase{"ManpuSlot", {"@SYNC 1200,M,STAR,2"}, {"1200 4 2 STAR"}},
-        SyncCase{"SpriteSlotAndEffect", {"@SYNC 1000,T,B,3,0"}, {"1000 1 3 B"}}),
+        SyncCase{"ManpuSlot", {"@SYNC 1200,M,STAR,2"}, {"1200 4 2 0 STAR"}},
+        SyncCase{"SpriteSlotAndEffect", {"@SYNC 1000,T,B,3,7"}, {"1000 1 3 7 B"}}),
     [](const auto& param) { return std::string(param.param.what); });
 
 // Three events at 100, 500 and 1500 ms fire one by one as the voice's clock
 // reaches each, and never again.
 TEST_F(VoiceTimelineTest, EventsFireWhenTheirTimeComes) {
     Scenario s;
-    ASSERT_TRUE(s.Build(VoicedGame({"@CV V01", "@SYNC 1500,S,SNDC", "@SYNC 100,S,SNDA", "@SYNC 500,S,SNDB", "!V1=1", "@UNTIL CV", "@STOP"})));
+    ASSERT_TRUE(s.Build(VoicedGame({"@CV V01", "@SYNC 1500,S,SNDC", "@SYNC 100,S,SNDA", "@SYNC 500,S,SNDB", "!V1=1",
+                                    "@UNTIL CV", "@STOP"})));
     ASSERT_TRUE(s.Start()) << s.StartupMessage();
     RunUntilV1(s, 1);
     EXPECT_EQ(SoundsFired(s), std::vector<std::string>{});
