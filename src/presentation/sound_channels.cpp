@@ -583,7 +583,9 @@ void StopLoopSe(int channel) {
     } else if (channel >= 0 && channel < kLoopSeChannelCount) {
         stop(ch.loopSe[static_cast<std::size_t>(channel)]);
     }
-    GetSceneNames().loopSeChannel0.clear();
+    // The saved name is channel 0's: stopping another channel leaves it, or
+    // a save made now would forget a loop that is still playing.
+    if (channel == kAllLoopSeChannels || channel == 0) GetSceneNames().loopSeChannel0.clear();
 }
 
 void PlayMultiSe(std::string_view name) {
