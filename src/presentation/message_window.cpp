@@ -7,4 +7,7 @@ void CreateGlyphGraphs() {}
 
 bool DrawMessageWindow() { return false; }
 
+// Body pending in its own module.
+void ClearMessage() {}
+
 }  // namespace tsuzuri

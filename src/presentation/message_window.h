@@ -13,4 +13,8 @@ void CreateGlyphGraphs();
 // the speaker name; true while the window is shown or fading.
 bool DrawMessageWindow();
 
+// Body pending in its own module.
+// `ClearMessage`: the page, its glyphs and the reveal start afresh.
+void ClearMessage();
+
 }  // namespace tsuzuri

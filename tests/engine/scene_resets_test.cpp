@@ -8,7 +8,6 @@
 #include "core/engine_runtime.h"
 #include "core/engine_state.h"
 #include "core/entries/backlog_entries.h"
-#include "core/entries/choice_entries.h"
 #include "core/entries/config_screen_entries.h"
 #include "core/entries/gallery_entries.h"
 #include "core/entries/message_window_entries.h"
@@ -203,7 +202,7 @@ TEST_F(SceneResetsTest, ReturningToTheScriptSceneClosesWhatIsOpen) {
     const Case cases[] = {
         {"settings screen: changes cancelled", 4, kSceneScript, 1, {"CloseConfigScreen(1)", clear}, kSceneScript, 1},
         {"save screen", 5, kSceneScript, 1, {"CloseSaveLoadScreen", clear}, kSceneScript, 1},
-        {"choice menu", 0, kSceneChoices, 1, {"CloseChoiceMenu", clear}, kSceneScript, 1},
+        {"choice menu", 0, kSceneChoices, 1, {clear}, kSceneScript, 1},
         {"replay from the gallery", 0, kSceneScript, 2, {"CloseGallery", clear}, kSceneScript, 0},
         {"gallery", 0, kSceneGallery, 0, {"CloseGallery", clear}, kSceneScript, 0},
         {"stopped script stays stopped", 0, kSceneStopped, 1, {clear}, kSceneStopped, 1},
@@ -211,7 +210,6 @@ TEST_F(SceneResetsTest, ReturningToTheScriptSceneClosesWhatIsOpen) {
     };
     GetConfigScreenEntries().closeConfigScreen = [](int cancel) { Calls().push_back("CloseConfigScreen(" + std::to_string(cancel) + ")"); };
     GetSaveLoadScreenEntries().closeSaveLoadScreen = [] { Calls().push_back("CloseSaveLoadScreen"); };
-    GetChoiceEntries().closeChoiceMenu = [] { Calls().push_back("CloseChoiceMenu"); };
     GetGalleryEntries().closeGallery = [] { Calls().push_back("CloseGallery"); };
     GetStaffRollEntries().closeStaffRoll = [] { Calls().push_back("CloseStaffRoll"); };
     GetMessageWindowEntries().clearMessage = [] { Calls().push_back("ClearMessage"); };
