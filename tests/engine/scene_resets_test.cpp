@@ -22,8 +22,11 @@
 #include "engine/scene_resets.h"
 #include "kit/soft_image.h"
 #include "presentation/background_layer.h"
+#include "presentation/click_maps.h"
 #include "presentation/image_cache.h"
 #include "presentation/sprites.h"
+#include "presentation/text_choices.h"
+#include "script/interpreter.h"
 #include "script/variable_space.h"
 #include "support/entry_defaults.h"
 
@@ -237,6 +240,23 @@ TEST_F(SceneResetsTest, ReturningToTheScriptSceneClosesWhatIsOpen) {
         EXPECT_EQ(GetEngineStateWord(es::kTextWindowMode), -1);
         EXPECT_EQ(GetSceneNames().overlay, "");
         EXPECT_EQ(GetSceneNames().bgVoice, "");
+    }
+}
+
+TEST_F(SceneResetsTest, ReturningToTheScriptSceneClosesAnOpenMenuOrMap) {
+    for (int scene : {kSceneChoices, kSceneClickMap}) {
+        SCOPED_TRACE(scene);
+        GetModeWords().sceneMode = scene;
+        GetOptionTable().cancelTarget = 50;
+        GetChoiceMenu().optionCount = 2;
+        GetChoiceRegions().hovered = 1;
+        GetClickMap().noBase = scene == kSceneClickMap;
+        ResetToScriptMode();
+        EXPECT_EQ(GetModeWords().sceneMode, kSceneScript);
+        EXPECT_EQ(GetOptionTable().cancelTarget, 0);
+        EXPECT_EQ(GetChoiceMenu().optionCount, 0);
+        EXPECT_EQ(GetChoiceRegions().hovered, 0);
+        EXPECT_FALSE(ClickMapHasNoBase());
     }
 }
 
