@@ -20,6 +20,7 @@
 #include "core/skip_state.h"
 #include "kit/back_buffer.h"
 #include "kit/draw.h"
+#include "kit/graph.h"
 #include "kit/soft_image.h"
 #include "presentation/background_layer.h"
 #include "presentation/text_choices.h"
@@ -252,6 +253,29 @@ TEST_F(ClickMaps, AClosedMapStaysAsTheBackgroundWithTheHoveredRegion) {
     EXPECT_EQ(At(5, 5), kBase);
     EXPECT_EQ(At(25, 5), kBase);
     EXPECT_EQ(At(15, 15), kBase);
+}
+
+TEST_F(ClickMaps, PartPicturesDrawAtTheirRegionsAndTheHoverPartAtItsPlace) {
+    g_pictures["Q"] = {4, 4, 0xFF00FF00u};
+    Load({"TYPE:1", "GPARTS:BASE,P,Q", "0,0,1,30,20,2", "10,0,1,30,20,2"});
+    EXPECT_EQ(GetChoiceRegions().regions[1].x2, 18);  // x + the part's width
+    MouseAt(12, 2);
+    Frame();
+    EXPECT_EQ(At(2, 2), 0xFFFFFF00u);
+    EXPECT_EQ(At(12, 2), 0xFFFFFF00u);
+    EXPECT_EQ(At(31, 21), 0xFF00FF00u);  // the hover part of region 2
+    EXPECT_EQ(At(25, 2), kBase);
+}
+
+TEST_F(ClickMaps, TheGraphsComeBackAfterEveryGraphIsGone) {
+    Load(kHoverMap);
+    MouseAt(15, 5);
+    kit::DeleteAllGraphHandles();
+    ForgetClickMapGraphs();
+    CreateClickMapGraphs();
+    Frame();
+    EXPECT_EQ(At(15, 5), kHover);
+    EXPECT_EQ(At(5, 5), kBase);
 }
 
 TEST_F(ClickMaps, TypeTwoCopiesTheThirdPictureIntoTheBase) {
