@@ -30,8 +30,10 @@
 #include "kit/image_decode_formats.h"
 #include "kit/png_writer.h"
 #include "kit/sjis.h"
+#include "presentation/click_maps.h"
 #include "script/command_compiler.h"
 #include "script/expressions.h"
+#include "script/interpreter.h"
 #include "script/set_definition_expansion.h"
 #include "script/source_compiler.h"
 #include "writers/compressed_image_writer.h"
@@ -424,6 +426,27 @@ void ScriptSeeds(const fs::path& demo) {
     ExpandSetDefinitions(lines, kSpriteSets);
     Seed("set_definitions", "parts", text, SpriteSetList.size() > 2);
 
+    // Click maps: six bytes of options and blink style, then the section.
+    const std::vector<std::vector<std::string>> maps = {
+        {"TYPE:0", "GRA:BASE,HOVER,0,3", "*,0,0,100,50,0,200", "0,100,0,200,50"},
+        {"TYPE:1", "GPARTS:BASE,P1,P2", "10,10,1,0,0,2", "50,10,2,40,40,1"},
+        {"TYPE:2", "GRA:BASE,HOVER,THIRD,F,0", "OBJ:V1=0,MARK,5,5", "0,0,30,30", "30,0,60,30"},
+        {"TYPE:3", "GRA:SHEET,2", "0,0,N1,H1,D1,X1", "40,0,N2,H2,,X2"},
+    };
+    CreateScriptSlotBuffers();
+    int n = 0;
+    for (const std::vector<std::string>& map : maps) {
+        std::string bytes("\x07\x00\x00\x00\x01\x03", 6);
+        std::vector<std::string> table = {"#RULE_MAP_OLD", ":FUZZ"};
+        for (const std::string& l : map) {
+            bytes += l + "\n";
+            table.push_back(l);
+        }
+        int effect = 0;
+        Seed("click_map", "type" + std::to_string(n++), bytes, ReadClickMapSection(table, "FUZZ", effect));
+        FreeClickMap();
+    }
+
     const char* expressions[] = {
         "V1=V2+3", "S5=1&V3<>0|F10>=$FF", "(V1*2)/[B3%4]-E7", "G1<=R2 ;; note", "Q5=L3=<D9=>1", "D999>V10000",
     };
@@ -460,6 +483,7 @@ void Dictionaries() {
     script.insert(script.end(), operators.begin(), operators.end());
     WriteDictionary("script_compiler", script);
     WriteDictionary("expressions", operators);
+    WriteDictionary("click_map", {"TYPE:", "GRA:", "GPARTS:", "OBJ:", "*", "0", ",", ":", "F", "\n"});
     WriteDictionary("set_definitions", {"PREFIX:", "BODY:", "FACE:", "PARTS:", "PARTS2:", "PASS_START", "PASS_END",
                                         "{", "}", ",", "//", ";", "#", "\n"});
 }

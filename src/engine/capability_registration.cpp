@@ -1,5 +1,7 @@
 #include "engine/capability_registration.h"
 
+#include "core/entries/choice_entries.h"
+#include "core/entries/click_map_entries.h"
 #include "core/entries/driver_entries.h"
 #include "core/entries/image_cache_entries.h"
 #include "core/entries/sound_entries.h"
@@ -10,9 +12,11 @@
 #include "engine/scene_resets.h"
 #include "engine/screen_modes.h"
 #include "presentation/background_layer.h"
+#include "presentation/click_maps.h"
 #include "presentation/graphics_restore.h"
 #include "presentation/picture_commands.h"
 #include "presentation/sound_channels.h"
+#include "presentation/text_choices.h"
 #include "presentation/text_commands.h"
 #include "presentation/wady_music.h"
 
@@ -44,6 +48,9 @@ void RegisterCapabilityEntries() {
     // The music archive's lookup starts the WADY player.
     SetOpenWadyStreamFunction(OpenWadyStream);
     GetLayerEntries().setOverlay = SetOverlay;
+    // SELECT and CLICKMAP open the menu and the map from below them.
+    GetChoiceEntries().openChoiceMenu = OpenChoiceMenu;
+    GetClickMapEntries().loadClickMap = LoadClickMap;
 }
 
 }  // namespace tsuzuri

@@ -9,8 +9,6 @@
 #include "core/engine_state.h"
 #include "core/entries/backlog_entries.h"
 #include "core/entries/battle_entries.h"
-#include "core/entries/choice_entries.h"
-#include "core/entries/click_map_entries.h"
 #include "core/entries/config_screen_entries.h"
 #include "core/entries/confirm_panel_entries.h"
 #include "core/entries/gallery_entries.h"
@@ -37,9 +35,11 @@
 #include "kit/window.h"
 #include "kit/window_menu.h"
 #include "presentation/background_layer.h"
+#include "presentation/click_maps.h"
 #include "presentation/manpu.h"
 #include "presentation/sound_channels.h"
 #include "presentation/sprites.h"
+#include "presentation/text_choices.h"
 #include "presentation/transitions.h"
 #include "script/interpreter.h"
 
@@ -429,8 +429,8 @@ int ClickOnScene(int flags) {
         if (GetInterfacePartEntries().clickQuickButton(flags)) return 1;
         [[fallthrough]];
     case kSceneClickMap:
-        if (GetClickMapEntries().isClickMapShown() && GetInterfacePartEntries().clickQuickButton(flags)) return 1;
-        GetChoiceEntries().decideChoice(flags);
+        if (ClickMapHasNoBase() && GetInterfacePartEntries().clickQuickButton(flags)) return 1;
+        DecideChoice(flags);
         return 1;
     case kSceneBattle:
         GetMessageWindowEntries().skipPendingControlDelay();
@@ -508,7 +508,7 @@ int HandleMouseDown(int flags) {
         return 1;
     }
 
-    if (modes.sceneMode >= kSceneScript && modes.sceneMode <= kSceneGallery && !GetChoiceEntries().choiceHasCancelTarget() &&
+    if (modes.sceneMode >= kSceneScript && modes.sceneMode <= kSceneGallery && !ChoiceHasCancelTarget() &&
         GetSystemMenuEntries().handleSystemMenuClick(flags))
         return 1;
     if (runtime.mouseY < 0) return 0;  // above the game area
@@ -598,12 +598,12 @@ void HandleMouseMove() {
         break;
     case kSceneChoices:
         GetInterfacePartEntries().updateQuickButtonHover();
-        GetChoiceEntries().updateChoiceHover();
-        if (GetClickMapEntries().isClickMapShown()) GetInterfacePartEntries().updateQuickButtonHover();
+        UpdateChoiceHover();
+        if (ClickMapHasNoBase()) GetInterfacePartEntries().updateQuickButtonHover();
         break;
     case kSceneClickMap:
-        GetChoiceEntries().updateChoiceHover();
-        if (GetClickMapEntries().isClickMapShown()) GetInterfacePartEntries().updateQuickButtonHover();
+        UpdateChoiceHover();
+        if (ClickMapHasNoBase()) GetInterfacePartEntries().updateQuickButtonHover();
         break;
     case kSceneBattle:
         GetBattleEntries().updateBattleGameHover();

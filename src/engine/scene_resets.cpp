@@ -6,8 +6,6 @@
 #include "core/engine_state.h"
 #include "core/entries/backlog_entries.h"
 #include "core/entries/battle_entries.h"
-#include "core/entries/choice_entries.h"
-#include "core/entries/click_map_entries.h"
 #include "core/entries/config_screen_entries.h"
 #include "core/entries/gallery_entries.h"
 #include "core/entries/interface_part_entries.h"
@@ -27,10 +25,12 @@
 #include "engine/diagnostics.h"
 #include "kit/soft_image.h"
 #include "presentation/background_layer.h"
+#include "presentation/click_maps.h"
 #include "presentation/image_cache.h"
 #include "presentation/manpu.h"
 #include "presentation/sound_channels.h"
 #include "presentation/sprites.h"
+#include "presentation/text_choices.h"
 #include "presentation/transitions.h"
 #include "script/interpreter.h"
 #include "script/variable_space.h"
@@ -76,8 +76,8 @@ void CloseSystemScreen(ModeWords& modes) {
 
 void CloseSceneMode(ModeWords& modes) {
     switch (modes.sceneMode) {
-        case kSceneChoices: GetChoiceEntries().closeChoiceMenu(); modes.sceneMode = kSceneScript; break;
-        case kSceneClickMap: GetClickMapEntries().closeClickMap(); modes.sceneMode = kSceneScript; break;
+        case kSceneChoices: CloseChoiceMenu(); modes.sceneMode = kSceneScript; break;
+        case kSceneClickMap: CloseClickMap(); modes.sceneMode = kSceneScript; break;
         case kSceneBattle: GetBattleEntries().closeBattleGame(); modes.sceneMode = kSceneScript; break;
         case kSceneGallery: GetGalleryEntries().closeGallery(); modes.sceneMode = kSceneScript; break;
         // These set the scene mode themselves.

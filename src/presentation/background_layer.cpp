@@ -451,6 +451,14 @@ void ForgetBgPartCacheGraphs() { ForgetLayerImageCache(g_parts); }
 
 void ForgetBackgroundSoftImage() { g_layer.softImage = -1; }
 
+void ShowPictureAsBackground(int image) {
+    if (image == -1) return;
+    MakeGraphFrom(image);
+    // The graph no longer shows the layer's picture or parts.
+    g_layer.softImage = -1;
+    g_layer.partCount = 0;
+}
+
 void SetBackground(std::string_view givenName, int effect) {
     const std::string name = RemapImageName(kRemapBackground, givenName);
     GetSceneNames().background = std::string(givenName);

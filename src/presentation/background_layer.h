@@ -94,6 +94,10 @@ void ForgetBgPartCacheGraphs();
 // So that the next SetBackground rebuilds even from the same cached picture.
 void ForgetBackgroundSoftImage();
 
+// The picture (copied into the layer's graph) is what the background shows
+// until the next background is built: a closed click map stays in view.
+void ShowPictureAsBackground(int image);
+
 // BG, GRA, BGKEEP and the inline background tag. Effect -1 rebuilds without
 // a transition (graph re-creation, a loaded game). The empty name changes
 // only the saved name.

@@ -10,4 +10,7 @@ void DrawQuickButtons() {}
 int GetTextWindowMode() { return 0; }
 ClickWaitStrip GetClickWaitStrip() { return {}; }
 
+// Body pending in its own module.
+ChoiceFrameImages GetChoiceFrameImages() { return {}; }
+
 }  // namespace tsuzuri

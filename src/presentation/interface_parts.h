@@ -24,4 +24,14 @@ struct ClickWaitStrip {
 };
 ClickWaitStrip GetClickWaitStrip();
 
+// Body pending in its own module.
+// The choice-button frame "sys_sel" (built from the window parts when the
+// picture is missing) and the hover frame "sys_sel2": soft images that the
+// interface parts own, -1 when none.
+struct ChoiceFrameImages {
+    int frame = -1;
+    int hoverFrame = -1;
+};
+ChoiceFrameImages GetChoiceFrameImages();
+
 }  // namespace tsuzuri

@@ -9,5 +9,6 @@ bool DrawMessageWindow() { return false; }
 
 // Body pending in its own module.
 void SetBacklogVoice(std::string_view) {}
+void ClearMessage() {}
 
 }  // namespace tsuzuri

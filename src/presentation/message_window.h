@@ -19,5 +19,7 @@ bool DrawMessageWindow();
 // The voice command in a game: the voice list of the backlog entry being
 // collected becomes this name.
 void SetBacklogVoice(std::string_view name);
+// `ClearMessage`: the page, its glyphs and the reveal start afresh.
+void ClearMessage();
 
 }  // namespace tsuzuri

@@ -3,8 +3,6 @@
 #include "core/engine_runtime.h"
 #include "core/entries/backlog_entries.h"
 #include "core/entries/battle_entries.h"
-#include "core/entries/choice_entries.h"
-#include "core/entries/click_map_entries.h"
 #include "core/entries/config_screen_entries.h"
 #include "core/entries/confirm_panel_entries.h"
 #include "core/entries/gallery_entries.h"
@@ -25,8 +23,11 @@
 #include "engine/frame_function.h"
 #include "engine/input_routing.h"
 #include "kit/sound.h"
+#include "presentation/click_maps.h"
 #include "presentation/sound_channels.h"
+#include "presentation/text_choices.h"
 #include "script/interpreter.h"
+#include "script/script_slot.h"
 #include "support/entry_defaults.h"
 
 using namespace tsuzuri;
@@ -78,7 +79,17 @@ std::string CallsMatching(const std::string& prefix) {
     return text;
 }
 
+// No menu or map open, the option table empty.
+void ResetChoices() {
+    FreeClickMap();
+    GetChoiceRegions() = ChoiceRegions{};
+    GetChoiceMenu() = ChoiceMenu{};
+    ResetInterpreter();
+    GetScriptSlot(kMainSlot).programCounter = 0;
+}
+
 void LeaveFrameWorld() {
+    ResetChoices();
     GetModeWords() = ModeWords{};
     GetEngineRuntime() = EngineRuntime{};
     GetScriptVariables() = ScriptVariables{};
@@ -111,6 +122,7 @@ void ResetFrameWorld() {
     GetConfigurationState().screenMode = 0;
     ResetInputRouting();
     PreviousSystemScreenState() = 0;
+    ResetChoices();
     testing_support::RestoreEntryDefaults();
     RECORD0(InterfacePart, updateQuickButtonHover);
     SetScriptStepFunction([](int slot) {
@@ -142,10 +154,6 @@ void ResetFrameWorld() {
     RECORD0(InterfacePart, releaseQuickButton);
     RECORD1(InterfacePart, executeQuickButton);
     RECORD0(InterfacePart, deletePanicPicture);
-    GetChoiceEntries().choiceHasCancelTarget = [] { return g_world.choiceHasCancelTarget; };
-    GetClickMapEntries().isClickMapShown = [] { return g_world.clickMapShown; };
-    RECORD1(Choice, decideChoice);
-    RECORD0(Choice, updateChoiceHover);
     GetSystemMenuEntries().handleSystemMenuClick = [](int a) {
         Note("handleSystemMenuClick", a);
         return g_world.systemMenuTakesClick;
@@ -192,6 +200,18 @@ void ResetFrameWorld() {
     RECORD0(Seltree, updateSeltreeHover);
     RECORD0(StaffRoll, stepStaffRoll);
     RECORD1(StaffRoll, handleStaffRollClick);
+}
+
+void HoverFirstRegion(int scene) {
+    GetModeWords().sceneMode = scene;
+    GetOptionTable().counts[0] = 1;
+    GetChoiceMenu().optionCount = 1;
+    GetChoiceRegions().regions[0] = ChoiceRegion{.x1 = 90, .y1 = 90, .x2 = 110, .y2 = 110};
+    GetChoiceRegions().hovered = 1;
+    if (scene == kSceneClickMap) {
+        GetClickMap().regionCount = 1;
+        GetClickMap().regions[0].option = 0;
+    }
 }
 
 }  // namespace frame_test

@@ -13,8 +13,6 @@ struct FakeWorld {
     bool movieOpen = false;
     bool pictureSequenceRunning = false;
     int movieDisplayKind = 0;
-    bool choiceHasCancelTarget = false;
-    bool clickMapShown = false;
     bool systemMenuTakesClick = false;
     bool quickButtonTakesClick = false;
     // Results ExecuteScriptStep gives in turn (then defaultResult); each
@@ -39,6 +37,10 @@ std::vector<std::string>& Calls();
 std::string CallText();
 // The calls whose name starts with prefix, joined.
 std::string CallsMatching(const std::string& prefix);
+
+// An open menu (scene 2) or map (scene 3) of one option whose region holds
+// the mouse at (100, 100), hovered, deciding without a blink.
+void HoverFirstRegion(int scene);
 
 // Puts the mode words, runtime, variables, skip state, configuration,
 // routing state and entry tables back to their start and installs the

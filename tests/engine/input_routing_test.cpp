@@ -16,9 +16,13 @@
 #include "frame_test_support.h"
 #include "kit/headless.h"
 #include "kit/sound.h"
+#include "presentation/click_maps.h"
 #include "presentation/manpu.h"
 #include "presentation/sound_channels.h"
+#include "presentation/text_choices.h"
 #include "presentation/transitions.h"
+#include "script/interpreter.h"
+#include "script/script_slot.h"
 
 using namespace tsuzuri;
 using frame_test::CallText;
@@ -96,14 +100,22 @@ TEST_F(InputRouting, MouseDown) {
          "handleSystemMenuClick(4) skipPendingControlDelay clickQuickButton(4)", 1, 0, 0},
         {"the system menu goes first", {.prepare = [] { World().systemMenuTakesClick = true; }}, 2, 1,
          "handleSystemMenuClick(2)", 1, 0, 0},
-        {"a choice with a cancel target bypasses the menu",
-         {.scene = kSceneChoices, .prepare = [] { World().choiceHasCancelTarget = true; }}, 2, 1,
-         "clickQuickButton(2) decideChoice(2)", 1, 0, 0},
-        {"a click map offers the quick buttons first",
-         {.scene = kSceneClickMap, .prepare = [] { World().clickMapShown = true; }}, 1, 1,
-         "handleSystemMenuClick(1) clickQuickButton(1) decideChoice(1)", 1, 0, 0},
-        {"a plain click map decides", {.scene = kSceneClickMap}, 1, 1,
-         "handleSystemMenuClick(1) decideChoice(1)", 1, 0, 0},
+        {"a choice with a cancel target bypasses the menu: the script goes on at the cancel option",
+         {.scene = kSceneChoices, .prepare = [] { GetOptionTable().cancelTarget = 40; }}, 2, 1,
+         "clickQuickButton(2)", 1, 0, 0,
+         [] { return GetModeWords().sceneMode == kSceneScript && GetScriptSlot(kMainSlot).programCounter == 40; }},
+        {"a click map over the scene offers the quick buttons first",
+         {.scene = kSceneClickMap, .prepare = [] { GetClickMap().noBase = true; }}, 1, 1,
+         "handleSystemMenuClick(1) clickQuickButton(1)", 1, 0, 0},
+        {"a plain click map decides the hovered region",
+         {.scene = kSceneClickMap,
+          .prepare =
+              [] {
+                  frame_test::HoverFirstRegion(kSceneClickMap);
+                  GetOptionTable().targets[0][0] = 77;
+              }},
+         1, 1, "handleSystemMenuClick(1)", 1, 0, 0,
+         [] { return GetModeWords().sceneMode == kSceneScript && GetScriptSlot(kMainSlot).programCounter == 77; }},
         {"a quick button takes the click", {.prepare = [] { World().quickButtonTakesClick = true; }}, 1, 1,
          kSceneOne, 1, 0, 0},
         {"above the game area", {.prepare = [] { GetEngineRuntime().mouseY = -1; }}, 1, 0,
@@ -213,6 +225,21 @@ TEST_F(InputRouting, MouseDown) {
     }
 }
 
+TEST_F(InputRouting, AMouseMoveHoversTheRegionUnderThePointerInChoicesAndClickMaps) {
+    for (int scene : {kSceneChoices, kSceneClickMap}) {
+        SCOPED_TRACE(scene);
+        SetUp();
+        frame_test::HoverFirstRegion(scene);
+        GetChoiceRegions().hovered = 0;
+        GetModeWords().sceneMode = scene;
+        HandleMouseMove();
+        EXPECT_EQ(GetChoiceRegions().hovered, 1);
+        GetEngineRuntime().mouseX = 300;  // off the region
+        HandleMouseMove();
+        EXPECT_EQ(GetChoiceRegions().hovered, 0);
+    }
+}
+
 TEST_F(InputRouting, AClickEndsATimedWaitAndGoesOnToTheScriptsWait) {
     GetModeWords().sceneMode = kSceneScript;
     GetModeWords().scriptWaitState = kWaitClickKeeps;
@@ -280,12 +307,12 @@ TEST_F(InputRouting, MouseMove) {
         {{.screen = 6}, ""},
         {{.screen = 7}, "updateSystemMenuHover updateQuickButtonHover"},
         {{}, "updateSystemMenuHover updateQuickButtonHover"},
-        {{.scene = kSceneChoices}, "updateSystemMenuHover updateQuickButtonHover updateChoiceHover"},
-        {{.scene = kSceneChoices, .prepare = [] { World().clickMapShown = true; }},
-         "updateSystemMenuHover updateQuickButtonHover updateChoiceHover updateQuickButtonHover"},
-        {{.scene = kSceneClickMap}, "updateSystemMenuHover updateChoiceHover"},
-        {{.scene = kSceneClickMap, .prepare = [] { World().clickMapShown = true; }},
-         "updateSystemMenuHover updateChoiceHover updateQuickButtonHover"},
+        {{.scene = kSceneChoices}, "updateSystemMenuHover updateQuickButtonHover"},
+        {{.scene = kSceneChoices, .prepare = [] { GetClickMap().noBase = true; }},
+         "updateSystemMenuHover updateQuickButtonHover updateQuickButtonHover"},
+        {{.scene = kSceneClickMap}, "updateSystemMenuHover"},
+        {{.scene = kSceneClickMap, .prepare = [] { GetClickMap().noBase = true; }},
+         "updateSystemMenuHover updateQuickButtonHover"},
         {{.scene = kSceneBattle}, "updateSystemMenuHover updateBattleGameHover"},
         {{.scene = kSceneGallery}, "updateSystemMenuHover updateGalleryHover"},
         {{.scene = kSceneScenarioTree}, "updateSeltreeHover"},

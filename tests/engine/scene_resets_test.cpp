@@ -8,7 +8,6 @@
 #include "core/engine_runtime.h"
 #include "core/engine_state.h"
 #include "core/entries/backlog_entries.h"
-#include "core/entries/choice_entries.h"
 #include "core/entries/config_screen_entries.h"
 #include "core/entries/gallery_entries.h"
 #include "core/entries/message_window_entries.h"
@@ -23,8 +22,11 @@
 #include "engine/scene_resets.h"
 #include "kit/soft_image.h"
 #include "presentation/background_layer.h"
+#include "presentation/click_maps.h"
 #include "presentation/image_cache.h"
 #include "presentation/sprites.h"
+#include "presentation/text_choices.h"
+#include "script/interpreter.h"
 #include "script/variable_space.h"
 #include "support/entry_defaults.h"
 
@@ -203,7 +205,7 @@ TEST_F(SceneResetsTest, ReturningToTheScriptSceneClosesWhatIsOpen) {
     const Case cases[] = {
         {"settings screen: changes cancelled", 4, kSceneScript, 1, {"CloseConfigScreen(1)", clear}, kSceneScript, 1},
         {"save screen", 5, kSceneScript, 1, {"CloseSaveLoadScreen", clear}, kSceneScript, 1},
-        {"choice menu", 0, kSceneChoices, 1, {"CloseChoiceMenu", clear}, kSceneScript, 1},
+        {"choice menu", 0, kSceneChoices, 1, {clear}, kSceneScript, 1},
         {"replay from the gallery", 0, kSceneScript, 2, {"CloseGallery", clear}, kSceneScript, 0},
         {"gallery", 0, kSceneGallery, 0, {"CloseGallery", clear}, kSceneScript, 0},
         {"stopped script stays stopped", 0, kSceneStopped, 1, {clear}, kSceneStopped, 1},
@@ -211,7 +213,6 @@ TEST_F(SceneResetsTest, ReturningToTheScriptSceneClosesWhatIsOpen) {
     };
     GetConfigScreenEntries().closeConfigScreen = [](int cancel) { Calls().push_back("CloseConfigScreen(" + std::to_string(cancel) + ")"); };
     GetSaveLoadScreenEntries().closeSaveLoadScreen = [] { Calls().push_back("CloseSaveLoadScreen"); };
-    GetChoiceEntries().closeChoiceMenu = [] { Calls().push_back("CloseChoiceMenu"); };
     GetGalleryEntries().closeGallery = [] { Calls().push_back("CloseGallery"); };
     GetStaffRollEntries().closeStaffRoll = [] { Calls().push_back("CloseStaffRoll"); };
     GetMessageWindowEntries().clearMessage = [] { Calls().push_back("ClearMessage"); };
@@ -239,6 +240,23 @@ TEST_F(SceneResetsTest, ReturningToTheScriptSceneClosesWhatIsOpen) {
         EXPECT_EQ(GetEngineStateWord(es::kTextWindowMode), -1);
         EXPECT_EQ(GetSceneNames().overlay, "");
         EXPECT_EQ(GetSceneNames().bgVoice, "");
+    }
+}
+
+TEST_F(SceneResetsTest, ReturningToTheScriptSceneClosesAnOpenMenuOrMap) {
+    for (int scene : {kSceneChoices, kSceneClickMap}) {
+        SCOPED_TRACE(scene);
+        GetModeWords().sceneMode = scene;
+        GetOptionTable().cancelTarget = 50;
+        GetChoiceMenu().optionCount = 2;
+        GetChoiceRegions().hovered = 1;
+        GetClickMap().noBase = scene == kSceneClickMap;
+        ResetToScriptMode();
+        EXPECT_EQ(GetModeWords().sceneMode, kSceneScript);
+        EXPECT_EQ(GetOptionTable().cancelTarget, 0);
+        EXPECT_EQ(GetChoiceMenu().optionCount, 0);
+        EXPECT_EQ(GetChoiceRegions().hovered, 0);
+        EXPECT_FALSE(ClickMapHasNoBase());
     }
 }
 

@@ -1,15 +1,11 @@
-// Text choices, registered by their owner; until then the rows do nothing
-// and no choice has a cancel target.
+// Text choices: the interpreter's SELECT opens the menu from below it; the
+// choice module registers the row, until then no menu opens.
 #pragma once
 
 namespace tsuzuri {
 
 struct ChoiceEntries {
     void (*openChoiceMenu)() = [] {};                                        // `OpenChoiceMenu`
-    void (*closeChoiceMenu)() = [] {};                                       // `CloseChoiceMenu`
-    bool (*choiceHasCancelTarget)() = [] { return false; };                  // the open choice has a cancel target
-    void (*decideChoice)(int flags) = [](int) {};                            // `DecideChoice`
-    void (*updateChoiceHover)() = [] {};                                     // `UpdateChoiceHover`
 };
 
 ChoiceEntries& GetChoiceEntries();

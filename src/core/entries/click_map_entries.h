@@ -1,5 +1,5 @@
-// Click maps, registered by their owner; until then the rows do nothing and
-// no map is shown.
+// Click maps: the interpreter's CLICKMAP loads the map from below it; the
+// click-map module registers the row, until then no map opens.
 #pragma once
 
 #include <string_view>
@@ -8,8 +8,6 @@ namespace tsuzuri {
 
 struct ClickMapEntries {
     void (*loadClickMap)(std::string_view name) = [](std::string_view) {};   // `LoadClickMap`
-    void (*closeClickMap)() = [] {};                                         // `CloseClickMap`
-    bool (*isClickMapShown)() = [] { return false; };                        // the click map is shown
 };
 
 ClickMapEntries& GetClickMapEntries();

@@ -10,6 +10,8 @@ struct SaveEntries {
     // 0 writes the system data only.
     void (*writeSaveFile)(int number) = [](int) {};                          // `WriteSaveFile`
     void (*writeSystemData)() = [] {};                                       // `WriteSystemData`
+    // The automatic save made when a choice or a click map opens.
+    void (*writeAutoSave)() = [] {};                                         // `WriteAutoSave`
 };
 
 SaveEntries& GetSaveEntries();
