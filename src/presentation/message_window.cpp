@@ -7,4 +7,10 @@ void CreateGlyphGraphs() {}
 
 bool DrawMessageWindow() { return false; }
 
+// Body pending in its own module.
+void ClearMessage() {}
+void FinishGlyphRevealIfShowing() {}
+void ComputeAutoWait(int) {}
+// End of the block pending in its own module.
+
 }  // namespace tsuzuri

@@ -13,4 +13,10 @@ void CreateGlyphGraphs();
 // the speaker name; true while the window is shown or fading.
 bool DrawMessageWindow();
 
+// Body pending in its own module.
+void ClearMessage();
+void FinishGlyphRevealIfShowing();
+void ComputeAutoWait(int length);
+// End of the block pending in its own module.
+
 }  // namespace tsuzuri

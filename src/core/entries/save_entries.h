@@ -10,6 +10,9 @@ struct SaveEntries {
     // 0 writes the system data only.
     void (*writeSaveFile)(int number) = [](int) {};                          // `WriteSaveFile`
     void (*writeSystemData)() = [] {};                                       // `WriteSystemData`
+    // 1 when refused, 0 when saved.
+    int (*writeQuickSave)() = [] { return 1; };                              // `WriteQuickSave`
+    void (*loadQuickSave)() = [] {};                                         // `LoadQuickSave`
 };
 
 SaveEntries& GetSaveEntries();
