@@ -2,6 +2,7 @@
 
 #include "core/entries/driver_entries.h"
 #include "core/entries/image_cache_entries.h"
+#include "core/entries/interface_part_entries.h"
 #include "core/entries/sound_entries.h"
 #include "data/picture_lookup.h"
 #include "core/entries/layer_entries.h"
@@ -11,6 +12,7 @@
 #include "engine/screen_modes.h"
 #include "presentation/background_layer.h"
 #include "presentation/graphics_restore.h"
+#include "presentation/interface_parts.h"
 #include "presentation/picture_commands.h"
 #include "presentation/sound_channels.h"
 #include "presentation/text_commands.h"
@@ -44,6 +46,13 @@ void RegisterCapabilityEntries() {
     // The music archive's lookup starts the WADY player.
     SetOpenWadyStreamFunction(OpenWadyStream);
     GetLayerEntries().setOverlay = SetOverlay;
+
+    // The interpreter's window commands and the variable space reach the
+    // interface parts from below them.
+    InterfacePartEntries& parts = GetInterfacePartEntries();
+    parts.setTextWindowMode = SetTextWindowMode;
+    parts.isTextWindowFading = IsTextWindowFading;
+    parts.updateQuickButtonHover = UpdateQuickButtonHover;
 }
 
 }  // namespace tsuzuri

@@ -140,6 +140,7 @@ void DrawSceneLayers(const ShakeOffsets& shake) {
 bool DrawMessageLayers(const ShakeOffsets& shake) {
     const ModeWords& modes = GetModeWords();
     if (modes.systemScreenState == kSystemScreenBacklog) return true;
+    StepTextWindowFade();
     if (DrawMessageWindow()) {
         DrawQuickButtons();
         DrawTitleHook();
@@ -214,7 +215,7 @@ void ComposeLayers() {
 
     if (DrawFullScreenMedia()) return;
     if (modes.systemScreenState == kSystemScreenPanic) {
-        GetSystemMenuEntries().drawPanicPicture();
+        DrawPanicPicture();
         return;
     }
     if (modes.sceneMode == kSceneBarsOnly) return;

@@ -25,6 +25,7 @@
 #include "engine/frame_function.h"
 #include "engine/input_routing.h"
 #include "kit/sound.h"
+#include "presentation/interface_parts.h"
 #include "presentation/sound_channels.h"
 #include "script/interpreter.h"
 #include "support/entry_defaults.h"
@@ -55,6 +56,12 @@ void ResetSound() {
     kit::DeleteAllSoundHandles();
     GetSoundChannels() = SoundChannels{};
     DirectSoundStreamReady = 0;
+}
+
+void ResetInterfaceParts() {
+    DeletePanicPicture();
+    GetQuickButtons() = QuickButtonRow{};
+    GetTextWindowFade() = TextWindowFade{};
 }
 
 }  // namespace
@@ -90,6 +97,7 @@ void LeaveFrameWorld() {
     SetScriptStepFunction(nullptr);
     SetCompiledScriptLoader(nullptr);
     ResetSound();
+    ResetInterfaceParts();
     testing_support::RestoreEntryDefaults();
 }
 
@@ -100,6 +108,7 @@ void ResetFrameWorld() {
     g_world = FakeWorld{};
     g_calls.clear();
     ResetSound();
+    ResetInterfaceParts();
     GetModeWords() = ModeWords{};
     GetEngineRuntime() = EngineRuntime{};
     GetEngineRuntime().gameWidth = 640;
@@ -134,14 +143,11 @@ void ResetFrameWorld() {
     RECORD0(MessageWindow, finishGlyphReveal);
     RECORD0(MessageWindow, finishGlyphRevealIfShowing);
     RECORD0(MessageWindow, skipPendingControlDelay);
-    RECORD1(InterfacePart, openTextWindow);
-    GetInterfacePartEntries().clickQuickButton = [](int a) {
-        Note("clickQuickButton", a);
-        return g_world.quickButtonTakesClick;
+    GetSaveEntries().writeQuickSave = [] {
+        Note("writeQuickSave");
+        return 1;
     };
-    RECORD0(InterfacePart, releaseQuickButton);
-    RECORD1(InterfacePart, executeQuickButton);
-    RECORD0(InterfacePart, deletePanicPicture);
+    RECORD0(Save, loadQuickSave);
     GetChoiceEntries().choiceHasCancelTarget = [] { return g_world.choiceHasCancelTarget; };
     GetClickMapEntries().isClickMapShown = [] { return g_world.clickMapShown; };
     RECORD1(Choice, decideChoice);

@@ -16,7 +16,6 @@ struct FakeWorld {
     bool choiceHasCancelTarget = false;
     bool clickMapShown = false;
     bool systemMenuTakesClick = false;
-    bool quickButtonTakesClick = false;
     // Results ExecuteScriptStep gives in turn (then defaultResult); each
     // step also runs onStep when set.
     std::vector<int> stepResults;
