@@ -121,6 +121,7 @@ bool SomethingAnimates() {
     if (GetEngineStateWord(bg_view::kMode) == kBgViewSequence) return true;
     if (IsBlockingMoveRunning()) return true;
     if (ClickWaitIconWanted() && GetClickWaitStrip().graph != -1) return true;
+    if (IsTextWindowFading()) return true;
     return GetEngineStateWord(es::kTextWindowShown) != 0 && modes.messageRevealState != 0;
 }
 

@@ -397,6 +397,50 @@ TEST_F(InterfaceParts, AZoomedButtonIsDrawnScaledAboutItsCentre) {
     EXPECT_NE(ScreenPixel(65, 50), 0xFFFF0000u);
 }
 
+int g_quickButtonStyle = 0;
+
+int FilledImage(int w, int h, std::uint32_t colour) {
+    const int image = kit::CreateArgbSoftImage(w, h);
+    kit::FillSoftImageColor(image, colour);
+    return image;
+}
+
+TEST_F(InterfaceParts, TheHoverPictureOrThePopUpIsDrawnAtTheOffset) {
+    constexpr std::uint32_t kA = 0xFFFFFFFFu, kB = 0xFFFF0000u, kC = 0xFF0000FFu, kOn = 0xFF00FF00u,
+                            kOn2 = 0xFFFFFF00u, kBlack = 0xFF000000u;
+    GetSystemDefinitionEntries().getQuickButtonLayout = [] { return std::array<std::int32_t, 3>{g_quickButtonStyle, 3, 4}; };
+    struct Case {
+        const char* what;
+        int style;
+        int button;
+        // Pixels at the button's corner (+1, +1) and inside the offset
+        // picture (+5, +6).
+        std::uint32_t atCorner, atOffset;
+    };
+    const Case cases[] = {
+        {"style 0 draws only the hover picture, moved", 0, 9, kBlack, kB},
+        {"style 1 keeps picture A and adds the pop-up", 1, 9, kA, kOn},
+        {"style 1 gives the hide button its own pop-up", 1, 2, kA, kOn2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_quickButtonStyle = c.style;
+        GetQuickButtons() = QuickButtonRow{};
+        QuickButtonRow& row = GetQuickButtons();
+        QuickButton& b = PlaceButton(c.button, 40, 40);
+        b.images = {FilledImage(20, 20, kA), c.style == 0 ? FilledImage(20, 20, kB) : -1, FilledImage(20, 20, kC)};
+        row.popupImages = {FilledImage(10, 10, kOn), FilledImage(10, 10, kOn2)};
+        CreateQuickButtonGraphs();
+        MouseAt(45, 45);
+        UpdateQuickButtonHover();
+        ASSERT_EQ(row.hovered, c.button);
+        kit::ClearDrawTarget();
+        DrawQuickButtons(0);
+        EXPECT_EQ(ScreenPixel(41, 41), c.atCorner);
+        EXPECT_EQ(ScreenPixel(45, 46), c.atOffset);
+    }
+}
+
 TEST_F(InterfaceParts, RecollectionStyleHidesOrDimsTheSaveAndLoadButtons) {
     struct Case {
         int style;
