@@ -4,6 +4,7 @@
 #include "core/entries/click_map_entries.h"
 #include "core/entries/driver_entries.h"
 #include "core/entries/image_cache_entries.h"
+#include "core/entries/interface_part_entries.h"
 #include "core/entries/sound_entries.h"
 #include "data/picture_lookup.h"
 #include "core/entries/layer_entries.h"
@@ -14,6 +15,7 @@
 #include "presentation/background_layer.h"
 #include "presentation/click_maps.h"
 #include "presentation/graphics_restore.h"
+#include "presentation/interface_parts.h"
 #include "presentation/picture_commands.h"
 #include "presentation/sound_channels.h"
 #include "presentation/text_choices.h"
@@ -51,6 +53,13 @@ void RegisterCapabilityEntries() {
     // SELECT and CLICKMAP open the menu and the map from below them.
     GetChoiceEntries().openChoiceMenu = OpenChoiceMenu;
     GetClickMapEntries().loadClickMap = LoadClickMap;
+
+    // The interpreter's window commands and the variable space reach the
+    // interface parts from below them.
+    InterfacePartEntries& parts = GetInterfacePartEntries();
+    parts.setTextWindowMode = SetTextWindowMode;
+    parts.isTextWindowFading = IsTextWindowFading;
+    parts.updateQuickButtonHover = UpdateQuickButtonHover;
 }
 
 }  // namespace tsuzuri

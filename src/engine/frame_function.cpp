@@ -8,7 +8,6 @@
 #include "core/entries/backlog_entries.h"
 #include "core/entries/config_screen_entries.h"
 #include "core/entries/gallery_entries.h"
-#include "core/entries/interface_part_entries.h"
 #include "core/entries/message_window_entries.h"
 #include "core/entries/staff_roll_entries.h"
 #include "core/mode_words.h"
@@ -22,6 +21,7 @@
 #include "kit/sjis.h"
 #include "kit/window.h"
 #include "presentation/composer.h"
+#include "presentation/interface_parts.h"
 #include "presentation/manpu.h"
 #include "presentation/sound_channels.h"
 #include "presentation/voice_timeline.h"
@@ -166,7 +166,7 @@ void RunFrameDispatch() {
 
     // A system screen closed since the last dispatch: the quick buttons'
     // hover is out of date.
-    if (modes.systemScreenState == 0 && g_previousSystemScreenState != 0) GetInterfacePartEntries().updateQuickButtonHover();
+    if (modes.systemScreenState == 0 && g_previousSystemScreenState != 0) UpdateQuickButtonHover();
     g_previousSystemScreenState = modes.systemScreenState;
 
     switch (modes.systemScreenState) {

@@ -12,7 +12,6 @@
 #include "core/entries/config_screen_entries.h"
 #include "core/entries/confirm_panel_entries.h"
 #include "core/entries/gallery_entries.h"
-#include "core/entries/interface_part_entries.h"
 #include "core/entries/message_window_entries.h"
 #include "core/entries/movie_entries.h"
 #include "core/entries/save_load_screen_entries.h"
@@ -36,6 +35,7 @@
 #include "kit/window_menu.h"
 #include "presentation/background_layer.h"
 #include "presentation/click_maps.h"
+#include "presentation/interface_parts.h"
 #include "presentation/manpu.h"
 #include "presentation/sound_channels.h"
 #include "presentation/sprites.h"
@@ -81,7 +81,7 @@ void ReleaseClickClearsWait() {
 
 void ShowHiddenTextWindow() {
     GetSystemMenuEntries().updateWindowMenuEnable(0);
-    GetInterfacePartEntries().openTextWindow(500);
+    OpenTextWindow(500);
     GetModeWords().systemScreenState = 0;
 }
 
@@ -298,23 +298,23 @@ void PageKey(int delta, bool opensBacklog) {
 
 const KeyRoute kKeyRoutes[] = {
     {scan_code::kEscape, -1, KeyCondition::kAlways, [] { HandleMouseDown(kRightButton); }},
-    {scan_code::kBackspace, -1, KeyCondition::kGameStarted, [] { GetInterfacePartEntries().executeQuickButton(3); }},
+    {scan_code::kBackspace, -1, KeyCondition::kGameStarted, [] { ExecuteQuickButton(3); }},
     {scan_code::kW, kKeyW, KeyCondition::kAlways,
      [] { SetScreenMode(GetConfigurationState().screenMode == kMaximizedMode ? kWindowMode : kMaximizedMode); }},
-    {scan_code::kR, kKeyR, KeyCondition::kGameStarted, [] { GetInterfacePartEntries().executeQuickButton(10); }},
+    {scan_code::kR, kKeyR, KeyCondition::kGameStarted, [] { ExecuteQuickButton(10); }},
     {scan_code::kEnter, -1, KeyCondition::kAlways, [] { HandleMouseDown(kLeftButton); }},
     {scan_code::kKeypadEnter, -1, KeyCondition::kAlways, [] { HandleMouseDown(kLeftButton); }},
     {scan_code::kLeftCtrl, -1, KeyCondition::kAlways, [] { StopVoice(); SetCtrlSkip(1); }},
     {scan_code::kRightCtrl, -1, KeyCondition::kAlways, [] { StopVoice(); SetCtrlSkip(1); }},
-    {scan_code::kA, kKeyA, KeyCondition::kGameStarted, [] { GetInterfacePartEntries().executeQuickButton(4); }},
-    {scan_code::kS, kKeysSaveLoad, KeyCondition::kInGame, [] { GetInterfacePartEntries().executeQuickButton(5); }},
-    {scan_code::kL, kKeysSaveLoad, KeyCondition::kAlways, [] { GetInterfacePartEntries().executeQuickButton(6); }},
+    {scan_code::kA, kKeyA, KeyCondition::kGameStarted, [] { ExecuteQuickButton(4); }},
+    {scan_code::kS, kKeysSaveLoad, KeyCondition::kInGame, [] { ExecuteQuickButton(5); }},
+    {scan_code::kL, kKeysSaveLoad, KeyCondition::kAlways, [] { ExecuteQuickButton(6); }},
     {scan_code::kSpace, -1, KeyCondition::kGameStarted,
      [] {
          if (GetModeWords().systemScreenState == 1)
              ShowHiddenTextWindow();
          else if (GetEngineStateWord(es::kTextWindowShown) != 0)
-             GetInterfacePartEntries().executeQuickButton(2);
+             ExecuteQuickButton(2);
      }},
     {scan_code::kUp, kKeysUpDown, KeyCondition::kGameStarted, [] { WheelByKey(2); }},
     {scan_code::kPageUp, kKeysPage, KeyCondition::kGameStarted, [] { PageKey(2, true); }},
@@ -395,7 +395,7 @@ bool ClickOnSystemScreen(int flags) {
     case 7:  // the panic picture: the sound comes back
         modes.systemScreenState = 0;
         ApplyVolumes();
-        GetInterfacePartEntries().deletePanicPicture();
+        DeletePanicPicture();
         return true;
     default:
         return false;
@@ -415,21 +415,21 @@ int ClickOnScene(int flags) {
             skip.skipMode = 0;
             skip.skipRequest = 0;
             SetEngineStateWord(es::kSkipMirror, 0);
-            GetInterfacePartEntries().updateQuickButtonHover();
+            UpdateQuickButtonHover();
             return 1;
         }
         if (modes.autoMode != 0) {
             modes.autoMode = 0;
-            GetInterfacePartEntries().updateQuickButtonHover();
+            UpdateQuickButtonHover();
             return 1;
         }
-        return GetInterfacePartEntries().clickQuickButton(flags) ? 1 : -1;
+        return ClickQuickButton(flags) ? 1 : -1;
     }
     case kSceneChoices:
-        if (GetInterfacePartEntries().clickQuickButton(flags)) return 1;
+        if (ClickQuickButton(flags)) return 1;
         [[fallthrough]];
     case kSceneClickMap:
-        if (ClickMapHasNoBase() && GetInterfacePartEntries().clickQuickButton(flags)) return 1;
+        if (ClickMapHasNoBase() && ClickQuickButton(flags)) return 1;
         DecideChoice(flags);
         return 1;
     case kSceneBattle:
@@ -551,7 +551,7 @@ int HandleMouseUp(int flags) {
     }
     switch (modes.sceneMode) {
     case kSceneScript:
-        GetInterfacePartEntries().releaseQuickButton();
+        ReleaseQuickButton();
         return 0;
     case kSceneBattle:
         GetBattleEntries().releaseBattleGameButton();
@@ -594,16 +594,16 @@ void HandleMouseMove() {
     if (modes.sceneMode >= kSceneScript && modes.sceneMode <= kSceneGallery) GetSystemMenuEntries().updateSystemMenuHover();
     switch (modes.sceneMode) {
     case kSceneScript:
-        GetInterfacePartEntries().updateQuickButtonHover();
+        UpdateQuickButtonHover();
         break;
     case kSceneChoices:
-        GetInterfacePartEntries().updateQuickButtonHover();
+        UpdateQuickButtonHover();
         UpdateChoiceHover();
-        if (ClickMapHasNoBase()) GetInterfacePartEntries().updateQuickButtonHover();
+        if (ClickMapHasNoBase()) UpdateQuickButtonHover();
         break;
     case kSceneClickMap:
         UpdateChoiceHover();
-        if (ClickMapHasNoBase()) GetInterfacePartEntries().updateQuickButtonHover();
+        if (ClickMapHasNoBase()) UpdateQuickButtonHover();
         break;
     case kSceneBattle:
         GetBattleEntries().updateBattleGameHover();

@@ -8,7 +8,6 @@
 #include "core/entries/battle_entries.h"
 #include "core/entries/config_screen_entries.h"
 #include "core/entries/gallery_entries.h"
-#include "core/entries/interface_part_entries.h"
 #include "core/entries/message_window_entries.h"
 #include "core/entries/save_load_screen_entries.h"
 #include "core/entries/seltree_entries.h"
@@ -27,6 +26,7 @@
 #include "presentation/background_layer.h"
 #include "presentation/click_maps.h"
 #include "presentation/image_cache.h"
+#include "presentation/interface_parts.h"
 #include "presentation/manpu.h"
 #include "presentation/sound_channels.h"
 #include "presentation/sprites.h"
@@ -95,7 +95,7 @@ void ResetToScriptMode() {
     ModeWords& modes = GetModeWords();
     SceneNames& names = GetSceneNames();
     GetSystemMenuEntries().closeSystemMenu();
-    GetInterfacePartEntries().setTextWindowMode(0);
+    SetTextWindowMode(0);
     CloseSystemScreen(modes);
 
     ClearLargeBg();
@@ -121,7 +121,7 @@ void ResetToScriptMode() {
     SetEngineStateWord(es::kIgnoreClicks, 0);
     SetEngineStateWord(es::kTextWindowShown, 0);
     SetEngineStateWord(es::kTextWindowMode, -1);
-    GetInterfacePartEntries().setTextWindowMode(0);
+    SetTextWindowMode(0);
 
     if (GetEngineStateWord(es::kGameMode) == 2) {
         GetGalleryEntries().closeGallery();
@@ -192,7 +192,7 @@ void ClearGraphicsMemory(int full) {
     LoadImageCached("", nullptr, nullptr);
     if (full == 1) {
         kit::DeleteAllSoftImages();
-        GetInterfacePartEntries().loadSystemImages();
+        LoadSystemImages();
         CreateDebugPanes();
         const std::string& mask = GetSceneNames().mask;
         if (!mask.empty()) LoadFadeMask(mask);

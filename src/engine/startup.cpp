@@ -4,7 +4,6 @@
 #include "core/engine_runtime.h"
 #include "core/entries/confirm_panel_entries.h"
 #include "core/entries/gallery_definition_entries.h"
-#include "core/entries/interface_part_entries.h"
 #include "core/entries/message_window_entries.h"
 #include "core/entries/save_entries.h"
 #include "core/entries/system_definition_entries.h"
@@ -32,6 +31,7 @@
 #include "presentation/font_atlas.h"
 #include "presentation/graphics_restore.h"
 #include "presentation/image_cache.h"
+#include "presentation/interface_parts.h"
 #include "presentation/sound_channels.h"
 #include "script/interpreter.h"
 #include "script/script_slot.h"
@@ -243,7 +243,7 @@ int InitializeEngine() {
     log.Line("フォント1");
     PrepareGlyphRendering();
     log.Line("ウィンドウ関係");
-    GetInterfacePartEntries().loadSystemImages();
+    LoadSystemImages();
     runtime.fontNames = JapaneseFontNames();
     ChooseFaces();
     log.Line("フォント2");

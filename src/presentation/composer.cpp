@@ -121,6 +121,7 @@ bool SomethingAnimates() {
     if (GetEngineStateWord(bg_view::kMode) == kBgViewSequence) return true;
     if (IsBlockingMoveRunning()) return true;
     if (ClickWaitIconWanted() && GetClickWaitStrip().graph != -1) return true;
+    if (IsTextWindowFading()) return true;
     return GetEngineStateWord(es::kTextWindowShown) != 0 && modes.messageRevealState != 0;
 }
 
@@ -140,6 +141,7 @@ void DrawSceneLayers(const ShakeOffsets& shake) {
 bool DrawMessageLayers(const ShakeOffsets& shake) {
     const ModeWords& modes = GetModeWords();
     if (modes.systemScreenState == kSystemScreenBacklog) return true;
+    StepTextWindowFade();
     if (DrawMessageWindow()) {
         DrawQuickButtons();
         DrawTitleHook();
@@ -214,7 +216,7 @@ void ComposeLayers() {
 
     if (DrawFullScreenMedia()) return;
     if (modes.systemScreenState == kSystemScreenPanic) {
-        GetSystemMenuEntries().drawPanicPicture();
+        DrawPanicPicture();
         return;
     }
     if (modes.sceneMode == kSceneBarsOnly) return;

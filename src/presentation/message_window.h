@@ -21,5 +21,8 @@ bool DrawMessageWindow();
 void SetBacklogVoice(std::string_view name);
 // `ClearMessage`: the page, its glyphs and the reveal start afresh.
 void ClearMessage();
+void FinishGlyphRevealIfShowing();
+void ComputeAutoWait(int length);
+// End of the block pending in its own module.
 
 }  // namespace tsuzuri

@@ -146,9 +146,9 @@ void OpenChoiceMenu() {
 
     StartTransition(kTransitionIntoMenu);
 
-    const ChoiceFrameImages frames = GetChoiceFrameImages();
-    g_menu.frameImage = frames.frame;
-    g_menu.hoverFrameImage = frames.hoverFrame;
+    // The frames belong to the interface pictures; the menu only makes graphs of them.
+    g_menu.frameImage = GetInterfacePictures().choiceFrame;
+    g_menu.hoverFrameImage = GetInterfacePictures().choiceHoverFrame;
     g_menu.frameGraph = MakeGraph(g_menu.frameImage);
     g_menu.hoverFrameGraph = MakeGraph(g_menu.hoverFrameImage);
     int width = kChoiceDefaultWidth;

@@ -51,7 +51,7 @@ const std::set<int> kCommandsNotBuilt = {
 // Entry tables whose capability is not built yet: every row at its default.
 const std::set<std::string> kTablesNotBuilt = {
     "Backlog",       "Battle",     "ConfigScreen",   "ConfirmPanel",
-    "Gallery",    "GalleryDefinition", "InterfacePart",
+    "Gallery",    "GalleryDefinition",
     "MessageWindow", "Movie",      "Save",             "SaveLoadScreen", "Seltree", "StaffRoll",
     "SystemDefinition", "SystemMenu"};
 

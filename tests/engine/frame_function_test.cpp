@@ -18,7 +18,9 @@
 #include "frame_test_support.h"
 #include "kit/clock.h"
 #include "kit/headless.h"
+#include "core/game_config.h"
 #include "presentation/composer.h"
+#include "presentation/interface_parts.h"
 #include "presentation/manpu.h"
 #include "presentation/sound_channels.h"
 
@@ -44,6 +46,23 @@ std::string WithoutManpuStep(std::string calls) {
         const auto at = calls.find(token);
         if (at != std::string::npos) calls.erase(at, std::string(token).size());
     }
+    return calls;
+}
+
+// The frame refreshes the quick buttons' hover directly; a button covering
+// the game area on a shown window shows whether it did.
+void PlaceButtonOverTheGameArea() {
+    QuickButton& b = GetQuickButtons().buttons[kQuickAuto - 1];
+    b.state = 0;
+    b.width = 640;
+    b.height = 480;
+    GetGameConfig().cells[52] = 1;  // positions are absolute
+    SetEngineStateWord(engine_state::kTextWindowShown, 1);
+}
+std::string WithoutHoverRefresh(std::string calls) {
+    const std::string token = "updateQuickButtonHover ";
+    const auto at = calls.find(token);
+    if (at != std::string::npos) calls.erase(at, token.size());
     return calls;
 }
 
@@ -119,9 +138,11 @@ TEST_F(FrameFunction, BindingOrderOverTheModeWords) {
         modes.timedWaitMs = c.timedWait;
         GetEngineRuntime().rollStepsScript = c.rollStepsScript;
         HoldManpuSlot();
+        PlaceButtonOverTheGameArea();
         StartFrame();
         RunFrame();
-        EXPECT_EQ(CallText(), WithoutManpuStep(c.calls));
+        EXPECT_EQ(CallText(), WithoutHoverRefresh(WithoutManpuStep(c.calls)));
+        EXPECT_EQ(GetQuickButtons().hovered != 0, std::string(c.calls).find("updateQuickButtonHover") != std::string::npos);
         EXPECT_EQ(ManpuStepped(), std::string(c.calls).find("stepManpuSlots") != std::string::npos);
         bool dispatched = c.timedWait == 0 && c.effect == 0 && c.panel == 0;
         EXPECT_EQ(PreviousSystemScreenState(), dispatched ? c.systemScreen : c.previousScreen);

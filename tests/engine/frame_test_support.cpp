@@ -24,6 +24,7 @@
 #include "engine/input_routing.h"
 #include "kit/sound.h"
 #include "presentation/click_maps.h"
+#include "presentation/interface_parts.h"
 #include "presentation/sound_channels.h"
 #include "presentation/text_choices.h"
 #include "script/interpreter.h"
@@ -56,6 +57,12 @@ void ResetSound() {
     kit::DeleteAllSoundHandles();
     GetSoundChannels() = SoundChannels{};
     DirectSoundStreamReady = 0;
+}
+
+void ResetInterfaceParts() {
+    DeletePanicPicture();
+    GetQuickButtons() = QuickButtonRow{};
+    GetTextWindowFade() = TextWindowFade{};
 }
 
 }  // namespace
@@ -101,6 +108,7 @@ void LeaveFrameWorld() {
     SetScriptStepFunction(nullptr);
     SetCompiledScriptLoader(nullptr);
     ResetSound();
+    ResetInterfaceParts();
     testing_support::RestoreEntryDefaults();
 }
 
@@ -111,6 +119,7 @@ void ResetFrameWorld() {
     g_world = FakeWorld{};
     g_calls.clear();
     ResetSound();
+    ResetInterfaceParts();
     GetModeWords() = ModeWords{};
     GetEngineRuntime() = EngineRuntime{};
     GetEngineRuntime().gameWidth = 640;
@@ -146,14 +155,11 @@ void ResetFrameWorld() {
     RECORD0(MessageWindow, finishGlyphReveal);
     RECORD0(MessageWindow, finishGlyphRevealIfShowing);
     RECORD0(MessageWindow, skipPendingControlDelay);
-    RECORD1(InterfacePart, openTextWindow);
-    GetInterfacePartEntries().clickQuickButton = [](int a) {
-        Note("clickQuickButton", a);
-        return g_world.quickButtonTakesClick;
+    GetSaveEntries().writeQuickSave = [] {
+        Note("writeQuickSave");
+        return 1;
     };
-    RECORD0(InterfacePart, releaseQuickButton);
-    RECORD1(InterfacePart, executeQuickButton);
-    RECORD0(InterfacePart, deletePanicPicture);
+    RECORD0(Save, loadQuickSave);
     GetSystemMenuEntries().handleSystemMenuClick = [](int a) {
         Note("handleSystemMenuClick", a);
         return g_world.systemMenuTakesClick;

@@ -14,7 +14,6 @@ struct FakeWorld {
     bool pictureSequenceRunning = false;
     int movieDisplayKind = 0;
     bool systemMenuTakesClick = false;
-    bool quickButtonTakesClick = false;
     // Results ExecuteScriptStep gives in turn (then defaultResult); each
     // step also runs onStep when set.
     std::vector<int> stepResults;

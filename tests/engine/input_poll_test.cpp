@@ -81,7 +81,7 @@ TEST_F(InputPoll, ButtonEdgesReachPressAndReleaseWithGameCoordinates) {
     Button(100, 120, 1, true);
     EXPECT_EQ(Poll(), 1);
     EXPECT_EQ(ActionCalls(),
-              "handleSystemMenuClick(1) skipPendingControlDelay clickQuickButton(1) clearMessage");
+              "handleSystemMenuClick(1) skipPendingControlDelay clearMessage");
     const EngineRuntime& runtime = GetEngineRuntime();
     EXPECT_EQ(runtime.rawMouseX, 100);
     EXPECT_EQ(runtime.mouseX, 90);
@@ -92,7 +92,7 @@ TEST_F(InputPoll, ButtonEdgesReachPressAndReleaseWithGameCoordinates) {
     frame_test::Calls().clear();
     Button(100, 120, 1, false);
     EXPECT_EQ(Poll(), 0);  // the quick buttons' release does not end the poll
-    EXPECT_EQ(ActionCalls(), "releaseQuickButton");
+    EXPECT_EQ(ActionCalls(), "");
     EXPECT_EQ(runtime.mouseButtons, 0);
 }
 
@@ -116,7 +116,7 @@ TEST_F(InputPoll, TheMoveHandlerRunsOnAChangeAndEveryEighthFrame) {
             kit::HeadlessPushMouseMove(wx, wy);
         }
         Poll();
-        EXPECT_EQ(CallText(), c.handled ? "updateSystemMenuHover updateQuickButtonHover" : "");
+        EXPECT_EQ(CallText(), c.handled ? "updateSystemMenuHover" : "");
     }
 }
 

@@ -17,6 +17,7 @@
 #include "kit/headless.h"
 #include "kit/sound.h"
 #include "presentation/click_maps.h"
+#include "presentation/interface_parts.h"
 #include "presentation/manpu.h"
 #include "presentation/sound_channels.h"
 #include "presentation/text_choices.h"
@@ -55,6 +56,19 @@ struct Start {
     void (*prepare)() = nullptr;
 };
 
+// Quick button 4 (auto) at (90, 90) to (110, 110) of the game area, under
+// the mouse, on a shown window.
+void PlaceAutoButtonUnderTheMouse() {
+    QuickButton& b = GetQuickButtons().buttons[kQuickAuto - 1];
+    b.state = 0;
+    b.width = 20;
+    b.height = 20;
+    GetGameConfig().cells[52] = 1;  // positions are absolute
+    GetGameConfig().cells[53 + kQuickAuto - 1] = 90;
+    GetGameConfig().cells[69 + kQuickAuto - 1] = 90;
+    SetEngineStateWord(es::kTextWindowShown, 1);
+}
+
 void Apply(const Start& start) {
     ModeWords& modes = GetModeWords();
     modes.sceneMode = start.scene;
@@ -79,15 +93,15 @@ TEST_F(InputRouting, MouseDown) {
         int effectAfter;
         bool (*holds)() = nullptr;  // further state after
     };
-    const char* kSceneOne = "handleSystemMenuClick(1) skipPendingControlDelay clickQuickButton(1)";
+    const char* kSceneOne = "handleSystemMenuClick(1) skipPendingControlDelay";
     const Case cases[] = {
         {"a left click clears the message of a wait 1", {}, 1, 1,
-         "handleSystemMenuClick(1) skipPendingControlDelay clickQuickButton(1) clearMessage", 0, 0, 0},
+         "handleSystemMenuClick(1) skipPendingControlDelay clearMessage", 0, 0, 0},
         {"a message still revealed is completed first", {.prepare = [] { GetModeWords().messageRevealState = 1; }},
-         1, 1, "handleSystemMenuClick(1) skipPendingControlDelay clickQuickButton(1) finishGlyphReveal", 1,
+         1, 1, "handleSystemMenuClick(1) skipPendingControlDelay finishGlyphReveal", 1,
          0, 0},
         {"no wait: the reveal is completed", {.wait = kWaitNone}, 1, 1,
-         "handleSystemMenuClick(1) skipPendingControlDelay clickQuickButton(1) finishGlyphRevealIfShowing",
+         "handleSystemMenuClick(1) skipPendingControlDelay finishGlyphRevealIfShowing",
          0, 0, 0},
         {"a wait 2 ends", {.wait = kWaitClickKeeps}, 1, 1, kSceneOne, 0, 0, 0},
         {"a voice wait ends", {.wait = kWaitVoice}, 1, 1, kSceneOne, 0, 0, 0},
@@ -95,18 +109,18 @@ TEST_F(InputRouting, MouseDown) {
         {"a movement wait takes the click and stays", {.wait = kWaitBgMovement}, 1, 1, kSceneOne, 7, 0, 0},
         {"an unknown wait leaves the click", {.wait = 6}, 1, 0, kSceneOne, 6, 0, 0},
         {"a right click reaches no wait", {}, 2, 0,
-         "handleSystemMenuClick(2) skipPendingControlDelay clickQuickButton(2)", 1, 0, 0},
+         "handleSystemMenuClick(2) skipPendingControlDelay", 1, 0, 0},
         {"a middle press alone is not used", {}, 4, 0,
-         "handleSystemMenuClick(4) skipPendingControlDelay clickQuickButton(4)", 1, 0, 0},
+         "handleSystemMenuClick(4) skipPendingControlDelay", 1, 0, 0},
         {"the system menu goes first", {.prepare = [] { World().systemMenuTakesClick = true; }}, 2, 1,
          "handleSystemMenuClick(2)", 1, 0, 0},
         {"a choice with a cancel target bypasses the menu: the script goes on at the cancel option",
          {.scene = kSceneChoices, .prepare = [] { GetOptionTable().cancelTarget = 40; }}, 2, 1,
-         "clickQuickButton(2)", 1, 0, 0,
+         "", 1, 0, 0,
          [] { return GetModeWords().sceneMode == kSceneScript && GetScriptSlot(kMainSlot).programCounter == 40; }},
         {"a click map over the scene offers the quick buttons first",
          {.scene = kSceneClickMap, .prepare = [] { GetClickMap().noBase = true; }}, 1, 1,
-         "handleSystemMenuClick(1) clickQuickButton(1)", 1, 0, 0},
+         "handleSystemMenuClick(1)", 1, 0, 0},
         {"a plain click map decides the hovered region",
          {.scene = kSceneClickMap,
           .prepare =
@@ -116,8 +130,16 @@ TEST_F(InputRouting, MouseDown) {
               }},
          1, 1, "handleSystemMenuClick(1)", 1, 0, 0,
          [] { return GetModeWords().sceneMode == kSceneScript && GetScriptSlot(kMainSlot).programCounter == 77; }},
-        {"a quick button takes the click", {.prepare = [] { World().quickButtonTakesClick = true; }}, 1, 1,
-         kSceneOne, 1, 0, 0},
+        {"a quick button takes the click", {.prepare = PlaceAutoButtonUnderTheMouse}, 1, 1, kSceneOne, 1, 0, 0,
+         [] { return GetModeWords().autoMode != 0; }},
+        {"a quick button on a hidden window does not",
+         {.prepare =
+              [] {
+                  PlaceAutoButtonUnderTheMouse();
+                  SetEngineStateWord(es::kTextWindowShown, 0);
+              }},
+         1, 1, "handleSystemMenuClick(1) skipPendingControlDelay clearMessage", 0, 0, 0,
+         [] { return GetModeWords().autoMode == 0; }},
         {"above the game area", {.prepare = [] { GetEngineRuntime().mouseY = -1; }}, 1, 0,
          "handleSystemMenuClick(1)", 1, 0, 0},
         {"right of the game area", {.prepare = [] { GetEngineRuntime().mouseX = 640; }}, 1, 0,
@@ -125,9 +147,10 @@ TEST_F(InputRouting, MouseDown) {
         {"an open panel takes every click", {.panel = 2}, 1, 1,
          "handleSystemMenuClick(1) handleConfirmPanelClick(1)", 1, 0, 0},
         {"the voice may continue", {.prepare = [] { SetUserConfigurationWord(63, 1); }}, 1, 1,
-         "handleSystemMenuClick(1) skipPendingControlDelay clickQuickButton(1) clearMessage", 0, 0, 0},
+         "handleSystemMenuClick(1) skipPendingControlDelay clearMessage", 0, 0, 0},
         {"a hidden window comes back", {.screen = 1}, 1, 1,
-         "handleSystemMenuClick(1) updateWindowMenuEnable(0) openTextWindow(500)", 1, 0, 0},
+         "handleSystemMenuClick(1) updateWindowMenuEnable(0)", 1, 0, 0,
+         [] { return GetTextWindowFade().framesLeft == 500 / 60 && GetTextWindowFade().target == 0xFFFF; }},
         {"text backlog", {.screen = 2}, 2, 1, "handleSystemMenuClick(2) handleTextBacklogClick(2)", 1, 2, 0},
         {"scene backlog", {.screen = 3}, 1, 1, "handleSystemMenuClick(1) handleSceneBacklogClick(1)", 1, 3,
          0},
@@ -136,7 +159,7 @@ TEST_F(InputRouting, MouseDown) {
          5, 0},
         {"the title's screen", {.screen = 6}, 1, 1, "handleSystemMenuClick(1)", 1, 6, 0},
         {"the panic picture goes and the sound comes back", {.screen = 7}, 2, 1,
-         "handleSystemMenuClick(2) deletePanicPicture", 1, 0, 0},
+         "handleSystemMenuClick(2)", 1, 0, 0, [] { return GetPanicPictureGraph() == -1; }},
         {"clicks ignored by the script", {.prepare = [] { SetEngineStateWord(es::kIgnoreClicks, 1); }}, 1, 0,
          "handleSystemMenuClick(1)", 1, 0, 0},
         {"title mode 3 ignores scene clicks", {.prepare = [] { GetModeWords().titleModeFlags = 3; }}, 1, 0,
@@ -168,7 +191,7 @@ TEST_F(InputRouting, MouseDown) {
               }},
          1, 0, "handleSystemMenuClick(1)", 1, 0, 1},
         {"a sprite transition lets the click through", {.effect = kEffectSpriteTransition}, 1, 1,
-         "handleSystemMenuClick(1) skipPendingControlDelay clickQuickButton(1) clearMessage", 0, 0, 3},
+         "handleSystemMenuClick(1) skipPendingControlDelay clearMessage", 0, 0, 3},
         {"a manga-symbol wait takes a left click: the animation runs to its end",
          {.prepare =
               [] {
@@ -189,13 +212,13 @@ TEST_F(InputRouting, MouseDown) {
                   GetSkipState().skipRequest = 1;
                   SetEngineStateWord(es::kSkipMirror, 1);
               }},
-         1, 1, "handleSystemMenuClick(1) skipPendingControlDelay updateQuickButtonHover", 1, 0, 0,
+         1, 1, "handleSystemMenuClick(1) skipPendingControlDelay", 1, 0, 0,
          [] {
              return GetSkipState().skipMode == 0 && GetSkipState().skipRequest == 0 &&
                     GetEngineStateWord(es::kSkipMirror) == 0;
          }},
         {"auto mode: the click only ends it", {.prepare = [] { GetModeWords().autoMode = 1; }}, 1, 1,
-         "handleSystemMenuClick(1) skipPendingControlDelay updateQuickButtonHover", 1, 0, 0,
+         "handleSystemMenuClick(1) skipPendingControlDelay", 1, 0, 0,
          [] { return GetModeWords().autoMode == 0; }},
         {"battle", {.scene = kSceneBattle}, 1, 1,
          "handleSystemMenuClick(1) skipPendingControlDelay handleBattleGameClick(1)", 1, 0, 0},
@@ -278,8 +301,8 @@ TEST_F(InputRouting, MouseUp) {
         {kSceneScript, 2, 1, "releaseTextBacklogButton"},
         {kSceneScript, 4, 1, "releaseConfigScreenButton"},
         {kSceneScript, 6, 1, ""},
-        {kSceneScript, 0, 0, "releaseQuickButton"},
-        {kSceneScript, 5, 0, "releaseQuickButton"},
+        {kSceneScript, 0, 0, ""},
+        {kSceneScript, 5, 0, ""},
         {kSceneBattle, 0, 0, "releaseBattleGameButton"},
         {kSceneGallery, 0, 0, "releaseGalleryButton"},
         {kSceneScenarioTree, 0, 1, "releaseSeltreeButton"},
@@ -295,35 +318,40 @@ TEST_F(InputRouting, MouseUp) {
 }
 
 TEST_F(InputRouting, MouseMove) {
+    // A quick button lies under the mouse in every case; hovered says
+    // whether the move reached it.
     struct Case {
         Start start;
         const char* calls;
+        int hovered;
     };
     const Case cases[] = {
-        {{.screen = 4, .panel = 3}, "updateConfirmPanelHover"},
-        {{.screen = 2}, "updateTextBacklogHover"},
-        {{.screen = 4}, "updateSystemMenuHover updateConfigScreenHover"},
-        {{.screen = 5}, "updateSystemMenuHover updateSaveLoadScreenHover"},
-        {{.screen = 6}, ""},
-        {{.screen = 7}, "updateSystemMenuHover updateQuickButtonHover"},
-        {{}, "updateSystemMenuHover updateQuickButtonHover"},
-        {{.scene = kSceneChoices}, "updateSystemMenuHover updateQuickButtonHover"},
+        {{.screen = 4, .panel = 3}, "updateConfirmPanelHover", 0},
+        {{.screen = 2}, "updateTextBacklogHover", 0},
+        {{.screen = 4}, "updateSystemMenuHover updateConfigScreenHover", 0},
+        {{.screen = 5}, "updateSystemMenuHover updateSaveLoadScreenHover", 0},
+        {{.screen = 6}, "", 0},
+        {{.screen = 7}, "updateSystemMenuHover", 0},
+        {{}, "updateSystemMenuHover", kQuickAuto},
+        {{.scene = kSceneChoices}, "updateSystemMenuHover", kQuickAuto},
         {{.scene = kSceneChoices, .prepare = [] { GetClickMap().noBase = true; }},
-         "updateSystemMenuHover updateQuickButtonHover updateQuickButtonHover"},
-        {{.scene = kSceneClickMap}, "updateSystemMenuHover"},
+         "updateSystemMenuHover", kQuickAuto},
+        {{.scene = kSceneClickMap}, "updateSystemMenuHover", 0},
         {{.scene = kSceneClickMap, .prepare = [] { GetClickMap().noBase = true; }},
-         "updateSystemMenuHover updateQuickButtonHover"},
-        {{.scene = kSceneBattle}, "updateSystemMenuHover updateBattleGameHover"},
-        {{.scene = kSceneGallery}, "updateSystemMenuHover updateGalleryHover"},
-        {{.scene = kSceneScenarioTree}, "updateSeltreeHover"},
-        {{.scene = kSceneStaffRoll}, ""},
+         "updateSystemMenuHover", kQuickAuto},
+        {{.scene = kSceneBattle}, "updateSystemMenuHover updateBattleGameHover", 0},
+        {{.scene = kSceneGallery}, "updateSystemMenuHover updateGalleryHover", 0},
+        {{.scene = kSceneScenarioTree}, "updateSeltreeHover", 0},
+        {{.scene = kSceneStaffRoll}, "", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.calls);
         SetUp();
+        PlaceAutoButtonUnderTheMouse();
         Apply(c.start);
         HandleMouseMove();
         EXPECT_EQ(CallText(), c.calls);
+        EXPECT_EQ(GetQuickButtons().hovered, c.hovered);
     }
 }
 
@@ -384,28 +412,31 @@ TEST_F(InputRouting, KeyGating) {
         Start start;
         int used;
         const char* calls;
+        bool (*holds)() = nullptr;  // further state after
     };
     const Case cases[] = {
         {"Esc is a right click", 0x01, 1, -1, {}, 1, "handleSystemMenuClick(2)"},
         {"Enter is a left click", 0x1C, 0, -1, {}, 1, "handleSystemMenuClick(1)"},
         {"keypad Enter too", 0x9C, 0, -1, {}, 1, "handleSystemMenuClick(1)"},
-        {"Backspace opens the backlog in game", 0x0E, 1, -1, {}, 1, "executeQuickButton(3)"},
+        {"Backspace opens the backlog in game", 0x0E, 1, -1, {}, 1, "openTextBacklog"},
         {"but not on the title", 0x0E, 0, -1, {}, 0, ""},
         {"W refused when disabled", 0x11, 1, 0, {}, 0, ""},
-        {"R replays the voice", 0x13, 2, -1, {}, 1, "executeQuickButton(10)"},
+        {"R replays the voice", 0x13, 2, -1, {}, 1, ""},
         {"R refused when disabled", 0x13, 1, 3, {}, 0, ""},
         {"R refused on the title", 0x13, 0, -1, {}, 0, ""},
-        {"A switches auto mode", 0x1E, 1, -1, {}, 1, "executeQuickButton(4)"},
+        {"A switches auto mode", 0x1E, 1, -1, {}, 1, "", [] { return GetModeWords().autoMode != 0; }},
         {"A refused when disabled", 0x1E, 1, 2, {}, 0, ""},
-        {"S saves in game", 0x1F, 1, -1, {}, 1, "executeQuickButton(5)"},
+        {"S saves in game", 0x1F, 1, -1, {}, 1, "writeQuickSave"},
         {"S not in a replay", 0x1F, 2, -1, {}, 0, ""},
         {"S not on the title", 0x1F, 0, -1, {}, 0, ""},
         {"S refused when disabled", 0x1F, 1, 1, {}, 0, ""},
-        {"L loads, also on the title", 0x26, 0, -1, {}, 1, "executeQuickButton(6)"},
+        {"L loads, also on the title", 0x26, 0, -1, {}, 1, "loadQuickSave"},
         {"L refused when disabled", 0x26, 1, 1, {}, 0, ""},
-        {"Space shows a hidden window", 0x39, 1, -1, {.screen = 1}, 1, "updateWindowMenuEnable(0) openTextWindow(500)"},
+        {"Space shows a hidden window", 0x39, 1, -1, {.screen = 1}, 1, "updateWindowMenuEnable(0)",
+         [] { return GetModeWords().systemScreenState == 0 && GetTextWindowFade().target == 0xFFFF; }},
         {"Space hides a shown window", 0x39, 1, -1, {.prepare = [] { SetEngineStateWord(es::kTextWindowShown, 1); }},
-         1, "executeQuickButton(2)"},
+         1, "updateWindowMenuEnable(3)",
+         [] { return GetModeWords().systemScreenState == 1 && GetEngineStateWord(es::kTextWindowShown) == 0; }},
         {"Space with no window does nothing but is used", 0x39, 1, -1, {}, 1, ""},
         {"Space not on the title", 0x39, 0, -1, {.screen = 1}, 0, ""},
         {"Up opens the backlog", 0xC8, 1, -1, {}, 1, "finishGlyphRevealIfShowing openSceneBacklog"},
@@ -418,7 +449,8 @@ TEST_F(InputRouting, KeyGating) {
         {"Page Down scrolls the scene backlog", 0xD1, 1, -1, {.screen = 3}, 1, "scrollSceneBacklogByWheel"},
         {"Page keys refused when disabled", 0xD1, 1, 5, {.screen = 3}, 0, ""},
         {"the name entry takes every key", 0x01, 1, -1, {.panel = 1}, 1, ""},
-        {"another panel does not", 0x1E, 1, -1, {.panel = 2}, 1, "executeQuickButton(4)"},
+        {"another panel does not, but the button's action waits for it", 0x1E, 1, -1, {.panel = 2}, 1, "",
+         [] { return GetModeWords().autoMode == 0; }},
         {"a key with no meaning", 0x10, 1, -1, {}, 0, ""},
     };
     for (const Case& c : cases) {
@@ -430,6 +462,9 @@ TEST_F(InputRouting, KeyGating) {
         Apply(c.start);
         EXPECT_EQ(HandleKeyDown(c.code) != 0 ? 1 : 0, c.used);
         EXPECT_EQ(CallText(), c.calls);
+        if (c.holds) {
+            EXPECT_TRUE(c.holds());
+        }
     }
 }
 

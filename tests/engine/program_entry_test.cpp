@@ -114,7 +114,7 @@ TEST_F(ProgramEntry, AStartRunsUntilTheWindowClosesThenTheExitSteps) {
     // the scene running the script, so the frame stepped it.
     EXPECT_EQ(frame_test::CallText(),
               "buildWindowMenuBar(1) loadScript(_START,0) loadScript(_SPRSET,1) loadScript(_BGSET,1) "
-              "updateSystemMenuHover updateQuickButtonHover executeScriptStep(0) "
+              "updateSystemMenuHover executeScriptStep(0) "
               "writeSaveFile(0)");
     // The lock was given back.
     EXPECT_EQ(kit::AcquireInstanceLock(kInstanceLockName), kit::InstanceLock::Acquired);

@@ -237,7 +237,8 @@ TEST_F(SceneResetsTest, ReturningToTheScriptSceneClosesWhatIsOpen) {
         EXPECT_EQ(modes.scriptWaitState, kWaitNone);
         EXPECT_EQ(modes.runOnCount, 0);
         EXPECT_EQ(GetEngineStateWord(es::kNegativeImage), 0);
-        EXPECT_EQ(GetEngineStateWord(es::kTextWindowMode), -1);
+        // Set to -1, so that the normal window is set up afresh.
+        EXPECT_EQ(GetEngineStateWord(es::kTextWindowMode), 0);
         EXPECT_EQ(GetSceneNames().overlay, "");
         EXPECT_EQ(GetSceneNames().bgVoice, "");
     }

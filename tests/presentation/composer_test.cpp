@@ -28,6 +28,7 @@
 #include "kit/headless.h"
 #include "kit/soft_image.h"
 #include "presentation/background_layer.h"
+#include "presentation/interface_parts.h"
 #include "presentation/transitions.h"
 #include "support/entry_defaults.h"
 #include "support/frame_compare.h"
@@ -193,6 +194,22 @@ TEST_F(Composer, FixedOrderOfScreens) {
     ComposeFrame();
     EXPECT_EQ(g_calls, (std::vector<std::string>{"gallery"}));
     EXPECT_TRUE(testing_support::BackBufferEquals("gallery", Expected([](int, int) { return kBlack; })));
+}
+
+TEST_F(Composer, TheWindowFadeMovesOncePerFrameExceptUnderTheTextBacklog) {
+    GetTextWindowFade() = TextWindowFade{};
+    SetEngineStateWord(engine_state::kTextWindowShown, 0);
+    OpenTextWindow(600);
+    GetModeWords().systemScreenState = 2;
+    ComposeFrame();
+    EXPECT_EQ(GetTextWindowFade().framesLeft, 10);
+    GetModeWords().systemScreenState = 0;
+    for (int frame = 0; frame < 9; ++frame) ComposeFrame();
+    EXPECT_TRUE(IsTextWindowFading());
+    EXPECT_EQ(GetEngineStateWord(engine_state::kTextWindowShown), 0);
+    ComposeFrame();
+    EXPECT_FALSE(IsTextWindowFading());
+    EXPECT_EQ(GetEngineStateWord(engine_state::kTextWindowShown), 1);
 }
 
 TEST_F(Composer, TransitionOverTheScene) {

@@ -12,6 +12,9 @@ struct SaveEntries {
     void (*writeSystemData)() = [] {};                                       // `WriteSystemData`
     // The automatic save made when a choice or a click map opens.
     void (*writeAutoSave)() = [] {};                                         // `WriteAutoSave`
+    // 1 when refused, 0 when saved.
+    int (*writeQuickSave)() = [] { return 1; };                              // `WriteQuickSave`
+    void (*loadQuickSave)() = [] {};                                         // `LoadQuickSave`
 };
 
 SaveEntries& GetSaveEntries();

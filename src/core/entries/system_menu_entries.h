@@ -11,7 +11,6 @@ struct SystemMenuEntries {
     void (*updateWindowMenuEnable)(int mode) = [](int) {};                   // `UpdateWindowMenuEnable`
     void (*buildWindowMenuBar)(int withMenuBar) = [](int) {};                // `BuildWindowMenuBar`
     void (*drawSystemMenu)() = [] {};                                        // `DrawSystemMenu`
-    void (*drawPanicPicture)() = [] {};                                      // the panic picture at the letterbox offset
 };
 
 SystemMenuEntries& GetSystemMenuEntries();
