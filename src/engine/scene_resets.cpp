@@ -29,6 +29,7 @@
 #include "presentation/background_layer.h"
 #include "presentation/image_cache.h"
 #include "presentation/manpu.h"
+#include "presentation/message_window.h"
 #include "presentation/sound_channels.h"
 #include "presentation/sprites.h"
 #include "presentation/transitions.h"
@@ -41,7 +42,6 @@ namespace es = engine_state;
 
 namespace {
 
-std::int32_t g_revealSpeed = 180;
 
 constexpr int kRevealInstant = 255;
 constexpr int kRevealDefault = 180;
@@ -89,7 +89,6 @@ void CloseSceneMode(ModeWords& modes) {
 
 }  // namespace
 
-std::int32_t& GetRevealSpeed() { return g_revealSpeed; }
 
 void ResetToScriptMode() {
     ModeWords& modes = GetModeWords();
@@ -176,15 +175,15 @@ void ResetGameState() {
 void UpdateRevealSpeed() {
     const GameConfig& config = GetGameConfig();
     if (config.regionRects[kTextSpeedSliderRegion].kind == 0) {
-        g_revealSpeed = GetUserConfigurationWord(kUserInstantText) != 0 ? kRevealInstant : kRevealDefault;
+        GetRevealSpeed() = GetUserConfigurationWord(kUserInstantText) != 0 ? kRevealInstant : kRevealDefault;
         return;
     }
     const std::int32_t speed = GetUserConfigurationWord(kUserTextSpeed);
-    g_revealSpeed = speed;
+    GetRevealSpeed() = speed;
     std::array<std::int32_t, 5> table{};
     if (GetSystemDefinitionEntries().getTextSpeedTable(table)) {
         // The settings screen stores 0 to 4; anything else reads the nearest.
-        g_revealSpeed = table[static_cast<std::size_t>(std::clamp(speed, 0, 4))];
+        GetRevealSpeed() = table[static_cast<std::size_t>(std::clamp(speed, 0, 4))];
     }
 }
 

@@ -24,6 +24,7 @@
 #include "kit/soft_image.h"
 #include "presentation/background_layer.h"
 #include "presentation/image_cache.h"
+#include "presentation/message_window.h"
 #include "presentation/sprites.h"
 #include "script/variable_space.h"
 #include "support/entry_defaults.h"
