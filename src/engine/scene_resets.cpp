@@ -11,7 +11,6 @@
 #include "core/entries/config_screen_entries.h"
 #include "core/entries/gallery_entries.h"
 #include "core/entries/interface_part_entries.h"
-#include "core/entries/message_window_entries.h"
 #include "core/entries/save_load_screen_entries.h"
 #include "core/entries/seltree_entries.h"
 #include "core/entries/staff_roll_entries.h"
@@ -129,7 +128,7 @@ void ResetToScriptMode() {
     CloseSceneMode(modes);
 
     modes.scriptWaitState = kWaitNone;
-    GetMessageWindowEntries().clearMessage();
+    ClearMessage();
 }
 
 void ResetGameState() {

@@ -194,16 +194,23 @@ TEST_F(InputRouting, MouseDown) {
         {"scenario tree", {.scene = kSceneScenarioTree}, 2, 1, "handleSeltreeClick(2)", 1, 0, 0},
         {"the title's scene", {.scene = kSceneTitleHook}, 1, 1, "", 1, 0, 0},
         {"script stopped: straight to the wait", {.scene = kSceneStopped}, 1, 1, "clearMessage", 0, 0, 0},
+        // A click wait inside the message holds the reveal: the click answers it
+        // and completes the page, which stays for the next click.
         {"a click wait inside the message is answered",
-         {.scene = kSceneStopped, .prepare = [] { GetModeWords().inlineClickWait = 1; }}, 1, 1,
-         "clearMessage", 0, 0, 0, [] { return GetModeWords().inlineClickWait == 2; }},
+         {.scene = kSceneStopped,
+          .prepare =
+              [] {
+                  GetModeWords().inlineClickWait = 1;
+                  GetModeWords().messageRevealState = 1;
+              }},
+         1, 1, "finishGlyphReveal", 1, 0, 0, [] { return GetModeWords().inlineClickWait == 2; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
         Apply(c.start);
         EXPECT_EQ(HandleMouseDown(c.flags) != 0 ? 1 : 0, c.used);
-        EXPECT_EQ(CallText(), c.calls);
+        EXPECT_TRUE(frame_test::CallsAre(CallText(), c.calls));
         EXPECT_EQ(GetModeWords().scriptWaitState, c.waitAfter);
         EXPECT_EQ(GetModeWords().systemScreenState, c.screenAfter);
         EXPECT_EQ(GetModeWords().effectBusy, c.effectAfter);
@@ -263,7 +270,7 @@ TEST_F(InputRouting, MouseUp) {
         SetUp();
         Apply({.scene = c.scene, .screen = c.screen});
         EXPECT_EQ(HandleMouseUp(kLeftButton) != 0 ? 1 : 0, c.used);
-        EXPECT_EQ(CallText(), c.calls);
+        EXPECT_TRUE(frame_test::CallsAre(CallText(), c.calls));
     }
 }
 
@@ -296,7 +303,7 @@ TEST_F(InputRouting, MouseMove) {
         SetUp();
         Apply(c.start);
         HandleMouseMove();
-        EXPECT_EQ(CallText(), c.calls);
+        EXPECT_TRUE(frame_test::CallsAre(CallText(), c.calls));
     }
 }
 
@@ -343,7 +350,7 @@ TEST_F(InputRouting, MouseWheel) {
         Apply(c.start);
         GetEngineRuntime().wheelDelta = c.delta;
         EXPECT_EQ(HandleMouseWheel() != 0 ? 1 : 0, c.used);
-        EXPECT_EQ(CallText(), c.calls);
+        EXPECT_TRUE(frame_test::CallsAre(CallText(), c.calls));
         EXPECT_EQ(GetModeWords().scriptWaitState, c.waitAfter);
     }
 }
@@ -402,7 +409,7 @@ TEST_F(InputRouting, KeyGating) {
         if (c.disabled >= 0) GetGameConfig().cells[kCellKeyDisabled + c.disabled] = 1;
         Apply(c.start);
         EXPECT_EQ(HandleKeyDown(c.code) != 0 ? 1 : 0, c.used);
-        EXPECT_EQ(CallText(), c.calls);
+        EXPECT_TRUE(frame_test::CallsAre(CallText(), c.calls));
     }
 }
 
