@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unordered_map>
 
 #include "core/engine_runtime.h"
 #include "core/engine_state.h"
@@ -89,9 +90,40 @@ GlyphEntry* TakeEntry() {
     return &e;
 }
 
+// Pictures of atlas glyphs, one per character, kept across pages: making a
+// picture for every glyph of every page costs far more than the layout.
+struct CachedGlyph {
+    int code = -1;     // -1: stale (the atlas changed), freed when unused
+    int softImage = -1;
+    int graph = -1;
+    int users = 0;     // entries of the page drawing it
+    std::uint64_t lastUse = 0;
+};
+constexpr std::size_t kGlyphCacheLimit = 1024;
+std::vector<CachedGlyph> g_glyphCache;
+std::unordered_map<int, int> g_glyphCacheSlots;  // code -> slot
+std::uint64_t g_glyphCacheClock = 0;
+// The atlas the cached pictures were filled from.
+const std::uint8_t* g_cachedAtlasCells = nullptr;
+int g_cachedAtlasCellWidth = 0;
+int g_cachedAtlasCellHeight = 0;
+
+void FreeCachedGlyph(CachedGlyph& g) {
+    if (g.graph >= 0) kit::DeleteGraphHandle(g.graph);
+    if (g.softImage >= 0) kit::DeleteSoftImageHandle(g.softImage);
+    g = CachedGlyph{};
+}
+
 void FreeEntryPictures(GlyphEntry& e) {
-    if (e.graph >= 0) kit::DeleteGraphHandle(e.graph);
-    if (e.softImage >= 0) kit::DeleteSoftImageHandle(e.softImage);
+    if (e.cacheSlot >= 0 && static_cast<std::size_t>(e.cacheSlot) < g_glyphCache.size()) {
+        CachedGlyph& g = g_glyphCache[static_cast<std::size_t>(e.cacheSlot)];
+        if (g.users > 0) --g.users;
+        if (g.users == 0 && g.code == -1) FreeCachedGlyph(g);
+    } else {
+        if (e.graph >= 0) kit::DeleteGraphHandle(e.graph);
+        if (e.softImage >= 0) kit::DeleteSoftImageHandle(e.softImage);
+    }
+    e.cacheSlot = -1;
     e.graph = -1;
     e.softImage = -1;
 }
@@ -110,6 +142,52 @@ void MakeGlyphPicture(GlyphEntry& e, const std::uint8_t* body, const std::uint8_
         }
     }
     e.graph = kit::ConvertSoftImageToGraph(e.softImage);
+}
+
+// The shared picture of an atlas cell for the entry, made when the
+// character has none yet.
+void TakeCachedGlyph(GlyphEntry& e, int code, int cell) {
+    const FontAtlas& atlas = GetFontAtlas();
+    if (atlas.cells.data() != g_cachedAtlasCells || atlas.cellWidth != g_cachedAtlasCellWidth ||
+        atlas.cellHeight != g_cachedAtlasCellHeight) {
+        ForgetGlyphCache();
+        g_cachedAtlasCells = atlas.cells.data();
+        g_cachedAtlasCellWidth = atlas.cellWidth;
+        g_cachedAtlasCellHeight = atlas.cellHeight;
+    }
+    int slot = -1;
+    if (const auto it = g_glyphCacheSlots.find(code); it != g_glyphCacheSlots.end()) {
+        slot = it->second;
+    } else {
+        // A free slot, else the picture unused for longest when the cache is full.
+        std::size_t best = g_glyphCache.size();
+        for (std::size_t i = 0; i < g_glyphCache.size(); ++i) {
+            const CachedGlyph& g = g_glyphCache[i];
+            if (g.softImage < 0 && g.users == 0) {
+                best = i;
+                break;
+            }
+            if (g_glyphCache.size() >= kGlyphCacheLimit && g.users == 0 &&
+                (best == g_glyphCache.size() || g.lastUse < g_glyphCache[best].lastUse))
+                best = i;
+        }
+        if (best == g_glyphCache.size()) g_glyphCache.emplace_back();
+        CachedGlyph& g = g_glyphCache[best];
+        if (g.code >= 0) g_glyphCacheSlots.erase(g.code);
+        FreeCachedGlyph(g);
+        GlyphEntry picture;
+        MakeGlyphPicture(picture, atlas.Body(cell), atlas.Outline(cell), atlas.cellWidth, atlas.cellHeight);
+        g.code = code;
+        g.softImage = picture.softImage;
+        g.graph = picture.graph;
+        slot = static_cast<int>(best);
+        g_glyphCacheSlots[code] = slot;
+    }
+    CachedGlyph& g = g_glyphCache[static_cast<std::size_t>(slot)];
+    ++g.users;
+    g.lastUse = ++g_glyphCacheClock;
+    e.cacheSlot = slot;
+    e.graph = g.graph;
 }
 
 // Steps 4 to 10 of the layout: one character placed on the grid.
@@ -562,7 +640,7 @@ void AddGlyph(int code, std::uint32_t colour, int x, int speed, int y) {
         return;
     }
     e->kind = kGlyphOwnPicture;
-    MakeGlyphPicture(*e, atlas.Body(cell), atlas.Outline(cell), atlas.cellWidth, atlas.cellHeight);
+    TakeCachedGlyph(*e, code, cell);
 }
 
 void AddSizedGlyph(int code, std::uint32_t colour, int x, int size, int y) {
@@ -827,6 +905,8 @@ void ClearMessage() {
 void LayoutStoredText(std::uint32_t colour, const std::vector<std::string>& lines) {
     MessageState& m = g_message;
     FreeAllEntries(true);
+    // The font chooser lays the page out again after rebuilding the atlas.
+    ForgetGlyphCache();
     m.glyphCount = 0;
     m.firstDrawn = 0;
     m.line = 0;
@@ -893,11 +973,24 @@ void CreateMessageWindowGraphs() {
 }
 
 void CreateGlyphGraphs() {
+    for (CachedGlyph& g : g_glyphCache)
+        if (g.softImage >= 0) g.graph = kit::ConvertSoftImageToGraph(g.softImage);
     MessageState& m = g_message;
     for (int i = 0; i < m.glyphCount; ++i) {
         GlyphEntry& e = m.glyphs[i];
-        if (e.softImage >= 0) e.graph = kit::ConvertSoftImageToGraph(e.softImage);
+        if (e.cacheSlot >= 0 && static_cast<std::size_t>(e.cacheSlot) < g_glyphCache.size())
+            e.graph = g_glyphCache[static_cast<std::size_t>(e.cacheSlot)].graph;
+        else if (e.softImage >= 0)
+            e.graph = kit::ConvertSoftImageToGraph(e.softImage);
     }
+}
+
+void ForgetGlyphCache() {
+    for (CachedGlyph& g : g_glyphCache) {
+        if (g.users == 0) FreeCachedGlyph(g);
+        else g.code = -1;
+    }
+    g_glyphCacheSlots.clear();
 }
 
 bool DrawMessageWindow() {

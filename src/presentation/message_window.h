@@ -65,6 +65,10 @@ struct GlyphEntry {
     int effect = 0;            // `RevealEffect`; 0 the default of EngineState word 23
     int step = 0;
     int code = 0;              // `ControlCode`
+    // A glyph drawn from the atlas shares its picture with every glyph of the
+    // same character: the slot of that picture in the glyph cache, or -1
+    // when the entry owns its picture (enlarged and ruby glyphs).
+    int cacheSlot = -1;
 };
 
 struct InlineCommand {
@@ -140,6 +144,10 @@ void NewMessageLine();
 int GetKinsokuClass(int code);
 // The automatic line breaks the wrap pass inserts ("\n" escapes).
 std::string InsertAutomaticWraps(std::string_view text);
+
+// Frees the shared glyph pictures no entry uses and makes the others be
+// filled again from the atlas; after the atlas was rebuilt.
+void ForgetGlyphCache();
 
 // The window image, name plate and name box graphs from their soft images.
 void CreateMessageWindowGraphs();

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -605,6 +606,26 @@ TEST_F(MessageWindow, ShownGlyphsLookTheSameUnderEveryEffect) {
     GetMessageState().glyphs[0].effect = 9;
     GetMessageState().glyphs[1].effect = 9;
     EXPECT_EQ(DrawnPage(200), std::vector<std::uint32_t>(kW * kH, kBlack));
+}
+
+TEST_F(MessageWindow, GlyphsOfOneCharacterShareOnePictureUntilTheAtlasChanges) {
+    ClearMessage();
+    Show("漢漢字");
+    const MessageState& m = GetMessageState();
+    const int graph = m.glyphs[0].graph;
+    EXPECT_GE(graph, 0);
+    EXPECT_EQ(m.glyphs[1].graph, graph);
+    EXPECT_NE(m.glyphs[2].graph, graph);
+    const std::uint32_t before = DrawnPage(255)[static_cast<std::size_t>(12 * kW)];
+    // A rebuilt atlas (here every body byte white) shows on the next page.
+    FontAtlas rebuilt = GetFontAtlas();
+    std::fill(rebuilt.cells.begin(), rebuilt.cells.end(), 0xFF);
+    GetFontAtlas() = std::move(rebuilt);
+    ClearMessage();
+    Show("漢");
+    const std::uint32_t after = DrawnPage(255)[static_cast<std::size_t>(12 * kW)];
+    EXPECT_NE(before, after);
+    EXPECT_EQ(after, 0xFFFFFFFFu);
 }
 
 TEST_F(MessageWindow, OverflowCompressesTheLineSpacing) {
