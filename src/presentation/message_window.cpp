@@ -394,7 +394,8 @@ std::string CutInlineVoiceTags(std::string_view text, std::string& voices) {
             const std::size_t close = kit::FindSjisChar(text, ']', pos + 4);
             const std::size_t end = close == std::string_view::npos ? text.size() : close;
             const std::string_view name = text.substr(pos + 4, end - (pos + 4));
-            voices += voices.empty() ? std::string(name) : "," + std::string(name);
+            if (!voices.empty()) voices += ',';
+            voices.append(name);
             pos = close == std::string_view::npos ? text.size() : close + 1;
             continue;
         }

@@ -382,6 +382,19 @@ TEST_F(MessageWindow, ClickThatCompletesThePageTurnsItsPendingPageBreaks) {
     EXPECT_EQ(m.glyphs[0].counter, 50);
 }
 
+// State 2: auto mode was switched off during the reveal; a screen opening
+// then leaves the page to reveal itself.
+TEST_F(MessageWindow, OpeningAScreenCompletesOnlyAPageRevealingOnItsOwn) {
+    GetRevealSpeed() = 100;
+    for (int state : {1, 2}) {
+        ClearMessage();
+        Show("あい");
+        GetModeWords().messageRevealState = state;
+        FinishGlyphRevealIfShowing();
+        EXPECT_EQ(GetMessageState().glyphs[1].counter == 0, state == 1) << state;
+    }
+}
+
 TEST_F(MessageWindow, OutOfRangeSpeedStillEndsTheReveal) {
     GetRevealSpeed() = 100;
     ClearMessage();
