@@ -15,7 +15,6 @@
 #include "data/configuration.h"
 #include "kit/draw.h"
 #include "kit/graph.h"
-#include "kit/input.h"
 #include "kit/sjis.h"
 #include "kit/soft_image.h"
 #include "presentation/background_layer.h"
@@ -722,8 +721,9 @@ void ProcessMessageTag(std::string_view tag) {
         AddInlineCommand(kInlineName, GetArgument(args, 0), 0, 0);
     } else if (word == "W") {
         int delay = ParseNumber(args);
-        // Held right button or Ctrl: the player is hurrying.
-        if ((kit::GetMouseButtonBits() & 2) != 0 || GetSkipState().ctrlSkip != 0) delay /= 4;
+        // Held right button or Ctrl: the player is hurrying. The buttons of
+        // the frame's poll, so that no click is taken from the input.
+        if ((GetEngineRuntime().mouseButtons & 2) != 0 || GetSkipState().ctrlSkip != 0) delay /= 4;
         const int before = m.glyphCount;
         AddControlEntry(kControlDelay);
         if (m.glyphCount > before) m.glyphs[before].counter = delay;

@@ -242,6 +242,21 @@ TEST_F(MessageWindow, EveryTagAddsItsEntryByTable) {
     }
 }
 
+TEST_F(MessageWindow, DelayIsAQuarterWhileTheRightButtonOrCtrlIsHeld) {
+    struct Case {
+        int buttons;
+        int ctrl;
+        int expected;
+    };
+    for (const Case& c : {Case{0, 0, 400}, Case{2, 0, 100}, Case{1, 0, 400}, Case{0, 1, 100}}) {
+        GetEngineRuntime().mouseButtons = c.buttons;
+        GetSkipState().ctrlSkip = c.ctrl;
+        ClearMessage();
+        ProcessMessageTag("W 400");
+        EXPECT_EQ(GetMessageState().glyphs[0].counter, c.expected) << c.buttons << " " << c.ctrl;
+    }
+}
+
 TEST_F(MessageWindow, StateTagsChangeWhatFollows) {
     ClearMessage();
     Show("[C 9a0][E 3][S 200]あ");
