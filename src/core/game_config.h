@@ -40,6 +40,8 @@ enum GameConfigCell : int {
     kCellTextOffsetY = 28,
     kCellSeparateNamePlate = 41,
     kCellCentreSpeakerName = 42,
+    kCellNameBoxX = 49,            // the name box inside the plate, or on the window
+    kCellNameBoxY = 50,
     kCellSpeakerLineSyntax = 51,
     kCellQuickButtonsAbsolute = 52,
     kCellQuickButtonX = 53,        // 16 cells

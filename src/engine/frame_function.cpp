@@ -8,7 +8,7 @@
 #include "core/entries/backlog_entries.h"
 #include "core/entries/config_screen_entries.h"
 #include "core/entries/gallery_entries.h"
-#include "core/entries/message_window_entries.h"
+#include "core/entries/interface_part_entries.h"
 #include "core/entries/staff_roll_entries.h"
 #include "core/mode_words.h"
 #include "core/script_message.h"
@@ -23,6 +23,7 @@
 #include "presentation/composer.h"
 #include "presentation/interface_parts.h"
 #include "presentation/manpu.h"
+#include "presentation/message_window.h"
 #include "presentation/sound_channels.h"
 #include "presentation/voice_timeline.h"
 #include "script/interpreter.h"
@@ -52,7 +53,7 @@ void StepAutoModeCountdown() {
     --modes.autoWaitFrames;
     if (modes.autoWaitFrames == 0 && IsVoicePlaying()) modes.autoWaitFrames = 1;
     if (modes.autoWaitFrames != 0) return;
-    if (modes.scriptWaitState == kWaitClickClears) GetMessageWindowEntries().clearMessage();
+    if (modes.scriptWaitState == kWaitClickClears) ClearMessage();
     modes.scriptWaitState = kWaitNone;
 }
 
@@ -116,7 +117,7 @@ void RunScriptScene() {
     // same frame.
     if (GetSkipState().skipMode != 0) {
         if (modes.scriptWaitState == kWaitClickClears) {
-            GetMessageWindowEntries().clearMessage();
+            ClearMessage();
             modes.scriptWaitState = kWaitNone;
         } else if (modes.scriptWaitState == kWaitClickKeeps) {
             modes.scriptWaitState = kWaitNone;

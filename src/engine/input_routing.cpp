@@ -12,7 +12,7 @@
 #include "core/entries/config_screen_entries.h"
 #include "core/entries/confirm_panel_entries.h"
 #include "core/entries/gallery_entries.h"
-#include "core/entries/message_window_entries.h"
+#include "core/entries/interface_part_entries.h"
 #include "core/entries/movie_entries.h"
 #include "core/entries/save_load_screen_entries.h"
 #include "core/entries/seltree_entries.h"
@@ -37,6 +37,7 @@
 #include "presentation/click_maps.h"
 #include "presentation/interface_parts.h"
 #include "presentation/manpu.h"
+#include "presentation/message_window.h"
 #include "presentation/sound_channels.h"
 #include "presentation/sprites.h"
 #include "presentation/text_choices.h"
@@ -72,10 +73,10 @@ bool IsOutsideGameArea() {
 void ReleaseClickClearsWait() {
     ModeWords& modes = GetModeWords();
     if (modes.messageRevealState != 0) {
-        GetMessageWindowEntries().finishGlyphReveal();
+        FinishGlyphReveal();
         return;
     }
-    GetMessageWindowEntries().clearMessage();
+    ClearMessage();
     modes.scriptWaitState = kWaitNone;
 }
 
@@ -408,7 +409,7 @@ int ClickOnScene(int flags) {
     ModeWords& modes = GetModeWords();
     switch (modes.sceneMode) {
     case kSceneScript: {
-        GetMessageWindowEntries().skipPendingControlDelay();
+        SkipPendingControlDelay();
         if (IsOutsideGameArea()) return 0;
         SkipState& skip = GetSkipState();
         if (skip.skipMode != 0) {
@@ -433,7 +434,7 @@ int ClickOnScene(int flags) {
         DecideChoice(flags);
         return 1;
     case kSceneBattle:
-        GetMessageWindowEntries().skipPendingControlDelay();
+        SkipPendingControlDelay();
         GetBattleEntries().handleBattleGameClick(flags);
         return 1;
     case kSceneGallery:
@@ -459,7 +460,7 @@ int ClickOnScriptWait(int flags) {
     ModeWords& modes = GetModeWords();
     switch (modes.scriptWaitState) {
     case kWaitNone:
-        GetMessageWindowEntries().finishGlyphRevealIfShowing();
+        FinishGlyphRevealIfShowing();
         return 1;
     case kWaitClickClears:
         ReleaseClickClearsWait();
@@ -656,7 +657,7 @@ int HandleMouseWheel() {
             return 1;
         }
         if (delta > 0 && modes.messageRevealState == 0) {  // away: the backlog
-            GetMessageWindowEntries().finishGlyphRevealIfShowing();
+            FinishGlyphRevealIfShowing();
             if (GetUserConfigurationWord(kWheelOpensTextBacklog) != 0)
                 GetBacklogEntries().openTextBacklog();
             else

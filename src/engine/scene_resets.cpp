@@ -8,7 +8,7 @@
 #include "core/entries/battle_entries.h"
 #include "core/entries/config_screen_entries.h"
 #include "core/entries/gallery_entries.h"
-#include "core/entries/message_window_entries.h"
+#include "core/entries/interface_part_entries.h"
 #include "core/entries/save_load_screen_entries.h"
 #include "core/entries/seltree_entries.h"
 #include "core/entries/staff_roll_entries.h"
@@ -28,6 +28,7 @@
 #include "presentation/image_cache.h"
 #include "presentation/interface_parts.h"
 #include "presentation/manpu.h"
+#include "presentation/message_window.h"
 #include "presentation/sound_channels.h"
 #include "presentation/sprites.h"
 #include "presentation/text_choices.h"
@@ -41,7 +42,6 @@ namespace es = engine_state;
 
 namespace {
 
-std::int32_t g_revealSpeed = 180;
 
 constexpr int kRevealInstant = 255;
 constexpr int kRevealDefault = 180;
@@ -89,7 +89,6 @@ void CloseSceneMode(ModeWords& modes) {
 
 }  // namespace
 
-std::int32_t& GetRevealSpeed() { return g_revealSpeed; }
 
 void ResetToScriptMode() {
     ModeWords& modes = GetModeWords();
@@ -130,7 +129,7 @@ void ResetToScriptMode() {
     CloseSceneMode(modes);
 
     modes.scriptWaitState = kWaitNone;
-    GetMessageWindowEntries().clearMessage();
+    ClearMessage();
 }
 
 void ResetGameState() {
@@ -176,15 +175,15 @@ void ResetGameState() {
 void UpdateRevealSpeed() {
     const GameConfig& config = GetGameConfig();
     if (config.regionRects[kTextSpeedSliderRegion].kind == 0) {
-        g_revealSpeed = GetUserConfigurationWord(kUserInstantText) != 0 ? kRevealInstant : kRevealDefault;
+        GetRevealSpeed() = GetUserConfigurationWord(kUserInstantText) != 0 ? kRevealInstant : kRevealDefault;
         return;
     }
     const std::int32_t speed = GetUserConfigurationWord(kUserTextSpeed);
-    g_revealSpeed = speed;
+    GetRevealSpeed() = speed;
     std::array<std::int32_t, 5> table{};
     if (GetSystemDefinitionEntries().getTextSpeedTable(table)) {
         // The settings screen stores 0 to 4; anything else reads the nearest.
-        g_revealSpeed = table[static_cast<std::size_t>(std::clamp(speed, 0, 4))];
+        GetRevealSpeed() = table[static_cast<std::size_t>(std::clamp(speed, 0, 4))];
     }
 }
 

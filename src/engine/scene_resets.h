@@ -24,8 +24,4 @@ void UpdateRevealSpeed();
 // and the fade mask again.
 void ClearGraphicsMemory(int full);
 
-// `RevealSpeed`: the message window's glyph reveal speed, 0 to 255 (255 shows
-// the whole message at once).
-std::int32_t& GetRevealSpeed();
-
 }  // namespace tsuzuri

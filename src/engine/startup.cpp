@@ -4,7 +4,7 @@
 #include "core/engine_runtime.h"
 #include "core/entries/confirm_panel_entries.h"
 #include "core/entries/gallery_definition_entries.h"
-#include "core/entries/message_window_entries.h"
+#include "core/entries/interface_part_entries.h"
 #include "core/entries/save_entries.h"
 #include "core/entries/system_definition_entries.h"
 #include "core/game_config.h"
@@ -32,6 +32,7 @@
 #include "presentation/graphics_restore.h"
 #include "presentation/image_cache.h"
 #include "presentation/interface_parts.h"
+#include "presentation/message_window.h"
 #include "presentation/sound_channels.h"
 #include "script/interpreter.h"
 #include "script/script_slot.h"
@@ -223,7 +224,7 @@ int InitializeEngine() {
     SeedCrtRandom(g_state.randomSeed);
 
     // 16-18
-    GetMessageWindowEntries().createMessageLists();
+    CreateMessageLists();
     log.Line("バッファ作成開始");
     CreateScriptSlotBuffers();
     GetSystemDefinitionEntries().loadSystemDefinitions();

@@ -21,6 +21,7 @@
 #include "presentation/composer.h"
 #include "presentation/graphics_restore.h"
 #include "presentation/manpu.h"
+#include "presentation/message_window.h"
 #include "presentation/sprites.h"
 #include "presentation/transitions.h"
 #include "script/interpreter_commands.h"
@@ -76,6 +77,7 @@ CommandExit HandleBackground(CommandStep& step) {
 }
 
 CommandExit HandleShowSprites(CommandStep& step) {
+    GetLastSpriteLine() = GetScriptSlot(step.slot).currentLine;  // for the backlog
     int time = ReadTimeOperand(step);
     int count = ReadByteOperand(step);
     HideSpeakerName();

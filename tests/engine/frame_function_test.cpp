@@ -337,7 +337,7 @@ TEST_F(FrameFunction, WaitReleaseInTheFrame) {
         RunFrame();
         EXPECT_EQ(modes.scriptWaitState, c.waitAfter);
         EXPECT_EQ(modes.autoWaitFrames, c.autoFramesAfter);
-        EXPECT_EQ(frame_test::CallsMatching("clearMessage"), c.cleared ? "clearMessage" : "");
+        EXPECT_EQ(frame_test::MessageCleared(), c.cleared);
         EXPECT_EQ(World().stepsRun > 0, c.scriptRan);
         // The voice events and manga symbols step whether the script waits or not.
         EXPECT_TRUE(ManpuStepped());
@@ -358,7 +358,7 @@ TEST_F(FrameFunction, AutoModeKeepsTheMessageUntilTheVoiceEndsThenAdvancesNextFr
     frame_test::SetVoicePlaying(false);
     RunFrame();
     EXPECT_EQ(modes.scriptWaitState, kWaitNone);
-    EXPECT_EQ(frame_test::CallsMatching("clearMessage"), "clearMessage");
+    EXPECT_TRUE(frame_test::MessageCleared());
     EXPECT_EQ(World().stepsRun, 0);
     RunFrame();
     EXPECT_EQ(World().stepsRun, 1);

@@ -7,7 +7,6 @@
 #include "core/entries/confirm_panel_entries.h"
 #include "core/entries/gallery_entries.h"
 #include "core/entries/interface_part_entries.h"
-#include "core/entries/message_window_entries.h"
 #include "core/entries/movie_entries.h"
 #include "core/entries/save_entries.h"
 #include "core/entries/save_load_screen_entries.h"
@@ -25,6 +24,7 @@
 #include "kit/sound.h"
 #include "presentation/click_maps.h"
 #include "presentation/interface_parts.h"
+#include "presentation/message_window.h"
 #include "presentation/sound_channels.h"
 #include "presentation/text_choices.h"
 #include "script/interpreter.h"
@@ -64,8 +64,54 @@ void ResetInterfaceParts() {
     GetQuickButtons() = QuickButtonRow{};
     GetTextWindowFade() = TextWindowFade{};
 }
+// Counters no frame's reveal brings down to where the checks look.
+constexpr int kSentinelGlyphCounter = 1 << 24;
+constexpr int kSentinelDelayCounter = 1 << 24;
 
 }  // namespace
+
+bool MessageCleared() { return GetMessageLines().empty(); }
+
+// A glyph still hidden and a delay after it, on a page of one line.
+void PutUpMessagePage() {
+    MessageState& m = GetMessageState();
+    m = MessageState{};
+    m.glyphCount = 2;
+    m.glyphs[0].counter = kSentinelGlyphCounter;
+    m.glyphs[1].kind = kGlyphControl;
+    m.glyphs[1].code = kControlDelay;
+    m.glyphs[1].counter = kSentinelDelayCounter;
+    GetMessageLines() = {"sentinel"};
+}
+
+
+::testing::AssertionResult CallsAre(const std::string& recordedCalls, const std::string& expected) {
+    std::string others;
+    bool cleared = false, completed = false, mayComplete = false, skipped = false;
+    std::size_t pos = 0;
+    while (pos < expected.size()) {
+        std::size_t end = expected.find(' ', pos);
+        if (end == std::string::npos) end = expected.size();
+        const std::string call = expected.substr(pos, end - pos);
+        pos = end + 1;
+        if (call == "clearMessage") cleared = true;
+        else if (call == "finishGlyphReveal") completed = true;
+        else if (call == "finishGlyphRevealIfShowing") mayComplete = true;
+        else if (call == "skipPendingControlDelay") skipped = true;
+        else if (!call.empty()) others += (others.empty() ? "" : " ") + call;
+    }
+    if (recordedCalls != others)
+        return ::testing::AssertionFailure() << "calls \"" << recordedCalls << "\", expected \"" << others << "\"";
+    const MessageState& m = GetMessageState();
+    const bool wasCompleted = m.glyphs[0].counter == 0;
+    if (MessageCleared() != cleared)
+        return ::testing::AssertionFailure() << (cleared ? "the message was not cleared" : "the message was cleared");
+    if (!mayComplete && wasCompleted != completed)
+        return ::testing::AssertionFailure() << (completed ? "the message was not completed" : "the message was completed");
+    if (!wasCompleted && (m.glyphs[1].counter == 1) != skipped)
+        return ::testing::AssertionFailure() << (skipped ? "the delay was not skipped" : "the delay was skipped");
+    return ::testing::AssertionSuccess();
+}
 
 FakeWorld& World() { return g_world; }
 std::vector<std::string>& Calls() { return g_calls; }
@@ -109,6 +155,8 @@ void LeaveFrameWorld() {
     SetCompiledScriptLoader(nullptr);
     ResetSound();
     ResetInterfaceParts();
+    GetMessageState() = MessageState{};
+    CreateMessageLists();
     testing_support::RestoreEntryDefaults();
 }
 
@@ -133,6 +181,7 @@ void ResetFrameWorld() {
     PreviousSystemScreenState() = 0;
     ResetChoices();
     testing_support::RestoreEntryDefaults();
+    PutUpMessagePage();
     RECORD0(InterfacePart, updateQuickButtonHover);
     SetScriptStepFunction([](int slot) {
         FakeWorld& w = g_world;
@@ -151,10 +200,6 @@ void ResetFrameWorld() {
     GetMovieEntries().movieDisplayKind = [] { return g_world.movieDisplayKind; };
     RECORD0(Movie, stopPictureSequence);
     RECORD0(Movie, closeMovieByClick);
-    RECORD0(MessageWindow, clearMessage);
-    RECORD0(MessageWindow, finishGlyphReveal);
-    RECORD0(MessageWindow, finishGlyphRevealIfShowing);
-    RECORD0(MessageWindow, skipPendingControlDelay);
     GetSaveEntries().writeQuickSave = [] {
         Note("writeQuickSave");
         return 1;

@@ -3,6 +3,8 @@
 // from a small fake world, and a reset of every word the frame reads.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -40,6 +42,18 @@ std::string CallsMatching(const std::string& prefix);
 // An open menu (scene 2) or map (scene 3) of one option whose region holds
 // the mouse at (100, 100), hovered, deciding without a blink.
 void HoverFirstRegion(int scene);
+
+// The driver calls the message window directly, so its calls are not
+// recorded: ResetFrameWorld puts up a page whose changes show them. An
+// expected text may name "clearMessage" (the page is cleared),
+// "finishGlyphReveal" (the page is completed), "skipPendingControlDelay"
+// (its pending delay ends next frame; not seen under a completion) and
+// "finishGlyphRevealIfShowing" (the page may be completed); every other call
+// is compared in order with the recorded ones.
+::testing::AssertionResult CallsAre(const std::string& recordedCalls, const std::string& expected);
+bool MessageCleared();
+// The page again, for a second action in one test.
+void PutUpMessagePage();
 
 // Puts the mode words, runtime, variables, skip state, configuration,
 // routing state and entry tables back to their start and installs the

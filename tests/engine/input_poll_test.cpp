@@ -80,8 +80,8 @@ TEST_F(InputPoll, ButtonEdgesReachPressAndReleaseWithGameCoordinates) {
     GetEngineRuntime().letterboxX = 10;
     Button(100, 120, 1, true);
     EXPECT_EQ(Poll(), 1);
-    EXPECT_EQ(ActionCalls(),
-              "handleSystemMenuClick(1) skipPendingControlDelay clearMessage");
+    EXPECT_TRUE(frame_test::CallsAre(ActionCalls(),
+                                     "handleSystemMenuClick(1) skipPendingControlDelay clearMessage"));
     const EngineRuntime& runtime = GetEngineRuntime();
     EXPECT_EQ(runtime.rawMouseX, 100);
     EXPECT_EQ(runtime.mouseX, 90);
@@ -126,7 +126,7 @@ TEST_F(InputPoll, WheelTowardThePlayerReleasesTheWait) {
     GetEngineRuntime().mouseX = 100;
     kit::HeadlessPushWheel(-1.0);
     EXPECT_EQ(Poll(), 1);
-    EXPECT_EQ(ActionCalls(), "clearMessage");
+    EXPECT_TRUE(frame_test::CallsAre(ActionCalls(), "clearMessage"));
     EXPECT_EQ(GetEngineRuntime().wheelDelta, -1);
 }
 
@@ -169,11 +169,12 @@ TEST_F(InputPoll, AnInactiveWindowTakesNoInputButADroppedScript) {
     EXPECT_EQ(CallText(), "");
 
     GetModeWords().sceneMode = kSceneStopped;
+    frame_test::PutUpMessagePage();
     kit::HeadlessPushFileDrop("/home/dev/scripts/OLD.TXT");
     kit::HeadlessPushFileDrop("/home/dev/scripts/scene01.txt");
     EXPECT_EQ(Poll(), 1);
     // The return to the script scene stops the voice and clears the message.
-    EXPECT_EQ(CallText(), "clearMessage loadScript(SCENE01,0)");
+    EXPECT_TRUE(frame_test::CallsAre(CallText(), "clearMessage loadScript(SCENE01,0)"));
     EXPECT_EQ(GetModeWords().sceneMode, kSceneScript);
     EXPECT_EQ(kit::GetDroppedFileCount(), 0);  // the other name is forgotten
 }
@@ -228,8 +229,7 @@ TEST_F(InputPoll, InputFromBeforeOrDuringAFocusLossDoesNotActWhenTheFocusReturns
 TEST_F(InputPoll, ADroppedScriptKeepsItsJapaneseName) {
     kit::HeadlessPushFileDrop("/home/dev/はじまり.v1.txt");
     EXPECT_EQ(Poll(), 1);
-    EXPECT_EQ(CallText(),
-              "clearMessage loadScript(" + kit::Sj("はじまり.V1") + ",0)");
+    EXPECT_TRUE(frame_test::CallsAre(CallText(), "clearMessage loadScript(" + kit::Sj("はじまり.V1") + ",0)"));
 }
 
 TEST_F(InputPoll, WindowMenuPicks) {
@@ -256,7 +256,7 @@ TEST_F(InputPoll, WindowMenuPicks) {
         kit::AddWindowMenuItem("", kit::Sj(c.utf8Name));
         kit::HeadlessPushMenuPick(kit::Sj(c.utf8Name));
         EXPECT_EQ(Poll(), 1);
-        EXPECT_EQ(ActionCalls(), c.calls);
+        EXPECT_TRUE(frame_test::CallsAre(ActionCalls(), c.calls));
         if (std::string(c.utf8Name) == "ロード") {
             EXPECT_EQ(GetEngineRuntime().mouseButtons, 0);
         }

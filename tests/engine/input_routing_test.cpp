@@ -116,7 +116,7 @@ TEST_F(InputRouting, MouseDown) {
          "handleSystemMenuClick(2)", 1, 0, 0},
         {"a choice with a cancel target bypasses the menu: the script goes on at the cancel option",
          {.scene = kSceneChoices, .prepare = [] { GetOptionTable().cancelTarget = 40; }}, 2, 1,
-         "", 1, 0, 0,
+         "clearMessage", 1, 0, 0,
          [] { return GetModeWords().sceneMode == kSceneScript && GetScriptSlot(kMainSlot).programCounter == 40; }},
         {"a click map over the scene offers the quick buttons first",
          {.scene = kSceneClickMap, .prepare = [] { GetClickMap().noBase = true; }}, 1, 1,
@@ -229,16 +229,23 @@ TEST_F(InputRouting, MouseDown) {
         {"scenario tree", {.scene = kSceneScenarioTree}, 2, 1, "handleSeltreeClick(2)", 1, 0, 0},
         {"the title's scene", {.scene = kSceneTitleHook}, 1, 1, "", 1, 0, 0},
         {"script stopped: straight to the wait", {.scene = kSceneStopped}, 1, 1, "clearMessage", 0, 0, 0},
+        // A click wait inside the message holds the reveal: the click answers it
+        // and completes the page, which stays for the next click.
         {"a click wait inside the message is answered",
-         {.scene = kSceneStopped, .prepare = [] { GetModeWords().inlineClickWait = 1; }}, 1, 1,
-         "clearMessage", 0, 0, 0, [] { return GetModeWords().inlineClickWait == 2; }},
+         {.scene = kSceneStopped,
+          .prepare =
+              [] {
+                  GetModeWords().inlineClickWait = 1;
+                  GetModeWords().messageRevealState = 1;
+              }},
+         1, 1, "finishGlyphReveal", 1, 0, 0, [] { return GetModeWords().inlineClickWait == 2; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
         Apply(c.start);
         EXPECT_EQ(HandleMouseDown(c.flags) != 0 ? 1 : 0, c.used);
-        EXPECT_EQ(CallText(), c.calls);
+        EXPECT_TRUE(frame_test::CallsAre(CallText(), c.calls));
         EXPECT_EQ(GetModeWords().scriptWaitState, c.waitAfter);
         EXPECT_EQ(GetModeWords().systemScreenState, c.screenAfter);
         EXPECT_EQ(GetModeWords().effectBusy, c.effectAfter);
@@ -313,7 +320,7 @@ TEST_F(InputRouting, MouseUp) {
         SetUp();
         Apply({.scene = c.scene, .screen = c.screen});
         EXPECT_EQ(HandleMouseUp(kLeftButton) != 0 ? 1 : 0, c.used);
-        EXPECT_EQ(CallText(), c.calls);
+        EXPECT_TRUE(frame_test::CallsAre(CallText(), c.calls));
     }
 }
 
@@ -350,7 +357,7 @@ TEST_F(InputRouting, MouseMove) {
         PlaceAutoButtonUnderTheMouse();
         Apply(c.start);
         HandleMouseMove();
-        EXPECT_EQ(CallText(), c.calls);
+        EXPECT_TRUE(frame_test::CallsAre(CallText(), c.calls));
         EXPECT_EQ(GetQuickButtons().hovered, c.hovered);
     }
 }
@@ -398,7 +405,7 @@ TEST_F(InputRouting, MouseWheel) {
         Apply(c.start);
         GetEngineRuntime().wheelDelta = c.delta;
         EXPECT_EQ(HandleMouseWheel() != 0 ? 1 : 0, c.used);
-        EXPECT_EQ(CallText(), c.calls);
+        EXPECT_TRUE(frame_test::CallsAre(CallText(), c.calls));
         EXPECT_EQ(GetModeWords().scriptWaitState, c.waitAfter);
     }
 }
@@ -461,7 +468,7 @@ TEST_F(InputRouting, KeyGating) {
         if (c.disabled >= 0) GetGameConfig().cells[kCellKeyDisabled + c.disabled] = 1;
         Apply(c.start);
         EXPECT_EQ(HandleKeyDown(c.code) != 0 ? 1 : 0, c.used);
-        EXPECT_EQ(CallText(), c.calls);
+        EXPECT_TRUE(frame_test::CallsAre(CallText(), c.calls));
         if (c.holds) {
             EXPECT_TRUE(c.holds());
         }

@@ -10,7 +10,6 @@
 #include "core/entries/backlog_entries.h"
 #include "core/entries/config_screen_entries.h"
 #include "core/entries/gallery_entries.h"
-#include "core/entries/message_window_entries.h"
 #include "core/entries/save_load_screen_entries.h"
 #include "core/entries/staff_roll_entries.h"
 #include "core/entries/system_definition_entries.h"
@@ -24,6 +23,7 @@
 #include "presentation/background_layer.h"
 #include "presentation/click_maps.h"
 #include "presentation/image_cache.h"
+#include "presentation/message_window.h"
 #include "presentation/sprites.h"
 #include "presentation/text_choices.h"
 #include "script/interpreter.h"
@@ -192,7 +192,6 @@ TEST_F(SceneResetsTest, ANewGameClearsThePerGameBanksAndKeepsThePersistentOnes) 
 }
 
 TEST_F(SceneResetsTest, ReturningToTheScriptSceneClosesWhatIsOpen) {
-    const std::string clear = "ClearMessage";
     struct Case {
         const char* what;
         int systemScreen;
@@ -203,19 +202,18 @@ TEST_F(SceneResetsTest, ReturningToTheScriptSceneClosesWhatIsOpen) {
         int gameModeAfter;
     };
     const Case cases[] = {
-        {"settings screen: changes cancelled", 4, kSceneScript, 1, {"CloseConfigScreen(1)", clear}, kSceneScript, 1},
-        {"save screen", 5, kSceneScript, 1, {"CloseSaveLoadScreen", clear}, kSceneScript, 1},
-        {"choice menu", 0, kSceneChoices, 1, {clear}, kSceneScript, 1},
-        {"replay from the gallery", 0, kSceneScript, 2, {"CloseGallery", clear}, kSceneScript, 0},
-        {"gallery", 0, kSceneGallery, 0, {"CloseGallery", clear}, kSceneScript, 0},
-        {"stopped script stays stopped", 0, kSceneStopped, 1, {clear}, kSceneStopped, 1},
-        {"staff roll sets its own mode", 0, kSceneStaffRoll, 1, {"CloseStaffRoll", clear}, kSceneStaffRoll, 1},
+        {"settings screen: changes cancelled", 4, kSceneScript, 1, {"CloseConfigScreen(1)"}, kSceneScript, 1},
+        {"save screen", 5, kSceneScript, 1, {"CloseSaveLoadScreen"}, kSceneScript, 1},
+        {"choice menu", 0, kSceneChoices, 1, {}, kSceneScript, 1},
+        {"replay from the gallery", 0, kSceneScript, 2, {"CloseGallery"}, kSceneScript, 0},
+        {"gallery", 0, kSceneGallery, 0, {"CloseGallery"}, kSceneScript, 0},
+        {"stopped script stays stopped", 0, kSceneStopped, 1, {}, kSceneStopped, 1},
+        {"staff roll sets its own mode", 0, kSceneStaffRoll, 1, {"CloseStaffRoll"}, kSceneStaffRoll, 1},
     };
     GetConfigScreenEntries().closeConfigScreen = [](int cancel) { Calls().push_back("CloseConfigScreen(" + std::to_string(cancel) + ")"); };
     GetSaveLoadScreenEntries().closeSaveLoadScreen = [] { Calls().push_back("CloseSaveLoadScreen"); };
     GetGalleryEntries().closeGallery = [] { Calls().push_back("CloseGallery"); };
     GetStaffRollEntries().closeStaffRoll = [] { Calls().push_back("CloseStaffRoll"); };
-    GetMessageWindowEntries().clearMessage = [] { Calls().push_back("ClearMessage"); };
     for (const Case& c : cases) {
         Calls().clear();
         ModeWords& modes = GetModeWords();
@@ -229,8 +227,10 @@ TEST_F(SceneResetsTest, ReturningToTheScriptSceneClosesWhatIsOpen) {
         GetSceneNames().overlay = "OVL";
         GetSceneNames().bgVoice = "BGV";
         SetEngineStateWord(es::kMusicRequested, 7);
+        GetMessageLines() = {"shown"};
         ResetToScriptMode();
         EXPECT_EQ(Calls(), c.calls) << c.what;
+        EXPECT_TRUE(GetMessageLines().empty()) << c.what << ": the message is cleared";
         EXPECT_EQ(GetEngineStateWord(es::kMusicRequested), 0) << c.what << ": the music is stopped";
         EXPECT_EQ(modes.sceneMode, c.sceneAfter) << c.what;
         EXPECT_EQ(GetEngineStateWord(es::kGameMode), c.gameModeAfter) << c.what;

@@ -11,6 +11,7 @@
 #include "core/scene_names.h"
 #include "core/skip_state.h"
 #include "presentation/composer.h"
+#include "presentation/message_window.h"
 #include "presentation/sprites.h"
 #include "support/scenario.h"
 
@@ -77,6 +78,14 @@ TEST(PictureCommands, SprWithDashKeepsTheName) {
     EXPECT_EQ(tsuzuri::GetSceneNames().sprites[0], "A");
     EXPECT_EQ(tsuzuri::GetSceneNames().sprites[1], "A");
     EXPECT_EQ(s.S(es::kSpriteCount), 2);
+}
+
+TEST(PictureCommands, SprRemembersItsSourceLineForTheBacklog) {
+    Scenario s;
+    ASSERT_TRUE(s.Build(GameWith({"!V1=1", "", "@SPR A,B,0"})));
+    ASSERT_TRUE(s.Start()) << s.StartupMessage();
+    s.RunFrames(30);
+    EXPECT_EQ(tsuzuri::GetLastSpriteLine(), 2);  // the third line, counted from 0 as records store it
 }
 
 // A background without an effect lets the next line run in the same frame;

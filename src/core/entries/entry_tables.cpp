@@ -12,7 +12,6 @@
 #include "core/entries/image_cache_entries.h"
 #include "core/entries/interface_part_entries.h"
 #include "core/entries/layer_entries.h"
-#include "core/entries/message_window_entries.h"
 #include "core/entries/movie_entries.h"
 #include "core/entries/save_entries.h"
 #include "core/entries/save_load_screen_entries.h"
@@ -81,11 +80,6 @@ InterfacePartEntries& GetInterfacePartEntries() {
 
 LayerEntries& GetLayerEntries() {
     static LayerEntries entries;
-    return entries;
-}
-
-MessageWindowEntries& GetMessageWindowEntries() {
-    static MessageWindowEntries entries;
     return entries;
 }
 
