@@ -1,11 +1,13 @@
 #include "kit/image_decode.h"
 
+#include <cstring>
 #include <new>
 #include <string>
 
 #include "kit/file_layer.h"
 #include "kit/graph_store.h"
 #include "kit/image_decode_formats.h"
+#include "kit/movie.h"
 #include "kit/soft_image_store.h"
 #include "kit/system.h"
 
@@ -13,7 +15,7 @@ namespace kit {
 
 namespace {
 
-MovieGraphLoader g_movieLoader = nullptr;
+MovieGraphLoader g_movieLoader = OpenMovieGraph;
 
 // Larger files are no pictures this engine shows.
 constexpr std::int64_t kMaxPictureFileBytes = std::int64_t{512} << 20;
@@ -63,6 +65,19 @@ int ToSoftImage(DecodedPicture&& picture) {
     return AddSoftImage(std::move(image));
 }
 
+// MPEG program and sequence streams and Ogg files go to the movie loader
+// without being read whole first: a movie may be far larger than a picture.
+bool LooksLikeMovie(std::string_view path) {
+    const std::int64_t file = FileLayerOpen(path);
+    if (file == 0) return false;
+    std::uint8_t head[4] = {};
+    const bool read = FileLayerRead(file, head, 4) == 4;
+    FileLayerClose(file);
+    if (!read) return false;
+    const bool mpeg = head[0] == 0 && head[1] == 0 && head[2] == 1 && (head[3] == 0xBA || head[3] == 0xB3);
+    return mpeg || std::memcmp(head, "OggS", 4) == 0;
+}
+
 }  // namespace
 
 bool IsDecodableSize(std::int64_t width, std::int64_t height, std::size_t dataSize) {
@@ -109,6 +124,7 @@ int LoadImageFileToSoftImage(std::string_view path) {
 }
 
 int LoadImageFileToGraph(std::string_view path, int flags) {
+    if (g_movieLoader && LooksLikeMovie(path)) return g_movieLoader(path, flags);
     std::vector<std::uint8_t> bytes;
     if (!FileLayerReadAll(path, bytes, kMaxPictureFileBytes)) {
         // Movies may be larger than any picture; the movie loader opens them itself.
@@ -129,6 +145,6 @@ int LoadImageFileToGraph(std::string_view path, int flags) {
     return AddGraph(std::move(g));
 }
 
-void SetMovieGraphLoader(MovieGraphLoader loader) { g_movieLoader = loader; }
+void SetMovieGraphLoader(MovieGraphLoader loader) { g_movieLoader = loader ? loader : OpenMovieGraph; }
 
 }  // namespace kit
