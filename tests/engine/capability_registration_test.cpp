@@ -24,7 +24,6 @@
 #include "core/entries/interface_part_entries.h"
 #include "core/entries/layer_entries.h"
 #include "core/entries/message_window_entries.h"
-#include "core/entries/movie_entries.h"
 #include "core/entries/save_entries.h"
 #include "core/entries/save_load_screen_entries.h"
 #include "core/entries/seltree_entries.h"
@@ -52,7 +51,7 @@ const std::set<int> kCommandsNotBuilt = {
 const std::set<std::string> kTablesNotBuilt = {
     "Backlog",       "Battle",     "Choice",           "ClickMap", "ConfigScreen",   "ConfirmPanel",
     "Gallery",    "GalleryDefinition", "InterfacePart",
-    "MessageWindow", "Movie",      "Save",             "SaveLoadScreen", "Seltree", "StaffRoll",
+    "MessageWindow", "Save",             "SaveLoadScreen", "Seltree", "StaffRoll",
     "SystemDefinition", "SystemMenu"};
 
 // Tables whose capabilities are partly built: the rows still at their
@@ -99,7 +98,7 @@ TEST(CapabilityRegistration, RowsStillAtTheirDefaultsAreThoseOfCapabilitiesNotBu
         TABLE(Backlog),      TABLE(Battle),         TABLE(Choice),           TABLE(ClickMap),
         TABLE(ConfigScreen), TABLE(ConfirmPanel),   TABLE(Driver),           TABLE(Gallery),
         TABLE(GalleryDefinition), TABLE(ImageCache), TABLE(InterfacePart),   TABLE(Layer),
-        TABLE(MessageWindow), TABLE(Movie),         TABLE(Save),             TABLE(SaveLoadScreen), TABLE(Seltree),
+        TABLE(MessageWindow), TABLE(Save),             TABLE(SaveLoadScreen), TABLE(Seltree),
         TABLE(Sound),        TABLE(StaffRoll),      TABLE(SystemDefinition), TABLE(SystemMenu),
     };
     for (const TableState& t : tables) {

@@ -10,7 +10,6 @@
 #include "core/entries/gallery_entries.h"
 #include "core/entries/interface_part_entries.h"
 #include "core/entries/message_window_entries.h"
-#include "core/entries/movie_entries.h"
 #include "core/entries/save_entries.h"
 #include "core/entries/save_load_screen_entries.h"
 #include "core/entries/seltree_entries.h"
@@ -24,7 +23,9 @@
 #include "data/configuration.h"
 #include "engine/frame_function.h"
 #include "engine/input_routing.h"
+#include "kit/graph.h"
 #include "kit/sound.h"
+#include "presentation/movies.h"
 #include "presentation/sound_channels.h"
 #include "script/interpreter.h"
 #include "support/entry_defaults.h"
@@ -78,7 +79,21 @@ std::string CallsMatching(const std::string& prefix) {
     return text;
 }
 
+void StartStandInPictureSequence() {
+    MoviePlayback& p = GetMoviePlayback();
+    p.movieDisplayKind = 0;
+    p.sequence.framesPerSecond = 30;
+    p.sequence.frameGraph = kit::CreateEmptyGraph(2, 2, 0);
+}
+
+void OpenStandInMovie() {
+    MoviePlayback& p = GetMoviePlayback();
+    p.movieDisplayKind = 2;
+    p.movieGraph = kit::CreateEmptyGraph(2, 2, 0);
+}
+
 void LeaveFrameWorld() {
+    GetMoviePlayback() = MoviePlayback{};
     GetModeWords() = ModeWords{};
     GetEngineRuntime() = EngineRuntime{};
     GetScriptVariables() = ScriptVariables{};
@@ -98,6 +113,7 @@ void LeaveFrameWorld() {
 
 void ResetFrameWorld() {
     g_world = FakeWorld{};
+    GetMoviePlayback() = MoviePlayback{};
     g_calls.clear();
     ResetSound();
     GetModeWords() = ModeWords{};
@@ -125,11 +141,6 @@ void ResetFrameWorld() {
         Note("loadScript(" + std::string(name) + "," + std::to_string(slot) + ")");
         return 0;
     });
-    GetMovieEntries().isMovieOpen = [] { return g_world.movieOpen; };
-    GetMovieEntries().isPictureSequenceRunning = [] { return g_world.pictureSequenceRunning; };
-    GetMovieEntries().movieDisplayKind = [] { return g_world.movieDisplayKind; };
-    RECORD0(Movie, stopPictureSequence);
-    RECORD0(Movie, closeMovieByClick);
     RECORD0(MessageWindow, clearMessage);
     RECORD0(MessageWindow, finishGlyphReveal);
     RECORD0(MessageWindow, finishGlyphRevealIfShowing);

@@ -13,7 +13,6 @@
 #include "core/entries/interface_part_entries.h"
 #include "core/entries/layer_entries.h"
 #include "core/entries/message_window_entries.h"
-#include "core/entries/movie_entries.h"
 #include "core/entries/save_entries.h"
 #include "core/entries/save_load_screen_entries.h"
 #include "core/entries/seltree_entries.h"
@@ -42,7 +41,6 @@ void RestoreEntryDefaults() {
     GetInterfacePartEntries() = InterfacePartEntries{};
     GetLayerEntries() = LayerEntries{};
     GetMessageWindowEntries() = MessageWindowEntries{};
-    GetMovieEntries() = MovieEntries{};
     GetSaveEntries() = SaveEntries{};
     GetSaveLoadScreenEntries() = SaveLoadScreenEntries{};
     GetSeltreeEntries() = SeltreeEntries{};

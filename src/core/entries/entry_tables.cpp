@@ -13,7 +13,6 @@
 #include "core/entries/interface_part_entries.h"
 #include "core/entries/layer_entries.h"
 #include "core/entries/message_window_entries.h"
-#include "core/entries/movie_entries.h"
 #include "core/entries/save_entries.h"
 #include "core/entries/save_load_screen_entries.h"
 #include "core/entries/seltree_entries.h"
@@ -86,11 +85,6 @@ LayerEntries& GetLayerEntries() {
 
 MessageWindowEntries& GetMessageWindowEntries() {
     static MessageWindowEntries entries;
-    return entries;
-}
-
-MovieEntries& GetMovieEntries() {
-    static MovieEntries entries;
     return entries;
 }
 
