@@ -137,10 +137,8 @@ void StartAnimImageSequence(std::string_view name) {
     if (s.framesPerSecond == 0) return;
     s.digitCount = ProbeDigitCount(upper);
     if (s.digitCount == 0) {
-        // Skipped as if it had ended, so nothing waits on a sequence that
-        // never shows.
+        // The rate stays; the composer finds no frame and ends the sequence.
         ReportScriptMessage(kScriptError, "ANIM:" + std::string(name) + kit::Sj(" がない"));
-        s.framesPerSecond = 0;
         return;
     }
     DeleteGraph(s.frameGraph);

@@ -184,8 +184,8 @@ TEST(Movies, PictureSequencesAreFoundByPlainOrPaddedFrameNumbers) {
         RunToAnim(s);
         const tsuzuri::ImageSequence& seq = tsuzuri::GetMoviePlayback().sequence;
         if (c.digits == 0) {
-            // Reported, and nothing left standing that would hold the wheel
-            // or the window menu.
+            // Reported, and over by the next frame: nothing left standing
+            // that would hold the wheel or the window menu.
             s.RunFrames(2);
             EXPECT_TRUE(s.Reported("ANIM:SEQ がない"));
             EXPECT_FALSE(tsuzuri::IsPictureSequenceRunning());
