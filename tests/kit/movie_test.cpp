@@ -139,6 +139,18 @@ TEST_F(MovieTest, LateFramesAreDroppedAndPauseHoldsTheClock) {
     EXPECT_LE(350 + rest, 800 + 32);
 }
 
+// Frames stored out of order (B-frames) still come at their times: a
+// textured movie of 30 frames at 30 a second ends after one second.
+TEST_F(MovieTest, ReorderedFramesKeepTheMovieOnTime) {
+    Archive({{"OP.MPG", EncodeFixtureMovie({.width = 320, .height = 240, .frames = 30, .fps = 30, .textured = true})}});
+    const int graph = kit::LoadImageFileToGraph("tn_anim\\OP.MPG", 0);
+    ASSERT_NE(graph, -1);
+    kit::PlayGraphMovie(graph, 1, 0);
+    const int ms = PlayToEnd(graph);
+    EXPECT_GE(ms, 1000);
+    EXPECT_LE(ms, 1000 + 32);
+}
+
 // Peak of the mixer's output over the next 50 ms.
 int MixedPeak() {
     const std::vector<std::int16_t> out = kit::HeadlessMixAudio(kit::kMixRate / 20);

@@ -78,8 +78,15 @@ std::vector<std::uint8_t> EncodeFixtureMovie(const FixtureMovie& movie) {
         video.codec->time_base = AVRational{1, movie.fps};
         video.codec->framerate = AVRational{movie.fps, 1};
         video.codec->gop_size = 12;
-        video.codec->flags |= AV_CODEC_FLAG_QSCALE;
-        video.codec->global_quality = FF_QP2LAMBDA * 2;
+        if (movie.textured) {
+            // As such movies are made: a steady rate, two B-frames between
+            // references.
+            video.codec->bit_rate = 8000000;
+            video.codec->max_b_frames = 2;
+        } else {
+            video.codec->flags |= AV_CODEC_FLAG_QSCALE;
+            video.codec->global_quality = FF_QP2LAMBDA * 2;
+        }
         video.codec->thread_count = 1;
         if (out->oformat->flags & AVFMT_GLOBALHEADER) video.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         if (avcodec_open2(video.codec, vc, nullptr) < 0) break;
@@ -126,6 +133,24 @@ std::vector<std::uint8_t> EncodeFixtureMovie(const FixtureMovie& movie) {
                 for (int row = 0; row < (movie.height + 1) / 2; ++row) {
                     std::fill_n(frame->data[1] + row * frame->linesize[1], (movie.width + 1) / 2, static_cast<std::uint8_t>(u));
                     std::fill_n(frame->data[2] + row * frame->linesize[2], (movie.width + 1) / 2, static_cast<std::uint8_t>(v));
+                }
+                if (movie.textured) {
+                    // Rings drifting across a gradient, with a fine grain.
+                    const int t = pictures;
+                    for (int row = 0; row < movie.height; ++row) {
+                        std::uint8_t* line = frame->data[0] + row * frame->linesize[0];
+                        for (int x = 0; x < movie.width; ++x) {
+                            const int dx = x - movie.width / 2 - t * 3, dy = row - movie.height / 2;
+                            const int ring = ((dx * dx + dy * dy) >> 7) & 63;
+                            const int grain = ((x * 7919 + row * 104729) >> 4) & 15;
+                            line[x] = static_cast<std::uint8_t>(16 + (x + row + t * 4) % 140 + ring + grain);
+                        }
+                    }
+                    for (int row = 0; row < (movie.height + 1) / 2; ++row)
+                        for (int x = 0; x < (movie.width + 1) / 2; ++x) {
+                            frame->data[1][row * frame->linesize[1] + x] = static_cast<std::uint8_t>(64 + (x + t) % 128);
+                            frame->data[2][row * frame->linesize[2] + x] = static_cast<std::uint8_t>(64 + (row * 2 + t) % 128);
+                        }
                 }
                 frame->pts = pictures++;
                 failed = avcodec_send_frame(video.codec, frame) < 0 || !Drain(out, video);

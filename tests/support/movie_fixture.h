@@ -17,6 +17,9 @@ struct FixtureMovie {
     int frames = 10;
     int fps = 25;
     bool sound = false;  // a 440 Hz tone as long as the pictures (MPEG-1 only)
+    // Pictures with moving texture instead of flat colours, for measuring
+    // the decoder on frames like a real movie's.
+    bool textured = false;
 };
 
 // The movie's bytes (an MPEG-1 program stream or an Ogg Theora file); empty
