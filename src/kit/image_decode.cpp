@@ -1,6 +1,5 @@
 #include "kit/image_decode.h"
 
-#include <cstring>
 #include <new>
 #include <string>
 
@@ -65,17 +64,16 @@ int ToSoftImage(DecodedPicture&& picture) {
     return AddSoftImage(std::move(image));
 }
 
-// MPEG program and sequence streams and Ogg files go to the movie loader
-// without being read whole first: a movie may be far larger than a picture.
-bool LooksLikeMovie(std::string_view path) {
-    const std::int64_t file = FileLayerOpen(path);
-    if (file == 0) return false;
-    std::uint8_t head[4] = {};
-    const bool read = FileLayerRead(file, head, 4) == 4;
-    FileLayerClose(file);
-    if (!read) return false;
-    const bool mpeg = head[0] == 0 && head[1] == 0 && head[2] == 1 && (head[3] == 0xBA || head[3] == 0xB3);
-    return mpeg || std::memcmp(head, "OggS", 4) == 0;
+// Movies go to the movie loader by their extension, without being read
+// whole first: a movie may be far larger than a picture. (Sniffing the
+// content would open every picture twice.)
+bool HasMovieExtension(std::string_view path) {
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string_view::npos) return false;
+    std::string ext(path.substr(dot + 1));
+    for (char& c : ext)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return ext == "MPG" || ext == "MPEG" || ext == "OGV";
 }
 
 }  // namespace
@@ -124,7 +122,7 @@ int LoadImageFileToSoftImage(std::string_view path) {
 }
 
 int LoadImageFileToGraph(std::string_view path, int flags) {
-    if (g_movieLoader && LooksLikeMovie(path)) return g_movieLoader(path, flags);
+    if (g_movieLoader && HasMovieExtension(path)) return g_movieLoader(path, flags);
     std::vector<std::uint8_t> bytes;
     if (!FileLayerReadAll(path, bytes, kMaxPictureFileBytes)) {
         // Movies may be larger than any picture; the movie loader opens them itself.
