@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libsdl2-dev libfreetype-dev libfontconfig-dev libpng-dev libjpeg62-turbo-dev
   libtiff-dev zlib1g-dev libpixman-1-dev
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   libvorbis-dev libopusfile-dev libmpg123-dev libsoundtouch-dev
   vorbis-tools opus-tools lame
   fonts-ipafont-gothic fonts-ipafont-mincho

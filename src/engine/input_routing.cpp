@@ -13,7 +13,6 @@
 #include "core/entries/confirm_panel_entries.h"
 #include "core/entries/gallery_entries.h"
 #include "core/entries/interface_part_entries.h"
-#include "core/entries/movie_entries.h"
 #include "core/entries/save_load_screen_entries.h"
 #include "core/entries/seltree_entries.h"
 #include "core/entries/staff_roll_entries.h"
@@ -38,6 +37,7 @@
 #include "presentation/interface_parts.h"
 #include "presentation/manpu.h"
 #include "presentation/message_window.h"
+#include "presentation/movies.h"
 #include "presentation/sound_channels.h"
 #include "presentation/sprites.h"
 #include "presentation/text_choices.h"
@@ -140,7 +140,7 @@ MenuOutcome ReturnToTitle() {
 }
 
 MenuOutcome ShowStandardSize() {
-    if (GetMovieEntries().isPictureSequenceRunning()) return MenuOutcome::kUsed;
+    if (IsPictureSequenceRunning()) return MenuOutcome::kUsed;
     kit::DeleteWindowMenuItem(kit::Sj("標準サイズ"));
     g_standardSizeItemShown = 0;
     GetEngineRuntime().windowExtendRate = 1.0;
@@ -171,7 +171,7 @@ const MenuRoute kMenuRoutes[] = {
     {"標準サイズ", ShowStandardSize},
     {"最大化",
      [] {
-         if (!GetMovieEntries().isPictureSequenceRunning()) SetScreenMode(kMaximizedMode);
+         if (!IsPictureSequenceRunning()) SetScreenMode(kMaximizedMode);
          return MenuOutcome::kUsed;
      }},
 };
@@ -192,7 +192,7 @@ bool TakeWindowMenuPicks() {
     // While media or a manga-symbol wait holds the screen every pick is
     // dropped, none kept for later: a pick acted on after a movie would come
     // as a surprise.
-    bool busy = GetModeWords().manpuWaitMode != 0 || GetMovieEntries().isMovieOpen() || GetMovieEntries().isPictureSequenceRunning();
+    bool busy = GetModeWords().manpuWaitMode != 0 || IsMovieOpen() || IsPictureSequenceRunning();
     const std::vector<std::string>& names = MenuRouteNames();
     for (std::size_t i = 0; i < std::size(kMenuRoutes); ++i) {
         if (kit::TakeWindowMenuItemSelected(names[i]) == 0 || busy) continue;
@@ -344,15 +344,15 @@ int ClickDuringEffect(bool& decided) {
     decided = true;
     if (modes.effectBusy == kEffectBlocking) {
         if (GetEngineStateWord(es::kMovieNotSkippable) != 1) {
-            if (GetMovieEntries().movieDisplayKind() == 0 && GetMovieEntries().isPictureSequenceRunning()) {
-                GetMovieEntries().stopPictureSequence();
+            if (GetMoviePlayback().movieDisplayKind == 0 && IsPictureSequenceRunning()) {
+                StopPictureSequence();
                 FadeStopSeOneShot();
                 modes.effectBusy = kEffectNone;
                 GetSystemMenuEntries().updateWindowMenuEnable(0);
             }
             EngineRuntime& runtime = GetEngineRuntime();
-            if (GetMovieEntries().movieDisplayKind() == 2 && runtime.movieEnded == 0 && GetMovieEntries().isMovieOpen()) {
-                GetMovieEntries().closeMovieByClick();
+            if (GetMoviePlayback().movieDisplayKind == 2 && runtime.movieEnded == 0 && IsMovieOpen()) {
+                CloseMovieByClick();
                 runtime.movieEnded = 0;
                 modes.effectBusy = kEffectNone;
                 DeleteExtractedMovie();
@@ -623,7 +623,7 @@ void HandleMouseMove() {
 int HandleMouseWheel() {
     ModeWords& modes = GetModeWords();
     int delta = GetEngineRuntime().wheelDelta;
-    if (GetMovieEntries().isPictureSequenceRunning()) return 0;
+    if (IsPictureSequenceRunning()) return 0;
     if (modes.confirmPanelKind != 0) return 1;  // swallowed
     if (modes.sceneMode == kSceneGallery) {
         GetGalleryEntries().scrollGalleryByWheel();

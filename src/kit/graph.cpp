@@ -17,7 +17,11 @@ HandleTable<Graph>& Graphs() {
 
 }  // namespace
 
-Graph* FindGraph(int graph) { return Graphs().Get(graph); }
+Graph* FindGraph(int graph) {
+    Graph* g = Graphs().Get(graph);
+    if (g && g->movie) AdvanceMovieGraph(*g);
+    return g;
+}
 
 int AddGraph(Graph&& graph) { return Graphs().Add(std::move(graph)); }
 

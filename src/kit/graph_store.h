@@ -3,9 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace kit {
+
+struct MoviePlayer;  // kit/movie.cpp
 
 struct Graph {
     int width = 0;
@@ -13,7 +16,13 @@ struct Graph {
     bool rule = false;
     std::vector<std::uint32_t> pixels;  // picture graphs, width x height
     std::vector<std::uint8_t> levels;   // rule graphs, width x height
+    // A movie graph: the player that writes the due frame into pixels.
+    std::shared_ptr<MoviePlayer> movie;
 };
+
+// Brings a movie graph's pixels to the frame due now (FindGraph does it, so
+// every draw and query sees the current frame).
+void AdvanceMovieGraph(Graph& graph);
 
 Graph* FindGraph(int graph);
 int AddGraph(Graph&& graph);

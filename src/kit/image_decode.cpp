@@ -6,6 +6,7 @@
 #include "kit/file_layer.h"
 #include "kit/graph_store.h"
 #include "kit/image_decode_formats.h"
+#include "kit/movie.h"
 #include "kit/soft_image_store.h"
 #include "kit/system.h"
 
@@ -13,7 +14,7 @@ namespace kit {
 
 namespace {
 
-MovieGraphLoader g_movieLoader = nullptr;
+MovieGraphLoader g_movieLoader = OpenMovieGraph;
 
 // Larger files are no pictures this engine shows.
 constexpr std::int64_t kMaxPictureFileBytes = std::int64_t{512} << 20;
@@ -63,6 +64,18 @@ int ToSoftImage(DecodedPicture&& picture) {
     return AddSoftImage(std::move(image));
 }
 
+// Movies go to the movie loader by their extension, without being read
+// whole first: a movie may be far larger than a picture. (Sniffing the
+// content would open every picture twice.)
+bool HasMovieExtension(std::string_view path) {
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string_view::npos) return false;
+    std::string ext(path.substr(dot + 1));
+    for (char& c : ext)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return ext == "MPG" || ext == "MPEG" || ext == "OGV";
+}
+
 }  // namespace
 
 bool IsDecodableSize(std::int64_t width, std::int64_t height, std::size_t dataSize) {
@@ -109,6 +122,7 @@ int LoadImageFileToSoftImage(std::string_view path) {
 }
 
 int LoadImageFileToGraph(std::string_view path, int flags) {
+    if (g_movieLoader && HasMovieExtension(path)) return g_movieLoader(path, flags);
     std::vector<std::uint8_t> bytes;
     if (!FileLayerReadAll(path, bytes, kMaxPictureFileBytes)) {
         // Movies may be larger than any picture; the movie loader opens them itself.
@@ -129,6 +143,6 @@ int LoadImageFileToGraph(std::string_view path, int flags) {
     return AddGraph(std::move(g));
 }
 
-void SetMovieGraphLoader(MovieGraphLoader loader) { g_movieLoader = loader; }
+void SetMovieGraphLoader(MovieGraphLoader loader) { g_movieLoader = loader ? loader : OpenMovieGraph; }
 
 }  // namespace kit

@@ -13,7 +13,6 @@
 #include "core/entries/confirm_panel_entries.h"
 #include "core/entries/driver_entries.h"
 #include "core/entries/gallery_entries.h"
-#include "core/entries/movie_entries.h"
 #include "core/entries/save_load_screen_entries.h"
 #include "core/entries/seltree_entries.h"
 #include "core/entries/staff_roll_entries.h"
@@ -116,7 +115,7 @@ bool SomethingAnimates() {
     if (modes.systemScreenState != 0 || modes.confirmPanelKind != 0 || modes.systemMenuMode != 0) return true;
     if (modes.messageRevealState != 0 || modes.effectBusy != kEffectNone) return true;
     if (GetScreenTransition().number != 0 || g_shake.type != 0) return true;
-    if (GetMovieEntries().isMovieOpen() || GetMovieEntries().isPictureSequenceRunning()) return true;
+    if (IsMovieOpen() || IsPictureSequenceRunning()) return true;
     if (GetEngineStateWord(bg_view::kFramesLeft) != 0) return true;
     if (GetEngineStateWord(bg_view::kMode) == kBgViewSequence) return true;
     if (IsBlockingMoveRunning()) return true;

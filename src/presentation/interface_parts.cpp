@@ -9,7 +9,6 @@
 #include "core/entries/backlog_entries.h"
 #include "core/entries/config_screen_entries.h"
 #include "core/entries/confirm_panel_entries.h"
-#include "core/entries/movie_entries.h"
 #include "core/entries/save_entries.h"
 #include "core/entries/save_load_screen_entries.h"
 #include "core/entries/system_definition_entries.h"
@@ -29,6 +28,7 @@
 #include "kit/soft_image.h"
 #include "presentation/click_maps.h"
 #include "presentation/message_window.h"
+#include "presentation/movies.h"
 #include "presentation/sound_channels.h"
 
 namespace tsuzuri {
@@ -730,7 +730,7 @@ void ExecuteQuickButton(int action) {
     if (action < 1 || action > kQuickButtonCount) return;
     if (modes.systemScreenState != 0 || modes.sceneMode == kSceneStopped || modes.sceneMode > kSceneBattle) return;
     if (modes.manpuWaitMode != 0 || modes.confirmPanelKind != 0) return;
-    if (GetMovieEntries().isPictureSequenceRunning() || GetMovieEntries().isMovieOpen()) return;
+    if (IsPictureSequenceRunning() || IsMovieOpen()) return;
     PlaySystemSe(kSystemSoundDecide);
     RunAction(action);
     g_buttons.hovered = 0;

@@ -9,7 +9,6 @@
 
 #include "core/engine_state.h"
 #include "core/entries/driver_entries.h"
-#include "core/entries/sound_entries.h"
 #include "core/mode_words.h"
 #include "core/scene_names.h"
 #include "core/script_message.h"
@@ -22,6 +21,7 @@
 #include "presentation/graphics_restore.h"
 #include "presentation/manpu.h"
 #include "presentation/message_window.h"
+#include "presentation/movies.h"
 #include "presentation/sprites.h"
 #include "presentation/transitions.h"
 #include "script/interpreter_commands.h"
@@ -34,8 +34,6 @@ namespace es = engine_state;
 namespace {
 
 constexpr int kFastEffectsSetting = 62;  // UserConfiguration word
-constexpr int kMovieTypeSetting = 52;   // UserConfiguration word
-constexpr int kMovieTypeNone = 1;
 constexpr int kNoTransitionEffect = 4;   // the next frame shows the change at once
 constexpr int kEmptyArgument = 32767;    // what the compiler stores for an empty SET_SPR value
 
@@ -350,14 +348,11 @@ CommandExit HandleMemoryClear(CommandStep&) {
     return CommandExit::kCommon;
 }
 
-// Movies and picture sequences are not played yet: ANIM reports the name
-// and the game goes on as if it had ended. Movie type 1 plays nothing.
+// ANIM: a full-screen movie or picture sequence, by the movie type setting.
 CommandExit HandleAnim(CommandStep& step) {
-    GetSoundEntries().stopVoice();
     std::string name = ReadStringOperand(step);
     StoreProgramCounter(step);
-    if (GetUserConfigurationWord(kMovieTypeSetting) != kMovieTypeNone)
-        ReportScriptMessage(kScriptError, "ANIM:" + name + kit::Sj(" は再生できない"));
+    StartAnim(name);
     return YieldFrame();
 }
 

@@ -23,7 +23,6 @@
 #include "core/entries/image_cache_entries.h"
 #include "core/entries/interface_part_entries.h"
 #include "core/entries/layer_entries.h"
-#include "core/entries/movie_entries.h"
 #include "core/entries/save_entries.h"
 #include "core/entries/save_load_screen_entries.h"
 #include "core/entries/seltree_entries.h"
@@ -51,7 +50,7 @@ const std::set<int> kCommandsNotBuilt = {
 const std::set<std::string> kTablesNotBuilt = {
     "Backlog",       "Battle",     "ConfigScreen",   "ConfirmPanel",
     "Gallery",    "GalleryDefinition",
-    "Movie",      "Save",             "SaveLoadScreen", "Seltree", "StaffRoll",
+    "Save",             "SaveLoadScreen", "Seltree", "StaffRoll",
     "SystemDefinition", "SystemMenu"};
 
 // Tables whose capabilities are partly built: the rows still at their
@@ -98,7 +97,7 @@ TEST(CapabilityRegistration, RowsStillAtTheirDefaultsAreThoseOfCapabilitiesNotBu
         TABLE(Backlog),      TABLE(Battle),         TABLE(Choice),           TABLE(ClickMap),
         TABLE(ConfigScreen), TABLE(ConfirmPanel),   TABLE(Driver),           TABLE(Gallery),
         TABLE(GalleryDefinition), TABLE(ImageCache), TABLE(InterfacePart),   TABLE(Layer),
-        TABLE(Movie),         TABLE(Save),             TABLE(SaveLoadScreen), TABLE(Seltree),
+        TABLE(Save),             TABLE(SaveLoadScreen), TABLE(Seltree),
         TABLE(Sound),        TABLE(StaffRoll),      TABLE(SystemDefinition), TABLE(SystemMenu),
     };
     for (const TableState& t : tables) {

@@ -7,7 +7,6 @@
 #include "core/entries/confirm_panel_entries.h"
 #include "core/entries/gallery_entries.h"
 #include "core/entries/interface_part_entries.h"
-#include "core/entries/movie_entries.h"
 #include "core/entries/save_entries.h"
 #include "core/entries/save_load_screen_entries.h"
 #include "core/entries/seltree_entries.h"
@@ -21,10 +20,12 @@
 #include "data/configuration.h"
 #include "engine/frame_function.h"
 #include "engine/input_routing.h"
+#include "kit/graph.h"
 #include "kit/sound.h"
 #include "presentation/click_maps.h"
 #include "presentation/interface_parts.h"
 #include "presentation/message_window.h"
+#include "presentation/movies.h"
 #include "presentation/sound_channels.h"
 #include "presentation/text_choices.h"
 #include "script/interpreter.h"
@@ -141,8 +142,22 @@ void ResetChoices() {
     GetScriptSlot(kMainSlot).programCounter = 0;
 }
 
+void StartStandInPictureSequence() {
+    MoviePlayback& p = GetMoviePlayback();
+    p.movieDisplayKind = 0;
+    p.sequence.framesPerSecond = 30;
+    p.sequence.frameGraph = kit::CreateEmptyGraph(2, 2, 0);
+}
+
+void OpenStandInMovie() {
+    MoviePlayback& p = GetMoviePlayback();
+    p.movieDisplayKind = 2;
+    p.movieGraph = kit::CreateEmptyGraph(2, 2, 0);
+}
+
 void LeaveFrameWorld() {
     ResetChoices();
+    GetMoviePlayback() = MoviePlayback{};
     GetModeWords() = ModeWords{};
     GetEngineRuntime() = EngineRuntime{};
     GetScriptVariables() = ScriptVariables{};
@@ -165,6 +180,7 @@ void LeaveFrameWorld() {
 
 void ResetFrameWorld() {
     g_world = FakeWorld{};
+    GetMoviePlayback() = MoviePlayback{};
     g_calls.clear();
     ResetSound();
     ResetInterfaceParts();
@@ -195,11 +211,6 @@ void ResetFrameWorld() {
         Note("loadScript(" + std::string(name) + "," + std::to_string(slot) + ")");
         return 0;
     });
-    GetMovieEntries().isMovieOpen = [] { return g_world.movieOpen; };
-    GetMovieEntries().isPictureSequenceRunning = [] { return g_world.pictureSequenceRunning; };
-    GetMovieEntries().movieDisplayKind = [] { return g_world.movieDisplayKind; };
-    RECORD0(Movie, stopPictureSequence);
-    RECORD0(Movie, closeMovieByClick);
     GetSaveEntries().writeQuickSave = [] {
         Note("writeQuickSave");
         return 1;

@@ -12,9 +12,6 @@ namespace frame_test {
 
 // What the recorders answer.
 struct FakeWorld {
-    bool movieOpen = false;
-    bool pictureSequenceRunning = false;
-    int movieDisplayKind = 0;
     bool systemMenuTakesClick = false;
     // Results ExecuteScriptStep gives in turn (then defaultResult); each
     // step also runs onStep when set.
@@ -25,6 +22,12 @@ struct FakeWorld {
 };
 
 FakeWorld& World();
+
+// Real movie state with plain graphs standing in for the movie and the
+// sequence's frame: a picture sequence running (movie type 0), or a
+// full-screen movie open (movie type 2).
+void StartStandInPictureSequence();
+void OpenStandInMovie();
 
 // Puts a real looping sound into the voice or the one-shot channel (or
 // empties it), so the sound channels answer "playing" as they would.

@@ -22,6 +22,7 @@
 #include "kit/window.h"
 #include "kit/window_menu.h"
 #include "presentation/background_layer.h"
+#include "presentation/movies.h"
 #include "presentation/sprites.h"
 #include "core/entries/driver_entries.h"
 #include "engine/frame_function.h"
@@ -288,9 +289,9 @@ TEST_F(InputPoll, PicksDuringAMovieAreDroppedNotDeferred) {
         kit::AddWindowMenuItem("", kit::Sj(name));
         kit::HeadlessPushMenuPick(kit::Sj(name));
     }
-    World().movieOpen = true;
+    frame_test::OpenStandInMovie();
     EXPECT_EQ(Poll(), 0);
-    World().movieOpen = false;
+    CloseMovieByClick();
     EXPECT_EQ(Poll(), 0);
     EXPECT_EQ(ActionCalls(), "");
 }

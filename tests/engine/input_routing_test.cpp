@@ -19,6 +19,7 @@
 #include "presentation/click_maps.h"
 #include "presentation/interface_parts.h"
 #include "presentation/manpu.h"
+#include "presentation/movies.h"
 #include "presentation/sound_channels.h"
 #include "presentation/text_choices.h"
 #include "presentation/transitions.h"
@@ -171,25 +172,20 @@ TEST_F(InputRouting, MouseDown) {
                     GetEngineStateWord(es::kTransitionSpeed) == 0 && GetScreenTransition().number == 0;
          }},
         {"a picture sequence ends, the click unused",
-         {.effect = kEffectBlocking, .prepare = [] { World().pictureSequenceRunning = true; }}, 1, 0,
-         "handleSystemMenuClick(1) stopPictureSequence updateWindowMenuEnable(0)", 1, 0,
-         0},
+         {.effect = kEffectBlocking, .prepare = frame_test::StartStandInPictureSequence}, 1, 0,
+         "handleSystemMenuClick(1) updateWindowMenuEnable(0)", 1, 0, 0,
+         [] { return !IsPictureSequenceRunning() && GetMoviePlayback().sequence.frameGraph == -1; }},
         {"a full-screen movie ends, the click unused",
-         {.effect = kEffectBlocking,
-          .prepare =
-              [] {
-                  World().movieOpen = true;
-                  World().movieDisplayKind = 2;
-              }},
-         1, 0, "handleSystemMenuClick(1) closeMovieByClick", 1, 0, 0},
+         {.effect = kEffectBlocking, .prepare = frame_test::OpenStandInMovie}, 1, 0, "handleSystemMenuClick(1)", 1,
+         0, 0, [] { return !IsMovieOpen() && GetEngineRuntime().movieEnded == 0; }},
         {"a movie that may not be skipped plays on",
          {.effect = kEffectBlocking,
           .prepare =
               [] {
-                  World().pictureSequenceRunning = true;
+                  frame_test::StartStandInPictureSequence();
                   SetEngineStateWord(es::kMovieNotSkippable, 1);
               }},
-         1, 0, "handleSystemMenuClick(1)", 1, 0, 1},
+         1, 0, "handleSystemMenuClick(1)", 1, 0, 1, [] { return IsPictureSequenceRunning(); }},
         {"a sprite transition lets the click through", {.effect = kEffectSpriteTransition}, 1, 1,
          "handleSystemMenuClick(1) skipPendingControlDelay clearMessage", 0, 0, 3},
         {"a manga-symbol wait takes a left click: the animation runs to its end",
@@ -383,7 +379,7 @@ TEST_F(InputRouting, MouseWheel) {
          "finishGlyphRevealIfShowing openTextBacklog", 1},
         {"away during a reveal is not used", {.prepare = [] { GetModeWords().messageRevealState = 1; }}, 1, 0, "", 1},
         {"outside the game area", {.prepare = [] { GetEngineRuntime().mouseY = 480; }}, -1, 0, "", 1},
-        {"a picture sequence takes no wheel", {.panel = 2, .prepare = [] { World().pictureSequenceRunning = true; }},
+        {"a picture sequence takes no wheel", {.panel = 2, .prepare = frame_test::StartStandInPictureSequence},
          -1, 0, "", 1},
         {"an open panel swallows it", {.panel = 2}, -1, 1, "", 1},
         {"the gallery scrolls, also on the title", {.scene = kSceneGallery,

@@ -147,7 +147,7 @@ TEST(PictureCommands, EveryCommandReadsItsWholeRecord) {
     EXPECT_FALSE(s.Reported("コマンドの引数が足りない"));
 }
 
-// Movies do not play yet: ANIM is reported and the script goes on.
+// A movie or sequence that is not there: ANIM is reported and the script goes on.
 TEST(PictureCommands, AnimIsReportedAndSkipped) {
     Scenario s;
     ASSERT_TRUE(s.Build(GameWith({"@ANIM OPENING", "!V1=1"})));

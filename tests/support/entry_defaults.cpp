@@ -12,7 +12,6 @@
 #include "core/entries/image_cache_entries.h"
 #include "core/entries/interface_part_entries.h"
 #include "core/entries/layer_entries.h"
-#include "core/entries/movie_entries.h"
 #include "core/entries/save_entries.h"
 #include "core/entries/save_load_screen_entries.h"
 #include "core/entries/seltree_entries.h"
@@ -40,7 +39,6 @@ void RestoreEntryDefaults() {
     GetImageCacheEntries() = ImageCacheEntries{};
     GetInterfacePartEntries() = InterfacePartEntries{};
     GetLayerEntries() = LayerEntries{};
-    GetMovieEntries() = MovieEntries{};
     GetSaveEntries() = SaveEntries{};
     GetSaveLoadScreenEntries() = SaveLoadScreenEntries{};
     GetSeltreeEntries() = SeltreeEntries{};

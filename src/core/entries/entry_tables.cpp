@@ -12,7 +12,6 @@
 #include "core/entries/image_cache_entries.h"
 #include "core/entries/interface_part_entries.h"
 #include "core/entries/layer_entries.h"
-#include "core/entries/movie_entries.h"
 #include "core/entries/save_entries.h"
 #include "core/entries/save_load_screen_entries.h"
 #include "core/entries/seltree_entries.h"
@@ -80,11 +79,6 @@ InterfacePartEntries& GetInterfacePartEntries() {
 
 LayerEntries& GetLayerEntries() {
     static LayerEntries entries;
-    return entries;
-}
-
-MovieEntries& GetMovieEntries() {
-    static MovieEntries entries;
     return entries;
 }
 
