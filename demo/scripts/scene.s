@@ -59,8 +59,11 @@
 }
 @IF V12=2 @MULTI SE_PAGE
 
-; The garden, through the swirl mask (soft edge).
+; The garden, through the swirl mask (soft edge), once Sumimaru and the
+; lantern have gone.
 @OUT_SPR 1,320,120,0
+@OBJ_OUT 0,320,600,-100,0
+@OBJ_DEL 0
 @CLRS 0
 @MASK RULE_SWIRL
 @SE SE_STEP
