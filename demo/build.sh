@@ -16,6 +16,10 @@ if [ $# -ne 2 ]; then
   echo "usage: demo/build.sh BUILD_DIR GAME_DIR" >&2
   exit 2
 fi
+case "${DEMO_MUSIC:-wady}" in
+  wady | ogg) ;;
+  *) echo "demo/build.sh: DEMO_MUSIC is wady or ogg, not '$DEMO_MUSIC'" >&2; exit 2 ;;
+esac
 demo=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "$1" && pwd)
 mkdir -p "$2"
@@ -36,9 +40,9 @@ for folder in tn_pg tn_jpg tn_se tn_cv tn_anim; do
 done
 "$tools/tsuzuri-build" pack-music "$assets/music" -o "$game/tn_bgm.trn" >/dev/null
 cp "$assets"/ogm/tn_ogmBGM*.OGG "$game/"
-case "${DEMO_MUSIC:-wady}" in
-  ogg) : > "$game/tn_ogm.trn" ;;
-  wady) rm -f "$game/tn_ogm.trn" ;;
-  *) echo "demo/build.sh: DEMO_MUSIC is wady or ogg, not '$DEMO_MUSIC'" >&2; exit 2 ;;
-esac
+if [ "${DEMO_MUSIC:-wady}" = ogg ]; then
+  : > "$game/tn_ogm.trn"
+else
+  rm -f "$game/tn_ogm.trn"
+fi
 echo "demo game built in $game"
