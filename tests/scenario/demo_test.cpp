@@ -1,5 +1,6 @@
 // The demo game, built from its own sources in demo/, starts, runs its start
-// script and waits for the player.
+// script and waits for the player; built whole with its assets, its story
+// runs to the end and everything it names is there.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
