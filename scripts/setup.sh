@@ -13,6 +13,7 @@ packages=(
   libvorbis-dev libopusfile-dev libmpg123-dev libsoundtouch-dev
   vorbis-tools opus-tools lame
   fonts-ipafont-gothic fonts-ipafont-mincho
+  python3 python3-pil espeak-ng ffmpeg
   xvfb xauth
 )
 

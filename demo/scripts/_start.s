@@ -1,8 +1,7 @@
-; The demo's start script: it greets the player and waits for a click
-; before the title.
+; The demo's start script: the logo until a click, then the title. It waits
+; by watching the mouse button (S5), which needs nothing but the frame loop.
 !V1=1
-綴りのデモへようこそ。クリックで始まります。
-@CLICK
+@BG LOGO,0
 :WAITING
 @VSYNC
 @IF S5=0

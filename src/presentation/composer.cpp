@@ -93,6 +93,13 @@ std::uint64_t SceneSignature() {
     for (int slot = 0; slot < kObjectSlotCount; ++slot) h.Add(GetObjectGraph(slot));
     const FaceImage& face = GetFaceImage();
     for (const int v : {face.bodyGraph, face.partGraph, face.shown, face.x, face.y, face.partX, face.partY}) h.Add(v);
+    // Manga symbols: a halted one stays drawn as it was, and one that is
+    // cleared or started anew changes the picture.
+    for (const ManpuSlot& slot : GetManpuSlots()) {
+        for (const int v : {slot.state, slot.frame, slot.x, slot.y, slot.anchorX, slot.anchorY, slot.layer, slot.f})
+            h.Add(v);
+        for (const ManpuFrame& frame : slot.frames) h.Add(frame.graph);
+    }
     h.Add(g_shake.type);
     h.Add(GetScreenTransition().number);
     h.Add(GetGraphicsProbe());
@@ -119,6 +126,8 @@ bool SomethingAnimates() {
     if (GetEngineStateWord(bg_view::kFramesLeft) != 0) return true;
     if (GetEngineStateWord(bg_view::kMode) == kBgViewSequence) return true;
     if (IsBlockingMoveRunning()) return true;
+    for (const ManpuSlot& slot : GetManpuSlots())
+        if (slot.state == 1) return true;  // a running manga symbol
     if (ClickWaitIconWanted() && GetClickWaitStrip().graph != -1) return true;
     if (IsTextWindowFading()) return true;
     return GetEngineStateWord(es::kTextWindowShown) != 0 && modes.messageRevealState != 0;

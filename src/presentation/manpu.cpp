@@ -19,6 +19,7 @@
 #include "presentation/image_cache.h"
 #include "presentation/sound_channels.h"
 #include "presentation/sprites.h"
+#include "script/compiled_script_loader.h"
 #include "script/source_compiler.h"
 
 namespace tsuzuri {
@@ -601,9 +602,13 @@ void LoadManpu(std::string_view name, int slot, int flag) {
     if (upper == s.name) return;
     s.name = upper;
     // Read as text, not into the sub-script slot: a CALL2 sub-script
-    // running there goes on.
+    // running there goes on. A game ships the definitions compiled in its
+    // script archive; a folder of sources (a developer's) has them as text.
     std::vector<std::string> lines;
-    if (!ReadScriptSourceLines("_object", lines) && !ReadScriptSourceLines("_manpu", lines)) return;
+    auto read = [&lines](std::string_view script) {
+        return LoadCompiledScriptStrings(script, lines) || ReadScriptSourceLines(script, lines);
+    };
+    if (!read("_object") && !read("_manpu")) return;
     if (!CompileManpuDefinition(lines, upper, slot)) return;
     if (flag == 0) return;
     for (int i = 0; i < kManpuStepLimit && GetModeWords().manpuWaitMode != 0; ++i) {

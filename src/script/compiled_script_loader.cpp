@@ -40,22 +40,39 @@ FoundScript FindCompiledScript(const std::string& upperName) {
     return {};
 }
 
-}  // namespace
-
-int LoadCompiledScript(std::string_view name, int slot) {
+// Finds, reads and unpacks the named script; false (reported when damaged)
+// when there is none to be had.
+bool ReadNamedCompiledScript(std::string_view name, CompiledScript& script, FoundScript& found) {
     const std::string upperName = kit::UpperSjis(name);
-    const FoundScript found = FindCompiledScript(upperName);
-    if (!found.archive) return 1;
+    found = FindCompiledScript(upperName);
+    if (!found.archive) return false;
 
     std::vector<std::uint8_t> member;
-    if (!ReadArchiveMember(*found.archive, found.entry, member)) return 1;
+    if (!ReadArchiveMember(*found.archive, found.entry, member)) return false;
     if (found.scrambled) DescrambleScriptMember(member.data(), member.size());
-    CompiledScript script;
     std::string problem;
     if (!ReadCompiledScript(member, script, &problem)) {
         ReportScriptMessage(kPlainMessage, found.archive->path + ": script " + upperName + " is damaged (" + problem + ")");
-        return 1;
+        return false;
     }
+    return true;
+}
+
+}  // namespace
+
+bool LoadCompiledScriptStrings(std::string_view name, std::vector<std::string>& strings) {
+    strings.clear();
+    CompiledScript script;
+    FoundScript found;
+    if (!ReadNamedCompiledScript(name, script, found)) return false;
+    strings = std::move(script.strings);
+    return true;
+}
+
+int LoadCompiledScript(std::string_view name, int slot) {
+    CompiledScript script;
+    FoundScript found;
+    if (!ReadNamedCompiledScript(name, script, found)) return 1;
 
     ScriptSlot& target = GetScriptSlot(slot);
     target.code = std::move(script.code);

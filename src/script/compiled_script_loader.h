@@ -3,7 +3,9 @@
 // string pool and labels.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace tsuzuri {
 
@@ -14,5 +16,10 @@ namespace tsuzuri {
 // member cannot be read or is damaged (reported); the slot and ScriptLineBase
 // are then unchanged.
 int LoadCompiledScript(std::string_view name, int slot);
+
+// The string pool of the compiled script that LoadCompiledScript would load,
+// read without touching any slot: the lines of a definition table. False
+// (strings empty) when no archive holds it or its member is damaged.
+bool LoadCompiledScriptStrings(std::string_view name, std::vector<std::string>& strings);
 
 }  // namespace tsuzuri

@@ -1,20 +1,31 @@
 // The demo game, built from its own sources in demo/, starts, runs its start
-// script and waits for the player.
+// script and waits for the player; built whole with its assets, its story
+// runs to the end and everything it names is there.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 
 #include <sys/wait.h>
 
 #include "data/configuration.h"
+#include "data/data_archive.h"
+#include "data/picture_lookup.h"
 #include "data/set_definitions.h"
 #include "engine/screen_modes.h"
+#include "kit/file_layer.h"
 #include "kit/registry.h"
+#include "kit/sjis.h"
+#include "kit/sound.h"
+#include "presentation/sound_channels.h"
+#include "presentation/wady_music.h"
 #include "support/scenario.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -45,6 +56,87 @@ GameSources DemoSources() {
     return game;
 }
 
+// The names of pictures, sounds, music and files the demo's scripts and
+// definitions give, read from the sources (UTF-8) as a player's run would
+// meet them.
+struct DemoNames {
+    std::set<std::string> voices, sounds, pictures, files;
+    std::set<int> music;
+};
+
+// The arguments of a line that begins with prefix, split at ","; empty
+// when it does not begin so. A ";" starts a comment.
+std::vector<std::string> ArgumentsAfter(const std::string& line, const std::string& prefix) {
+    std::vector<std::string> args;
+    if (line.rfind(prefix, 0) != 0) return args;
+    std::istringstream list(line.substr(prefix.size(), line.find(';') - std::min(line.find(';'), prefix.size())));
+    for (std::string arg; std::getline(list, arg, ',');) args.push_back(arg);
+    return args;
+}
+
+DemoNames ReadDemoNames() {
+    DemoNames names;
+    const fs::path scripts = fs::path(TSUZURI_SOURCE_DIR) / "demo" / "scripts";
+    for (const auto& entry : fs::directory_iterator(scripts)) {
+        std::istringstream text(ReadText(entry.path()));
+        for (std::string line; std::getline(text, line);) {
+            for (const char* word : {"@CV ", "@SE ", "@MULTI ", "@SELOOP ", "@LPSEFI ", "@LPSEXF "}) {
+                const auto args = ArgumentsAfter(line, word);
+                if (args.empty()) continue;
+                (std::string(word) == "@CV " ? names.voices : names.sounds).insert(args[0]);
+            }
+            for (const char* word : {"@MASK ", "@FACE "}) {
+                const auto args = ArgumentsAfter(line, word);
+                if (!args.empty()) names.pictures.insert(args[0]);
+            }
+            if (const auto args = ArgumentsAfter(line, "@OBJ_SET "); args.size() > 1) names.pictures.insert(args[1]);
+            if (const auto args = ArgumentsAfter(line, "@MUSIC "); !args.empty() && std::stoi(args[0]) > 0)
+                names.music.insert(std::stoi(args[0]));
+            if (const auto args = ArgumentsAfter(line, "@BG_ANIM "); !args.empty())
+                names.files.insert("tn_jpg\\" + args[0] + "1.JPG");
+            if (const auto args = ArgumentsAfter(line, "@ANIM "); !args.empty()) {
+                // The movie, and the picture sequence with its sound that
+                // stands in for it when the player chose pictures.
+                const std::string base = args[0].substr(0, args[0].find('.'));
+                names.files.insert("tn_anim\\" + args[0]);
+                names.files.insert("tn_jpg\\" + base + "10.JPG");
+                names.files.insert("tn_jpg\\" + base + "01.JPG");
+                names.sounds.insert(base);
+            }
+            for (std::size_t at = line.find("[cv "); at != std::string::npos; at = line.find("[cv ", at + 1))
+                names.voices.insert(line.substr(at + 4, line.find(']', at) - at - 4));
+            if (const auto args = ArgumentsAfter(line, "GRA_C:"); args.size() > 1) {
+                for (int k = 1; k <= std::stoi(args[1]); ++k) names.pictures.insert(args[0] + std::to_string(k));
+            }
+            for (const std::string& name : ArgumentsAfter(line, "SE:")) names.sounds.insert(name);
+            if (const auto args = ArgumentsAfter(line, "GRA:"); args.size() > 1) {
+                names.pictures.insert(args[0]);
+                names.pictures.insert(args[1]);
+            }
+        }
+    }
+    return names;
+}
+
+// The whole demo game as demo/build.sh makes it: its pictures, sounds,
+// music and movie from the recipes in demo/assets, built into a private
+// folder with this build's tools. Empty when the build failed (the reason
+// went to standard error).
+std::map<std::string, std::string> BuildDemoFiles(const std::string& folder) {
+    const std::string game = folder + "/game";
+    const std::string command = "DEMO_ASSETS_DIR='" + folder + "/assets' '" + std::string(TSUZURI_SOURCE_DIR) +
+                                "/demo/build.sh' '" + std::string(TSUZURI_BINARY_DIR) + "' '" + game + "' >/dev/null";
+    std::map<std::string, std::string> files;
+    if (std::system(command.c_str()) != 0) return files;
+    for (const auto& entry : fs::directory_iterator(game)) {
+        const std::string name = entry.path().filename().string();
+        // The harness writes these two from the sources itself.
+        if (name == "_CONFIG.TRN" || name == "tn_scr.trn") continue;
+        files[name] = ReadText(entry.path());
+    }
+    return files;
+}
+
 TEST(DemoGame, StartsRunsItsStartScriptAndWaitsForThePlayer) {
     Scenario s;
     ASSERT_TRUE(s.Build(DemoSources()));
@@ -58,10 +150,92 @@ TEST(DemoGame, StartsRunsItsStartScriptAndWaitsForThePlayer) {
     s.Click(400, 300, 1, 4);  // held for four frames, as a player clicks
     s.RunFrames(10);
     EXPECT_EQ(s.MainScriptName(), "TITLE");
-    s.Click(400, 300, 1, 4);  // held for four frames, as a player clicks
+    s.RunFrames(60);
+    EXPECT_EQ(s.MainScriptName(), "TITLE");  // the title waits for its own click
+    s.Click(400, 300, 1, 4);
     s.RunFrames(10);
     EXPECT_EQ(s.V(2), 1);  // the title counts the clicks
+    EXPECT_EQ(s.MainScriptName(), "SCENE");
     EXPECT_EQ(s.SceneMode(), 1);
+}
+
+// The story from the logo to its end, clicking wherever it waits: every
+// picture, set, sound, voice, sequence and movie it names is found, and it
+// comes back to the title.
+TEST(DemoGame, TheWholeStoryRunsToItsEndWithEverythingItNamesFound) {
+    testing_support::TempFolder folder;
+    GameSources game = DemoSources();
+    game.files = BuildDemoFiles(folder.path());
+    ASSERT_FALSE(game.files.empty()) << "demo/build.sh failed";
+    Scenario s;
+    ASSERT_TRUE(s.Build(game));
+    ASSERT_TRUE(s.Start()) << s.StartupMessage();
+    s.RunFrames(10);
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> frame = s.Frame(&width, &height);
+    ASSERT_EQ(width * height, 800 * 600);
+    EXPECT_EQ(frame[10 * 800 + 10], 0xFF18161Eu);  // the logo's ground colour
+    s.Click(400, 300, 1, 4);
+    s.RunFrames(60);  // past the title's fade, which a click would only cut short
+    s.Click(400, 300, 1, 4);
+    // Waits for a click at every text line once the message window shows
+    // text; until then the story runs straight through. A choice is clicked
+    // down the middle of the screen until one is taken; the click map on the
+    // middle constellation.
+    int frames = 0, tries = 0;
+    while (s.V(20) == 0 && frames < 20000 && !s.Quit()) {
+        frames += s.RunFrames(8);
+        if (s.SceneMode() == 3) {
+            s.Click(420, 345, 1, 4);
+        } else if (s.SceneMode() == 2) {
+            s.Click(400, 180 + 30 * (tries++ % 10), 1, 4);
+        } else if (s.WaitState() != 0) {
+            s.Click(400, 300, 1, 4);
+        }
+    }
+    EXPECT_EQ(s.V(20), 1) << "the story did not reach its end in " << frames << " frames";
+    s.RunFrames(30);
+    EXPECT_EQ(s.MainScriptName(), "TITLE");
+    for (const std::string& report : s.Reports()) {
+        EXPECT_EQ(report.find("がない"), std::string::npos) << report;  // a name that was not found
+        EXPECT_EQ(report.find("GRA:"), std::string::npos) << report;
+    }
+
+    // What the run cannot show yet (sound stays silent until the player's
+    // volumes exist, and the click map and movie are still to come): every
+    // name the sources give is found by the engine's own lookups in the
+    // game folder, the engine's current folder.
+    const DemoNames names = ReadDemoNames();
+    EXPECT_GE(names.voices.size(), 5u);
+    EXPECT_GE(names.sounds.size(), 5u);
+    EXPECT_GE(names.pictures.size(), 5u);
+    for (const std::string& name : names.voices) {
+        const int sound = tsuzuri::LoadVoiceSound(kit::Sj(name.c_str()));
+        EXPECT_GE(sound, 0) << "voice " << name;
+        kit::DeleteSoundHandle(sound);
+    }
+    for (const std::string& name : names.sounds) {
+        const int sound = tsuzuri::LoadSoundFile(kit::Sj(name.c_str()));
+        EXPECT_GE(sound, 0) << "sound " << name;
+        kit::DeleteSoundHandle(sound);
+    }
+    for (const std::string& name : names.pictures) EXPECT_TRUE(tsuzuri::ImageExists(name)) << "picture " << name;
+    for (const std::string& file : names.files) EXPECT_TRUE(kit::FileLayerExists(file)) << file;
+    for (int n : names.music) {
+        char member[8];
+        std::snprintf(member, sizeof member, "M%02d", n);
+        const int entry = tsuzuri::FindArchiveEntryUpper(tsuzuri::BgmArchiveIndex, member);
+        ASSERT_GE(entry, 0) << member;
+        std::vector<std::uint8_t> bytes;
+        ASSERT_TRUE(tsuzuri::ReadArchiveMember(tsuzuri::BgmArchiveIndex, entry, bytes)) << member;
+        tsuzuri::WadyHeader header;
+        EXPECT_TRUE(tsuzuri::ParseWadyHeader(bytes.data(), bytes.size(), header)) << member;
+        char ogg[32];
+        std::snprintf(ogg, sizeof ogg, "tn_ogmBGM%02d.OGG", n);
+        const int sound = kit::CreateSoundFromFile(ogg);
+        EXPECT_GE(sound, 0) << ogg;
+        kit::DeleteSoundHandle(sound);
+    }
 }
 
 TEST(DemoGame, ItsSettingsSurviveARestart) {

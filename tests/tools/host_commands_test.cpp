@@ -73,6 +73,10 @@ TEST(HostCommands, BadArgumentsAndInputsAreReportedWithAFailureStatus) {
         {"tsuzuri-build", "pack-pictures src --depth -5", 2},
         {"tsuzuri-build", "pack-pictures src --flags zz", 2},
         {"tsuzuri-build", "pack-pictures src -o missing/out.trn", 1},
+        {"tsuzuri-build", "pack-music", 2},
+        {"tsuzuri-build", "pack-music missing", 1},
+        {"tsuzuri-build", "pack-music src --rate 5", 2},
+        {"tsuzuri-build", "pack-music src", 1},  // a.txt is no music
     };
     for (const Case& c : cases) {
         const std::string what = std::string(c.tool) + " " + c.arguments;
@@ -85,6 +89,7 @@ TEST(HostCommands, BadArgumentsAndInputsAreReportedWithAFailureStatus) {
     // Refused arguments write nothing.
     EXPECT_FALSE(std::system(("test -e " + dir.file("src.trn")).c_str()) == 0);
     EXPECT_FALSE(std::system(("test -e " + dir.file("out.trn")).c_str()) == 0);
+    EXPECT_FALSE(std::system(("test -e " + dir.file("tn_bgm.trn")).c_str()) == 0);
 }
 
 TEST(HostCommands, AnInputFileThatCannotBeReadFailsTheCommandAndIsNamed) {

@@ -246,8 +246,9 @@ TEST_F(ScriptBuildTest, CompositesExpandTheDemoGamesSetBlocks) {
     ASSERT_TRUE(kit::CreateFolder(dir_.file("pics")));
     const std::vector<std::uint32_t> red(6 * 3, 0xFFFF0000u), blue(1, 0xFF0000FFu), green(4, 0xFF00FF00u);
     ASSERT_TRUE(kit::SaveArgbPixelsAsPng(dir_.file("pics/BG_STUDY.png"), red.data(), 6, 3, 6));
-    ASSERT_TRUE(kit::SaveArgbPixelsAsPng(dir_.file("pics/BG__NIGHT.png"), blue.data(), 1, 1, 1));
-    for (const char* name : {"GD_BODY_A", "GD_BODY_B", "GD_FACE_SMILE", "GD_FACE_CALM", "GD_FACE_SURPRISED"}) {
+    ASSERT_TRUE(kit::SaveArgbPixelsAsPng(dir_.file("pics/BG_NIGHT.png"), blue.data(), 1, 1, 1));
+    for (const char* name : {"SH_BODY_A", "SH_BODY_B", "SH_FACE_SMILE", "SH_FACE_CALM", "SH_FACE_SURPRISED",
+                             "SM_BODY", "SM_FACE_NORMAL", "SM_FACE_HAPPY"}) {
         ASSERT_TRUE(kit::SaveArgbPixelsAsPng(dir_.file(std::string("pics/") + name + ".png"), green.data(), 2, 2, 2));
     }
     const std::string out = dir_.file("bmp");
@@ -266,7 +267,7 @@ TEST_F(ScriptBuildTest, CompositesExpandTheDemoGamesSetBlocks) {
         ASSERT_EQ(bmp.size(), 54u + 6 * 3 * 4) << c.file;
         EXPECT_EQ(U32(bmp, U32(bmp, 10) + 2 * 6 * 4) & 0xFFFFFF, c.topLeft) << c.file;  // rows bottom-up
     }
-    for (const char* file : {"#GUIDEA1", "#GUIDEA3", "#GUIDEB1"}) {
+    for (const char* file : {"#SHIORIA1", "#SHIORIA3", "#SHIORIB1", "#SUMIA2"}) {
         EXPECT_TRUE(kit::FileExists(out + "/" + file + ".BMP")) << file;
     }
 }

@@ -1,0 +1,498 @@
+#!/usr/bin/python3
+"""Draws every picture of the demo game with Pillow.
+
+    pictures.py OUT
+
+writes OUT/tn_gra/*.png (packed into the picture archive), OUT/tn_pg/*.png
+(the PNG picture folder) and OUT/tn_jpg/*.JPG (picture sequences), and the
+frames of the movie to OUT/movie/*.png. Every random choice comes from a
+seeded generator and PNG files carry no dates, so each run writes the same
+bytes.
+"""
+import math
+import os
+import random
+import sys
+
+from PIL import Image, ImageDraw, ImageFilter, ImageFont
+
+W, H = 800, 600
+FONT_GOTHIC = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf"
+FONT_MINCHO = "/usr/share/fonts/opentype/ipafont-mincho/ipam.ttf"
+
+PAPER = (242, 232, 212)
+INK = (28, 26, 34)
+
+
+def save_png(img, path):
+    # No text chunks, no time chunk: the bytes depend on the pixels alone.
+    img.save(path, "PNG", optimize=False, compress_level=6)
+
+
+def save_jpg(img, path):
+    img.convert("RGB").save(path, "JPEG", quality=85, optimize=False, progressive=False)
+
+
+def lerp(a, b, t):
+    return tuple(int(round(a[i] + (b[i] - a[i]) * t)) for i in range(len(a)))
+
+
+def vertical_gradient(size, top, bottom):
+    w, h = size
+    img = Image.new("RGB", size)
+    d = ImageDraw.Draw(img)
+    for y in range(h):
+        d.line([(0, y), (w, y)], fill=lerp(top, bottom, y / max(1, h - 1)))
+    return img
+
+
+def font(path, size):
+    return ImageFont.truetype(path, size)
+
+
+def smooth(img, factor=2):
+    """Draw at a larger size, then scale down: softer edges."""
+    return img.resize((img.width // factor, img.height // factor), Image.LANCZOS)
+
+
+# ---------------------------------------------------------------- backgrounds
+
+def study_day():
+    s = 2
+    img = vertical_gradient((W * s, H * s), (226, 210, 180), (204, 184, 150))
+    d = ImageDraw.Draw(img)
+    # Floor boards.
+    d.rectangle([0, 420 * s, W * s, H * s], fill=(150, 108, 70))
+    for i in range(0, W * s, 90 * s):
+        d.line([(i, 420 * s), (i - 60 * s, H * s)], fill=(128, 90, 58), width=3 * s)
+    # Window with a day sky.
+    d.rectangle([470 * s, 70 * s, 730 * s, 310 * s], fill=(96, 64, 40))
+    sky = vertical_gradient((240 * s, 220 * s), (130, 182, 232), (200, 226, 246))
+    img.paste(sky, (480 * s, 80 * s))
+    d.ellipse([520 * s, 130 * s, 620 * s, 170 * s], fill=(250, 250, 252))
+    d.ellipse([570 * s, 115 * s, 660 * s, 165 * s], fill=(250, 250, 252))
+    d.line([(600 * s, 80 * s), (600 * s, 300 * s)], fill=(96, 64, 40), width=8 * s)
+    d.line([(480 * s, 190 * s), (720 * s, 190 * s)], fill=(96, 64, 40), width=8 * s)
+    # Hanging scroll with a single brush circle.
+    d.rectangle([110 * s, 50 * s, 250 * s, 330 * s], fill=(236, 228, 210), outline=(120, 84, 52), width=4 * s)
+    d.rectangle([100 * s, 44 * s, 260 * s, 56 * s], fill=(90, 60, 36))
+    d.arc([135 * s, 120 * s, 225 * s, 210 * s], 20, 340, fill=INK, width=9 * s)
+    # Low desk with paper and an inkstone.
+    d.rectangle([250 * s, 440 * s, 650 * s, 470 * s], fill=(92, 56, 34))
+    d.rectangle([280 * s, 470 * s, 300 * s, 540 * s], fill=(80, 48, 28))
+    d.rectangle([600 * s, 470 * s, 620 * s, 540 * s], fill=(80, 48, 28))
+    d.polygon([(300 * s, 438 * s), (480 * s, 438 * s), (470 * s, 428 * s), (310 * s, 428 * s)], fill=(250, 248, 240))
+    d.rounded_rectangle([520 * s, 420 * s, 600 * s, 440 * s], radius=6 * s, fill=(40, 40, 46))
+    return smooth(img, s)
+
+
+def study_night_part():
+    """The night part of the study set: a dark veil with the window at night."""
+    part = Image.new("RGBA", (W, H), (10, 14, 40, 120))
+    sky = vertical_gradient((240, 220), (12, 16, 48), (36, 40, 86)).convert("RGBA")
+    d = ImageDraw.Draw(sky)
+    rng = random.Random(7)
+    for _ in range(40):
+        x, y = rng.randrange(240), rng.randrange(220)
+        d.point((x, y), fill=(255, 255, 230, 255))
+    d.ellipse([150, 30, 190, 70], fill=(250, 240, 200, 255))
+    d.ellipse([162, 26, 200, 64], fill=(12, 16, 48, 255))
+    part.paste(sky, (480, 80))
+    d = ImageDraw.Draw(part)
+    d.line([(600, 80), (600, 300)], fill=(60, 40, 28, 255), width=8)
+    d.line([(480, 190), (720, 190)], fill=(60, 40, 28, 255), width=8)
+    return part
+
+
+def garden():
+    s = 2
+    img = vertical_gradient((W * s, H * s), (164, 206, 236), (226, 236, 230))
+    d = ImageDraw.Draw(img)
+    # Distant hills.
+    d.ellipse([-200 * s, 250 * s, 500 * s, 600 * s], fill=(120, 160, 120))
+    d.ellipse([300 * s, 260 * s, 1100 * s, 640 * s], fill=(104, 146, 110))
+    # Grass and a pond.
+    d.rectangle([0, 380 * s, W * s, H * s], fill=(96, 150, 84))
+    d.ellipse([380 * s, 430 * s, 760 * s, 560 * s], fill=(70, 120, 160))
+    d.ellipse([420 * s, 450 * s, 700 * s, 530 * s], fill=(96, 146, 186))
+    # Stone lantern.
+    d.rectangle([150 * s, 300 * s, 190 * s, 470 * s], fill=(150, 150, 140))
+    d.polygon([(110 * s, 300 * s), (230 * s, 300 * s), (170 * s, 250 * s)], fill=(130, 130, 124))
+    d.rectangle([135 * s, 320 * s, 205 * s, 370 * s], fill=(170, 170, 160))
+    d.rectangle([155 * s, 332 * s, 185 * s, 358 * s], fill=(255, 214, 120))
+    # A maple tree.
+    d.rectangle([620 * s, 180 * s, 650 * s, 400 * s], fill=(96, 64, 44))
+    rng = random.Random(11)
+    for _ in range(60):
+        cx, cy = 635 + rng.randint(-110, 110), 170 + rng.randint(-80, 60)
+        r = rng.randint(18, 36)
+        tone = rng.choice([(200, 70, 50), (220, 100, 60), (180, 50, 40), (230, 140, 70)])
+        d.ellipse([(cx - r) * s, (cy - r) * s, (cx + r) * s, (cy + r) * s], fill=tone)
+    return smooth(img, s)
+
+
+def sky_large():
+    """The wide night sky viewed through the zoom and pan (twice the game size)."""
+    w, h = W * 2, H * 2
+    img = vertical_gradient((w, h), (6, 8, 28), (30, 34, 78))
+    d = ImageDraw.Draw(img)
+    rng = random.Random(23)
+    # A band of faint light across the sky.
+    band = Image.new("L", (w, h), 0)
+    bd = ImageDraw.Draw(band)
+    for i in range(0, w, 4):
+        y = int(h * 0.55 - i * 0.35)
+        bd.ellipse([i - 90, y - 70, i + 90, y + 70], fill=40)
+    band = band.filter(ImageFilter.GaussianBlur(30))
+    img.paste((120, 120, 170), (0, 0), band)
+    for _ in range(900):
+        x, y = rng.randrange(w), rng.randrange(h)
+        b = rng.randint(120, 255)
+        d.point((x, y), fill=(b, b, min(255, b + 20)))
+    for _ in range(60):
+        x, y = rng.randrange(w), rng.randrange(h)
+        d.ellipse([x - 2, y - 2, x + 2, y + 2], fill=(255, 250, 220))
+    # The "inkstone" constellation the heroine points at, near (1200, 300).
+    stars = [(1120, 260), (1180, 230), (1250, 250), (1290, 320), (1220, 360), (1150, 330)]
+    d.line(stars + [stars[0]], fill=(120, 140, 200), width=2)
+    for x, y in stars:
+        d.ellipse([x - 6, y - 6, x + 6, y + 6], fill=(255, 244, 200))
+    return img
+
+
+def title():
+    s = 2
+    img = Image.new("RGB", (W * s, H * s), PAPER)
+    d = ImageDraw.Draw(img)
+    rng = random.Random(3)
+    # An unclosed brush circle, drawn as many overlapping dabs.
+    cx, cy, r = 400 * s, 260 * s, 170 * s
+    for i in range(330):
+        a = math.radians(i * 1.0 - 80)
+        width = (26 - abs(i - 160) / 12) * s
+        x, y = cx + r * math.cos(a), cy + r * math.sin(a)
+        jitter = rng.uniform(-2, 2) * s
+        d.ellipse([x - width + jitter, y - width, x + width + jitter, y + width], fill=INK)
+    f = font(FONT_MINCHO, 56 * s)
+    d.text((400 * s, 250 * s), "インクの庭", font=f, fill=(150, 40, 36), anchor="mm")
+    f2 = font(FONT_GOTHIC, 26 * s)
+    d.text((400 * s, 500 * s), "綴りのデモ ― クリックではじまります", font=f2, fill=INK, anchor="mm")
+    return smooth(img, s)
+
+
+def logo():
+    img = Image.new("RGB", (W, H), (24, 22, 30))
+    d = ImageDraw.Draw(img)
+    d.text((400, 280), "綴", font=font(FONT_MINCHO, 160), fill=PAPER, anchor="mm")
+    d.text((400, 420), "Tsuzuri", font=font(FONT_GOTHIC, 36), fill=(200, 190, 170), anchor="mm")
+    return img
+
+
+def map_sky(hover):
+    """The click map: three constellations; the hover picture lights them."""
+    img = vertical_gradient((W, H), (8, 10, 34), (34, 38, 86))
+    d = ImageDraw.Draw(img)
+    rng = random.Random(31)
+    for _ in range(300):
+        x, y = rng.randrange(W), rng.randrange(H)
+        b = rng.randint(100, 220)
+        d.point((x, y), fill=(b, b, b + 20 if b < 235 else 255))
+    groups = [
+        ("筆", [(120, 140), (170, 110), (230, 130), (250, 200), (190, 240)], (110, 90, 290, 270)),
+        ("硯", [(360, 320), (420, 290), (470, 330), (440, 390), (380, 380)], (340, 270, 500, 420)),
+        ("紙", [(560, 130), (640, 120), (680, 190), (610, 230), (570, 190)], (540, 100, 700, 250)),
+    ]
+    for label, stars, box in groups:
+        if hover:
+            d.rounded_rectangle(box, radius=18, outline=(255, 214, 120), width=3, fill=(40, 44, 100))
+        d.line(stars + [stars[0]], fill=(255, 214, 120) if hover else (90, 100, 150), width=3 if hover else 1)
+        for x, y in stars:
+            r = 6 if hover else 4
+            d.ellipse([x - r, y - r, x + r, y + r], fill=(255, 246, 210))
+        d.text(((box[0] + box[2]) // 2, box[3] - 14), label, font=font(FONT_GOTHIC, 22),
+               fill=(255, 230, 160) if hover else (150, 160, 200), anchor="mm")
+    return img
+
+
+def rule_swirl():
+    """A rule mask: a spiral of grey levels for the mask fades."""
+    # Worked out at half size and scaled up: quicker, and the levels are
+    # smooth anyway.
+    w, h = W // 2, H // 2
+    img = Image.new("L", (w, h))
+    px = img.load()
+    cx, cy = w / 2, h / 2
+    maxr = math.hypot(cx, cy)
+    for y in range(h):
+        for x in range(w):
+            dx, dy = x - cx, y - cy
+            a = (math.atan2(dy, dx) / (2 * math.pi)) % 1.0
+            r = math.hypot(dx, dy) / maxr
+            px[x, y] = int(((a * 0.35 + r * 0.65) % 1.0) * 255)
+    return img.resize((W, H), Image.BILINEAR)
+
+
+# ------------------------------------------------------------------- sprites
+
+def shiori_body(pose):
+    """Shiori, a calligraphy student: 320 x 520, standing."""
+    s = 2
+    img = Image.new("RGBA", (320 * s, 520 * s), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    # Hair behind.
+    d.ellipse([95 * s, 30 * s, 225 * s, 190 * s], fill=(40, 30, 36))
+    d.rectangle([100 * s, 110 * s, 220 * s, 230 * s], fill=(40, 30, 36))
+    # Kimono-like robe.
+    d.polygon([(90 * s, 210 * s), (230 * s, 210 * s), (270 * s, 520 * s), (50 * s, 520 * s)], fill=(70, 96, 150))
+    d.polygon([(160 * s, 210 * s), (120 * s, 330 * s), (200 * s, 330 * s)], fill=(236, 228, 214))
+    d.rectangle([92 * s, 320 * s, 228 * s, 350 * s], fill=(180, 60, 56))
+    # Neck and head.
+    d.rectangle([145 * s, 170 * s, 175 * s, 215 * s], fill=(246, 214, 190))
+    d.ellipse([110 * s, 60 * s, 210 * s, 185 * s], fill=(248, 220, 198))
+    # Fringe.
+    d.chord([104 * s, 44 * s, 216 * s, 140 * s], 180, 360, fill=(40, 30, 36))
+    if pose == "A":
+        # Arms at her sides.
+        d.polygon([(90 * s, 215 * s), (60 * s, 360 * s), (84 * s, 366 * s), (110 * s, 240 * s)], fill=(62, 86, 138))
+        d.polygon([(230 * s, 215 * s), (260 * s, 360 * s), (236 * s, 366 * s), (210 * s, 240 * s)], fill=(62, 86, 138))
+    else:
+        # Right arm raised, holding a brush.
+        d.polygon([(90 * s, 215 * s), (60 * s, 360 * s), (84 * s, 366 * s), (110 * s, 240 * s)], fill=(62, 86, 138))
+        d.polygon([(222 * s, 220 * s), (290 * s, 150 * s), (304 * s, 168 * s), (236 * s, 250 * s)], fill=(62, 86, 138))
+        d.line([(296 * s, 160 * s), (312 * s, 60 * s)], fill=(140, 96, 50), width=6 * s)
+        d.polygon([(308 * s, 60 * s), (318 * s, 60 * s), (314 * s, 36 * s)], fill=INK)
+    return smooth(img, s)
+
+
+def shiori_face(kind):
+    """A face part, 100 x 80, laid over the head at (110, 95) of the body."""
+    s = 4
+    img = Image.new("RGBA", (100 * s, 80 * s), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    skin = (248, 220, 198, 255)
+    d.rectangle([0, 0, 100 * s, 80 * s], fill=(0, 0, 0, 0))
+    d.ellipse([4 * s, -10 * s, 96 * s, 78 * s], fill=skin)
+    eye = (40, 30, 36, 255)
+    if kind == "SMILE":
+        d.arc([22 * s, 22 * s, 42 * s, 38 * s], 200, 340, fill=eye, width=3 * s)
+        d.arc([58 * s, 22 * s, 78 * s, 38 * s], 200, 340, fill=eye, width=3 * s)
+        d.arc([38 * s, 40 * s, 62 * s, 60 * s], 20, 160, fill=(190, 70, 70, 255), width=3 * s)
+    elif kind == "CALM":
+        d.line([(24 * s, 30 * s), (40 * s, 30 * s)], fill=eye, width=3 * s)
+        d.line([(60 * s, 30 * s), (76 * s, 30 * s)], fill=eye, width=3 * s)
+        d.line([(44 * s, 52 * s), (56 * s, 52 * s)], fill=(190, 70, 70, 255), width=2 * s)
+    else:  # SURPRISED
+        d.ellipse([24 * s, 20 * s, 38 * s, 38 * s], fill=eye)
+        d.ellipse([62 * s, 20 * s, 76 * s, 38 * s], fill=eye)
+        d.ellipse([44 * s, 46 * s, 56 * s, 60 * s], fill=(190, 70, 70, 255))
+    # Blush.
+    d.ellipse([12 * s, 40 * s, 26 * s, 48 * s], fill=(240, 170, 170, 255))
+    d.ellipse([74 * s, 40 * s, 88 * s, 48 * s], fill=(240, 170, 170, 255))
+    return smooth(img, s)
+
+
+def sumi_body():
+    """Sumimaru, a small ink spirit: a round blot with a tail, 220 x 220."""
+    s = 2
+    img = Image.new("RGBA", (220 * s, 220 * s), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    rng = random.Random(5)
+    d.ellipse([30 * s, 50 * s, 190 * s, 200 * s], fill=INK + (255,))
+    for _ in range(9):
+        a = rng.uniform(0, 2 * math.pi)
+        r = rng.uniform(8, 18)
+        x, y = 110 + math.cos(a) * 80, 125 + math.sin(a) * 72
+        d.ellipse([(x - r) * s, (y - r) * s, (x + r) * s, (y + r) * s], fill=INK + (255,))
+    d.polygon([(150 * s, 60 * s), (200 * s, 10 * s), (178 * s, 70 * s)], fill=INK + (255,))
+    return smooth(img, s)
+
+
+def sumi_face(kind):
+    """Sumimaru's eyes and mouth, 120 x 60, over the blot at (50, 90)."""
+    s = 4
+    img = Image.new("RGBA", (120 * s, 60 * s), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    white = (250, 250, 246, 255)
+    if kind == "NORMAL":
+        d.ellipse([20 * s, 8 * s, 48 * s, 40 * s], fill=white)
+        d.ellipse([72 * s, 8 * s, 100 * s, 40 * s], fill=white)
+        d.ellipse([30 * s, 18 * s, 42 * s, 34 * s], fill=INK + (255,))
+        d.ellipse([82 * s, 18 * s, 94 * s, 34 * s], fill=INK + (255,))
+    else:  # HAPPY
+        d.arc([20 * s, 12 * s, 48 * s, 40 * s], 200, 340, fill=white, width=4 * s)
+        d.arc([72 * s, 12 * s, 100 * s, 40 * s], 200, 340, fill=white, width=4 * s)
+        d.arc([48 * s, 30 * s, 72 * s, 54 * s], 20, 160, fill=white, width=3 * s)
+    return smooth(img, s)
+
+
+def face_portrait(kind):
+    """The face window's portrait of Shiori, 160 x 160."""
+    s = 2
+    img = Image.new("RGBA", (160 * s, 160 * s), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    d.rounded_rectangle([0, 0, 159 * s, 159 * s], radius=16 * s, fill=(236, 226, 206, 255),
+                        outline=(120, 84, 52, 255), width=3 * s)
+    d.ellipse([30 * s, 14 * s, 130 * s, 150 * s], fill=(40, 30, 36, 255))
+    d.ellipse([42 * s, 34 * s, 118 * s, 136 * s], fill=(248, 220, 198, 255))
+    d.chord([36 * s, 20 * s, 124 * s, 96 * s], 180, 360, fill=(40, 30, 36, 255))
+    eye = (40, 30, 36, 255)
+    if kind == "SMILE":
+        d.arc([54 * s, 70 * s, 72 * s, 86 * s], 200, 340, fill=eye, width=3 * s)
+        d.arc([88 * s, 70 * s, 106 * s, 86 * s], 200, 340, fill=eye, width=3 * s)
+        d.arc([68 * s, 92 * s, 92 * s, 114 * s], 20, 160, fill=(190, 70, 70, 255), width=3 * s)
+    else:
+        d.line([(54 * s, 80 * s), (72 * s, 80 * s)], fill=eye, width=3 * s)
+        d.line([(88 * s, 80 * s), (106 * s, 80 * s)], fill=eye, width=3 * s)
+        d.line([(74 * s, 106 * s), (86 * s, 106 * s)], fill=(190, 70, 70, 255), width=2 * s)
+    return smooth(img, s)
+
+
+def lantern():
+    """A paper lantern, the picture object, 80 x 120."""
+    s = 2
+    img = Image.new("RGBA", (80 * s, 120 * s), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    d.line([(40 * s, 0), (40 * s, 14 * s)], fill=(60, 40, 30, 255), width=2 * s)
+    d.rectangle([24 * s, 12 * s, 56 * s, 20 * s], fill=(60, 40, 30, 255))
+    d.ellipse([6 * s, 18 * s, 74 * s, 108 * s], fill=(250, 196, 110, 255))
+    for y in range(30, 100, 12):
+        d.arc([6 * s, (y - 20) * s, 74 * s, (y + 20) * s], 10, 170, fill=(200, 130, 60, 255), width=s)
+    d.rectangle([24 * s, 104 * s, 56 * s, 112 * s], fill=(60, 40, 30, 255))
+    return smooth(img, s)
+
+
+# ------------------------------------------------------------ manga symbols
+
+def sweat(frame):
+    """A sweat drop sliding down, frames 1 to 3, 40 x 64."""
+    img = Image.new("RGBA", (40, 64), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    y = 4 + frame * 8
+    d.polygon([(20, y), (8, y + 26), (32, y + 26)], fill=(150, 200, 250, 255))
+    d.ellipse([8, y + 14, 32, y + 38], fill=(150, 200, 250, 255))
+    d.ellipse([14, y + 20, 20, y + 28], fill=(240, 250, 255, 255))
+    return img
+
+
+def sparkle(frame):
+    """A four-pointed twinkle, frames 1 to 4, 64 x 64."""
+    img = Image.new("RGBA", (64, 64), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    r = [10, 20, 30, 18][frame - 1]
+    c = 32
+    d.polygon([(c, c - r), (c + r // 5, c - r // 5), (c + r, c), (c + r // 5, c + r // 5),
+               (c, c + r), (c - r // 5, c + r // 5), (c - r, c), (c - r // 5, c - r // 5)],
+              fill=(255, 236, 140, 255))
+    d.ellipse([c - 4, c - 4, c + 4, c + 4], fill=(255, 255, 255, 255))
+    return img
+
+
+# --------------------------------------------------------- picture sequences
+
+def rain_frames(base):
+    """Rain over the garden, eight frames that loop."""
+    frames = []
+    rng = random.Random(41)
+    drops = [(rng.randrange(W), rng.randrange(H), rng.randint(14, 28)) for _ in range(220)]
+    for k in range(8):
+        img = base.copy()
+        veil = Image.new("RGB", (W, H), (70, 80, 100))
+        img = Image.blend(img, veil, 0.35)
+        d = ImageDraw.Draw(img)
+        for x, y, length in drops:
+            yy = (y + k * (H // 8)) % H
+            xx = (x - k * 12) % W
+            d.line([(xx, yy), (xx - 4, yy + length)], fill=(200, 210, 230), width=1)
+        frames.append(img)
+    return frames
+
+
+def ink_drop_frames(count, size):
+    """A drop of ink falling into water and spreading: the movie's frames."""
+    w, h = size
+    rng = random.Random(59)
+    curls = [(rng.uniform(0, 2 * math.pi), rng.uniform(0.6, 1.0)) for _ in range(14)]
+    frames = []
+    for k in range(count):
+        t = k / (count - 1)
+        img = vertical_gradient((w, h), (214, 226, 232), (180, 200, 214))
+        d = ImageDraw.Draw(img)
+        if t < 0.3:
+            y = int(-20 + (h / 2 + 20) * (t / 0.3))
+            d.ellipse([w // 2 - 8, y - 12, w // 2 + 8, y + 12], fill=INK)
+        else:
+            u = (t - 0.3) / 0.7
+            for a, reach in curls:
+                for step in range(12):
+                    rr = u * reach * (w * 0.4) * (step + 1) / 12
+                    aa = a + step * 0.18 * u
+                    x = w / 2 + math.cos(aa) * rr
+                    y = h / 2 + math.sin(aa) * rr * 0.7
+                    r = max(2, 14 * (1 - step / 12) * (1 - u * 0.5))
+                    shade = int(28 + 150 * u * step / 12)
+                    d.ellipse([x - r, y - r, x + r, y + r], fill=(shade, shade, shade + 10))
+            d.ellipse([w / 2 - 14 + 6 * u, h / 2 - 10, w / 2 + 14 - 6 * u, h / 2 + 10], fill=INK)
+        frames.append(img)
+    return frames
+
+
+def main():
+    out = sys.argv[1]
+    gra = os.path.join(out, "tn_gra")
+    png = os.path.join(out, "tn_pg")
+    jpg = os.path.join(out, "tn_jpg")
+    movie = os.path.join(out, "movie")
+    for folder in (gra, png, jpg, movie):
+        os.makedirs(folder, exist_ok=True)
+
+    study = study_day()
+    garden_picture = garden()
+    # The scene's own pictures go to the picture archive; the big plain
+    # ones (quick to pack as PNG files) and the manga symbols to the PNG
+    # picture folder.
+    folder_pictures = {
+        "LOGO": logo(),
+        "TITLE": title(),
+        "BG_SKY": sky_large(),
+        "MAP_SKY": map_sky(False),
+        "MAP_SKY_H": map_sky(True),
+        "RULE_SWIRL": rule_swirl(),
+    }
+    for k in range(1, 4):
+        folder_pictures["MP_SWEAT%d" % k] = sweat(k)
+    for k in range(1, 5):
+        folder_pictures["MP_SPARK%d" % k] = sparkle(k)
+    for name, img in folder_pictures.items():
+        save_png(img, os.path.join(png, name + ".png"))
+    pictures = {
+        "BG_STUDY": study,
+        "BG_NIGHT": study_night_part(),
+        "BG_GARDEN": garden_picture,
+        "SH_BODY_A": shiori_body("A"),
+        "SH_BODY_B": shiori_body("B"),
+        "SH_FACE_SMILE": shiori_face("SMILE"),
+        "SH_FACE_CALM": shiori_face("CALM"),
+        "SH_FACE_SURPRISED": shiori_face("SURPRISED"),
+        "SM_BODY": sumi_body(),
+        "SM_FACE_NORMAL": sumi_face("NORMAL"),
+        "SM_FACE_HAPPY": sumi_face("HAPPY"),
+        "FC_SHIORI_SMILE": face_portrait("SMILE"),
+        "FC_SHIORI_CALM": face_portrait("CALM"),
+        "OB_LANTERN": lantern(),
+    }
+    for name, img in pictures.items():
+        save_png(img, os.path.join(gra, name + ".png"))
+    # Background picture sequence RAIN1 to RAIN8 (one digit).
+    for k, img in enumerate(rain_frames(garden_picture), start=1):
+        save_jpg(img, os.path.join(jpg, "RAIN%d.JPG" % k))
+    # The movie's frames, also kept as the two-digit picture sequence
+    # INKDROP01 to INKDROP24 that stands in for the movie when the player
+    # chose pictures instead of movies.
+    frames = ink_drop_frames(24, (W, H))
+    for k, img in enumerate(frames, start=1):
+        save_jpg(img, os.path.join(jpg, "INKDROP%02d.JPG" % k))
+        save_png(img.resize((320, 240), Image.BILINEAR), os.path.join(movie, "f%02d.png" % k))
+
+
+if __name__ == "__main__":
+    main()
