@@ -12,7 +12,7 @@ packages=(
   libvorbis-dev libopusfile-dev libmpg123-dev libsoundtouch-dev
   vorbis-tools opus-tools lame
   fonts-ipafont-gothic fonts-ipafont-mincho
-  xvfb xauth
+  xvfb xauth xdotool x11-apps
 )
 
 missing=()
