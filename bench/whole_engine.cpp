@@ -297,11 +297,13 @@ Display& VirtualDisplay(const std::string& logFolder) {
     return display;
 }
 
-// SDL's renderer under Xvfb: "" lets SDL choose (OpenGL, which a virtual X
+// SDL's renderer under Xvfb ("headless" runs the headless backend instead,
+// on the virtual clock, to tell the engine's own start-up from the window
+// system's): "" lets SDL choose (OpenGL, which a virtual X
 // server emulates on the CPU with llvmpipe, far slower than any graphics
 // card), "software" draws through the X server directly.
 void UseRenderer(const std::string& renderer) {
-    if (renderer.empty()) ::unsetenv("SDL_RENDER_DRIVER");
+    if (renderer.empty() || renderer == "headless") ::unsetenv("SDL_RENDER_DRIVER");
     else ::setenv("SDL_RENDER_DRIVER", renderer.c_str(), 1);
 }
 
@@ -319,7 +321,7 @@ void BM_StartUpToFirstFrame(benchmark::State& state, bool fontCache, std::string
     ::setenv("XDG_RUNTIME_DIR", folder.path().c_str(), 1);
     auto start = [&]() -> std::vector<double> {
         const auto t0 = Clock::now();
-        if (!StartEngine(game, false)) return {};
+        if (!StartEngine(game, renderer == "headless")) return {};
         RunFrames(1);  // the first frame: composed and presented
         const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
         kit::ShutDownKit();
@@ -412,6 +414,17 @@ void RegisterAll() {
     benchmark::RegisterBenchmark("BM_PeakResidentThroughCheckpoints", BM_PeakResidentThroughCheckpoints)
         ->UseManualTime()
         ->Iterations(1);
+    for (const std::string renderer : {"headless"}) {
+        benchmark::RegisterBenchmark("BM_StartUpToFirstFrame/font_cache/headless", BM_StartUpToFirstFrame, true, renderer)
+            ->UseManualTime()
+            ->Iterations(5)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_StartUpToFirstFrame/no_font_cache/headless", BM_StartUpToFirstFrame, false,
+                                     renderer)
+            ->UseManualTime()
+            ->Iterations(3)
+            ->Unit(benchmark::kMillisecond);
+    }
     for (const std::string renderer : {"", "software"}) {
         const std::string suffix = renderer.empty() ? "" : "/" + renderer;
         benchmark::RegisterBenchmark(("BM_StartUpToFirstFrame/font_cache" + suffix).c_str(), BM_StartUpToFirstFrame, true,
