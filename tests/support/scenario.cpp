@@ -182,6 +182,15 @@ Scenario::~Scenario() {
     return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult Scenario::CopyGame(const std::string& hostFolder) {
+    if (!fs::is_directory(hostFolder)) return ::testing::AssertionFailure() << "no game folder at " << hostFolder;
+    std::error_code ec;
+    fs::create_directories(folders_->game(), ec);
+    fs::copy(hostFolder, folders_->game(), fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+    if (ec) return ::testing::AssertionFailure() << "copying " << hostFolder << ": " << ec.message();
+    return ::testing::AssertionSuccess();
+}
+
 bool Scenario::Start() {
     Stop();
     kit::HeadlessReset();

@@ -61,6 +61,10 @@ public:
 
     // Builds the game folder; a failure says what failed to build.
     ::testing::AssertionResult Build(const GameSources& game);
+    // Uses a game folder built elsewhere (the demo's, by demo/build.sh): its
+    // files are copied into this scenario's own game folder, so a run never
+    // changes the original.
+    ::testing::AssertionResult CopyGame(const std::string& hostFolder);
     // Starts the engine in the game folder as the program does: the
     // configuration, the kit's set-up and the start-up sequence. True when
     // start-up ran to its end; false when it stopped (Quit() then tells).

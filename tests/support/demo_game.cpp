@@ -1,0 +1,70 @@
+#include "support/demo_game.h"
+
+#include <filesystem>
+
+#include "kit/image_decode.h"
+#include "kit/soft_image.h"
+
+namespace testing_support {
+
+using namespace demo_checkpoints;
+
+std::string DemoGameFolder() { return std::string(TSUZURI_BINARY_DIR) + "/demo-game"; }
+
+::testing::AssertionResult RunDemoToCheckpoint(scenario_testing::Scenario& s, const Checkpoint& checkpoint) {
+    auto copied = s.CopyGame(DemoGameFolder());
+    if (!copied) return copied;
+    if (!s.Start()) return ::testing::AssertionFailure() << "the demo did not start: " << s.StartupMessage();
+    for (const Step& step : checkpoint.steps) {
+        switch (step.kind) {
+            case StepKind::Frames:
+                s.RunFrames(step.count);
+                break;
+            case StepKind::Click:
+                s.Click(step.x, step.y, 1, kClickHoldFrames);
+                s.RunFrames(kClickHoldFrames + 1);
+                break;
+            case StepKind::Key:
+                s.PressKey(step.scanCode);
+                s.RunFrames(2);
+                break;
+        }
+        if (s.Quit()) return ::testing::AssertionFailure() << "the demo quit before checkpoint " << checkpoint.name;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+std::string GoldenPath(std::string_view checkpoint) {
+    return std::string(TSUZURI_SOURCE_DIR) + "/tests/golden/" + std::string(checkpoint) + ".png";
+}
+
+std::string GoldenOutputFolder() {
+    const std::string folder = std::string(TSUZURI_BINARY_DIR) + "/golden-output";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    return folder;
+}
+
+bool ReadPicture(const std::string& hostPath, Picture& out) {
+    if (!std::filesystem::is_regular_file(hostPath)) return false;
+    const int image = kit::LoadImageFileToSoftImage(hostPath);
+    if (image == -1) return false;
+    int w = 0, h = 0;
+    kit::GetSoftImageDimensions(image, &w, &h);
+    out.width = w;
+    out.height = h;
+    out.pixels.clear();
+    out.pixels.reserve(static_cast<std::size_t>(w) * h);
+    for (int y = 0; y < h; ++y) {
+        const std::uint32_t* row = kit::GetSoftImageRow(image, y);
+        if (!row) {
+            kit::DeleteSoftImageHandle(image);
+            return false;
+        }
+        out.pixels.insert(out.pixels.end(), row, row + w);
+    }
+    kit::DeleteSoftImageHandle(image);
+    return true;
+}
+
+}  // namespace testing_support

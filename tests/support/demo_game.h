@@ -1,0 +1,37 @@
+// The demo game as the build makes it (demo/build.sh into the build folder's
+// demo-game), run headless to its checkpoints, and the golden pictures of
+// those checkpoints.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/demo_checkpoints.h"
+#include "support/scenario.h"
+
+namespace testing_support {
+
+// The built demo game's folder.
+std::string DemoGameFolder();
+
+// Starts the demo in `s` (a copy of the built folder) and runs the
+// checkpoint's steps; fails when the demo cannot start or quits on the way.
+::testing::AssertionResult RunDemoToCheckpoint(scenario_testing::Scenario& s,
+                                               const demo_checkpoints::Checkpoint& checkpoint);
+
+// The stored picture of a checkpoint, and where failure pictures go.
+std::string GoldenPath(std::string_view checkpoint);
+std::string GoldenOutputFolder();
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;  // 0xAARRGGBB, packed rows
+};
+// False when the file is missing or not a picture.
+bool ReadPicture(const std::string& hostPath, Picture& out);
+
+}  // namespace testing_support
