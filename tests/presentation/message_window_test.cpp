@@ -22,9 +22,13 @@
 #include "data/configuration.h"
 #include "kit/back_buffer.h"
 #include "kit/draw.h"
+#include "kit/draw_spans.h"
+#include "kit/graph.h"
 #include "kit/sjis.h"
+#include "kit/soft_image.h"
 #include "kit/sound.h"
 #include "presentation/font_atlas.h"
+#include "presentation/interface_parts.h"
 #include "presentation/sound_channels.h"
 #include "support/frame_compare.h"
 #include "support/headless_kit.h"
@@ -669,3 +673,111 @@ TEST_F(MessageWindow, OverflowCompressesTheLineSpacing) {
 }
 
 }  // namespace
+
+// ---- The window, its glyphs and the speaker's name plate ----
+
+namespace {
+
+// An opaque picture of one colour, as a graph; its soft image is kept in
+// `image` so the test can free both.
+int SolidGraph(int w, int h, std::uint32_t colour, int* image) {
+    *image = kit::CreateArgbSoftImage(w, h);
+    kit::FillSoftImageColor(*image, colour);
+    return kit::ConvertSoftImageToGraph(*image);
+}
+
+std::uint32_t Over(std::uint32_t below, std::uint32_t colour, int level) {
+    const auto channel = [&](int shift) {
+        const std::uint32_t s = (colour >> shift) & 0xFF, d = (below >> shift) & 0xFF;
+        return kit::spans::Div255(s * level + d * (255 - level)) << shift;
+    };
+    return (below & 0xFF000000u) | channel(16) | channel(8) | channel(0);
+}
+
+}  // namespace
+
+// The window picture at the window's alpha, the glyphs and the name box at
+// the text level, and the name plate at the player's window alpha setting
+// even while the window fades; the separate-plate option puts the name box
+// on the window without a plate; window mode 1 draws no window picture.
+TEST_F(MessageWindow, WindowGlyphsAndNamePlateAreDrawnAtTheirOwnLevels) {
+    constexpr std::uint32_t kWindow = 0xFF4080C0u, kPlate = 0xFFC08040u, kName = 0xFF20E020u;
+    constexpr int wx = 8, wy = 24, ww = 48, wh = 20;  // the window
+    constexpr int px = wx + 2, py = wy - 8, pw = 16, ph = 10;  // the plate, over the window's top rows
+    int windowImage = -1, plateImage = -1;
+    InterfacePictures& pictures = GetInterfacePictures();
+    pictures.windowGraph = SolidGraph(ww, wh, kWindow, &windowImage);
+    pictures.namePlateGraph = SolidGraph(pw, ph, kPlate, &plateImage);
+    // The name box is transparent but for the name, a 6 x 4 block at (2, 2).
+    const int boxImage = kit::CreateArgbSoftImage(pw, ph);
+    kit::FillSoftImageColor(boxImage, 0x00000000u);
+    const int nameImage = kit::CreateArgbSoftImage(6, 4);
+    kit::FillSoftImageColor(nameImage, kName);
+    kit::TransferSoftImageRect(boxImage, 2, 2, nameImage, 0, 0, 6, 4);
+    pictures.nameBoxGraph = kit::ConvertSoftImageToGraph(boxImage);
+    SetEngineStateWord(es::kTextWindowX, wx);
+    SetEngineStateWord(es::kTextWindowY, wy);
+    SetEngineStateWord(es::kTextOffsetX, 2);
+    SetEngineStateWord(es::kNamePlateOffsetX, px - wx);
+    SetEngineStateWord(es::kNamePlateOffsetY, py - wy);
+    GetGameConfig().cells[kCellNameBoxX] = 1;
+    GetGameConfig().cells[kCellNameBoxY] = 1;
+    SetUserConfigurationWord(67, 200);  // the player's window alpha
+    ClearMessage();
+    Show("漢");
+    GetMessageState().glyphs[0].counter = 0;
+    GetModeWords().speakerNameShown = 1;
+
+    struct Case {
+        const char* what;
+        int fadeLevel;  // -1: no fade
+        bool separatePlate;
+        int mode;
+        int windowLevel, textLevel, plateLevel;  // -1: not drawn
+    };
+    const Case cases[] = {
+        {"shown", -1, false, 0, 200, 255, 200},
+        {"half faded", 0x8000, false, 0, 100, 128, 200},
+        {"separate plate", 0x8000, true, 0, 100, 128, -1},
+        {"window mode 1", -1, false, 1, -1, 255, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GetTextWindowFade() = c.fadeLevel < 0 ? TextWindowFade{} : TextWindowFade{c.fadeLevel, 0, 5, 0xFFFF};
+        GetGameConfig().cells[kCellSeparateNamePlate] = c.separatePlate ? 1 : 0;
+        SetEngineStateWord(es::kTextWindowMode, c.mode);
+
+        // The window, then the glyphs drawn over it at the text level, then
+        // the plate and the name.
+        std::vector<std::uint32_t> expected(kW * kH, kBlack);
+        const auto fill = [&](int x0, int y0, int w, int h, std::uint32_t colour, int level) {
+            for (int y = y0; y < y0 + h; ++y)
+                for (int x = x0; x < x0 + w; ++x) {
+                    std::uint32_t& p = expected[static_cast<std::size_t>(y) * kW + x];
+                    p = Over(p, colour, level);
+                }
+        };
+        if (c.windowLevel >= 0) fill(wx, wy, ww, wh, kWindow, c.windowLevel);
+        const kit::BackBufferView view = kit::GetBackBuffer();
+        for (int y = 0; y < kH; ++y)
+            std::copy_n(expected.begin() + y * kW, kW, view.pixels + static_cast<std::ptrdiff_t>(y) * view.pitch);
+        DrawMessageGlyphs(c.textLevel);
+        for (int y = 0; y < kH; ++y)
+            std::copy_n(view.pixels + static_cast<std::ptrdiff_t>(y) * view.pitch, kW, expected.begin() + y * kW);
+        if (c.separatePlate) {
+            fill(wx + 1 + 2, wy + 1 + 2, 6, 4, kName, c.textLevel);
+        } else {
+            fill(px, py, pw, ph, kPlate, c.plateLevel);
+            fill(px + 1 + 2, py + 1 + 2, 6, 4, kName, c.textLevel);
+        }
+
+        kit::ClearDrawTarget();
+        EXPECT_TRUE(DrawMessageWindow());
+        EXPECT_TRUE(testing_support::BackBufferEquals(std::string("window ") + c.what, expected));
+    }
+    GetTextWindowFade() = TextWindowFade{};
+    for (int graph : {pictures.windowGraph, pictures.namePlateGraph, pictures.nameBoxGraph}) kit::DeleteGraphHandle(graph);
+    for (int image : {windowImage, plateImage, boxImage, nameImage}) kit::DeleteSoftImageHandle(image);
+    pictures = InterfacePictures{};
+    SetUserConfigurationWord(67, 0);
+}
