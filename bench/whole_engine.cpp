@@ -49,6 +49,7 @@
 #include "kit/headless.h"
 #include "kit/window.h"
 #include "presentation/composer.h"
+#include "presentation/text_choices.h"
 #include "support/child_processes.h"
 #include "support/demo_checkpoints.h"
 
@@ -189,10 +190,26 @@ void RunSteps(const std::vector<demo_checkpoints::Step>& steps) {
             case StepKind::Frames:
                 RunFrames(step.count);
                 break;
-            case StepKind::Click: {
+            case StepKind::Click:
+            case StepKind::Option: {
+                int x = step.x, y = step.y;
+                if (step.kind == StepKind::Option) {
+                    // The middle of the option as the engine laid it out; an
+                    // option that is not open gets an ordinary click at (0, 0).
+                    const auto& menu = GetChoiceMenu();
+                    const auto& r = GetChoiceRegions().regions[static_cast<std::size_t>(std::clamp(step.count - 1, 0, kChoiceRegionCount - 1))];
+                    if (step.count >= 1 && step.count <= menu.optionCount) {
+                        x = (r.x1 + r.x2) / 2;
+                        y = (r.y1 + r.y2) / 2;
+                    }
+                }
                 int wx = 0, wy = 0;
-                kit::HeadlessBackBufferToWindow(step.x, step.y, &wx, &wy);
+                kit::HeadlessBackBufferToWindow(x, y, &wx, &wy);
                 kit::HeadlessPushMouseMove(wx, wy);
+                if (step.kind == StepKind::Option) {
+                    for (int i = 0; i < demo_checkpoints::kOptionHoverFrames; ++i) kit::HeadlessPushFrameBreak();
+                    RunFrames(demo_checkpoints::kOptionHoverFrames);
+                }
                 kit::HeadlessPushMouseButton(wx, wy, 1, true);
                 for (int i = 0; i < demo_checkpoints::kClickHoldFrames; ++i) kit::HeadlessPushFrameBreak();
                 kit::HeadlessPushMouseButton(wx, wy, 1, false);

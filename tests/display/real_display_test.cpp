@@ -73,6 +73,7 @@ struct HeadlessRun {
     double fit = 1.0;
     std::string fontCache;  // the font cache file the run wrote
     std::string mainScript;
+    std::vector<std::pair<int, int>> optionMiddles;  // of the open choice menu or click map, in order
 };
 
 ::testing::AssertionResult RunHeadless(const Checkpoint& checkpoint, HeadlessRun& out) {
@@ -85,6 +86,7 @@ struct HeadlessRun {
     out.imageY = static_cast<int>(layout.imageY);
     out.fit = layout.fit;
     out.mainScript = s.MainScriptName();
+    for (int option = 1, x = 0, y = 0; OpenOptionMiddle(s, option, x, y); ++option) out.optionMiddles.emplace_back(x, y);
     if (s.HasGameFile("_FONTSET.TRN")) out.fontCache = s.ReadGameFile("_FONTSET.TRN");
     return ::testing::AssertionSuccess();
 }
@@ -209,8 +211,19 @@ TEST(RealDisplay, TheDemoWindowShowsTheHeadlessFrameAfterRealInput) {
         // first: the kit ignores buttons and keys while the window is
         // inactive, and SDL reports a gained focus only after a short delay,
         // which the waits below outlast.
-        const std::string x2 = std::to_string(before.imageX + (step.kind == StepKind::Click ? step.x : 0));
-        const std::string y2 = std::to_string(before.imageY + (step.kind == StepKind::Click ? step.y : 0));
+        int gameX = 0, gameY = 0;
+        if (step.kind == StepKind::Click) {
+            gameX = step.x;
+            gameY = step.y;
+        } else if (step.kind == StepKind::Option) {
+            ASSERT_GE(step.count, 1);
+            ASSERT_LE(static_cast<std::size_t>(step.count), before.optionMiddles.size())
+                << "no option " << step.count << " is open before input step " << i;
+            gameX = before.optionMiddles[static_cast<std::size_t>(step.count - 1)].first;
+            gameY = before.optionMiddles[static_cast<std::size_t>(step.count - 1)].second;
+        }
+        const std::string x2 = std::to_string(before.imageX + gameX);
+        const std::string y2 = std::to_string(before.imageY + gameY);
         bool placed = false;
         Output(display + "xdotool mousemove --window " + window + " " + x2 + " " + y2 + " windowfocus --sync " + window +
                    " 2>&1",
@@ -222,7 +235,7 @@ TEST(RealDisplay, TheDemoWindowShowsTheHeadlessFrameAfterRealInput) {
         ASSERT_TRUE(idle()) << "the engine never went idle before input step " << i;
         const std::string hold = "sleep " + std::to_string(kClickHoldFrames / 60.0) + " ";
         std::string command;
-        if (step.kind == StepKind::Click) {
+        if (step.kind == StepKind::Click || step.kind == StepKind::Option) {
             command = "xdotool mousedown 1 " + hold + "mouseup 1";
         } else {
             const auto name = XKeyNames().find(step.scanCode);

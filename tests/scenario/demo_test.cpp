@@ -24,6 +24,7 @@
 #include "kit/sound.h"
 #include "presentation/sound_channels.h"
 #include "presentation/wady_music.h"
+#include "support/demo_game.h"
 #include "support/scenario.h"
 #include "support/temp_folder.h"
 
@@ -179,20 +180,38 @@ TEST(DemoGame, TheWholeStoryRunsToItsEndWithEverythingItNamesFound) {
     s.RunFrames(60);  // past the title's fade, which a click would only cut short
     s.Click(400, 300, 1, 4);
     // Waits for a click at every text line once the message window shows
-    // text; until then the story runs straight through. A choice is clicked
-    // down the middle of the screen until one is taken; the click map on the
-    // middle constellation.
-    int frames = 0, tries = 0;
+    // text; until then the story runs straight through. At the choice and
+    // on the click map the click goes to the middle of the option the
+    // engine laid out: the second choice (V12 = 2, which also plays the
+    // paper sound) and the third constellation (V11 = 3; a map left without
+    // a choice would give 2).
+    int frames = 0, choices = 0, maps = 0;
     while (s.V(20) == 0 && frames < 20000 && !s.Quit()) {
         frames += s.RunFrames(8);
-        if (s.SceneMode() == 3) {
-            s.Click(420, 345, 1, 4);
-        } else if (s.SceneMode() == 2) {
-            s.Click(400, 180 + 30 * (tries++ % 10), 1, 4);
+        const int mode = s.SceneMode();
+        if (mode == 2 || mode == 3) {
+            const int option = mode == 2 ? 2 : 3;
+            int x = 0, y = 0;
+            ASSERT_TRUE(testing_support::OpenOptionMiddle(s, option, x, y))
+                << (mode == 2 ? "the choice" : "the click map") << " has no option " << option;
+            (mode == 2 ? choices : maps) += 1;
+            // The menu or map fades in first (a click then only ends the
+            // fade); a player's pointer rests on the option before the click.
+            frames += s.RunFrames(60);
+            s.MoveMouse(x, y);
+            frames += s.RunFrames(2);
+            s.Click(x, y, 1, 4);
+            // The decided button may blink a while before the menu closes.
+            for (int wait = 0; wait < 120 && s.SceneMode() == mode; ++wait) frames += s.RunFrames(1);
+            EXPECT_NE(s.SceneMode(), mode) << "the click on option " << option << " did not decide";
         } else if (s.WaitState() != 0) {
-            s.Click(400, 300, 1, 4);
+            s.Click(60, 300, 1, 4);
         }
     }
+    EXPECT_EQ(choices, 1);
+    EXPECT_EQ(maps, 1);
+    EXPECT_EQ(s.V(12), 2) << "the second choice's branch did not run";
+    EXPECT_EQ(s.V(11), 3) << "the third region's branch did not run";
     EXPECT_EQ(s.V(20), 1) << "the story did not reach its end in " << frames << " frames";
     s.RunFrames(30);
     EXPECT_EQ(s.MainScriptName(), "TITLE");

@@ -4,6 +4,7 @@
 
 #include "kit/image_decode.h"
 #include "kit/soft_image.h"
+#include "presentation/text_choices.h"
 
 namespace testing_support {
 
@@ -11,11 +12,23 @@ using namespace demo_checkpoints;
 
 std::string DemoGameFolder() { return std::string(TSUZURI_BINARY_DIR) + "/demo-game"; }
 
+bool OpenOptionMiddle(const scenario_testing::Scenario& s, int option, int& x, int& y) {
+    // Scene mode 2 is an open choice menu, 3 an open click map.
+    if (s.SceneMode() != 2 && s.SceneMode() != 3) return false;
+    if (option < 1 || option > tsuzuri::GetChoiceMenu().optionCount) return false;
+    const tsuzuri::ChoiceRegion& r = tsuzuri::GetChoiceRegions().regions[static_cast<std::size_t>(option - 1)];
+    if (r.x2 <= r.x1 || r.y2 <= r.y1) return false;
+    x = (r.x1 + r.x2) / 2;
+    y = (r.y1 + r.y2) / 2;
+    return true;
+}
+
 ::testing::AssertionResult RunDemoToCheckpoint(scenario_testing::Scenario& s, const Checkpoint& checkpoint) {
     auto copied = s.CopyGame(DemoGameFolder());
     if (!copied) return copied;
     if (!s.Start()) return ::testing::AssertionFailure() << "the demo did not start: " << s.StartupMessage();
-    for (const Step& step : checkpoint.steps) {
+    for (std::size_t i = 0; i < checkpoint.steps.size(); ++i) {
+        const Step& step = checkpoint.steps[i];
         switch (step.kind) {
             case StepKind::Frames:
                 s.RunFrames(step.count);
@@ -28,6 +41,21 @@ std::string DemoGameFolder() { return std::string(TSUZURI_BINARY_DIR) + "/demo-g
                 s.PressKey(step.scanCode);
                 s.RunFrames(2);
                 break;
+            case StepKind::Option: {
+                int x = 0, y = 0;
+                if (!OpenOptionMiddle(s, step.count, x, y))
+                    return ::testing::AssertionFailure()
+                           << "checkpoint " << checkpoint.name << ", step " << i << ": no option " << step.count
+                           << " is open (scene mode " << s.SceneMode() << ")";
+                // The pointer rests on the option before the button goes
+                // down, as a player's does: the hover picks what a click
+                // decides.
+                s.MoveMouse(x, y);
+                s.RunFrames(kOptionHoverFrames);
+                s.Click(x, y, 1, kClickHoldFrames);
+                s.RunFrames(kClickHoldFrames + 1);
+                break;
+            }
         }
         if (s.Quit()) return ::testing::AssertionFailure() << "the demo quit before checkpoint " << checkpoint.name;
     }

@@ -17,6 +17,11 @@ namespace testing_support {
 // The built demo game's folder.
 std::string DemoGameFolder();
 
+// The middle of option `option` (from 1) of the choice menu or click map
+// open in `s`, in game coordinates; false when none is open or it has no
+// such option.
+bool OpenOptionMiddle(const scenario_testing::Scenario& s, int option, int& x, int& y);
+
 // Starts the demo in `s` (a copy of the built folder) and runs the
 // checkpoint's steps; fails when the demo cannot start or quits on the way.
 ::testing::AssertionResult RunDemoToCheckpoint(scenario_testing::Scenario& s,
