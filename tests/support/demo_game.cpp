@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "core/engine_runtime.h"
 #include "kit/image_decode.h"
 #include "kit/soft_image.h"
 #include "presentation/text_choices.h"
@@ -20,7 +21,9 @@ bool OpenOptionMiddle(const scenario_testing::Scenario& s, int option, int& x, i
     if (r.x2 <= r.x1 || r.y2 <= r.y1) return false;
     x = (r.x1 + r.x2) / 2;
     y = (r.y1 + r.y2) / 2;
-    return true;
+    // An option laid out off the screen cannot be clicked by a player.
+    const tsuzuri::EngineRuntime& runtime = tsuzuri::GetEngineRuntime();
+    return x >= 0 && y >= 0 && x < runtime.gameWidth && y < runtime.gameHeight;
 }
 
 ::testing::AssertionResult RunDemoToCheckpoint(scenario_testing::Scenario& s, const Checkpoint& checkpoint) {

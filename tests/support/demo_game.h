@@ -18,8 +18,8 @@ namespace testing_support {
 std::string DemoGameFolder();
 
 // The middle of option `option` (from 1) of the choice menu or click map
-// open in `s`, in game coordinates; false when none is open or it has no
-// such option.
+// open in `s`, in game coordinates; false when none is open, it has no such
+// option or the option lies off the screen.
 bool OpenOptionMiddle(const scenario_testing::Scenario& s, int option, int& x, int& y);
 
 // Starts the demo in `s` (a copy of the built folder) and runs the
