@@ -68,7 +68,7 @@ inline constexpr std::array<int, kLastStop + 1> kStopSettleFrames = {
     200,  // 13: the click map fades in
 };
 // Where a click that only moves the story on goes: the left edge, clear of
-// the choice buttons, the click map's regions and the quick buttons.
+// the demo's choice buttons and click-map regions.
 inline constexpr int kNextClickX = 60;
 inline constexpr int kNextClickY = 300;
 // The click that leaves stop 12 rests on the middle constellation, so the
