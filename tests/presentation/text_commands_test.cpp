@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "core/engine_runtime.h"
 #include "core/engine_state.h"
+#include "core/entries/staff_roll_entries.h"
 #include "core/mode_words.h"
 #include "core/scene_names.h"
 #include "core/script_message.h"
@@ -212,6 +214,33 @@ TEST(TextLines, WhileSkippingATextLineRunsOn) {
     while (s.V(1) == 0 && frames < 4 * kLines) frames += s.RunFrames(1);
     EXPECT_EQ(s.V(1), 1);
     EXPECT_LE(frames, kLines + 3);
+}
+
+std::vector<std::string>& RollLines() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+// In the staff roll every text line, and every empty line as a blank, goes
+// to the roll instead of the message window.
+TEST(TextLines, InTheStaffRollGoToTheRoll) {
+    Scenario s;
+    ASSERT_TRUE(s.Build(TextGame({"あいう", "", "えお", "@STOP"})));
+    ASSERT_TRUE(s.Start()) << s.StartupMessage();
+    RollLines().clear();
+    tsuzuri::GetStaffRollEntries().addStaffRollLine = [](std::string_view text) {
+        RollLines().emplace_back(text);
+        tsuzuri::GetEngineRuntime().rollStepsScript = 0;
+    };
+    tsuzuri::GetModeWords().sceneMode = tsuzuri::kSceneStaffRoll;
+    for (int i = 0; i < 10; ++i) {
+        tsuzuri::GetEngineRuntime().rollStepsScript = 1;  // the roll asks for the next line
+        s.RunFrames(1);
+    }
+    tsuzuri::GetStaffRollEntries().addStaffRollLine = tsuzuri::StaffRollEntries{}.addStaffRollLine;
+    EXPECT_EQ(RollLines(), (std::vector<std::string>{kit::Sj("あいう"), "", kit::Sj("えお")}));
+    EXPECT_TRUE(GetMessageLines().empty());
+    EXPECT_EQ(GlyphCount(), 0);
 }
 
 // Patches the operand of the first speaker-by-number record of the main
