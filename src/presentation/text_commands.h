@@ -3,9 +3,8 @@
 // (12, 13), unrecognised lines (14), CV (20), SE (21), SELOOP (22), SEOFF
 // (23), MUSIC (25), WIN_OPEN and WIN_CLOSE (36, 37), TW_SET (69), CLICK
 // (83), CLS (84), MULTI (90), CHG_TW (91), TW_MODE (92), LPSEFO (97), LPSEFI
-// (100), LPSEXF (101), BGCV (106) and SYNC (116). Each handler joins the
-// interpreter's dispatch table here once its command is built; until then
-// the interpreter passes over the record.
+// (100), LPSEXF (101), BGCV (106) and SYNC (116). RegisterTextCommands puts
+// every handler into the interpreter's dispatch table.
 #pragma once
 
 namespace tsuzuri {
