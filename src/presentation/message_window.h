@@ -158,14 +158,8 @@ void CreateGlyphGraphs();
 // the speaker name; true while the window is shown or fading.
 bool DrawMessageWindow();
 
-// Body pending in its own module.
 // The voice command in a game: the voice list of the backlog entry being
 // collected becomes this name.
 void SetBacklogVoice(std::string_view name);
-// `ClearMessage`: the page, its glyphs and the reveal start afresh.
-void ClearMessage();
-void FinishGlyphRevealIfShowing();
-void ComputeAutoWait(int length);
-// End of the block pending in its own module.
 
 }  // namespace tsuzuri
