@@ -1,5 +1,5 @@
-// The sound commands and SYNC; the text and window records join this table
-// when the message window is built.
+// The text lines, speaker lines and click waits, the text-window commands,
+// the sound commands and SYNC.
 #include "presentation/text_commands.h"
 
 #include <array>
@@ -7,14 +7,22 @@
 #include <string_view>
 
 #include "core/engine_state.h"
+#include "core/entries/staff_roll_entries.h"
+#include "core/game_config.h"
+#include "core/mode_words.h"
 #include "core/scene_names.h"
+#include "core/script_message.h"
 #include "core/script_variables.h"
 #include "core/skip_state.h"
+#include "data/configuration.h"
 #include "kit/clock.h"
+#include "kit/sjis.h"
+#include "presentation/interface_parts.h"
 #include "presentation/message_window.h"
 #include "presentation/sound_channels.h"
 #include "presentation/voice_timeline.h"
 #include "script/interpreter_commands.h"
+#include "script/variable_space.h"
 
 namespace tsuzuri {
 
@@ -24,7 +32,145 @@ namespace {
 
 constexpr int kSeOffAll = 255;  // what SEOFF without an argument stores
 
+constexpr int kKeepMessageAutoLength = 20;  // what the waits that keep the message count
+
 bool Skipping() { return GetSkipState().skipMode != 0; }
+
+CommandExit RunOn() {
+    GetModeWords().runOnCount = 1;
+    return CommandExit::kCommon;
+}
+
+// ---- Text and speaker lines ----
+
+CommandExit HandleTextLine(CommandStep& step) {
+    // Read unsigned: a script may hold more than 32767 strings.
+    const int index = ReadUnsignedWordOperand(step);
+    std::string text = ExpandNamePlaceholders(SlotString(GetScriptSlot(step.slot), index));
+    if (GetModeWords().sceneMode == kSceneStaffRoll) {
+        StoreProgramCounter(step);
+        GetStaffRollEntries().addStaffRollLine(text);
+        return CommandExit::kYield;
+    }
+    MessageState& m = GetMessageState();
+    m.pendingText = std::move(text);
+    StoreProgramCounter(step);
+    SetEngineStateWord(es::kProgramCounter, step.end);
+    m.colour = static_cast<std::uint32_t>(MarkCurrentLineRead(step.slot));
+    // Read after marking: an unread line stops skipping.
+    const bool skipping = Skipping();
+    StartMessage();
+    return skipping ? RunOn() : CommandExit::kCommon;
+}
+
+CommandExit HandleCommentLine(CommandStep& step) {
+    ReadStringIndexOperand(step);  // a define line's text; nothing here uses it
+    return RunOn();
+}
+
+CommandExit HandleEmptyLine(CommandStep&) {
+    if (GetModeWords().sceneMode == kSceneStaffRoll) GetStaffRollEntries().addStaffRollLine("");
+    return CommandExit::kCommon;
+}
+
+CommandExit HandleUnrecognisedLine(CommandStep& step) {
+    ReadStringIndexOperand(step);
+    return CommandExit::kCommon;
+}
+
+void ShowSpeaker(const CommandStep& step, const std::string& name) {
+    const std::int32_t colour = MarkCurrentLineRead(step.slot);
+    SetSpeakerName(name, colour);
+    GetBacklogSpeaker() = name;
+}
+
+CommandExit HandleSpeakerByNumber(CommandStep& step) {
+    const int n = ReadByteOperand(step);
+    // Only four player names exist; a damaged record names another.
+    if (n >= kPlayerNameCount) {
+        ReportScriptMessage(kScriptError, kit::Sj("話者の番号が範囲外なので無視した: ") + std::to_string(n));
+        return CommandExit::kCommon;
+    }
+    ShowSpeaker(step, GetConfigurationState().playerNames[static_cast<std::size_t>(n)]);
+    return CommandExit::kCommon;
+}
+
+CommandExit HandleSpeakerByName(CommandStep& step) {
+    const int index = ReadStringIndexOperand(step);
+    const std::string name =
+        index == -1 ? std::string() : ExpandNamePlaceholders(SlotString(GetScriptSlot(step.slot), index));
+    ShowSpeaker(step, name);
+    return CommandExit::kCommon;
+}
+
+// ---- Waits ----
+
+CommandExit HandleClickWaitClears(CommandStep&) {
+    MessageState& m = GetMessageState();
+    if (GetGameConfig().Cell(kCellAutoWaitOption) != 0) ComputeAutoWait(m.accumulatedAutoLength);
+    m.accumulatedAutoLength = 0;
+    GetModeWords().scriptWaitState = kWaitClickClears;
+    return CommandExit::kYield;
+}
+
+CommandExit HandleClickWaitKeeps(CommandStep&) {
+    GetModeWords().scriptWaitState = kWaitClickKeeps;
+    ComputeAutoWait(kKeepMessageAutoLength);
+    GetMessageState().accumulatedAutoLength = 0;
+    return CommandExit::kYield;
+}
+
+// CLICK leaves the accumulated length for the next clearing wait.
+CommandExit HandleClick(CommandStep&) {
+    GetModeWords().scriptWaitState = kWaitClickKeeps;
+    ComputeAutoWait(kKeepMessageAutoLength);
+    return CommandExit::kYield;
+}
+
+CommandExit HandleClearMessage(CommandStep&) {
+    ClearMessage();
+    return CommandExit::kYield;
+}
+
+// ---- Text window ----
+
+CommandExit HandleWindowOpen(CommandStep& step) {
+    OpenTextWindow(ReadWordOperand(step));
+    return CommandExit::kYield;
+}
+
+CommandExit HandleWindowClose(CommandStep& step) {
+    CloseTextWindow(ReadWordOperand(step));
+    return CommandExit::kYield;
+}
+
+CommandExit HandleWindowShown(CommandStep& step) {
+    SetEngineStateWord(es::kTextWindowShown, ReadByteOperand(step));
+    return CommandExit::kCommon;
+}
+
+CommandExit HandleWindowMode(CommandStep& step) {
+    SetTextWindowMode(ReadByteOperand(step));
+    return CommandExit::kCommon;
+}
+
+// The custom window: its picture and where everything sits on it; the grid
+// of characters and lines and the pitches stay those of the current mode.
+CommandExit HandleChangeWindow(CommandStep& step) {
+    const std::string name = ReadStringOperand(step);
+    std::array<int, 10> a{};
+    for (int& value : a) value = ReadWordOperand(step);
+    GetCustomTextWindowName() = name;
+    constexpr std::array kWords = {es::kTextWindowX,     es::kTextWindowY,      es::kTextOffsetX,
+                                   es::kTextOffsetY,     es::kTextAreaWidth,    es::kTextAreaHeight,
+                                   es::kNamePlateOffsetX, es::kNamePlateOffsetY, es::kClickWaitIconX,
+                                   es::kClickWaitIconY};
+    for (std::size_t i = 0; i < a.size(); ++i) SetEngineStateWord(kWords[i], a[i]);
+    SetTextWindowMode(2);
+    return CommandExit::kCommon;
+}
+
+// ---- Sound ----
 
 // "OFF" in any letter case (plain ASCII, so no Shift-JIS byte can match).
 bool IsOff(std::string_view name) {
@@ -143,6 +289,14 @@ CommandExit HandleSync(CommandStep& step) {
 
 // XFADE (24) is compiled and passed over.
 constexpr std::array kTextCommands = {
+    CommandRow{1, HandleTextLine},        CommandRow{2, HandleCommentLine},
+    CommandRow{3, HandleEmptyLine},       CommandRow{4, HandleClickWaitClears},
+    CommandRow{5, HandleClickWaitKeeps},  CommandRow{12, HandleSpeakerByNumber},
+    CommandRow{13, HandleSpeakerByName},  CommandRow{14, HandleUnrecognisedLine},
+    CommandRow{36, HandleWindowOpen},     CommandRow{37, HandleWindowClose},
+    CommandRow{69, HandleWindowShown},    CommandRow{83, HandleClick},
+    CommandRow{84, HandleClearMessage},   CommandRow{91, HandleChangeWindow},
+    CommandRow{92, HandleWindowMode},
     CommandRow{20, HandleVoice},          CommandRow{21, HandleSe},
     CommandRow{22, HandleLoopSe},         CommandRow{23, HandleLoopSeOff},
     CommandRow{25, HandleMusic},          CommandRow{90, HandleMultiSe},

@@ -41,10 +41,8 @@ using namespace tsuzuri;
 // Opcodes whose records the interpreter passes over on purpose.
 const std::set<int> kIgnoredOpcodes = {0, 11, 15, 24, 62, 63, 114};
 
-// Commands not built yet: the picture, layer and movie commands, and the
-// text, window and sound records and commands.
-const std::set<int> kCommandsNotBuilt = {
-    1,  2,  3,  4,  5,  12, 13, 14, 36, 37, 69, 83, 84, 91, 92};
+// Commands not built yet.
+const std::set<int> kCommandsNotBuilt = {};
 
 // Entry tables whose capability is not built yet: every row at its default.
 const std::set<std::string> kTablesNotBuilt = {
