@@ -436,6 +436,97 @@ def ink_drop_frames(count, size):
     return frames
 
 
+# ------------------------------------------------------------- interface parts
+# Sizes match demo/config.txt: the window 780 x 160, the name plate 180 x 40,
+# the click-wait strip four 24 x 24 frames, option frames 480 x 44, quick
+# buttons 56 x 20.
+
+PANEL = (24, 22, 40)
+TRIM = (196, 170, 120)
+
+
+def text_window():
+    w, h, f = 780, 160, 2
+    img = Image.new("RGBA", (w * f, h * f), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    d.rounded_rectangle([0, 0, w * f - 1, h * f - 1], radius=14 * f, fill=PANEL + (230,))
+    d.rounded_rectangle([4 * f, 4 * f, (w - 4) * f - 1, (h - 4) * f - 1], radius=11 * f,
+                        outline=TRIM + (230,), width=2 * f)
+    # A faint brush stroke along the top edge.
+    for x in range(16 * f, (w - 16) * f, 2):
+        t = x / (w * f)
+        d.line([(x, 10 * f), (x, 10 * f + int(2 * f * (1 + math.sin(t * 9))))], fill=TRIM + (90,))
+    return smooth(img, f)
+
+
+def name_plate():
+    w, h, f = 180, 40, 2
+    img = Image.new("RGBA", (w * f, h * f), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    d.rounded_rectangle([0, 0, w * f - 1, h * f - 1], radius=10 * f, fill=(92, 52, 60, 245))
+    d.rounded_rectangle([3 * f, 3 * f, (w - 3) * f - 1, (h - 3) * f - 1], radius=8 * f,
+                        outline=TRIM + (255,), width=2 * f)
+    return smooth(img, f)
+
+
+def click_wait_strip():
+    """Four frames of an ink drop that swells and settles."""
+    size, f = 24, 4
+    img = Image.new("RGBA", (size * 4, size), (0, 0, 0, 0))
+    for k, r in enumerate((5, 7, 9, 7)):
+        frame = Image.new("RGBA", (size * f, size * f), (0, 0, 0, 0))
+        d = ImageDraw.Draw(frame)
+        c = size * f // 2
+        dy = (3 - k) * f if k < 3 else f
+        d.polygon([(c, c - r * f - 5 * f + dy), (c - r * f * 7 // 10, c - r * f // 3 + dy),
+                   (c + r * f * 7 // 10, c - r * f // 3 + dy)], fill=TRIM + (255,))
+        d.ellipse([c - r * f, c - r * f + dy, c + r * f, c + r * f + dy], fill=TRIM + (255,))
+        d.ellipse([c - r * f // 3, c - r * f // 2 + dy, c, c + dy], fill=(255, 248, 230, 200))
+        img.paste(smooth(frame, f), (k * size, 0))
+    return img
+
+
+def choice_frame(hover):
+    w, h, f = 480, 44, 2
+    img = Image.new("RGBA", (w * f, h * f), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    fill = (120, 70, 40, 235) if hover else (30, 28, 48, 215)
+    edge = (255, 224, 150, 255) if hover else TRIM + (230,)
+    d.rounded_rectangle([0, 0, w * f - 1, h * f - 1], radius=12 * f, fill=fill)
+    d.rounded_rectangle([3 * f, 3 * f, (w - 3) * f - 1, (h - 3) * f - 1], radius=10 * f,
+                        outline=edge, width=2 * f)
+    return smooth(img, f)
+
+
+def window_parts():
+    """A 3 x 3 grid of 16 x 16 pieces: corners, edges and the middle."""
+    piece, f = 16, 2
+    size = piece * 3
+    img = Image.new("RGBA", (size * f, size * f), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    d.rounded_rectangle([0, 0, size * f - 1, size * f - 1], radius=10 * f, fill=PANEL + (210,))
+    d.rounded_rectangle([3 * f, 3 * f, (size - 3) * f - 1, (size - 3) * f - 1], radius=8 * f,
+                        outline=TRIM + (230,), width=2 * f)
+    return smooth(img, f)
+
+
+QUICK_BUTTONS = {1: "SKIP", 2: "HIDE", 3: "LOG", 4: "AUTO", 7: "SAVE", 8: "LOAD", 9: "CONFIG"}
+
+
+def quick_button(label, state):
+    """State A normal, B hovered, C on (a standing skip or auto)."""
+    w, h = 56, 20
+    fill = {"A": (44, 40, 64, 220), "B": (150, 96, 52, 240), "C": (196, 170, 120, 240)}[state]
+    ink = (40, 30, 30) if state == "C" else (240, 230, 210)
+    img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    d.rounded_rectangle([0, 0, w - 1, h - 1], radius=5, fill=fill, outline=TRIM + (255,))
+    fnt = font(FONT_GOTHIC, 11)
+    left, top, right, bottom = d.textbbox((0, 0), label, font=fnt)
+    d.text(((w - (right - left)) // 2 - left, (h - (bottom - top)) // 2 - top), label, font=fnt, fill=ink)
+    return img
+
+
 def main():
     out = sys.argv[1]
     gra = os.path.join(out, "tn_gra")
@@ -462,6 +553,19 @@ def main():
         folder_pictures["MP_SWEAT%d" % k] = sweat(k)
     for k in range(1, 5):
         folder_pictures["MP_SPARK%d" % k] = sparkle(k)
+    # The interface pictures keep their alpha as PNG files; the engine looks
+    # them up by their upper-cased names.
+    folder_pictures.update({
+        "SYS_TW": text_window(),
+        "SYS_NP": name_plate(),
+        "SYS_CLICKW": click_wait_strip(),
+        "SYS_SEL": choice_frame(False),
+        "SYS_SEL2": choice_frame(True),
+        "WIN_PARTS": window_parts(),
+    })
+    for n, label in QUICK_BUTTONS.items():
+        for state in "ABC":
+            folder_pictures["SYS_QB%02d%s" % (n, state)] = quick_button(label, state)
     for name, img in folder_pictures.items():
         save_png(img, os.path.join(png, name + ".png"))
     pictures = {
