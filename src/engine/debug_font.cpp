@@ -142,7 +142,12 @@ void RenderDebugGlyph(int code) {
 
 void BuildDebugFont() {
     DebugFont& font = GetDebugFont();
-    if (font.cells.empty()) font.cells.assign(static_cast<std::size_t>(kDebugFontCellCount) * kDebugFontCellBytes, 0);
+    const std::size_t cellBytes = static_cast<std::size_t>(kDebugFontCellCount) * kDebugFontCellBytes;
+    bool blank = false;
+    if (font.cells.empty()) {
+        font.cells = DebugFontCells(cellBytes);
+        blank = true;
+    }
     const int points = ScaleForDpi(kDebugFontPoints);
     kit::SetGlyphCanvasFace(kit::Sj("ＭＳ ゴシック"));
     kit::SetGlyphCanvasPointSize(points);
@@ -151,7 +156,8 @@ void BuildDebugFont() {
     if (font.renderedPoints == points) return;
     // Rendering all 9,000 cells would hold up the start; each is rendered
     // when first drawn instead, from the same face at the same size.
-    std::fill(font.cells.begin(), font.cells.end(), 0);
+    // Fresh cells rather than a fill, which would touch every page.
+    if (!blank) font.cells = DebugFontCells(cellBytes);
     font.pending.assign(static_cast<std::size_t>(kDebugFontCellCount), false);
     for (int code = 32; code <= 0xEFFC; ++code)
         if (IsRenderedCode(code)) font.pending[static_cast<std::size_t>(DebugFontCellIndex(code))] = true;

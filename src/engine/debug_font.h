@@ -6,7 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tsuzuri {
@@ -16,10 +19,35 @@ inline constexpr int kDebugFontCellBytes = kDebugFontCellSize * kDebugFontCellSi
 // 192 single-byte cells and 9072 double-byte ones.
 inline constexpr int kDebugFontCellCount = 9264;
 
+// Zero-filled storage whose pages the system hands out zeroed when first
+// touched: the debug font's 2.4 MB of cells cost nothing at start-up, and
+// only the cells drawn take memory.
+template <class T>
+struct ZeroPageAllocator {
+    using value_type = T;
+    ZeroPageAllocator() = default;
+    template <class U>
+    ZeroPageAllocator(const ZeroPageAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) {
+        if (void* p = std::calloc(n, sizeof(T))) return static_cast<T*>(p);
+        throw std::bad_alloc();
+    }
+    void deallocate(T* p, std::size_t) noexcept { std::free(p); }
+    // Elements made without a value keep the zeroes calloc gave them.
+    template <class U>
+    void construct(U* p) noexcept {}
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+    friend bool operator==(const ZeroPageAllocator&, const ZeroPageAllocator&) { return true; }
+};
+using DebugFontCells = std::vector<std::uint8_t, ZeroPageAllocator<std::uint8_t>>;
+
 struct DebugFont {
     // kDebugFontCellCount cells of 16 rows of 16 grey levels; cells nobody
     // renders stay blank.
-    std::vector<std::uint8_t> cells;
+    DebugFontCells cells;
     // Per cell: still to be rendered when first drawn. Empty: none is.
     std::vector<bool> pending;
     int renderedPoints = 0;  // the size the cells are rendered at; 0 not set up yet

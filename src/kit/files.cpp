@@ -2,9 +2,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -244,6 +246,31 @@ bool ReadWholeFile(std::string_view enginePath, std::vector<std::uint8_t>& out) 
     return ok;
 }
 
+bool MapFile(std::string_view enginePath, FileMapping& out) {
+    out = FileMapping{};
+    const std::string host = ToHostPath(enginePath);
+    if (host.empty()) return false;
+    const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
+        ::close(fd);
+        return false;
+    }
+    const auto size = static_cast<std::size_t>(st.st_size);
+    void* base = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
+    ::close(fd);  // the mapping keeps the file
+    if (base == MAP_FAILED) return false;
+    out.base = base;
+    out.size = size;
+    return true;
+}
+
+void UnmapFile(FileMapping& mapping) {
+    if (mapping.base != nullptr) ::munmap(mapping.base, mapping.size);
+    mapping = FileMapping{};
+}
+
 void SetAtomicWriteFailureForTest(std::int64_t afterBytes) { g_failAfter = afterBytes; }
 
 bool WriteFileAtomic(std::string_view enginePath, const void* data, std::size_t size) {
@@ -251,11 +278,22 @@ bool WriteFileAtomic(std::string_view enginePath, const void* data, std::size_t 
     return !host.empty() && WriteHostFileAtomic(host, data, size);
 }
 
+bool WriteFileAtomic(std::string_view enginePath, std::initializer_list<FilePart> parts) {
+    std::string host = ToHostPath(enginePath);
+    return !host.empty() && WriteHostFileAtomic(host, parts);
+}
+
 bool WriteHostFileAtomic(const std::string& host, const void* data, std::size_t size) {
+    return WriteHostFileAtomic(host, {FilePart{data, size}});
+}
+
+bool WriteHostFileAtomic(const std::string& host, std::initializer_list<FilePart> parts) {
     if (host.empty()) return false;
     std::string tmp = host + ".tmp-XXXXXX";
     int fd = ::mkstemp(tmp.data());
     if (fd < 0) return false;
+    std::size_t size = 0;
+    for (const FilePart& part : parts) size += part.size;
     std::size_t limit = size;
     bool injected = false;
     if (g_failAfter >= 0) {
@@ -264,16 +302,20 @@ bool WriteHostFileAtomic(const std::string& host, const void* data, std::size_t 
         g_failAfter = -1;
     }
     bool ok = true;
-    std::size_t done = 0;
-    auto* p = static_cast<const char*>(data);
-    while (done < limit) {
-        ssize_t n = ::write(fd, p + done, limit - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
+    std::size_t written = 0;  // over all parts
+    for (const FilePart& part : parts) {
+        std::size_t done = 0;
+        auto* p = static_cast<const char*>(part.data);
+        while (ok && done < part.size && written < limit) {
+            ssize_t n = ::write(fd, p + done, std::min(part.size - done, limit - written));
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                ok = false;
+                break;
+            }
+            done += static_cast<std::size_t>(n);
+            written += static_cast<std::size_t>(n);
         }
-        done += static_cast<std::size_t>(n);
     }
     if (injected) ok = false;
     if (ok && ::fsync(fd) != 0) ok = false;

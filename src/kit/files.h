@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,8 +44,27 @@ bool WriteFileAtomic(std::string_view enginePath, const void* data, std::size_t 
 inline bool WriteFileAtomic(std::string_view enginePath, const std::vector<std::uint8_t>& data) {
     return WriteFileAtomic(enginePath, data.data(), data.size());
 }
+// The same from several blocks one after another, so a large file needs no
+// joined copy.
+struct FilePart {
+    const void* data = nullptr;
+    std::size_t size = 0;
+};
+bool WriteFileAtomic(std::string_view enginePath, std::initializer_list<FilePart> parts);
 // The same for a host path (UTF-8, "/"), which needs no Shift-JIS form.
 bool WriteHostFileAtomic(const std::string& hostPath, const void* data, std::size_t size);
+bool WriteHostFileAtomic(const std::string& hostPath, std::initializer_list<FilePart> parts);
+
+// A whole file mapped into memory copy-on-write: a page is read from the
+// file only when first touched, and writes stay in this process. base is
+// null when there is no mapping.
+struct FileMapping {
+    void* base = nullptr;
+    std::size_t size = 0;
+};
+// False (and no mapping) when the file cannot be opened or is empty.
+bool MapFile(std::string_view enginePath, FileMapping& out);
+void UnmapFile(FileMapping& mapping);
 
 bool FileExists(std::string_view enginePath);
 bool FolderExists(std::string_view enginePath);

@@ -5,8 +5,15 @@
 #include FT_FREETYPE_H
 #include FT_SYNTHESIS_H
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 
@@ -78,10 +85,42 @@ FontMatch MatchFamily(std::string_view utf8Family) {
 
 int RoundToPixels(FT_Pos v) { return static_cast<int>((v + 32) >> 6); }
 
+// A font file's bytes, mapped once and shared by every face opened from it:
+// the atlas build opens one face per thread, and a mapping of its own for
+// each would count the file's pages in resident memory once per thread.
+struct FontFileBytes {
+    void* base = nullptr;
+    std::size_t size = 0;
+    ~FontFileBytes() {
+        if (base != nullptr) ::munmap(base, size);
+    }
+};
+
+std::shared_ptr<FontFileBytes> MapFontFile(const std::string& hostPath) {
+    static std::mutex lock;
+    static std::map<std::string, std::weak_ptr<FontFileBytes>> open;
+    std::lock_guard<std::mutex> guard(lock);
+    if (auto known = open[hostPath].lock()) return known;
+    const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    void* base = MAP_FAILED;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        base = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (base == MAP_FAILED) return nullptr;
+    auto bytes = std::make_shared<FontFileBytes>();
+    bytes->base = base;
+    bytes->size = static_cast<std::size_t>(st.st_size);
+    open[hostPath] = bytes;
+    return bytes;
+}
+
 }  // namespace
 
 struct FontRasterizer::Face {
     FT_Face ft = nullptr;
+    std::shared_ptr<FontFileBytes> bytes;  // outlives ft
 };
 
 FontRasterizer::FontRasterizer() = default;
@@ -102,13 +141,17 @@ bool FontRasterizer::OpenFile(const std::string& hostPath, int faceIndex) {
     }
     FT_Library lib = SharedLibrary();
     if (!lib || hostPath.empty()) return false;
+    std::shared_ptr<FontFileBytes> bytes = MapFontFile(hostPath);
+    if (!bytes) return false;
     FT_Face ft = nullptr;
-    if (FT_New_Face(lib, hostPath.c_str(), faceIndex, &ft) != 0) return false;
+    if (FT_New_Memory_Face(lib, static_cast<const FT_Byte*>(bytes->base), static_cast<FT_Long>(bytes->size), faceIndex,
+                           &ft) != 0)
+        return false;
     if (FT_Select_Charmap(ft, FT_ENCODING_UNICODE) != 0 && !ft->charmap) {
         FT_Done_Face(ft);
         return false;
     }
-    face_ = new Face{ft};
+    face_ = new Face{ft, std::move(bytes)};
     path_ = hostPath;
     faceIndex_ = faceIndex;
     SetPixelSize(pixelSize_);

@@ -387,24 +387,27 @@ std::size_t CacheFileSize(const FontSettings& font) {
     return kFontCacheHeaderSize + static_cast<std::size_t>(kFontAtlasCellCount) * font.bytesPerGlyph;
 }
 
+// The cells are mapped rather than read: a start touches only the pages of
+// the glyphs it draws, not the whole file. The file is only ever replaced
+// by a rename, so the mapped one stays whole.
 bool ReadCacheFile(std::string_view path, const FontSetHeader& current, const FontSettings& font) {
     if (path.empty()) return false;
-    const int file = kit::OpenRawFile(path);
-    if (file < 0) return false;
-    bool read = false;
-    std::array<std::uint8_t, kFontCacheHeaderSize> bytes{};
+    kit::FileMapping mapping;
+    if (!kit::MapFile(path, mapping)) return false;
     FontSetHeader stored;
+    const auto* bytes = static_cast<const std::uint8_t*>(mapping.base);
     // A file of any other length is damaged or of another layout.
-    if (kit::GetRawFileSize(file) == static_cast<std::int64_t>(CacheFileSize(font)) &&
-        kit::ReadRawFile(file, bytes.data(), kFontCacheHeaderSize) == kFontCacheHeaderSize &&
-        ParseFontSetHeader(bytes, stored) && FontSetHeadersMatch(stored, current)) {
-        AllocateAtlas(font);
-        const auto size = static_cast<std::int64_t>(g_atlas.cells.size());
-        read = kit::ReadRawFile(file, g_atlas.cells.data(), size) == size;
-        if (!read) std::fill(g_atlas.cells.begin(), g_atlas.cells.end(), 0);
+    if (mapping.size != CacheFileSize(font) ||
+        !ParseFontSetHeader(std::span<const std::uint8_t>(bytes, kFontCacheHeaderSize), stored) ||
+        !FontSetHeadersMatch(stored, current)) {
+        kit::UnmapFile(mapping);
+        return false;
     }
-    kit::CloseRawFile(file);
-    return read;
+    g_atlas.cellWidth = font.cellWidth;
+    g_atlas.cellHeight = font.cellHeight;
+    g_atlas.bytesPerGlyph = font.bytesPerGlyph;
+    g_atlas.cells.Adopt(mapping, kFontCacheHeaderSize, mapping.size - kFontCacheHeaderSize);
+    return true;
 }
 
 kit::SoftImageView ArgbView(int image) {
@@ -464,6 +467,63 @@ void DrawString(std::string_view text, int x, int y, std::uint32_t colour, int i
 }
 
 }  // namespace
+
+AtlasCells& AtlasCells::operator=(const AtlasCells& other) {
+    if (this != &other) {
+        std::vector<std::uint8_t> copy(other.begin(), other.end());
+        Release();
+        owned_ = std::move(copy);
+    }
+    return *this;
+}
+
+AtlasCells& AtlasCells::operator=(AtlasCells&& other) noexcept {
+    if (this != &other) {
+        Release();
+        Take(other);
+    }
+    return *this;
+}
+
+void AtlasCells::assign(std::size_t count, std::uint8_t value) {
+    Release();
+    owned_.assign(count, value);
+}
+
+void AtlasCells::resize(std::size_t count) {
+    if (IsMapped()) {
+        std::vector<std::uint8_t> copy(begin(), begin() + std::min(count, size()));
+        Release();
+        owned_ = std::move(copy);
+    }
+    owned_.resize(count, 0);
+}
+
+void AtlasCells::Adopt(kit::FileMapping mapping, std::size_t offset, std::size_t count) {
+    Release();
+    mapping_ = mapping;
+    mapped_ = static_cast<std::uint8_t*>(mapping.base) + offset;
+    mappedCount_ = count;
+}
+
+void AtlasCells::Release() {
+    kit::UnmapFile(mapping_);
+    mapped_ = nullptr;
+    mappedCount_ = 0;
+    owned_.clear();
+    owned_.shrink_to_fit();
+}
+
+void AtlasCells::Take(AtlasCells& other) {
+    owned_ = std::move(other.owned_);
+    mapping_ = other.mapping_;
+    mapped_ = other.mapped_;
+    mappedCount_ = other.mappedCount_;
+    other.owned_.clear();
+    other.mapping_ = kit::FileMapping{};
+    other.mapped_ = nullptr;
+    other.mappedCount_ = 0;
+}
 
 FontAtlas& GetFontAtlas() { return g_atlas; }
 const EnlargedGlyph& GetEnlargedGlyph() { return g_enlarged; }
@@ -575,10 +635,10 @@ void RenderFontAtlasCells(int threadCount) {
 
 bool WriteFontAtlasCache() {
     const FontSetHeader header = CurrentFontSetHeader();
-    std::vector<std::uint8_t> bytes(kFontCacheHeaderSize + g_atlas.cells.size());
     const auto head = SerializeFontSetHeader(header);
-    std::copy(head.begin(), head.end(), bytes.begin());
-    std::copy(g_atlas.cells.begin(), g_atlas.cells.end(), bytes.begin() + kFontCacheHeaderSize);
+    // Written from the atlas itself: a joined copy would hold the whole atlas twice.
+    const std::initializer_list<kit::FilePart> bytes = {{head.data(), head.size()},
+                                                        {g_atlas.cells.data(), g_atlas.cells.size()}};
     if (kit::WriteFileAtomic(kFontCacheFile, bytes)) return true;
     const std::string fallback = FallbackFontCachePath();
     if (!fallback.empty()) {

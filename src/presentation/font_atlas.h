@@ -4,6 +4,7 @@
 // pictures; and the routines that draw strings into soft images.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "data/configuration.h"
+#include "kit/files.h"
 
 namespace tsuzuri {
 
@@ -23,13 +25,64 @@ inline constexpr int kFontCacheNameLength = 120;
 // drawn at this size. It is also the largest message font size.
 inline constexpr int kMaxGlyphSize = kMaxMessageFontSize;
 
+// The bytes of the atlas: either held in memory (a build) or a mapping of
+// the cache file, so a start with the cache reads only the pages of the
+// glyphs it draws instead of the whole file. Writes to a mapping stay in
+// this process. A copy always holds its own bytes.
+class AtlasCells {
+public:
+    using value_type = std::uint8_t;
+    using iterator = std::uint8_t*;
+    using const_iterator = const std::uint8_t*;
+
+    AtlasCells() = default;
+    AtlasCells(const AtlasCells& other) : owned_(other.begin(), other.end()) {}
+    AtlasCells(AtlasCells&& other) noexcept { Take(other); }
+    AtlasCells& operator=(const AtlasCells& other);
+    AtlasCells& operator=(AtlasCells&& other) noexcept;
+    ~AtlasCells() { Release(); }
+
+    // count bytes of value, held in memory.
+    void assign(std::size_t count, std::uint8_t value);
+    // Keeps the first bytes, held in memory; new ones are 0.
+    void resize(std::size_t count);
+    // The cells are the mapping's bytes from offset on (count of them; the
+    // mapping must hold them); the mapping is released with the cells.
+    void Adopt(kit::FileMapping mapping, std::size_t offset, std::size_t count);
+    bool IsMapped() const { return mapping_.base != nullptr; }
+
+    std::uint8_t* data() { return mapped_ != nullptr ? mapped_ : owned_.data(); }
+    const std::uint8_t* data() const { return mapped_ != nullptr ? mapped_ : owned_.data(); }
+    std::size_t size() const { return mapped_ != nullptr ? mappedCount_ : owned_.size(); }
+    bool empty() const { return size() == 0; }
+    iterator begin() { return data(); }
+    iterator end() { return data() + size(); }
+    const_iterator begin() const { return data(); }
+    const_iterator end() const { return data() + size(); }
+    std::uint8_t& operator[](std::size_t i) { return data()[i]; }
+    std::uint8_t operator[](std::size_t i) const { return data()[i]; }
+    operator std::vector<std::uint8_t>() const { return {begin(), end()}; }
+    friend bool operator==(const AtlasCells& a, const std::vector<std::uint8_t>& b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+    }
+
+private:
+    void Release();
+    void Take(AtlasCells& other);
+
+    std::vector<std::uint8_t> owned_;
+    kit::FileMapping mapping_;
+    std::uint8_t* mapped_ = nullptr;
+    std::size_t mappedCount_ = 0;
+};
+
 // One block of cells in code order; a cell is the body map (cell width x
 // cell height bytes, row by row) followed by the outline map.
 struct FontAtlas {
     int cellWidth = 0;
     int cellHeight = 0;
     int bytesPerGlyph = 0;
-    std::vector<std::uint8_t> cells;
+    AtlasCells cells;
 
     const std::uint8_t* Body(int cell) const { return cells.data() + static_cast<std::size_t>(cell) * bytesPerGlyph; }
     const std::uint8_t* Outline(int cell) const { return Body(cell) + bytesPerGlyph / 2; }

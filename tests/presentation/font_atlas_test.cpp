@@ -321,6 +321,37 @@ TEST_F(FontAtlasTest, TheCacheFileIsReadOnlyWhenWholeAndMadeForTheseSettings) {
     }
 }
 
+// The cells of a cache that was read are the file's pages, read as they are
+// touched: a glyph rendered into a cell must not reach the file, and a file
+// replaced afterwards must not reach the cells.
+TEST_F(FontAtlasTest, TheCellsOfACacheThatWasReadAndItsFileStayApart) {
+    UseFont(6);
+    BuildFontAtlas();
+    std::vector<std::uint8_t> file;
+    ASSERT_TRUE(kit::ReadWholeFile("_FONTSET.TRN", file));
+    GetFontAtlas() = FontAtlas{};
+    ASSERT_TRUE(ReadFontAtlasCache());
+    const std::size_t cell = static_cast<std::size_t>(FontAtlasCellIndex(kA)) * GetFontAtlas().bytesPerGlyph;
+
+    std::fill_n(GetFontAtlas().cells.begin() + cell, GetFontAtlas().bytesPerGlyph, std::uint8_t{0x77});
+    std::vector<std::uint8_t> after;
+    ASSERT_TRUE(kit::ReadWholeFile("_FONTSET.TRN", after));
+    EXPECT_TRUE(after == file);
+    RenderGlyph(kA, 0);
+    EXPECT_TRUE(std::equal(GetFontAtlas().cells.begin() + cell, GetFontAtlas().cells.begin() + cell + 4,
+                           file.begin() + 128 + cell));
+
+    std::vector<std::uint8_t> replaced(file.size(), 0x33);
+    std::copy_n(file.begin(), 128, replaced.begin());
+    ASSERT_TRUE(kit::WriteFileAtomic("_FONTSET.TRN", replaced));
+    EXPECT_TRUE(GetFontAtlas().cells == std::vector<std::uint8_t>(file.begin() + 128, file.end()));
+
+    // A copy holds its own bytes and outlives the atlas it was made from.
+    const FontAtlas copy = GetFontAtlas();
+    GetFontAtlas() = FontAtlas{};
+    EXPECT_TRUE(copy.cells == std::vector<std::uint8_t>(file.begin() + 128, file.end()));
+}
+
 TEST_F(FontAtlasTest, AFolderThatCannotBeWrittenSendsTheCacheToTheUserCacheFolder) {
     UseFont(6);
     // A folder in the file's place: the data folder's file cannot be made.
