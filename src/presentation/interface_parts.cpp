@@ -29,6 +29,7 @@
 #include "presentation/click_maps.h"
 #include "presentation/message_window.h"
 #include "presentation/movies.h"
+#include "presentation/soft_image_helpers.h"
 #include "presentation/sound_channels.h"
 
 namespace tsuzuri {
@@ -105,10 +106,6 @@ void FreeImage(int& image) {
 void FreeGraph(int& graph) {
     kit::DeleteGraphHandle(graph);
     graph = -1;
-}
-void RemakeGraph(int image, int& graph) {
-    FreeGraph(graph);
-    if (image != -1) graph = kit::ConvertSoftImageToGraph(image);
 }
 
 int Load(std::string_view name) { return g_loader ? g_loader(name) : -1; }

@@ -21,6 +21,7 @@
 #include "presentation/font_atlas.h"
 #include "presentation/interface_parts.h"
 #include "presentation/manpu.h"
+#include "presentation/soft_image_helpers.h"
 #include "presentation/sound_channels.h"
 #include "presentation/sprites.h"
 #include "script/command_arguments.h"
@@ -947,11 +948,6 @@ namespace {
 
 // UserConfiguration word of the window alpha setting.
 constexpr int kWordWindowAlpha = 67;
-
-void RemakeGraph(int image, int& graph) {
-    kit::DeleteGraphHandle(graph);
-    graph = image >= 0 ? kit::ConvertSoftImageToGraph(image) : -1;
-}
 
 }  // namespace
 

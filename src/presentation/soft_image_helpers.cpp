@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "kit/graph.h"
 #include "kit/soft_image.h"
 
 namespace tsuzuri {
@@ -137,6 +138,11 @@ Mask MaskOf(int mask) {
 }
 
 }  // namespace
+
+void RemakeGraph(int image, int& graph) {
+    kit::DeleteGraphHandle(graph);
+    graph = image >= 0 ? kit::ConvertSoftImageToGraph(image) : -1;
+}
 
 int CopySoftImageXRGB(int source) { return CopyOf(source, kit::CreateXrgbSoftImage); }
 int CopySoftImageARGB(int source) { return CopyOf(source, kit::CreateArgbSoftImage); }

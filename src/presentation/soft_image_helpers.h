@@ -14,6 +14,10 @@
 
 namespace tsuzuri {
 
+// The graph of a picture made again: the old graph deleted, a new one made
+// from the soft image (-1 when there is none).
+void RemakeGraph(int image, int& graph);
+
 // New soft images of the source's size holding a copy of its pixels: without
 // alpha (every alpha byte 255) and with it. -1 for a bad source.
 int CopySoftImageXRGB(int source);
