@@ -7,16 +7,7 @@
 #include "core/crt_random.h"
 #include "core/engine_runtime.h"
 #include "core/engine_state.h"
-#include "core/entries/backlog_entries.h"
-#include "core/entries/battle_entries.h"
-#include "core/entries/config_screen_entries.h"
-#include "core/entries/confirm_panel_entries.h"
 #include "core/entries/driver_entries.h"
-#include "core/entries/gallery_entries.h"
-#include "core/entries/save_load_screen_entries.h"
-#include "core/entries/seltree_entries.h"
-#include "core/entries/staff_roll_entries.h"
-#include "core/entries/system_menu_entries.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
 #include "core/script_variables.h"
@@ -31,6 +22,7 @@
 #include "presentation/manpu.h"
 #include "presentation/message_window.h"
 #include "presentation/movies.h"
+#include "presentation/screen_steps.h"
 #include "presentation/sprites.h"
 #include "presentation/text_choices.h"
 #include "presentation/transitions.h"
@@ -169,14 +161,14 @@ bool DrawMessageLayers(const ShakeOffsets& shake) {
 void DrawSystemScreens() {
     const ModeWords& modes = GetModeWords();
     switch (modes.systemScreenState) {
-    case 2: GetBacklogEntries().drawTextBacklog(); break;
-    case 4: GetConfigScreenEntries().drawConfigScreen(); break;
-    case 5: GetSaveLoadScreenEntries().drawSaveLoadScreen(); break;
+    case 2: DrawScreen(ScreenSlot::kTextBacklog); break;
+    case 4: DrawScreen(ScreenSlot::kConfigScreen); break;
+    case 5: DrawScreen(ScreenSlot::kSaveLoadScreen); break;
     case 6: DrawTitleHookScreen(); break;
     default: break;
     }
-    if (modes.confirmPanelKind != 0) GetConfirmPanelEntries().drawConfirmPanel();
-    if (modes.systemMenuMode != 0) GetSystemMenuEntries().drawSystemMenu();
+    if (modes.confirmPanelKind != 0) DrawScreen(ScreenSlot::kConfirmPanel);
+    if (modes.systemMenuMode != 0) DrawScreen(ScreenSlot::kSystemMenu);
 }
 
 // The mode screen of the scene mode, when the mode has one of its own.
@@ -186,10 +178,10 @@ bool DrawModeScreen() {
         if (ClickMapHasNoBase()) return false;
         DrawClickMap();
         return true;
-    case kSceneBattle: GetBattleEntries().drawBattleGame(); return true;
-    case kSceneGallery: GetGalleryEntries().drawGallery(); return true;
-    case kSceneStaffRoll: GetStaffRollEntries().drawStaffRoll(); return true;
-    case kSceneScenarioTree: GetSeltreeEntries().drawSeltree(); return true;
+    case kSceneBattle: DrawScreen(ScreenSlot::kBattleGame); return true;
+    case kSceneGallery: DrawScreen(ScreenSlot::kGallery); return true;
+    case kSceneStaffRoll: DrawScreen(ScreenSlot::kStaffRoll); return true;
+    case kSceneScenarioTree: DrawScreen(ScreenSlot::kSeltree); return true;
     case kSceneTitleHook: DrawTitleHookScene(); return true;
     default: return false;
     }

@@ -5,14 +5,7 @@
 #include <string>
 
 #include "core/engine_state.h"
-#include "core/entries/backlog_entries.h"
-#include "core/entries/battle_entries.h"
-#include "core/entries/config_screen_entries.h"
-#include "core/entries/confirm_panel_entries.h"
 #include "core/entries/driver_entries.h"
-#include "core/entries/gallery_entries.h"
-#include "core/entries/save_load_screen_entries.h"
-#include "core/entries/seltree_entries.h"
 #include "core/mode_words.h"
 #include "core/scene_names.h"
 #include "core/script_variables.h"
@@ -24,6 +17,7 @@
 #include "presentation/interface_parts.h"
 #include "presentation/manpu.h"
 #include "presentation/message_window.h"
+#include "presentation/screen_steps.h"
 #include "presentation/sprites.h"
 #include "presentation/text_choices.h"
 #include "presentation/transitions.h"
@@ -86,13 +80,13 @@ void RebuildScene(int sceneMode) {
         case kSceneBattle:
             RebuildBackground();
             RebuildSprites();
-            GetBattleEntries().createBattleGameGraphs();
+            CreateScreenGraphs(ScreenSlot::kBattleGame);
             break;
         case kSceneGallery:
-            GetGalleryEntries().createGalleryGraphs();
+            CreateScreenGraphs(ScreenSlot::kGallery);
             break;
         case kSceneScenarioTree:
-            GetSeltreeEntries().createSeltreeGraphs();
+            CreateScreenGraphs(ScreenSlot::kSeltree);
             break;
         default:
             break;
@@ -121,15 +115,15 @@ void RecreateGraphics(int full) {
     ForgetSpriteCacheGraphs();
     ForgetBgPartCacheGraphs();
     const ModeWords& modes = GetModeWords();
-    if (modes.confirmPanelKind != 0) GetConfirmPanelEntries().createConfirmPanelGraphs();
+    if (modes.confirmPanelKind != 0) CreateScreenGraphs(ScreenSlot::kConfirmPanel);
     CreateObjectGraphs();
     CreateTitleHookGraphs();
     if (full == 0) return;
 
     switch (modes.systemScreenState) {
-        case 2: GetBacklogEntries().createTextBacklogGraphs(); break;
-        case 4: GetConfigScreenEntries().createConfigScreenGraphs(); break;
-        case 5: GetSaveLoadScreenEntries().createSaveLoadScreenGraphs(); break;
+        case 2: CreateScreenGraphs(ScreenSlot::kTextBacklog); break;
+        case 4: CreateScreenGraphs(ScreenSlot::kConfigScreen); break;
+        case 5: CreateScreenGraphs(ScreenSlot::kSaveLoadScreen); break;
         case 6: CreateTitleHookScreenGraphs(); break;
         default: break;
     }

@@ -31,6 +31,7 @@
 #include "core/entries/system_definition_entries.h"
 #include "core/entries/system_menu_entries.h"
 #include "core/script_message.h"
+#include "presentation/screen_steps.h"
 #include "script/interpreter_commands.h"
 #include "support/entry_defaults.h"
 
@@ -50,6 +51,12 @@ const std::set<std::string> kTablesNotBuilt = {
     "Gallery",    "GalleryDefinition",
     "Save",             "SaveLoadScreen", "Seltree", "StaffRoll",
     "SystemDefinition", "SystemMenu"};
+
+// Screens whose draw and re-create steps are not registered yet.
+const std::set<ScreenSlot> kScreensNotBuilt = {
+    ScreenSlot::kTextBacklog, ScreenSlot::kConfigScreen, ScreenSlot::kSaveLoadScreen,
+    ScreenSlot::kConfirmPanel, ScreenSlot::kSystemMenu, ScreenSlot::kBattleGame,
+    ScreenSlot::kGallery, ScreenSlot::kStaffRoll, ScreenSlot::kSeltree};
 
 // Tables whose capabilities are partly built: the rows still at their
 // defaults.
@@ -98,6 +105,12 @@ TEST(CapabilityRegistration, RowsStillAtTheirDefaultsAreThoseOfCapabilitiesNotBu
         TABLE(Save),             TABLE(SaveLoadScreen), TABLE(Seltree),
         TABLE(Sound),        TABLE(StaffRoll),      TABLE(SystemDefinition), TABLE(SystemMenu),
     };
+    std::set<ScreenSlot> screensWithoutDraw;
+    for (int slot = 0; slot < static_cast<int>(ScreenSlot::kCount); ++slot) {
+        if (GetScreenSteps(static_cast<ScreenSlot>(slot)).draw == nullptr)
+            screensWithoutDraw.insert(static_cast<ScreenSlot>(slot));
+    }
+    EXPECT_EQ(screensWithoutDraw, kScreensNotBuilt);
     for (const TableState& t : tables) {
         SCOPED_TRACE(t.name);
         if (kTablesNotBuilt.contains(t.name))

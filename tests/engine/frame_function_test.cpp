@@ -22,6 +22,7 @@
 #include "presentation/composer.h"
 #include "presentation/interface_parts.h"
 #include "presentation/manpu.h"
+#include "presentation/screen_steps.h"
 #include "presentation/sound_channels.h"
 
 using namespace tsuzuri;
@@ -377,10 +378,11 @@ TEST_F(FrameFunction, ModalFrames) {
         s_composeMs = c.composeMs;
         // The gallery's drawing is the time the composer takes.
         GetModeWords().sceneMode = kSceneGallery;
-        GetGalleryEntries().drawGallery = [] {
-            frame_test::Calls().push_back("drawGallery");
-            kit::AdvanceVirtualClock(s_composeMs);
-        };
+        RegisterScreenSteps(ScreenSlot::kGallery, {[] {
+                                frame_test::Calls().push_back("drawGallery");
+                                kit::AdvanceVirtualClock(s_composeMs);
+                            },
+                            nullptr});
         EXPECT_EQ(RunModalFrameWithInput(), c.catchUpSteps);
         EXPECT_EQ(GetEngineRuntime().catchUpSteps, c.catchUpSteps);
         EXPECT_EQ(CallText(), "drawGallery");

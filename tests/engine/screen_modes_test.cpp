@@ -19,6 +19,7 @@
 #include "data/configuration.h"
 #include "kit/back_buffer.h"
 #include "kit/headless.h"
+#include "presentation/screen_steps.h"
 #include "support/entry_defaults.h"
 #include "support/temp_folder.h"
 
@@ -191,7 +192,7 @@ public:
         // With the text backlog open, a full graph re-creation has it re-make
         // its graphs: that call is what shows the re-creation.
         GetModeWords().systemScreenState = 2;
-        GetBacklogEntries().createTextBacklogGraphs = [] { Events().push_back("recreate 1"); };
+        RegisterScreenSteps(ScreenSlot::kTextBacklog, {nullptr, [] { Events().push_back("recreate 1"); }});
         GetSystemMenuEntries().buildWindowMenuBar = [](int bar) { Events().push_back("menu " + std::to_string(bar)); };
     }
     ~ModeFixture() {

@@ -29,6 +29,7 @@
 #include "kit/soft_image.h"
 #include "presentation/background_layer.h"
 #include "presentation/interface_parts.h"
+#include "presentation/screen_steps.h"
 #include "presentation/transitions.h"
 #include "support/entry_defaults.h"
 #include "support/frame_compare.h"
@@ -173,10 +174,10 @@ TEST_F(Composer, ClickWaitIconOnlyWhileTheScriptWaitsForAClick) {
 }
 
 TEST_F(Composer, FixedOrderOfScreens) {
-    GetBacklogEntries().drawTextBacklog = [] { g_calls.push_back("backlog"); };
-    GetConfirmPanelEntries().drawConfirmPanel = [] { g_calls.push_back("panel"); };
-    GetSystemMenuEntries().drawSystemMenu = [] { g_calls.push_back("menu"); };
-    GetGalleryEntries().drawGallery = [] { g_calls.push_back("gallery"); };
+    RegisterScreenSteps(ScreenSlot::kTextBacklog, {[] { g_calls.push_back("backlog"); }, nullptr});
+    RegisterScreenSteps(ScreenSlot::kConfirmPanel, {[] { g_calls.push_back("panel"); }, nullptr});
+    RegisterScreenSteps(ScreenSlot::kSystemMenu, {[] { g_calls.push_back("menu"); }, nullptr});
+    RegisterScreenSteps(ScreenSlot::kGallery, {[] { g_calls.push_back("gallery"); }, nullptr});
     ModeWords& modes = GetModeWords();
     modes.systemScreenState = 2;
     modes.confirmPanelKind = 1;

@@ -26,6 +26,7 @@
 #include "kit/soft_image.h"
 #include "kit/window.h"
 #include "presentation/image_cache.h"
+#include "presentation/screen_steps.h"
 #include "support/entry_defaults.h"
 #include "support/frame_compare.h"
 #include "support/headless_kit.h"
@@ -122,13 +123,13 @@ TEST_F(GraphicsRestore, AFrameComposedAgainAfterTheGraphsAreLostIsTheSame) {
 TEST_F(GraphicsRestore, TheModulesAboveAreAskedByScreenAndSceneMode) {
     static std::vector<std::string> calls;
     GetDriverEntries().forgetDebugPaneGraphs = [] { calls.push_back("debug panes"); };
-    GetConfirmPanelEntries().createConfirmPanelGraphs = [] { calls.push_back("confirm panel"); };
-    GetBacklogEntries().createTextBacklogGraphs = [] { calls.push_back("text backlog"); };
-    GetConfigScreenEntries().createConfigScreenGraphs = [] { calls.push_back("config screen"); };
-    GetSaveLoadScreenEntries().createSaveLoadScreenGraphs = [] { calls.push_back("save screen"); };
-    GetBattleEntries().createBattleGameGraphs = [] { calls.push_back("battle"); };
-    GetGalleryEntries().createGalleryGraphs = [] { calls.push_back("gallery"); };
-    GetSeltreeEntries().createSeltreeGraphs = [] { calls.push_back("seltree"); };
+    RegisterScreenSteps(ScreenSlot::kConfirmPanel, {nullptr, [] { calls.push_back("confirm panel"); }});
+    RegisterScreenSteps(ScreenSlot::kTextBacklog, {nullptr, [] { calls.push_back("text backlog"); }});
+    RegisterScreenSteps(ScreenSlot::kConfigScreen, {nullptr, [] { calls.push_back("config screen"); }});
+    RegisterScreenSteps(ScreenSlot::kSaveLoadScreen, {nullptr, [] { calls.push_back("save screen"); }});
+    RegisterScreenSteps(ScreenSlot::kBattleGame, {nullptr, [] { calls.push_back("battle"); }});
+    RegisterScreenSteps(ScreenSlot::kGallery, {nullptr, [] { calls.push_back("gallery"); }});
+    RegisterScreenSteps(ScreenSlot::kSeltree, {nullptr, [] { calls.push_back("seltree"); }});
     struct Case {
         int full, confirmPanel, systemScreen, sceneMode;
         std::vector<std::string> expected;

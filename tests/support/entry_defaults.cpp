@@ -20,6 +20,7 @@
 #include "core/entries/system_definition_entries.h"
 #include "core/entries/system_menu_entries.h"
 #include "engine/capability_registration.h"
+#include "presentation/screen_steps.h"
 #include "script/desktop_opener.h"
 #include "script/interpreter_commands.h"
 
@@ -46,6 +47,7 @@ void RestoreEntryDefaults() {
     GetStaffRollEntries() = StaffRollEntries{};
     GetSystemDefinitionEntries() = SystemDefinitionEntries{};
     GetSystemMenuEntries() = SystemMenuEntries{};
+    ForgetScreenSteps();
     SetDesktopOpener(nullptr);
     ForgetRegisteredCommandHandlers();
     // What the program registers before the engine starts.

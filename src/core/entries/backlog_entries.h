@@ -13,12 +13,10 @@ struct BacklogEntries {
     void (*releaseTextBacklogButton)() = [] {};                              // `ReleaseTextBacklogButton`
     void (*updateTextBacklogHover)() = [] {};                                // `UpdateTextBacklogHover`
     void (*scrollTextBacklogByWheel)() = [] {};                              // `ScrollTextBacklogByWheel`
-    void (*createTextBacklogGraphs)() = [] {};                               // `CreateTextBacklogGraphs`
     void (*openSceneBacklog)() = [] {};                                      // `OpenSceneBacklog`
     void (*closeSceneBacklog)() = [] {};                                     // `CloseSceneBacklog`
     void (*handleSceneBacklogClick)(int flags) = [](int) {};                 // `HandleSceneBacklogClick`
     void (*scrollSceneBacklogByWheel)() = [] {};                             // `ScrollSceneBacklogByWheel`
-    void (*drawTextBacklog)() = [] {};                                       // `DrawTextBacklog`
 };
 
 BacklogEntries& GetBacklogEntries();

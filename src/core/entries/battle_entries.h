@@ -12,8 +12,6 @@ struct BattleEntries {
     void (*handleBattleGameClick)(int flags) = [](int) {};                   // `HandleBattleGameClick`
     void (*releaseBattleGameButton)() = [] {};                               // `ReleaseBattleGameButton`
     void (*updateBattleGameHover)() = [] {};                                 // `UpdateBattleGameHover`
-    void (*createBattleGameGraphs)() = [] {};                                // `CreateBattleGameGraphs`
-    void (*drawBattleGame)() = [] {};                                        // `DrawBattleGame`
 };
 
 BattleEntries& GetBattleEntries();

@@ -12,8 +12,6 @@ struct ConfigScreenEntries {
     void (*handleConfigScreenClick)(int flags) = [](int) {};                 // `HandleConfigScreenClick`
     void (*releaseConfigScreenButton)() = [] {};                             // `ReleaseConfigScreenButton`
     void (*updateConfigScreenHover)() = [] {};                               // `UpdateConfigScreenHover`
-    void (*createConfigScreenGraphs)() = [] {};                              // `CreateConfigScreenGraphs`
-    void (*drawConfigScreen)() = [] {};                                      // `DrawConfigScreen`
 };
 
 ConfigScreenEntries& GetConfigScreenEntries();

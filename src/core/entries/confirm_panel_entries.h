@@ -10,11 +10,9 @@ struct ConfirmPanelEntries {
     void (*openConfirmPanel)(std::string_view text, int kind) = [](std::string_view, int) {};  // `OpenConfirmPanel`
     void (*handleConfirmPanelClick)(int flags) = [](int) {};                 // `HandleConfirmPanelClick`
     void (*updateConfirmPanelHover)() = [] {};                               // `UpdateConfirmPanelHover`
-    void (*createConfirmPanelGraphs)() = [] {};                              // `CreateConfirmPanelGraphs`
     void (*setNameEntryIndex)(int index) = [](int) {};                       // `NameEntryIndex`
     // Draws the message and waits for a key; nullptr shows a message box.
     void (*showBlockingMessageBox)(std::string_view text) = nullptr;         // `ShowBlockingMessageBox`
-    void (*drawConfirmPanel)() = [] {};                                      // `DrawConfirmPanel`
 };
 
 ConfirmPanelEntries& GetConfirmPanelEntries();

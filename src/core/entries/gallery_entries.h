@@ -13,8 +13,6 @@ struct GalleryEntries {
     void (*releaseGalleryButton)() = [] {};                                  // `ReleaseGalleryButton`
     void (*updateGalleryHover)() = [] {};                                    // `UpdateGalleryHover`
     void (*scrollGalleryByWheel)() = [] {};                                  // `ScrollGalleryByWheel`
-    void (*createGalleryGraphs)() = [] {};                                   // `CreateGalleryGraphs`
-    void (*drawGallery)() = [] {};                                           // `DrawGallery`
 };
 
 GalleryEntries& GetGalleryEntries();

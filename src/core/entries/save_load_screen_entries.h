@@ -9,9 +9,7 @@ struct SaveLoadScreenEntries {
     void (*closeSaveLoadScreen)() = [] {};                                   // `CloseSaveLoadScreen`
     void (*handleSaveLoadScreenClick)(int flags) = [](int) {};               // `HandleSaveLoadScreenClick`
     void (*updateSaveLoadScreenHover)() = [] {};                             // `UpdateSaveLoadScreenHover`
-    void (*createSaveLoadScreenGraphs)() = [] {};                            // `CreateSaveLoadScreenGraphs`
     void (*checkAnySaveExists)() = [] {};                                    // `CheckAnySaveExists`
-    void (*drawSaveLoadScreen)() = [] {};                                    // `DrawSaveLoadScreen`
 };
 
 SaveLoadScreenEntries& GetSaveLoadScreenEntries();

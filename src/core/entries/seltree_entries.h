@@ -12,8 +12,6 @@ struct SeltreeEntries {
     void (*handleSeltreeClick)(int flags) = [](int) {};                      // `HandleSeltreeClick`
     void (*releaseSeltreeButton)() = [] {};                                  // `ReleaseSeltreeButton`
     void (*updateSeltreeHover)() = [] {};                                    // `UpdateSeltreeHover`
-    void (*createSeltreeGraphs)() = [] {};                                   // `CreateSeltreeGraphs`
-    void (*drawSeltree)() = [] {};                                           // `DrawSeltree`
 };
 
 SeltreeEntries& GetSeltreeEntries();

@@ -13,7 +13,6 @@ struct StaffRollEntries {
     void (*closeStaffRoll)() = [] {};                                        // `CloseStaffRoll`
     void (*stepStaffRoll)() = [] {};                                         // `StepStaffRoll`
     void (*handleStaffRollClick)(int flags) = [](int) {};                    // `HandleStaffRollClick`
-    void (*drawStaffRoll)() = [] {};                                         // `DrawStaffRoll`
 };
 
 StaffRollEntries& GetStaffRollEntries();

@@ -10,7 +10,6 @@ struct SystemMenuEntries {
     void (*closeSystemMenu)() = [] {};                                       // `CloseSystemMenu`
     void (*updateWindowMenuEnable)(int mode) = [](int) {};                   // `UpdateWindowMenuEnable`
     void (*buildWindowMenuBar)(int withMenuBar) = [](int) {};                // `BuildWindowMenuBar`
-    void (*drawSystemMenu)() = [] {};                                        // `DrawSystemMenu`
 };
 
 SystemMenuEntries& GetSystemMenuEntries();
