@@ -21,12 +21,14 @@
 #include "presentation/text_choices.h"
 #include "presentation/text_commands.h"
 #include "presentation/wady_music.h"
+#include "screens/confirm_panel.h"
 
 namespace tsuzuri {
 
 void RegisterCapabilityEntries() {
     RegisterPictureCommands();
     RegisterTextCommands();
+    RegisterConfirmPanel();
 
     DriverEntries& driver = GetDriverEntries();
     driver.resetToScriptMode = ResetToScriptMode;

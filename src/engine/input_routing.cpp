@@ -10,7 +10,6 @@
 #include "core/entries/backlog_entries.h"
 #include "core/entries/battle_entries.h"
 #include "core/entries/config_screen_entries.h"
-#include "core/entries/confirm_panel_entries.h"
 #include "core/entries/gallery_entries.h"
 #include "core/entries/interface_part_entries.h"
 #include "core/entries/save_load_screen_entries.h"
@@ -43,6 +42,7 @@
 #include "presentation/text_choices.h"
 #include "presentation/transitions.h"
 #include "script/interpreter.h"
+#include "screens/confirm_panel.h"
 
 namespace tsuzuri {
 
@@ -123,7 +123,7 @@ bool TakeDroppedScript() {
 enum class MenuOutcome { kUsed, kContinue };
 
 void OpenConfirmation(std::string_view key, int kind) {
-    GetConfirmPanelEntries().openConfirmPanel(GetSystemDefinitionEntries().getConfirmText(key), kind);
+    OpenConfirmPanel(GetSystemDefinitionEntries().getConfirmText(key), kind);
 }
 
 MenuOutcome ReturnToTitle() {
@@ -514,7 +514,7 @@ int HandleMouseDown(int flags) {
         return 1;
     if (runtime.mouseY < 0) return 0;  // above the game area
     if (modes.confirmPanelKind != 0) {
-        GetConfirmPanelEntries().handleConfirmPanelClick(flags);
+        HandleConfirmPanelClick(flags);
         return 1;
     }
     if (modes.timedWaitMs != 0 && GetEngineStateWord(es::kWaitsNotSkippable) == 0) modes.timedWaitMs = 0;
@@ -571,7 +571,7 @@ int HandleMouseUp(int flags) {
 void HandleMouseMove() {
     ModeWords& modes = GetModeWords();
     if (modes.confirmPanelKind != 0) {
-        GetConfirmPanelEntries().updateConfirmPanelHover();
+        UpdateConfirmPanelHover();
         return;
     }
     switch (modes.systemScreenState) {

@@ -2,7 +2,6 @@
 
 #include "core/crt_random.h"
 #include "core/engine_runtime.h"
-#include "core/entries/confirm_panel_entries.h"
 #include "core/entries/gallery_definition_entries.h"
 #include "core/entries/interface_part_entries.h"
 #include "core/entries/save_entries.h"
@@ -37,6 +36,7 @@
 #include "script/interpreter.h"
 #include "script/script_slot.h"
 #include "script/set_definition_expansion.h"
+#include "screens/message_box.h"
 
 namespace tsuzuri {
 
@@ -67,12 +67,7 @@ private:
 void ShowStartupMessage(std::string_view utf8) {
     std::string text = kit::Sj(utf8);
     g_state.failureMessage = text;
-    if (GetConfirmPanelEntries().showBlockingMessageBox != nullptr) {
-        GetConfirmPanelEntries().showBlockingMessageBox(text);
-    } else {
-        const std::string& caption = GetGameConfig().windowCaption;
-        kit::ShowMessageBox(caption.empty() ? std::string("Tsuzuri") : caption, text);
-    }
+    ShowBlockingMessageBox(text);
 }
 
 int Stop() {

@@ -4,7 +4,6 @@
 
 #include "core/entries/battle_entries.h"
 #include "core/entries/config_screen_entries.h"
-#include "core/entries/confirm_panel_entries.h"
 #include "core/entries/driver_entries.h"
 #include "core/entries/gallery_entries.h"
 #include "core/entries/save_entries.h"
@@ -12,7 +11,6 @@
 #include "core/entries/seltree_entries.h"
 #include "core/entries/sound_entries.h"
 #include "core/entries/staff_roll_entries.h"
-#include "core/entries/system_definition_entries.h"
 #include "core/entries/system_menu_entries.h"
 #include "core/mode_words.h"
 #include "core/script_message.h"
@@ -24,12 +22,6 @@
 #include "script/script_slot.h"
 
 namespace tsuzuri {
-
-namespace {
-// ConfirmPanelKind values the commands open.
-inline constexpr int kPanelNameEntry = 1;
-inline constexpr int kPanelExit = 2;
-}  // namespace
 
 DeveloperWatch& GetDeveloperWatch() {
     static DeveloperWatch watch;
@@ -44,12 +36,6 @@ CommandExit HandleMap(CommandStep& step) {
     return CommandExit::kYield;
 }
 
-CommandExit HandleExitGame(CommandStep& step) {
-    GetSaveEntries().writeSaveFile(0);
-    GetConfirmPanelEntries().openConfirmPanel(GetSystemDefinitionEntries().getConfirmText("CONFIRM_EXIT"), kPanelExit);
-    return CommandExit::kYield;
-}
-
 CommandExit HandleLoad(CommandStep& step) {
     std::uint8_t number = ReadByteOperand(step);
     StoreProgramCounter(step);
@@ -57,16 +43,6 @@ CommandExit HandleLoad(CommandStep& step) {
         GetSaveEntries().loadSaveFile(number);
     else
         GetSaveLoadScreenEntries().openSaveLoadScreen(0, 0);
-    return CommandExit::kYield;
-}
-
-CommandExit HandleSetName(CommandStep& step) {
-    int index = ReadStringIndexOperand(step);
-    std::uint8_t entry = ReadByteOperand(step);
-    std::string text = index == -1 ? GetSystemDefinitionEntries().getConfirmText("CONFIRM_CHANGE_NAME")
-                                   : std::string(SlotString(GetScriptSlot(step.slot), index));
-    GetConfirmPanelEntries().setNameEntryIndex(entry);
-    GetConfirmPanelEntries().openConfirmPanel(text, kPanelNameEntry);
     return CommandExit::kYield;
 }
 

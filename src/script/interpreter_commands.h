@@ -87,9 +87,7 @@ CommandExit HandleGameClear(CommandStep& step);
 
 // System and screen commands (commands_system.cpp).
 CommandExit HandleMap(CommandStep& step);
-CommandExit HandleExitGame(CommandStep& step);
 CommandExit HandleLoad(CommandStep& step);
-CommandExit HandleSetName(CommandStep& step);
 CommandExit HandleConfig(CommandStep& step);
 CommandExit HandleViewer(CommandStep& step);
 CommandExit HandleSeltree(CommandStep& step);

@@ -47,7 +47,7 @@ const std::set<int> kCommandsNotBuilt = {};
 
 // Entry tables whose capability is not built yet: every row at its default.
 const std::set<std::string> kTablesNotBuilt = {
-    "Backlog",       "Battle",     "ConfigScreen",   "ConfirmPanel",
+    "Backlog",       "Battle",     "ConfigScreen",
     "Gallery",    "GalleryDefinition",
     "Save",             "SaveLoadScreen", "Seltree", "StaffRoll",
     "SystemDefinition", "SystemMenu"};
@@ -55,7 +55,7 @@ const std::set<std::string> kTablesNotBuilt = {
 // Screens whose draw and re-create steps are not registered yet.
 const std::set<ScreenSlot> kScreensNotBuilt = {
     ScreenSlot::kTextBacklog, ScreenSlot::kConfigScreen, ScreenSlot::kSaveLoadScreen,
-    ScreenSlot::kConfirmPanel, ScreenSlot::kSystemMenu, ScreenSlot::kBattleGame,
+    ScreenSlot::kSystemMenu, ScreenSlot::kBattleGame,
     ScreenSlot::kGallery, ScreenSlot::kStaffRoll, ScreenSlot::kSeltree};
 
 // Tables whose capabilities are partly built: the rows still at their

@@ -227,8 +227,6 @@ void ResetFrameWorld() {
     GetConfirmPanelEntries().openConfirmPanel = [](std::string_view text, int kind) {
         Note("openConfirmPanel(" + std::string(text) + "," + std::to_string(kind) + ")");
     };
-    RECORD1(ConfirmPanel, handleConfirmPanelClick);
-    RECORD0(ConfirmPanel, updateConfirmPanelHover);
     RECORD1(Save, writeSaveFile);
     GetSaveLoadScreenEntries().openSaveLoadScreen = [](int isSave, int withoutTransition) {
         Note("openSaveLoadScreen(" + std::to_string(isSave) + "," + std::to_string(withoutTransition) + ")");

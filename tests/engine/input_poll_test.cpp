@@ -24,6 +24,7 @@
 #include "presentation/background_layer.h"
 #include "presentation/movies.h"
 #include "presentation/sprites.h"
+#include "screens/confirm_panel.h"
 #include "core/entries/driver_entries.h"
 #include "engine/frame_function.h"
 
@@ -238,15 +239,18 @@ TEST_F(InputPoll, WindowMenuPicks) {
         const char* utf8Name;
         int scene;
         const char* calls;
+        int panel = 0;  // the confirmation that opens, with its text
+        const char* panelText = "";
     };
+    const char* kPanelOpens = "updateWindowMenuEnable(3)";
     const Case cases[] = {
         {"セーブ", kSceneScript, "openSaveLoadScreen(1,1)"},
         {"ロード", kSceneScript, "openSaveLoadScreen(0,1)"},
         {"設定", kSceneScript, "openConfigScreen(1)"},
-        {"終了", kSceneScript, "openConfirmPanel(text of CONFIRM_EXIT,2)"},
-        {"ゲーム終了", kSceneScript, "openConfirmPanel(text of CONFIRM_EXIT,2)"},
-        {"回想終了", kSceneScript, "openConfirmPanel(text of CONFIRM_KAISO,8)"},
-        {"タイトルへ戻る", kSceneScript, "openConfirmPanel(text of CONFIRM_TITLE,3)"},
+        {"終了", kSceneScript, kPanelOpens, 2, "text of CONFIRM_EXIT"},
+        {"ゲーム終了", kSceneScript, kPanelOpens, 2, "text of CONFIRM_EXIT"},
+        {"回想終了", kSceneScript, kPanelOpens, 8, "text of CONFIRM_KAISO"},
+        {"タイトルへ戻る", kSceneScript, kPanelOpens, 3, "text of CONFIRM_TITLE"},
         {"タイトルへ戻る", kSceneStaffRoll, "clearMessage loadScript(STITLE,0)"},
     };
     for (const Case& c : cases) {
@@ -258,6 +262,10 @@ TEST_F(InputPoll, WindowMenuPicks) {
         kit::HeadlessPushMenuPick(kit::Sj(c.utf8Name));
         EXPECT_EQ(Poll(), 1);
         EXPECT_TRUE(frame_test::CallsAre(ActionCalls(), c.calls));
+        EXPECT_EQ(GetModeWords().confirmPanelKind, c.panel);
+        if (c.panel != 0) {
+            EXPECT_EQ(GetConfirmPanel().text, c.panelText);
+        }
         if (std::string(c.utf8Name) == "ロード") {
             EXPECT_EQ(GetEngineRuntime().mouseButtons, 0);
         }

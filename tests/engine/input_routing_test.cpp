@@ -145,8 +145,9 @@ TEST_F(InputRouting, MouseDown) {
          "handleSystemMenuClick(1)", 1, 0, 0},
         {"right of the game area", {.prepare = [] { GetEngineRuntime().mouseX = 640; }}, 1, 0,
          "handleSystemMenuClick(1) skipPendingControlDelay", 1, 0, 0},
-        {"an open panel takes every click", {.panel = 2}, 1, 1,
-         "handleSystemMenuClick(1) handleConfirmPanelClick(1)", 1, 0, 0},
+        {"an open panel takes every click: a right click closes it", {.panel = 2}, 2, 1,
+         "handleSystemMenuClick(2) updateWindowMenuEnable(0)", 1, 0, 0,
+         [] { return GetModeWords().confirmPanelKind == 0; }},
         {"the voice may continue", {.prepare = [] { SetUserConfigurationWord(63, 1); }}, 1, 1,
          "handleSystemMenuClick(1) skipPendingControlDelay clearMessage", 0, 0, 0},
         {"a hidden window comes back", {.screen = 1}, 1, 1,
@@ -329,7 +330,7 @@ TEST_F(InputRouting, MouseMove) {
         int hovered;
     };
     const Case cases[] = {
-        {{.screen = 4, .panel = 3}, "updateConfirmPanelHover", 0},
+        {{.screen = 4, .panel = 3}, "", 0},
         {{.screen = 2}, "updateTextBacklogHover", 0},
         {{.screen = 4}, "updateSystemMenuHover updateConfigScreenHover", 0},
         {{.screen = 5}, "updateSystemMenuHover updateSaveLoadScreenHover", 0},

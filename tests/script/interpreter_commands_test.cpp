@@ -4,7 +4,6 @@
 #include "core/engine_state.h"
 #include "core/entries/battle_entries.h"
 #include "core/entries/config_screen_entries.h"
-#include "core/entries/confirm_panel_entries.h"
 #include "core/entries/gallery_definition_entries.h"
 #include "core/entries/gallery_entries.h"
 #include "core/entries/image_cache_entries.h"
@@ -15,7 +14,6 @@
 #include "core/entries/seltree_entries.h"
 #include "core/entries/sound_entries.h"
 #include "core/entries/staff_roll_entries.h"
-#include "core/entries/system_definition_entries.h"
 #include "core/entries/system_menu_entries.h"
 #include "core/mode_words.h"
 #include "core/scene_names.h"
@@ -268,9 +266,6 @@ TEST_F(CommandTest, SystemCommandsCallTheirScreens) {
         {"@SELTREE continue", {"OpenSeltree(CONTINUE)"}, true},
         {"@SELTREE", {"OpenSeltree()"}, true},
         {"@MAP battle", {"OpenBattleGame(BATTLE)"}, true},
-        {"@EXITGAME", {"WriteSaveFile(0)", "OpenConfirmPanel(exit?,2)"}, true},
-        {"@SETNAME ,2", {"NameEntryIndex(2)", "OpenConfirmPanel(name?,1)"}, true},
-        {"@SETNAME who,1", {"NameEntryIndex(1)", "OpenConfirmPanel(WHO,1)"}, true},
         {"@ROLLMODE 1,320,3,30", {"StopVoice", "OpenStaffRoll(320,3,30)"}, false},
         {"@ROLLMODE 0", {"StopVoice", "EndStaffRoll"}, false},
         {"@GRA_ENTRY cg01", {"MarkPictureSeen(CG01)"}, false},
@@ -293,13 +288,6 @@ TEST_F(CommandTest, SystemCommandsCallTheirScreens) {
         GetSeltreeEntries().openSeltree = [](std::string_view a) { Record("OpenSeltree(" + std::string(a) + ")"); };
         GetBattleEntries().openBattleGame = [](std::string_view a) { Record("OpenBattleGame(" + std::string(a) + ")"); };
         GetSaveEntries().writeSaveFile = [](int n) { Record("WriteSaveFile(" + std::to_string(n) + ")"); };
-        GetSystemDefinitionEntries().getConfirmText = [](std::string_view key) {
-            return std::string(key == "CONFIRM_EXIT" ? "exit?" : key == "CONFIRM_CHANGE_NAME" ? "name?" : "");
-        };
-        GetConfirmPanelEntries().openConfirmPanel = [](std::string_view t, int k) {
-            Record("OpenConfirmPanel(" + std::string(t) + "," + std::to_string(k) + ")");
-        };
-        GetConfirmPanelEntries().setNameEntryIndex = [](int i) { Record("NameEntryIndex(" + std::to_string(i) + ")"); };
         GetSoundEntries().stopVoice = [] { Record("StopVoice"); };
         GetStaffRollEntries().openStaffRoll = [](int x, int i, int l) {
             Record("OpenStaffRoll(" + std::to_string(x) + "," + std::to_string(i) + "," + std::to_string(l) + ")");

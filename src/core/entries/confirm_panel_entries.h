@@ -1,5 +1,6 @@
-// Confirmation panels, name entry and the start-up message box, registered
-// by their owner; until then the rows do nothing.
+// The confirmation panel, opened from below it: the quick buttons open the
+// exit, end-of-replay and quick-save panels. The panel fills the row at
+// start-up; until then nothing opens.
 #pragma once
 
 #include <string_view>
@@ -8,11 +9,6 @@ namespace tsuzuri {
 
 struct ConfirmPanelEntries {
     void (*openConfirmPanel)(std::string_view text, int kind) = [](std::string_view, int) {};  // `OpenConfirmPanel`
-    void (*handleConfirmPanelClick)(int flags) = [](int) {};                 // `HandleConfirmPanelClick`
-    void (*updateConfirmPanelHover)() = [] {};                               // `UpdateConfirmPanelHover`
-    void (*setNameEntryIndex)(int index) = [](int) {};                       // `NameEntryIndex`
-    // Draws the message and waits for a key; nullptr shows a message box.
-    void (*showBlockingMessageBox)(std::string_view text) = nullptr;         // `ShowBlockingMessageBox`
 };
 
 ConfirmPanelEntries& GetConfirmPanelEntries();
