@@ -274,8 +274,10 @@ void OpenConfirmPanel(std::string_view message, int kind) {
         return;
     }
     // A panel still open gives way to the new one.
-    FreePictures();
-    if (g_panel.textInput != -1) kit::DeleteTextInput(g_panel.textInput);
+    if (modes.confirmPanelKind != kPanelNone) {
+        FreePictures();
+        if (g_panel.textInput != -1) kit::DeleteTextInput(g_panel.textInput);
+    }
 
     PlaySystemSe(kSoundOpen);
     GetSystemMenuEntries().updateWindowMenuEnable(kMenuRestrictedByPanel);
