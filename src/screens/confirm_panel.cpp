@@ -283,11 +283,11 @@ void OpenConfirmPanel(std::string_view message, int kind) {
     GetSystemMenuEntries().updateWindowMenuEnable(kMenuRestrictedByPanel);
     ConfirmPanel& p = g_panel;
     p = ConfirmPanel{};
-    FinishGlyphRevealIfShowing();
+    FinishGlyphReveal();
     GetSkipState().skipMode = 0;
     SetEngineStateWord(es::kSkipMirror, 0);
 
-    if (ImageExists("sys_panel_back")) LoadPicture(p.dimmer, "sys_panel_back");
+    LoadPicture(p.dimmer, "sys_panel_back");  // optional: a game may have none
     LoadPicture(p.panel, "sys_panel");
     LoadPicture(p.ok[0], "sys_panel_o1");
     LoadPicture(p.ok[1], "sys_panel_o2");
