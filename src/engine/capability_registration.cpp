@@ -21,6 +21,7 @@
 #include "presentation/text_choices.h"
 #include "presentation/text_commands.h"
 #include "presentation/wady_music.h"
+#include "screens/system_menu.h"
 
 namespace tsuzuri {
 
@@ -60,6 +61,8 @@ void RegisterCapabilityEntries() {
     parts.setTextWindowMode = SetTextWindowMode;
     parts.isTextWindowFading = IsTextWindowFading;
     parts.updateQuickButtonHover = UpdateQuickButtonHover;
+
+    RegisterSystemMenu();
 }
 
 }  // namespace tsuzuri
