@@ -7,7 +7,7 @@
 
 #include "core/script_message.h"
 #include "data/set_definitions.h"
-#include "engine/debug_font.h"
+#include "screens/debug_font.h"
 #include "kit/soft_image.h"
 #include "script/set_definition_expansion.h"
 

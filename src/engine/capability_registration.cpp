@@ -22,6 +22,7 @@
 #include "presentation/text_commands.h"
 #include "presentation/wady_music.h"
 #include "screens/confirm_panel.h"
+#include "screens/system_menu.h"
 
 namespace tsuzuri {
 
@@ -62,6 +63,8 @@ void RegisterCapabilityEntries() {
     parts.setTextWindowMode = SetTextWindowMode;
     parts.isTextWindowFading = IsTextWindowFading;
     parts.updateQuickButtonHover = UpdateQuickButtonHover;
+
+    RegisterSystemMenu();
 }
 
 }  // namespace tsuzuri

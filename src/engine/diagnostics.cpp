@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "engine/debug_font.h"
+#include "screens/debug_font.h"
 #include "engine/debug_logs.h"
 #include "kit/graph.h"
 #include "kit/sjis.h"

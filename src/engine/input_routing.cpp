@@ -41,6 +41,7 @@
 #include "presentation/sprites.h"
 #include "presentation/text_choices.h"
 #include "presentation/transitions.h"
+#include "screens/system_menu.h"
 #include "script/interpreter.h"
 #include "screens/confirm_panel.h"
 
@@ -510,7 +511,7 @@ int HandleMouseDown(int flags) {
     }
 
     if (modes.sceneMode >= kSceneScript && modes.sceneMode <= kSceneGallery && !ChoiceHasCancelTarget() &&
-        GetSystemMenuEntries().handleSystemMenuClick(flags))
+        HandleSystemMenuClick(flags) != 0)
         return 1;
     if (runtime.mouseY < 0) return 0;  // above the game area
     if (modes.confirmPanelKind != 0) {
@@ -579,11 +580,11 @@ void HandleMouseMove() {
         GetBacklogEntries().updateTextBacklogHover();
         return;
     case 4:
-        GetSystemMenuEntries().updateSystemMenuHover();
+        UpdateSystemMenuHover();
         GetConfigScreenEntries().updateConfigScreenHover();
         return;
     case 5:
-        GetSystemMenuEntries().updateSystemMenuHover();
+        UpdateSystemMenuHover();
         GetSaveLoadScreenEntries().updateSaveLoadScreenHover();
         return;
     case 6:
@@ -592,7 +593,7 @@ void HandleMouseMove() {
     default:
         break;
     }
-    if (modes.sceneMode >= kSceneScript && modes.sceneMode <= kSceneGallery) GetSystemMenuEntries().updateSystemMenuHover();
+    if (modes.sceneMode >= kSceneScript && modes.sceneMode <= kSceneGallery) UpdateSystemMenuHover();
     switch (modes.sceneMode) {
     case kSceneScript:
         UpdateQuickButtonHover();

@@ -4,7 +4,6 @@
 
 #include "core/engine_runtime.h"
 #include "core/entries/save_entries.h"
-#include "core/entries/system_menu_entries.h"
 #include "core/game_config.h"
 #include "data/configuration.h"
 #include "engine/debug_logs.h"
@@ -18,6 +17,7 @@
 #include "kit/system.h"
 #include "kit/window.h"
 #include "presentation/graphics_restore.h"
+#include "screens/window_menu.h"
 
 namespace tsuzuri {
 
@@ -59,7 +59,7 @@ void SetUpKit() {
     kit::ChangeWindowMode(1);
     kit::SetRunWhileInactive(1);
     kit::SetMainWindowTitle(config.windowCaption);
-    GetSystemMenuEntries().buildWindowMenuBar(1);
+    BuildWindowMenuBar(1);
 }
 
 // Steps 17 to 21.

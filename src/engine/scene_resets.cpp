@@ -13,7 +13,6 @@
 #include "core/entries/seltree_entries.h"
 #include "core/entries/staff_roll_entries.h"
 #include "core/entries/system_definition_entries.h"
-#include "core/entries/system_menu_entries.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
 #include "core/scene_names.h"
@@ -33,6 +32,7 @@
 #include "presentation/sprites.h"
 #include "presentation/text_choices.h"
 #include "presentation/transitions.h"
+#include "screens/system_menu.h"
 #include "script/interpreter.h"
 #include "script/variable_space.h"
 
@@ -93,7 +93,7 @@ void CloseSceneMode(ModeWords& modes) {
 void ResetToScriptMode() {
     ModeWords& modes = GetModeWords();
     SceneNames& names = GetSceneNames();
-    GetSystemMenuEntries().closeSystemMenu();
+    CloseSystemMenu();
     SetTextWindowMode(0);
     CloseSystemScreen(modes);
 

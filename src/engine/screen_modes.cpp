@@ -4,13 +4,13 @@
 #include <string>
 
 #include "core/engine_runtime.h"
-#include "core/entries/system_menu_entries.h"
 #include "core/game_config.h"
 #include "core/script_message.h"
 #include "data/configuration.h"
 #include "engine/frame_loop.h"
 #include "kit/window.h"
 #include "presentation/graphics_restore.h"
+#include "screens/window_menu.h"
 
 namespace tsuzuri {
 
@@ -67,7 +67,7 @@ int FallBackToWindow() {
     GetConfigurationState().screenMode = kWindowMode;
     rt.letterboxX = rt.letterboxY = 0;
     RecreateGraphics(1);
-    GetSystemMenuEntries().buildWindowMenuBar(1);
+    BuildWindowMenuBar(1);
     MeasureRefreshRate();
     StoreScreenMode(kWindowMode);
     UpdateLetterboxFlags();
@@ -82,7 +82,7 @@ int EnterWindowMode() {
     if (state.screenMode == kMaximizedMode) LeaveMaximizedMode();
     rt.letterboxX = rt.letterboxY = 0;
     state.screenMode = kWindowMode;
-    GetSystemMenuEntries().buildWindowMenuBar(1);
+    BuildWindowMenuBar(1);
     RecreateGraphics(1);
     MeasureRefreshRate();
     StoreScreenMode(kWindowMode);
@@ -109,7 +109,7 @@ int EnterMaximizedMode() {
     }
     Backend().setWindowStyleType(2);
     Backend().setWindowPositionXY(0, 0);
-    GetSystemMenuEntries().buildWindowMenuBar(0);
+    BuildWindowMenuBar(0);
     Backend().showMouseCursor(1);
     rt.letterboxX = geo.letterboxX;
     rt.letterboxY = geo.letterboxY;
@@ -167,7 +167,7 @@ int EnterFullScreen() {
             return FallBackToWindow();
         }
     }
-    GetSystemMenuEntries().buildWindowMenuBar(0);
+    BuildWindowMenuBar(0);
     Backend().showMouseCursor(1);
     state.screenMode = kFullScreenMode;
     RecreateGraphics(1);

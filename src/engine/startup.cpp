@@ -13,7 +13,7 @@
 #include "data/configuration.h"
 #include "data/data_archive.h"
 #include "data/set_definitions.h"
-#include "engine/debug_font.h"
+#include "screens/debug_font.h"
 #include "engine/debug_logs.h"
 #include "engine/frame_loop.h"
 #include "engine/scene_resets.h"
@@ -255,7 +255,7 @@ int InitializeEngine() {
 
     // 27-31
     log.Line("フォント3");
-    BuildDebugFont();
+    BuildDebugFont(ScaleForDpi);
     log.Line("タイトル初期化");
     InitTitleHook();
     CreateSetLists();

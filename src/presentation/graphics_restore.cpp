@@ -116,6 +116,8 @@ void RecreateGraphics(int full) {
     ForgetBgPartCacheGraphs();
     const ModeWords& modes = GetModeWords();
     if (modes.confirmPanelKind != 0) CreateScreenGraphs(ScreenSlot::kConfirmPanel);
+    // An open menu stays on the screen through a lost device or a mode change.
+    if (modes.systemMenuMode != 0) CreateScreenGraphs(ScreenSlot::kSystemMenu);
     CreateObjectGraphs();
     CreateTitleHookGraphs();
     if (full == 0) return;

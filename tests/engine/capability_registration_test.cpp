@@ -50,17 +50,19 @@ const std::set<std::string> kTablesNotBuilt = {
     "Backlog",       "Battle",     "ConfigScreen",
     "Gallery",    "GalleryDefinition",
     "Save",             "SaveLoadScreen", "Seltree", "StaffRoll",
-    "SystemDefinition", "SystemMenu"};
+    "SystemDefinition"};
 
 // Screens whose draw and re-create steps are not registered yet.
 const std::set<ScreenSlot> kScreensNotBuilt = {
     ScreenSlot::kTextBacklog, ScreenSlot::kConfigScreen, ScreenSlot::kSaveLoadScreen,
-    ScreenSlot::kSystemMenu, ScreenSlot::kBattleGame,
+    ScreenSlot::kBattleGame,
     ScreenSlot::kGallery, ScreenSlot::kStaffRoll, ScreenSlot::kSeltree};
 
 // Tables whose capabilities are partly built: the rows still at their
 // defaults.
-const std::map<std::string, std::vector<int>> kRowsNotBuilt = {};
+const std::map<std::string, std::vector<int>> kRowsNotBuilt = {
+    {"SystemMenu", {1}},  // updateWindowMenuEnable: with the save and load screen
+};
 
 using AnyRow = void (*)();
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/debug_font.h"
+#include "screens/debug_font.h"
 #include "kit/glyph_canvas.h"
 #include "kit/sjis.h"
 #include "kit/soft_image.h"

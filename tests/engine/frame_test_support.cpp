@@ -28,6 +28,7 @@
 #include "presentation/movies.h"
 #include "presentation/sound_channels.h"
 #include "presentation/text_choices.h"
+#include "screens/system_menu.h"
 #include "script/interpreter.h"
 #include "script/script_slot.h"
 #include "support/entry_defaults.h"
@@ -190,6 +191,10 @@ void ResetFrameWorld() {
     GetEngineRuntime().gameHeight = 480;
     GetScriptVariables().engineState.fill(0);
     GetScriptVariables().userConfiguration.fill(0);
+    // The real system menu routes the clicks: with no right-click action it
+    // passes every right click on, unless a case chooses one.
+    SetUserConfigurationWord(kRightClickActionWord, kNoRightClickAction);
+    GetSystemMenu() = SystemMenu{};
     GetSkipState() = SkipState{};
     GetGameConfig() = GameConfig{};
     GetConfigurationState().screenMode = 0;
@@ -216,13 +221,7 @@ void ResetFrameWorld() {
         return 1;
     };
     RECORD0(Save, loadQuickSave);
-    GetSystemMenuEntries().handleSystemMenuClick = [](int a) {
-        Note("handleSystemMenuClick", a);
-        return g_world.systemMenuTakesClick;
-    };
-    RECORD0(SystemMenu, updateSystemMenuHover);
     RECORD1(SystemMenu, updateWindowMenuEnable);
-    RECORD1(SystemMenu, buildWindowMenuBar);
     GetSystemDefinitionEntries().getConfirmText = [](std::string_view key) { return "text of " + std::string(key); };
     GetConfirmPanelEntries().openConfirmPanel = [](std::string_view text, int kind) {
         Note("openConfirmPanel(" + std::string(text) + "," + std::to_string(kind) + ")");

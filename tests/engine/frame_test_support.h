@@ -12,7 +12,6 @@ namespace frame_test {
 
 // What the recorders answer.
 struct FakeWorld {
-    bool systemMenuTakesClick = false;
     // Results ExecuteScriptStep gives in turn (then defaultResult); each
     // step also runs onStep when set.
     std::vector<int> stepResults;
@@ -22,6 +21,11 @@ struct FakeWorld {
 };
 
 FakeWorld& World();
+
+// UserConfiguration word 66 and the value the frame world gives it: a right
+// click with no menu open runs no action.
+inline constexpr int kRightClickActionWord = 66;
+inline constexpr int kNoRightClickAction = 5;
 
 // Real movie state with plain graphs standing in for the movie and the
 // sequence's frame: a picture sequence running (movie type 0), or a
@@ -35,7 +39,7 @@ void SetVoicePlaying(bool on);
 void SetSePlaying(bool on);
 
 // The calls made since the last reset, in order, e.g. "composeFrame",
-// "executeQuickButton(5)", "handleSystemMenuClick(2)".
+// "executeQuickButton(5)", "openTextBacklog".
 std::vector<std::string>& Calls();
 // The calls joined by single spaces.
 std::string CallText();

@@ -83,7 +83,7 @@ TEST_F(InputPoll, ButtonEdgesReachPressAndReleaseWithGameCoordinates) {
     Button(100, 120, 1, true);
     EXPECT_EQ(Poll(), 1);
     EXPECT_TRUE(frame_test::CallsAre(ActionCalls(),
-                                     "handleSystemMenuClick(1) skipPendingControlDelay clearMessage"));
+                                     "skipPendingControlDelay clearMessage"));
     const EngineRuntime& runtime = GetEngineRuntime();
     EXPECT_EQ(runtime.rawMouseX, 100);
     EXPECT_EQ(runtime.mouseX, 90);
@@ -118,7 +118,7 @@ TEST_F(InputPoll, TheMoveHandlerRunsOnAChangeAndEveryEighthFrame) {
             kit::HeadlessPushMouseMove(wx, wy);
         }
         Poll();
-        EXPECT_EQ(CallText(), c.handled ? "updateSystemMenuHover" : "");
+        EXPECT_EQ(CallText(), c.handled ? "" : "");
     }
 }
 
@@ -175,8 +175,9 @@ TEST_F(InputPoll, AnInactiveWindowTakesNoInputButADroppedScript) {
     kit::HeadlessPushFileDrop("/home/dev/scripts/OLD.TXT");
     kit::HeadlessPushFileDrop("/home/dev/scripts/scene01.txt");
     EXPECT_EQ(Poll(), 1);
-    // The return to the script scene stops the voice and clears the message.
-    EXPECT_TRUE(frame_test::CallsAre(CallText(), "clearMessage loadScript(SCENE01,0)"));
+    // The return to the script scene closes the system menu, stops the voice
+    // and clears the message.
+    EXPECT_TRUE(frame_test::CallsAre(CallText(), "updateWindowMenuEnable(0) clearMessage loadScript(SCENE01,0)"));
     EXPECT_EQ(GetModeWords().sceneMode, kSceneScript);
     EXPECT_EQ(kit::GetDroppedFileCount(), 0);  // the other name is forgotten
 }
@@ -231,7 +232,7 @@ TEST_F(InputPoll, InputFromBeforeOrDuringAFocusLossDoesNotActWhenTheFocusReturns
 TEST_F(InputPoll, ADroppedScriptKeepsItsJapaneseName) {
     kit::HeadlessPushFileDrop("/home/dev/はじまり.v1.txt");
     EXPECT_EQ(Poll(), 1);
-    EXPECT_TRUE(frame_test::CallsAre(CallText(), "clearMessage loadScript(" + kit::Sj("はじまり.V1") + ",0)"));
+    EXPECT_TRUE(frame_test::CallsAre(CallText(), "updateWindowMenuEnable(0) clearMessage loadScript(" + kit::Sj("はじまり.V1") + ",0)"));
 }
 
 TEST_F(InputPoll, WindowMenuPicks) {
@@ -251,7 +252,7 @@ TEST_F(InputPoll, WindowMenuPicks) {
         {"ゲーム終了", kSceneScript, kPanelOpens, 2, "text of CONFIRM_EXIT"},
         {"回想終了", kSceneScript, kPanelOpens, 8, "text of CONFIRM_KAISO"},
         {"タイトルへ戻る", kSceneScript, kPanelOpens, 3, "text of CONFIRM_TITLE"},
-        {"タイトルへ戻る", kSceneStaffRoll, "clearMessage loadScript(STITLE,0)"},
+        {"タイトルへ戻る", kSceneStaffRoll, "updateWindowMenuEnable(0) clearMessage loadScript(STITLE,0)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.utf8Name);

@@ -94,15 +94,15 @@ TEST_F(InputRouting, MouseDown) {
         int effectAfter;
         bool (*holds)() = nullptr;  // further state after
     };
-    const char* kSceneOne = "handleSystemMenuClick(1) skipPendingControlDelay";
+    const char* kSceneOne = "skipPendingControlDelay";
     const Case cases[] = {
         {"a left click clears the message of a wait 1", {}, 1, 1,
-         "handleSystemMenuClick(1) skipPendingControlDelay clearMessage", 0, 0, 0},
+         "skipPendingControlDelay clearMessage", 0, 0, 0},
         {"a message still revealed is completed first", {.prepare = [] { GetModeWords().messageRevealState = 1; }},
-         1, 1, "handleSystemMenuClick(1) skipPendingControlDelay finishGlyphReveal", 1,
+         1, 1, "skipPendingControlDelay finishGlyphReveal", 1,
          0, 0},
         {"no wait: the reveal is completed", {.wait = kWaitNone}, 1, 1,
-         "handleSystemMenuClick(1) skipPendingControlDelay finishGlyphRevealIfShowing",
+         "skipPendingControlDelay finishGlyphRevealIfShowing",
          0, 0, 0},
         {"a wait 2 ends", {.wait = kWaitClickKeeps}, 1, 1, kSceneOne, 0, 0, 0},
         {"a voice wait ends", {.wait = kWaitVoice}, 1, 1, kSceneOne, 0, 0, 0},
@@ -110,18 +110,19 @@ TEST_F(InputRouting, MouseDown) {
         {"a movement wait takes the click and stays", {.wait = kWaitBgMovement}, 1, 1, kSceneOne, 7, 0, 0},
         {"an unknown wait leaves the click", {.wait = 6}, 1, 0, kSceneOne, 6, 0, 0},
         {"a right click reaches no wait", {}, 2, 0,
-         "handleSystemMenuClick(2) skipPendingControlDelay", 1, 0, 0},
+         "skipPendingControlDelay", 1, 0, 0},
         {"a middle press alone is not used", {}, 4, 0,
-         "handleSystemMenuClick(4) skipPendingControlDelay", 1, 0, 0},
-        {"the system menu goes first", {.prepare = [] { World().systemMenuTakesClick = true; }}, 2, 1,
-         "handleSystemMenuClick(2)", 1, 0, 0},
+         "skipPendingControlDelay", 1, 0, 0},
+        {"the system menu goes first: a right click opens the pop-up",
+         {.prepare = [] { SetUserConfigurationWord(frame_test::kRightClickActionWord, 0); }}, 2, 1,
+         "updateWindowMenuEnable(3)", 1, 0, 0, [] { return GetModeWords().systemMenuMode == 1; }},
         {"a choice with a cancel target bypasses the menu: the script goes on at the cancel option",
          {.scene = kSceneChoices, .prepare = [] { GetOptionTable().cancelTarget = 40; }}, 2, 1,
          "clearMessage", 1, 0, 0,
          [] { return GetModeWords().sceneMode == kSceneScript && GetScriptSlot(kMainSlot).programCounter == 40; }},
         {"a click map over the scene offers the quick buttons first",
          {.scene = kSceneClickMap, .prepare = [] { GetClickMap().noBase = true; }}, 1, 1,
-         "handleSystemMenuClick(1)", 1, 0, 0},
+         "", 1, 0, 0},
         {"a plain click map decides the hovered region",
          {.scene = kSceneClickMap,
           .prepare =
@@ -129,7 +130,7 @@ TEST_F(InputRouting, MouseDown) {
                   frame_test::HoverFirstRegion(kSceneClickMap);
                   GetOptionTable().targets[0][0] = 77;
               }},
-         1, 1, "handleSystemMenuClick(1)", 1, 0, 0,
+         1, 1, "", 1, 0, 0,
          [] { return GetModeWords().sceneMode == kSceneScript && GetScriptSlot(kMainSlot).programCounter == 77; }},
         {"a quick button takes the click", {.prepare = PlaceAutoButtonUnderTheMouse}, 1, 1, kSceneOne, 1, 0, 0,
          [] { return GetModeWords().autoMode != 0; }},
@@ -139,45 +140,45 @@ TEST_F(InputRouting, MouseDown) {
                   PlaceAutoButtonUnderTheMouse();
                   SetEngineStateWord(es::kTextWindowShown, 0);
               }},
-         1, 1, "handleSystemMenuClick(1) skipPendingControlDelay clearMessage", 0, 0, 0,
+         1, 1, "skipPendingControlDelay clearMessage", 0, 0, 0,
          [] { return GetModeWords().autoMode == 0; }},
         {"above the game area", {.prepare = [] { GetEngineRuntime().mouseY = -1; }}, 1, 0,
-         "handleSystemMenuClick(1)", 1, 0, 0},
+         "", 1, 0, 0},
         {"right of the game area", {.prepare = [] { GetEngineRuntime().mouseX = 640; }}, 1, 0,
-         "handleSystemMenuClick(1) skipPendingControlDelay", 1, 0, 0},
+         "skipPendingControlDelay", 1, 0, 0},
         {"an open panel takes every click: a right click closes it", {.panel = 2}, 2, 1,
-         "handleSystemMenuClick(2) updateWindowMenuEnable(0)", 1, 0, 0,
+         "updateWindowMenuEnable(0)", 1, 0, 0,
          [] { return GetModeWords().confirmPanelKind == 0; }},
         {"the voice may continue", {.prepare = [] { SetUserConfigurationWord(63, 1); }}, 1, 1,
-         "handleSystemMenuClick(1) skipPendingControlDelay clearMessage", 0, 0, 0},
+         "skipPendingControlDelay clearMessage", 0, 0, 0},
         {"a hidden window comes back", {.screen = 1}, 1, 1,
-         "handleSystemMenuClick(1) updateWindowMenuEnable(0)", 1, 0, 0,
+         "updateWindowMenuEnable(0)", 1, 0, 0,
          [] { return GetTextWindowFade().framesLeft == 500 / 60 && GetTextWindowFade().target == 0xFFFF; }},
-        {"text backlog", {.screen = 2}, 2, 1, "handleSystemMenuClick(2) handleTextBacklogClick(2)", 1, 2, 0},
-        {"scene backlog", {.screen = 3}, 1, 1, "handleSystemMenuClick(1) handleSceneBacklogClick(1)", 1, 3,
+        {"text backlog", {.screen = 2}, 2, 1, "handleTextBacklogClick(2)", 1, 2, 0},
+        {"scene backlog", {.screen = 3}, 1, 1, "handleSceneBacklogClick(1)", 1, 3,
          0},
-        {"settings", {.screen = 4}, 1, 1, "handleSystemMenuClick(1) handleConfigScreenClick(1)", 1, 4, 0},
-        {"save and load", {.screen = 5}, 1, 1, "handleSystemMenuClick(1) handleSaveLoadScreenClick(1)", 1,
+        {"settings", {.screen = 4}, 1, 1, "handleConfigScreenClick(1)", 1, 4, 0},
+        {"save and load", {.screen = 5}, 1, 1, "handleSaveLoadScreenClick(1)", 1,
          5, 0},
-        {"the title's screen", {.screen = 6}, 1, 1, "handleSystemMenuClick(1)", 1, 6, 0},
+        {"the title's screen", {.screen = 6}, 1, 1, "", 1, 6, 0},
         {"the panic picture goes and the sound comes back", {.screen = 7}, 2, 1,
-         "handleSystemMenuClick(2)", 1, 0, 0, [] { return GetPanicPictureGraph() == -1; }},
+         "", 1, 0, 0, [] { return GetPanicPictureGraph() == -1; }},
         {"clicks ignored by the script", {.prepare = [] { SetEngineStateWord(es::kIgnoreClicks, 1); }}, 1, 0,
-         "handleSystemMenuClick(1)", 1, 0, 0},
+         "", 1, 0, 0},
         {"title mode 3 ignores scene clicks", {.prepare = [] { GetModeWords().titleModeFlags = 3; }}, 1, 0,
-         "handleSystemMenuClick(1)", 1, 0, 0},
+         "", 1, 0, 0},
         {"a transition is cut short", {.effect = kEffectTransition, .prepare = [] { StartTransition(1); }}, 1, 1,
-         "handleSystemMenuClick(1)", 1, 0, 0,
+         "", 1, 0, 0,
          [] {
              return GetEngineStateWord(es::kTransitionClickSkipped) == 1 &&
                     GetEngineStateWord(es::kTransitionSpeed) == 0 && GetScreenTransition().number == 0;
          }},
         {"a picture sequence ends, the click unused",
          {.effect = kEffectBlocking, .prepare = frame_test::StartStandInPictureSequence}, 1, 0,
-         "handleSystemMenuClick(1) updateWindowMenuEnable(0)", 1, 0, 0,
+         "updateWindowMenuEnable(0)", 1, 0, 0,
          [] { return !IsPictureSequenceRunning() && GetMoviePlayback().sequence.frameGraph == -1; }},
         {"a full-screen movie ends, the click unused",
-         {.effect = kEffectBlocking, .prepare = frame_test::OpenStandInMovie}, 1, 0, "handleSystemMenuClick(1)", 1,
+         {.effect = kEffectBlocking, .prepare = frame_test::OpenStandInMovie}, 1, 0, "", 1,
          0, 0, [] { return !IsMovieOpen() && GetEngineRuntime().movieEnded == 0; }},
         {"a movie that may not be skipped plays on",
          {.effect = kEffectBlocking,
@@ -186,9 +187,9 @@ TEST_F(InputRouting, MouseDown) {
                   frame_test::StartStandInPictureSequence();
                   SetEngineStateWord(es::kMovieNotSkippable, 1);
               }},
-         1, 0, "handleSystemMenuClick(1)", 1, 0, 1, [] { return IsPictureSequenceRunning(); }},
+         1, 0, "", 1, 0, 1, [] { return IsPictureSequenceRunning(); }},
         {"a sprite transition lets the click through", {.effect = kEffectSpriteTransition}, 1, 1,
-         "handleSystemMenuClick(1) skipPendingControlDelay clearMessage", 0, 0, 3},
+         "skipPendingControlDelay clearMessage", 0, 0, 3},
         {"a manga-symbol wait takes a left click: the animation runs to its end",
          {.prepare =
               [] {
@@ -200,7 +201,7 @@ TEST_F(InputRouting, MouseDown) {
                   slot.programCounter = 0;
                   slot.state = 1;
               }},
-         1, 1, "handleSystemMenuClick(1)", 1, 0, 0,
+         1, 1, "", 1, 0, 0,
          [] { return GetModeWords().manpuWaitMode == 0 && GetManpuSlots()[0].state == 0; }},
         {"skip mode: the click only ends it",
          {.prepare =
@@ -209,17 +210,17 @@ TEST_F(InputRouting, MouseDown) {
                   GetSkipState().skipRequest = 1;
                   SetEngineStateWord(es::kSkipMirror, 1);
               }},
-         1, 1, "handleSystemMenuClick(1) skipPendingControlDelay", 1, 0, 0,
+         1, 1, "skipPendingControlDelay", 1, 0, 0,
          [] {
              return GetSkipState().skipMode == 0 && GetSkipState().skipRequest == 0 &&
                     GetEngineStateWord(es::kSkipMirror) == 0;
          }},
         {"auto mode: the click only ends it", {.prepare = [] { GetModeWords().autoMode = 1; }}, 1, 1,
-         "handleSystemMenuClick(1) skipPendingControlDelay", 1, 0, 0,
+         "skipPendingControlDelay", 1, 0, 0,
          [] { return GetModeWords().autoMode == 0; }},
         {"battle", {.scene = kSceneBattle}, 1, 1,
-         "handleSystemMenuClick(1) skipPendingControlDelay handleBattleGameClick(1)", 1, 0, 0},
-        {"gallery", {.scene = kSceneGallery}, 1, 1, "handleSystemMenuClick(1) handleGalleryClick(1)", 1, 0,
+         "skipPendingControlDelay handleBattleGameClick(1)", 1, 0, 0},
+        {"gallery", {.scene = kSceneGallery}, 1, 1, "handleGalleryClick(1)", 1, 0,
          0},
         {"staff roll, no system menu", {.scene = kSceneStaffRoll}, 1, 1, "handleStaffRollClick(1)", 1, 0,
          0},
@@ -332,19 +333,19 @@ TEST_F(InputRouting, MouseMove) {
     const Case cases[] = {
         {{.screen = 4, .panel = 3}, "", 0},
         {{.screen = 2}, "updateTextBacklogHover", 0},
-        {{.screen = 4}, "updateSystemMenuHover updateConfigScreenHover", 0},
-        {{.screen = 5}, "updateSystemMenuHover updateSaveLoadScreenHover", 0},
+        {{.screen = 4}, "updateConfigScreenHover", 0},
+        {{.screen = 5}, "updateSaveLoadScreenHover", 0},
         {{.screen = 6}, "", 0},
-        {{.screen = 7}, "updateSystemMenuHover", 0},
-        {{}, "updateSystemMenuHover", kQuickAuto},
-        {{.scene = kSceneChoices}, "updateSystemMenuHover", kQuickAuto},
+        {{.screen = 7}, "", 0},
+        {{}, "", kQuickAuto},
+        {{.scene = kSceneChoices}, "", kQuickAuto},
         {{.scene = kSceneChoices, .prepare = [] { GetClickMap().noBase = true; }},
-         "updateSystemMenuHover", kQuickAuto},
-        {{.scene = kSceneClickMap}, "updateSystemMenuHover", 0},
+         "", kQuickAuto},
+        {{.scene = kSceneClickMap}, "", 0},
         {{.scene = kSceneClickMap, .prepare = [] { GetClickMap().noBase = true; }},
-         "updateSystemMenuHover", kQuickAuto},
-        {{.scene = kSceneBattle}, "updateSystemMenuHover updateBattleGameHover", 0},
-        {{.scene = kSceneGallery}, "updateSystemMenuHover updateGalleryHover", 0},
+         "", kQuickAuto},
+        {{.scene = kSceneBattle}, "updateBattleGameHover", 0},
+        {{.scene = kSceneGallery}, "updateGalleryHover", 0},
         {{.scene = kSceneScenarioTree}, "updateSeltreeHover", 0},
         {{.scene = kSceneStaffRoll}, "", 0},
     };
@@ -419,9 +420,11 @@ TEST_F(InputRouting, KeyGating) {
         bool (*holds)() = nullptr;  // further state after
     };
     const Case cases[] = {
-        {"Esc is a right click", 0x01, 1, -1, {}, 1, "handleSystemMenuClick(2)"},
-        {"Enter is a left click", 0x1C, 0, -1, {}, 1, "handleSystemMenuClick(1)"},
-        {"keypad Enter too", 0x9C, 0, -1, {}, 1, "handleSystemMenuClick(1)"},
+        {"Esc is a right click", 0x01, 1, -1,
+         {.prepare = [] { SetUserConfigurationWord(frame_test::kRightClickActionWord, 0); }}, 1,
+         "updateWindowMenuEnable(3)", [] { return GetModeWords().systemMenuMode == 1; }},
+        {"Enter is a left click", 0x1C, 0, -1, {}, 1, "skipPendingControlDelay clearMessage"},
+        {"keypad Enter too", 0x9C, 0, -1, {}, 1, "skipPendingControlDelay clearMessage"},
         {"Backspace opens the backlog in game", 0x0E, 1, -1, {}, 1, "openTextBacklog"},
         {"but not on the title", 0x0E, 0, -1, {}, 0, ""},
         {"W refused when disabled", 0x11, 1, 0, {}, 0, ""},
@@ -461,7 +464,6 @@ TEST_F(InputRouting, KeyGating) {
         SCOPED_TRACE(c.what);
         SetUp();
         SetEngineStateWord(es::kGameMode, c.gameMode);
-        World().systemMenuTakesClick = true;
         if (c.disabled >= 0) GetGameConfig().cells[kCellKeyDisabled + c.disabled] = 1;
         Apply(c.start);
         EXPECT_EQ(HandleKeyDown(c.code) != 0 ? 1 : 0, c.used);

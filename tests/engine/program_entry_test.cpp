@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/engine_runtime.h"
-#include "core/entries/system_menu_entries.h"
+#include "core/entries/save_entries.h"
 #include "core/game_config.h"
 #include "core/script_message.h"
 #include "data/configuration.h"
@@ -113,8 +113,8 @@ TEST_F(ProgramEntry, AStartRunsUntilTheWindowClosesThenTheExitSteps) {
     // before the close was seen; the system data was written. Start-up left
     // the scene running the script, so the frame stepped it.
     EXPECT_EQ(frame_test::CallText(),
-              "buildWindowMenuBar(1) loadScript(_START,0) loadScript(_SPRSET,1) loadScript(_BGSET,1) "
-              "updateSystemMenuHover executeScriptStep(0) "
+              "loadScript(_START,0) loadScript(_SPRSET,1) loadScript(_BGSET,1) "
+              "executeScriptStep(0) "
               "writeSaveFile(0)");
     // The lock was given back.
     EXPECT_EQ(kit::AcquireInstanceLock(kInstanceLockName), kit::InstanceLock::Acquired);
@@ -150,7 +150,7 @@ TEST_F(ProgramEntry, ScreenModeStoresThatFailAreReported) {
     ASSERT_TRUE(kit::WriteRegistryInt("Software\\Tsuzuri\\Entry", "SEC", "CFG_SCR", 1));
     const std::string config = std::getenv("XDG_CONFIG_HOME");
     // Once the settings are read, the registry's folder cannot be made.
-    GetSystemMenuEntries().buildWindowMenuBar = [](int) { setenv("XDG_CONFIG_HOME", "/dev/null/config", 1); };
+    GetSaveEntries().loadSaveFile = [](int) { setenv("XDG_CONFIG_HOME", "/dev/null/config", 1); };
     ClearRecentScriptMessages();
     kit::HeadlessPushClose();
     WinMain("");
@@ -164,11 +164,11 @@ TEST_F(ProgramEntry, ScreenModeStoresThatFailAreReported) {
 }
 
 TEST_F(ProgramEntry, AnExceptionIsShownAndTheEntryReturns) {
-    GetSystemMenuEntries().buildWindowMenuBar = [](int) { throw std::runtime_error("menu broke"); };
+    GetSaveEntries().loadSaveFile = [](int) { throw std::runtime_error("system data broke"); };
     testing::internal::CaptureStderr();
     EXPECT_EQ(WinMain(""), kExitError);
     std::string shown = testing::internal::GetCapturedStderr();
-    EXPECT_NE(shown.find("menu broke"), std::string::npos);
+    EXPECT_NE(shown.find("system data broke"), std::string::npos);
     EXPECT_FALSE(kit::IsKitInitialized());
     EXPECT_EQ(kit::AcquireInstanceLock(kInstanceLockName), kit::InstanceLock::Acquired);
     kit::ReleaseInstanceLock();

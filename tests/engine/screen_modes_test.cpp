@@ -12,13 +12,14 @@
 
 #include "core/engine_runtime.h"
 #include "core/entries/backlog_entries.h"
-#include "core/entries/system_menu_entries.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
 #include "core/script_message.h"
 #include "data/configuration.h"
 #include "kit/back_buffer.h"
 #include "kit/headless.h"
+#include "kit/sjis.h"
+#include "kit/window_menu.h"
 #include "presentation/screen_steps.h"
 #include "support/entry_defaults.h"
 #include "support/temp_folder.h"
@@ -192,14 +193,21 @@ public:
         // With the text backlog open, a full graph re-creation has it re-make
         // its graphs: that call is what shows the re-creation.
         GetModeWords().systemScreenState = 2;
-        RegisterScreenSteps(ScreenSlot::kTextBacklog, {nullptr, [] { Events().push_back("recreate 1"); }});
-        GetSystemMenuEntries().buildWindowMenuBar = [](int bar) { Events().push_back("menu " + std::to_string(bar)); };
+        // The re-creation also notes whether the window menu held its items
+        // then, which shows where the change built or emptied the menu.
+        kit::ClearWindowMenu();
+        RegisterScreenSteps(ScreenSlot::kTextBacklog, {nullptr, [] {
+                                Events().push_back(MenuBuilt() ? "menu" : "no menu");
+                                Events().push_back("recreate 1");
+                            }});
     }
     ~ModeFixture() {
         SetScreenModeBackend(KitScreenModeBackend());
         GetModeWords().systemScreenState = 0;
     }
     static int Stored() { return ReadGameRegistryInt("CFG_SCR", -99); }
+    // Seen through the kit: an item that is there can be enabled.
+    static bool MenuBuilt() { return kit::SetWindowMenuItemEnabled(kit::Sj("ゲーム終了"), 1) == 0; }
 
     // The calls the mode changes made to the other capabilities; "refresh"
     // where the display's rate was measured, seen at the next call or read.
@@ -300,7 +308,8 @@ TEST(ScreenModes, CallOrderOfTheChanges) {
         ASSERT_EQ(SetScreenMode(2), 0);
         EXPECT_EQ(display.calls, (std::vector<std::string>{"res 1067x600x32", "style 2", "pos 0,0", "cursor 1",
                                                            "scale 1.799", "taskbar 0"}));
-        EXPECT_EQ(fixture.Events(), (std::vector<std::string>{"menu 0", "recreate 1", "refresh"}));
+        EXPECT_EQ(fixture.Events(), (std::vector<std::string>{"no menu", "recreate 1", "refresh"}));
+        EXPECT_FALSE(fixture.MenuBuilt());
         EXPECT_DOUBLE_EQ(GetEngineRuntime().windowExtendRate, 1920.0 / 1067);
     }
     {
@@ -323,7 +332,7 @@ TEST(ScreenModes, CallOrderOfTheChanges) {
         ASSERT_EQ(SetScreenMode(0), 0);
         EXPECT_EQ(display.calls,
                   (std::vector<std::string>{"style 0", "taskbar 1", "res 800x600x32", "scale 0.904"}));
-        EXPECT_EQ(fixture.Events(), (std::vector<std::string>{"menu 1", "recreate 1", "refresh"}));
+        EXPECT_EQ(fixture.Events(), (std::vector<std::string>{"menu", "recreate 1", "refresh"}));
         EXPECT_DOUBLE_EQ(GetEngineRuntime().windowExtendRate, 600.0 / 664);
     }
     {
@@ -346,7 +355,8 @@ TEST(ScreenModes, CallOrderOfTheChanges) {
         ASSERT_EQ(SetScreenMode(1), 1);
         EXPECT_EQ(display.calls, (std::vector<std::string>{"window 0", "window 1", "res 1366x768x32", "window 0",
                                                            "res 1024x768x32", "window 1", "style 0"}));
-        EXPECT_EQ(fixture.Events(), (std::vector<std::string>{"recreate 1", "menu 1", "refresh"}));
+        EXPECT_EQ(fixture.Events(), (std::vector<std::string>{"no menu", "recreate 1", "refresh"}));
+        EXPECT_TRUE(fixture.MenuBuilt());  // built after the graphs
     }
 }
 

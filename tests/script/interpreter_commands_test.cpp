@@ -272,8 +272,9 @@ TEST_F(CommandTest, SystemCommandsCallTheirScreens) {
         {"@FULLOPEN", {"OpenAllGalleryEntries", "WriteSystemData"}, false},
         {"@GAMEINIT", {"CheckAnySaveExists"}, false},
         {"@SAVECTRL 2", {"UpdateWindowMenuEnable(0)"}, false},
-        // GAMECLR returns to the script scene, which stops the voice.
-        {"@GAMECLR", {"WriteSaveFile(0)", "RecreateGraphics(1)"}, true},
+        // GAMECLR returns to the script scene, which closes the system menu
+        // and stops the voice.
+        {"@GAMECLR", {"WriteSaveFile(0)", "UpdateWindowMenuEnable(0)", "RecreateGraphics(1)"}, true},
         {"@WEB Docs/Read Me.html", {"OpenWithDesktop(Docs/ReadMe.html)"}, true},
         {"@WEB ", {}, true},
     };

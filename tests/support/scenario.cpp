@@ -32,6 +32,7 @@
 #include "kit/window.h"
 #include "script/interpreter.h"
 #include "script/script_slot.h"
+#include "screens/window_menu.h"
 #include "support/entry_defaults.h"
 #include "support/temp_folder.h"
 #include "writers/config_writer.h"
@@ -87,6 +88,7 @@ void SetUpKitAsTheProgramDoes() {
     kit::ChangeWindowMode(1);
     kit::SetRunWhileInactive(1);
     kit::SetMainWindowTitle(GetGameConfig().windowCaption);
+    BuildWindowMenuBar(1);
 }
 
 ::testing::AssertionResult BuildScripts(const GameSources& game, const std::string& sourceFolder,

@@ -1,15 +1,14 @@
-// The system menu, the top bar and the window menu, registered by their
-// owner; until then the rows do nothing and no click is taken.
+// The system menu and the window menu's enabling, reached from below them:
+// the interpreter closes the menu before a battle map, and every layer tells
+// the window menu when saving, loading or a modal screen changes. Registered
+// by their owners; until then the rows do nothing.
 #pragma once
 
 namespace tsuzuri {
 
 struct SystemMenuEntries {
-    bool (*handleSystemMenuClick)(int flags) = [](int) { return false; };    // `HandleSystemMenuClick`
-    void (*updateSystemMenuHover)() = [] {};                                 // `UpdateSystemMenuHover`
     void (*closeSystemMenu)() = [] {};                                       // `CloseSystemMenu`
     void (*updateWindowMenuEnable)(int mode) = [](int) {};                   // `UpdateWindowMenuEnable`
-    void (*buildWindowMenuBar)(int withMenuBar) = [](int) {};                // `BuildWindowMenuBar`
 };
 
 SystemMenuEntries& GetSystemMenuEntries();

@@ -64,7 +64,9 @@ int DebugFontCellIndex(int code);
 // the cells are rendered one by one as they are first drawn and kept for the
 // run (a second call with the same size renders nothing again, but sets the
 // canvas up as the first did).
-void BuildDebugFont();
+// scaleForDpi turns point sizes into the display's (none: unchanged).
+using DebugFontDpiScaler = int (*)(int points);
+void BuildDebugFont(DebugFontDpiScaler scaleForDpi = nullptr);
 // Renders one cell now (white on black: the coverage, as the glyph canvas
 // draws it).
 void RenderDebugGlyph(int code);

@@ -1,10 +1,9 @@
-#include "engine/debug_font.h"
+#include "screens/debug_font.h"
 
 #include <algorithm>
 #include <string>
 
 #include "data/configuration.h"
-#include "engine/screen_modes.h"
 #include "kit/default_font.h"
 #include "kit/font_rasterizer.h"
 #include "kit/glyph_canvas.h"
@@ -20,6 +19,12 @@ constexpr int kSingleByteCells = 192;
 constexpr int kTrailCount = 189;  // 0x40 to 0xFC
 constexpr std::uint32_t kWhite = 0xFFFFFFFF;
 constexpr std::uint32_t kBlack = 0xFF000000;
+
+// The display's font scaling belongs to the screen modes above; the driver
+// hands it in when it builds the font.
+DebugFontDpiScaler g_scaleForDpi = nullptr;
+
+int ScaledPoints(int points) { return g_scaleForDpi != nullptr ? g_scaleForDpi(points) : points; }
 
 std::string CodeText(int code) {
     std::string text;
@@ -140,7 +145,8 @@ void RenderDebugGlyph(int code) {
     }
 }
 
-void BuildDebugFont() {
+void BuildDebugFont(DebugFontDpiScaler scaleForDpi) {
+    g_scaleForDpi = scaleForDpi;
     DebugFont& font = GetDebugFont();
     const std::size_t cellBytes = static_cast<std::size_t>(kDebugFontCellCount) * kDebugFontCellBytes;
     bool blank = false;
@@ -148,7 +154,7 @@ void BuildDebugFont() {
         font.cells = DebugFontCells(cellBytes);
         blank = true;
     }
-    const int points = ScaleForDpi(kDebugFontPoints);
+    const int points = ScaledPoints(kDebugFontPoints);
     kit::SetGlyphCanvasFace(kit::Sj("ＭＳ ゴシック"));
     kit::SetGlyphCanvasPointSize(points);
     kit::SetGlyphCanvasBold(0);
@@ -192,7 +198,7 @@ void DrawGlyphGdiToSoftImage(int code, std::uint32_t colour, int x, int size, in
     if (boxWidth <= 0 || boxHeight <= 0) return;
     // The size argument sets only the box and the advance; the glyph takes
     // the message font's size in the face the canvas has.
-    kit::SetGlyphCanvasPointSize(ScaleForDpi(GetConfigurationState().fontSettings.size));
+    kit::SetGlyphCanvasPointSize(ScaledPoints(GetConfigurationState().fontSettings.size));
     kit::SetGlyphCanvasColors(kWhite, kBlack);
     kit::FillGlyphCanvasRect(0, 0, boxWidth, boxHeight);
     kit::DrawGlyphCanvasText(0, 0, CodeText(code));
