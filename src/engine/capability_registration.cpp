@@ -6,6 +6,7 @@
 #include "core/entries/image_cache_entries.h"
 #include "core/entries/interface_part_entries.h"
 #include "core/entries/sound_entries.h"
+#include "core/entries/system_definition_entries.h"
 #include "data/picture_lookup.h"
 #include "core/entries/layer_entries.h"
 #include "engine/diagnostics.h"
@@ -21,6 +22,7 @@
 #include "presentation/text_choices.h"
 #include "presentation/text_commands.h"
 #include "presentation/wady_music.h"
+#include "screens/system_definitions.h"
 
 namespace tsuzuri {
 
@@ -60,6 +62,10 @@ void RegisterCapabilityEntries() {
     parts.setTextWindowMode = SetTextWindowMode;
     parts.isTextWindowFading = IsTextWindowFading;
     parts.updateQuickButtonHover = UpdateQuickButtonHover;
+
+    // EXITGAME, SETNAME and the quick buttons ask for confirmation texts
+    // from below their owner.
+    GetSystemDefinitionEntries().getConfirmText = GetConfirmText;
 }
 
 }  // namespace tsuzuri

@@ -16,7 +16,6 @@
 #include "core/entries/save_load_screen_entries.h"
 #include "core/entries/seltree_entries.h"
 #include "core/entries/staff_roll_entries.h"
-#include "core/entries/system_definition_entries.h"
 #include "core/entries/system_menu_entries.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
@@ -42,6 +41,7 @@
 #include "presentation/sprites.h"
 #include "presentation/text_choices.h"
 #include "presentation/transitions.h"
+#include "screens/system_definitions.h"
 #include "script/interpreter.h"
 
 namespace tsuzuri {
@@ -123,7 +123,7 @@ bool TakeDroppedScript() {
 enum class MenuOutcome { kUsed, kContinue };
 
 void OpenConfirmation(std::string_view key, int kind) {
-    GetConfirmPanelEntries().openConfirmPanel(GetSystemDefinitionEntries().getConfirmText(key), kind);
+    GetConfirmPanelEntries().openConfirmPanel(GetConfirmText(key), kind);
 }
 
 MenuOutcome ReturnToTitle() {
