@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_lines.h"
 #include "core/game_config.h"
 #include "core/script_message.h"
 #include "presentation/font_atlas.h"
@@ -23,14 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     GetGameConfig() = GameConfig{};
     GetGameConfig().cells[kCellSoundSlotMode] = size > 0 && (data[0] & 1) != 0;
     std::vector<std::string> lines;
-    const std::string text(reinterpret_cast<const char*>(data), size);
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
+    AppendFuzzLines(std::string_view(reinterpret_cast<const char*>(data), size), lines);
     ReadSystemDefinitions(lines, lines);
 
     const SystemLayout& layout = GetSystemLayout();

@@ -20,6 +20,7 @@
 #include "script/interpreter.h"
 #include "script/script_slot.h"
 #include "support/data_folder.h"
+#include "support/definition_tables.h"
 #include "support/headless_kit.h"
 #include "writers/compressed_image_writer.h"
 
@@ -45,10 +46,7 @@ int LoadFromTables(std::string_view name, int slot) {
     g_slotsAsked.push_back(slot);
     auto it = g_scripts.find(std::string(name));
     if (it == g_scripts.end()) return 1;
-    ScriptSlot& s = GetScriptSlot(slot);
-    s.stringPool = it->second;
-    s.code.assign(16, 0);
-    s.codeSize = 1;
+    testing_support::PutDefinitionTable(slot, it->second);
     return 0;
 }
 
