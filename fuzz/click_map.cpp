@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz_lines.h"
 #include "core/engine_runtime.h"
 #include "core/engine_state.h"
 #include "core/mode_words.h"
@@ -114,13 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         text.assign(reinterpret_cast<const char*>(data + 6), size - 6);
     }
-    std::size_t start = 0;
-    while (start <= text.size() && g_lines.size() < 400) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        g_lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
+    AppendFuzzLines(text, g_lines, 400);
 
     LoadClickMap("fuzz");
     ModeWords& modes = GetModeWords();

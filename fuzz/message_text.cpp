@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz_lines.h"
 #include "core/engine_state.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
@@ -63,13 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data + 4), size - 4);
 
     std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        lines.emplace_back(text.substr(start, end - start));
-        start = end + 1;
-    }
+    AppendFuzzLines(text, lines);
 
     ClearMessage();
     const MessageState& m = GetMessageState();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_lines.h"
 #include "core/script_message.h"
 #include "data/set_definitions.h"
 #include "screens/debug_font.h"
@@ -21,13 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)quiet;
     std::vector<std::string> lines(1, "#RULE_SPR");
     std::string text(reinterpret_cast<const char*>(data), size);
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
+    AppendFuzzLines(text, lines);
     tsuzuri::ExpandSetDefinitions(lines, tsuzuri::kSpriteSets);
     tsuzuri::ExpandSetDefinitions(lines, tsuzuri::kBackgroundSets);
     if (tsuzuri::NameReplaceKeys.size() > static_cast<std::size_t>(tsuzuri::kSetDefinitionLimit)) __builtin_trap();

@@ -87,6 +87,11 @@ struct ConfigurationState {
     int animSafe = 3;           // ANIM_SAFE: tens of ms around a movie restart
     int animType = 1;
     std::string gameSetDir;     // GAME_SET_DIR, always "自動" after loading
+    // True while the player's settings are defaults because no whole system
+    // data file was read (missing or damaged); the reader of that file
+    // clears it. A setting of 0 read from the file is the player's own and
+    // no definition default replaces it.
+    bool systemDataDefaulted = true;
 };
 
 ConfigurationState& GetConfigurationState();

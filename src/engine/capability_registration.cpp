@@ -6,6 +6,7 @@
 #include "core/entries/image_cache_entries.h"
 #include "core/entries/interface_part_entries.h"
 #include "core/entries/sound_entries.h"
+#include "core/entries/system_definition_entries.h"
 #include "data/picture_lookup.h"
 #include "core/entries/layer_entries.h"
 #include "engine/diagnostics.h"
@@ -23,6 +24,7 @@
 #include "presentation/wady_music.h"
 #include "screens/confirm_panel.h"
 #include "screens/system_menu.h"
+#include "screens/system_definitions.h"
 
 namespace tsuzuri {
 
@@ -65,6 +67,9 @@ void RegisterCapabilityEntries() {
     parts.updateQuickButtonHover = UpdateQuickButtonHover;
 
     RegisterSystemMenu();
+    // EXITGAME, SETNAME and the quick buttons ask for confirmation texts
+    // from below their owner.
+    GetSystemDefinitionEntries().getConfirmText = GetConfirmText;
 }
 
 }  // namespace tsuzuri

@@ -15,7 +15,6 @@
 #include "core/entries/save_load_screen_entries.h"
 #include "core/entries/seltree_entries.h"
 #include "core/entries/staff_roll_entries.h"
-#include "core/entries/system_definition_entries.h"
 #include "core/entries/system_menu_entries.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
@@ -41,6 +40,7 @@
 #include "presentation/sprites.h"
 #include "presentation/text_choices.h"
 #include "presentation/transitions.h"
+#include "screens/system_definitions.h"
 #include "screens/system_menu.h"
 #include "script/interpreter.h"
 #include "screens/confirm_panel.h"
@@ -124,7 +124,7 @@ bool TakeDroppedScript() {
 enum class MenuOutcome { kUsed, kContinue };
 
 void OpenConfirmation(std::string_view key, int kind) {
-    OpenConfirmPanel(GetSystemDefinitionEntries().getConfirmText(key), kind);
+    OpenConfirmPanel(GetConfirmText(key), kind);
 }
 
 MenuOutcome ReturnToTitle() {

@@ -12,7 +12,6 @@
 #include "core/entries/save_load_screen_entries.h"
 #include "core/entries/seltree_entries.h"
 #include "core/entries/staff_roll_entries.h"
-#include "core/entries/system_definition_entries.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
 #include "core/scene_names.h"
@@ -34,6 +33,7 @@
 #include "presentation/transitions.h"
 #include "screens/system_menu.h"
 #include "script/interpreter.h"
+#include "screens/system_definitions.h"
 #include "script/variable_space.h"
 
 namespace tsuzuri {
@@ -178,13 +178,11 @@ void UpdateRevealSpeed() {
         GetRevealSpeed() = GetUserConfigurationWord(kUserInstantText) != 0 ? kRevealInstant : kRevealDefault;
         return;
     }
-    const std::int32_t speed = GetUserConfigurationWord(kUserTextSpeed);
-    GetRevealSpeed() = speed;
-    std::array<std::int32_t, 5> table{};
-    if (GetSystemDefinitionEntries().getTextSpeedTable(table)) {
-        // The settings screen stores 0 to 4; anything else reads the nearest.
-        GetRevealSpeed() = table[static_cast<std::size_t>(std::clamp(speed, 0, 4))];
-    }
+    const SystemLayout& layout = GetSystemLayout();
+    SpeedTable table;
+    table.count = layout.textSpeedCount;
+    table.values = layout.textSpeedValues;
+    GetRevealSpeed() = SpeedFromTable(table, GetUserConfigurationWord(kUserTextSpeed));
 }
 
 void ClearGraphicsMemory(int full) {

@@ -5,7 +5,6 @@
 #include "core/entries/gallery_definition_entries.h"
 #include "core/entries/interface_part_entries.h"
 #include "core/entries/save_entries.h"
-#include "core/entries/system_definition_entries.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
 #include "core/script_variables.h"
@@ -33,6 +32,7 @@
 #include "presentation/interface_parts.h"
 #include "presentation/message_window.h"
 #include "presentation/sound_channels.h"
+#include "screens/system_definitions.h"
 #include "script/interpreter.h"
 #include "script/script_slot.h"
 #include "script/set_definition_expansion.h"
@@ -222,11 +222,14 @@ int InitializeEngine() {
     CreateMessageLists();
     log.Line("バッファ作成開始");
     CreateScriptSlotBuffers();
-    GetSystemDefinitionEntries().loadSystemDefinitions();
+    LoadSystemDefinitions();
     if (GetUserConfigurationWord(kUserTextSpeed) == -1)
         SetUserConfigurationWord(kUserTextSpeed, config.Cell(kCellDefaultTextSpeed));
     if (GetUserConfigurationWord(kUserAutoSpeed) == -1)
         SetUserConfigurationWord(kUserAutoSpeed, config.Cell(kCellDefaultAutoSpeed));
+    // The reveal speed follows the text-speed table just read, once the
+    // setting it indexes is known.
+    UpdateRevealSpeed();
 
     // 19
     log.Line("初期スクリプト");

@@ -130,8 +130,7 @@ int GreyPartsPicture() {
     return image;
 }
 
-std::array<std::int32_t, 3> Layout() { return GetSystemDefinitionEntries().getQuickButtonLayout(); }
-bool PopupStyle() { return Layout()[0] == 1; }
+bool PopupStyle() { return GetQuickButtonStyle().type == 1; }
 
 bool InRecollection() { return Word(es::kGameMode) == kRecollection; }
 bool IsSaveLoadButton(int n) { return n >= kQuickSave && n <= kQuickLoadScreen; }
@@ -249,13 +248,7 @@ void ToggleAuto() {
     }
     SetSkipMode(0);
     GetSkipState().skipRequest = 0;
-    const int speed = GetUserConfigurationWord(kWordAutoSpeed);
-    std::array<std::int32_t, 5> table{};
-    int v = 255 - speed;
-    // The settings store a button number 0 to 4 when the definitions give a
-    // table; anything else reads the nearest.
-    if (GetSystemDefinitionEntries().getAutoSpeedTable(table))
-        v = 255 - table[static_cast<std::size_t>(std::clamp(speed, 0, 4))];
+    const int v = 255 - SpeedFromTable(GetAutoSpeedTable(), GetUserConfigurationWord(kWordAutoSpeed));
     // A speed outside 0-255 must still leave auto mode on with a factor 1-16.
     modes.autoMode = std::clamp(v, 0, 255) / 16 + 1;
     if (modes.scriptWaitState != kWaitNone) ComputeAutoWait(10);
@@ -395,6 +388,22 @@ void LoadCustomWindowPicture() {
 }  // namespace
 
 QuickButtonRow& GetQuickButtons() { return g_buttons; }
+
+QuickButtonStyle& GetQuickButtonStyle() {
+    static QuickButtonStyle style;
+    return style;
+}
+
+SpeedTable& GetAutoSpeedTable() {
+    static SpeedTable table;
+    return table;
+}
+
+std::int32_t SpeedFromTable(const SpeedTable& table, std::int32_t stored) {
+    const int count = std::min(table.count, static_cast<int>(table.values.size()));
+    if (count <= 0) return stored;
+    return table.values[static_cast<std::size_t>(std::clamp(stored, 0, count - 1))];
+}
 InterfacePictures& GetInterfacePictures() { return g_pictures; }
 std::string& GetCustomTextWindowName() { return g_customWindowName; }
 TextWindowFade& GetTextWindowFade() { return g_fade; }
@@ -403,7 +412,7 @@ void SetInterfaceImageLoader(InterfaceImageLoader loader) { g_loader = loader ? 
 // ---- Loading ----
 
 void LoadSystemImages() {
-    const int style = Layout()[0];
+    const int style = GetQuickButtonStyle().type;
     for (int n = 1; n <= kQuickButtonCount; ++n) {
         QuickButton& b = g_buttons.buttons[static_cast<std::size_t>(n - 1)];
         for (int& image : b.images) FreeImage(image);
@@ -645,8 +654,8 @@ TextWindowLevels GetTextWindowLevels() {
 
 void DrawQuickButtons(int dy) {
     const EngineRuntime& rt = GetEngineRuntime();
-    const std::array<std::int32_t, 3> layout = Layout();
-    const bool popupStyle = layout[0] == 1;
+    const QuickButtonStyle& style = GetQuickButtonStyle();
+    const bool popupStyle = style.type == 1;
     const int zoomMax = GetGameConfig().quickButtonZoomMax;
     int ox = 0, oy = 0;
     ButtonOrigin(ox, oy);
@@ -672,7 +681,7 @@ void DrawQuickButtons(int dy) {
         const int x = ox + Cell(kCellButtonX + n - 1);
         const int y = oy + Cell(kCellButtonY + n - 1);
         if (b.zoom <= 0) {
-            kit::DrawGraphAt(isHover ? x + layout[1] : x, isHover ? y + layout[2] : y, graph, 1);
+            kit::DrawGraphAt(isHover ? x + style.popupDx : x, isHover ? y + style.popupDy : y, graph, 1);
             continue;
         }
         const int cx = x + b.width / 2;
@@ -685,7 +694,7 @@ void DrawQuickButtons(int dy) {
     if (popupStyle && g_buttons.hovered >= 1 && g_buttons.hovered <= kQuickButtonCount) {
         const int n = g_buttons.hovered;
         const int graph = g_buttons.popupGraphs[n == kQuickHideWindow ? 1 : 0];
-        kit::DrawGraphAt(ox + Cell(kCellButtonX + n - 1) + layout[1], oy + Cell(kCellButtonY + n - 1) + layout[2],
+        kit::DrawGraphAt(ox + Cell(kCellButtonX + n - 1) + style.popupDx, oy + Cell(kCellButtonY + n - 1) + style.popupDy,
                          graph, 1);
     }
 }

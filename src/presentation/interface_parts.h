@@ -55,6 +55,27 @@ struct QuickButtonRow {
 
 QuickButtonRow& GetQuickButtons();
 
+// The quick buttons' style (1: the row of pop-up pictures) and the offset of
+// their hover pictures; the system definitions' reader fills it at start-up.
+struct QuickButtonStyle {
+    int type = 0;
+    int popupDx = 0;
+    int popupDy = 0;
+};
+QuickButtonStyle& GetQuickButtonStyle();
+
+// A speed table of the settings screen: `count` buttons (0: no table), each
+// storing its index 0 to count - 1, and the speed of each.
+struct SpeedTable {
+    int count = 0;
+    std::array<std::int32_t, 5> values{};
+};
+// The auto-mode speeds; filled at start-up by the system definitions' reader.
+SpeedTable& GetAutoSpeedTable();
+// The speed a stored setting stands for: with a table the entry it indexes
+// (the nearest one when it is outside), without one the setting itself.
+std::int32_t SpeedFromTable(const SpeedTable& table, std::int32_t stored);
+
 // The interface pictures: soft images (-1 when missing) and their graphs.
 struct InterfacePictures {
     int windowParts = -1;  // "win_parts", or the grey stand-in

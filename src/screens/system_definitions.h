@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -117,7 +118,13 @@ struct SystemLayout {
     std::array<std::int32_t, 7> categorySlot{};
     std::array<SoundTestLayout, kSoundTestCount> testButtons{};
     std::string gaijiText;  // GAIJI: the double-byte characters drawn as pictures
-    std::array<int, kGaijiCount> gaijiImages{};  // soft images, -1 none
+    std::array<int, kGaijiCount> gaijiImages = NoGaijiImages();  // soft images, -1 none
+
+    static constexpr std::array<int, kGaijiCount> NoGaijiImages() {
+        std::array<int, kGaijiCount> none{};
+        none.fill(-1);
+        return none;
+    }
 };
 
 ConfirmTexts& GetConfirmTexts();
@@ -127,8 +134,21 @@ SystemLayout& GetSystemLayout();
 std::array<std::string, kVoiceFilterCount>& GetVoiceFilterNames();
 
 const std::string& GetConfirmText(ConfirmTextKey key);
+// The text of a key such as "CONFIRM_EXIT" (compared exactly); "" for
+// another key.
+std::string GetConfirmText(std::string_view key);
 
-// Reads "_sys_mes" and "_system"; the whole of the tables' loading.
+// Reads "_sys_mes" and "_system" through the sub-script slot (nothing else
+// runs at start-up, when this is called) and applies them; a missing table
+// leaves its defaults.
 void LoadSystemDefinitions();
+
+// The lines of both tables (empty for a missing one) to every record, from
+// the defaults up: texts and layouts, the configuration defaults and
+// RegionRects they set, the player's volumes where the system data gave none,
+// and the values presentation reads (picture characters, quick-button style,
+// auto-mode speeds, sound slots and voice filter names). A line it cannot use
+// is reported and skipped, or its numbers clamped to the tables.
+void ReadSystemDefinitions(std::span<const std::string> sysMesLines, std::span<const std::string> systemLines);
 
 }  // namespace tsuzuri

@@ -50,7 +50,7 @@ const std::set<std::string> kTablesNotBuilt = {
     "Backlog",       "Battle",     "ConfigScreen",
     "Gallery",    "GalleryDefinition",
     "Save",             "SaveLoadScreen", "Seltree", "StaffRoll",
-    "SystemDefinition"};
+};
 
 // Screens whose draw and re-create steps are not registered yet.
 const std::set<ScreenSlot> kScreensNotBuilt = {

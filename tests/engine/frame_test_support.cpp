@@ -1,5 +1,8 @@
 #include "frame_test_support.h"
 
+#include <string>
+#include <vector>
+
 #include "core/engine_runtime.h"
 #include "core/entries/backlog_entries.h"
 #include "core/entries/battle_entries.h"
@@ -11,7 +14,6 @@
 #include "core/entries/save_load_screen_entries.h"
 #include "core/entries/seltree_entries.h"
 #include "core/entries/staff_roll_entries.h"
-#include "core/entries/system_definition_entries.h"
 #include "core/entries/system_menu_entries.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
@@ -28,6 +30,7 @@
 #include "presentation/movies.h"
 #include "presentation/sound_channels.h"
 #include "presentation/text_choices.h"
+#include "screens/system_definitions.h"
 #include "screens/system_menu.h"
 #include "script/interpreter.h"
 #include "script/script_slot.h"
@@ -173,6 +176,7 @@ void LeaveFrameWorld() {
     ResetInterfaceParts();
     GetMessageState() = MessageState{};
     CreateMessageLists();
+    ReadSystemDefinitions({}, {});
     testing_support::RestoreEntryDefaults();
 }
 
@@ -222,7 +226,12 @@ void ResetFrameWorld() {
     };
     RECORD0(Save, loadQuickSave);
     RECORD1(SystemMenu, updateWindowMenuEnable);
-    GetSystemDefinitionEntries().getConfirmText = [](std::string_view key) { return "text of " + std::string(key); };
+    // Each panel shows which text it was given.
+    std::vector<std::string> texts;
+    for (std::string key : {"CONFIRM_EXIT", "CONFIRM_KAISO", "CONFIRM_TITLE", "CONFIRM_LOAD", "CONFIRM_QS",
+                            "CONFIRM_CHANGE_NAME"})
+        texts.push_back(key + ",text of " + key);
+    ReadSystemDefinitions(texts, {});
     GetConfirmPanelEntries().openConfirmPanel = [](std::string_view text, int kind) {
         Note("openConfirmPanel(" + std::string(text) + "," + std::to_string(kind) + ")");
     };

@@ -109,11 +109,13 @@ TEST_F(ProgramEntry, AStartRunsUntilTheWindowClosesThenTheExitSteps) {
     EXPECT_EQ(GetEngineRuntime().pacingClass, 2);
     EXPECT_EQ(kit::GetHeadlessWindowState().titleUtf8, "テストの窓");
     EXPECT_FALSE(kit::IsKitInitialized());
-    // Start-up loaded the start script and the two set scripts; one frame ran
-    // before the close was seen; the system data was written. Start-up left
-    // the scene running the script, so the frame stepped it.
+    // Start-up read the two system tables, loaded the start script and the
+    // two set scripts; one frame ran before the close was seen; the system
+    // data was written. Start-up left the scene running the script, so the
+    // frame stepped it.
     EXPECT_EQ(frame_test::CallText(),
-              "loadScript(_START,0) loadScript(_SPRSET,1) loadScript(_BGSET,1) "
+              "loadScript(_START,0) "
+              "loadScript(_SPRSET,1) loadScript(_BGSET,1) "
               "executeScriptStep(0) "
               "writeSaveFile(0)");
     // The lock was given back.

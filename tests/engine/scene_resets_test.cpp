@@ -12,7 +12,6 @@
 #include "core/entries/gallery_entries.h"
 #include "core/entries/save_load_screen_entries.h"
 #include "core/entries/staff_roll_entries.h"
-#include "core/entries/system_definition_entries.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
 #include "core/scene_names.h"
@@ -26,6 +25,7 @@
 #include "presentation/message_window.h"
 #include "presentation/sprites.h"
 #include "presentation/text_choices.h"
+#include "screens/system_definitions.h"
 #include "script/interpreter.h"
 #include "script/variable_space.h"
 #include "support/entry_defaults.h"
@@ -138,13 +138,12 @@ TEST_F(SceneResetsTest, RevealSpeedFromTheSettings) {
         GetGameConfig().regionRects[81].kind = c.sliderKind;
         SetUserConfigurationWord(61, c.instant);
         SetUserConfigurationWord(58, c.speed);
-        GetSystemDefinitionEntries().getTextSpeedTable = c.table ? [](std::array<std::int32_t, 5>& t) {
-            t = {10, 20, 30, 40, 50};
-            return true;
-        } : SystemDefinitionEntries{}.getTextSpeedTable;
+        GetSystemLayout().textSpeedCount = c.table ? 5 : 0;
+        GetSystemLayout().textSpeedValues = {10, 20, 30, 40, 50};
         UpdateRevealSpeed();
         EXPECT_EQ(GetRevealSpeed(), c.expected) << c.what;
     }
+    GetSystemLayout() = SystemLayout{};
 }
 
 TEST_F(SceneResetsTest, ANewGameClearsThePerGameBanksAndKeepsThePersistentOnes) {

@@ -26,6 +26,7 @@
 #include "presentation/text_choices.h"
 #include "script/interpreter.h"
 #include "script/script_slot.h"
+#include "support/definition_tables.h"
 #include "support/headless_kit.h"
 
 using namespace tsuzuri;
@@ -60,10 +61,7 @@ int LoadPicture(std::string_view name, bool) {
 
 int LoadTable(std::string_view name, int slot) {
     if (name != "_MAP") return 1;
-    ScriptSlot& s = GetScriptSlot(slot);
-    s.stringPool = g_table;
-    s.code.assign(16, 0);
-    s.codeSize = 1;
+    testing_support::PutDefinitionTable(slot, g_table);
     return 0;
 }
 

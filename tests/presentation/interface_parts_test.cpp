@@ -83,6 +83,8 @@ protected:
         GetGameConfig() = GameConfig{};
         GetSceneNames() = SceneNames{};
         GetQuickButtons() = QuickButtonRow{};
+        GetQuickButtonStyle() = QuickButtonStyle{};
+        GetAutoSpeedTable() = SpeedTable{};
         GetInterfacePictures() = InterfacePictures{};
         GetTextWindowFade() = TextWindowFade{};
         GetCustomTextWindowName().clear();
@@ -397,8 +399,6 @@ TEST_F(InterfaceParts, AZoomedButtonIsDrawnScaledAboutItsCentre) {
     EXPECT_NE(ScreenPixel(65, 50), 0xFFFF0000u);
 }
 
-int g_quickButtonStyle = 0;
-
 int FilledImage(int w, int h, std::uint32_t colour) {
     const int image = kit::CreateArgbSoftImage(w, h);
     kit::FillSoftImageColor(image, colour);
@@ -408,7 +408,6 @@ int FilledImage(int w, int h, std::uint32_t colour) {
 TEST_F(InterfaceParts, TheHoverPictureOrThePopUpIsDrawnAtTheOffset) {
     constexpr std::uint32_t kA = 0xFFFFFFFFu, kB = 0xFFFF0000u, kC = 0xFF0000FFu, kOn = 0xFF00FF00u,
                             kOn2 = 0xFFFFFF00u, kBlack = 0xFF000000u;
-    GetSystemDefinitionEntries().getQuickButtonLayout = [] { return std::array<std::int32_t, 3>{g_quickButtonStyle, 3, 4}; };
     struct Case {
         const char* what;
         int style;
@@ -424,7 +423,7 @@ TEST_F(InterfaceParts, TheHoverPictureOrThePopUpIsDrawnAtTheOffset) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        g_quickButtonStyle = c.style;
+        GetQuickButtonStyle() = {c.style, 3, 4};
         GetQuickButtons() = QuickButtonRow{};
         QuickButtonRow& row = GetQuickButtons();
         QuickButton& b = PlaceButton(c.button, 40, 40);
@@ -526,29 +525,22 @@ TEST_F(InterfaceParts, TheSkipButtonFollowsTheSkipStyle) {
     }
 }
 
-std::array<std::int32_t, 5> g_autoTable{};
-bool g_haveAutoTable = false;
-
 TEST_F(InterfaceParts, TheAutoButtonSetsTheFactorFromTheSpeed) {
-    GetSystemDefinitionEntries().getAutoSpeedTable = [](std::array<std::int32_t, 5>& table) {
-        table = g_autoTable;
-        return g_haveAutoTable;
-    };
     struct Case {
-        bool table;
+        int tableCount;  // 0: no table
         int speed;
         int factor;
     };
-    g_autoTable = {0, 64, 128, 192, 255};
     const Case cases[] = {
-        {false, 255, 1}, {false, 0, 16}, {false, 127, 9},
-        {true, 1, (255 - 64) / 16 + 1}, {true, 4, 1},
-        {true, 9, 1},      // past the table: its last entry
-        {false, 400, 1},   // a speed out of range still leaves auto on
+        {0, 255, 1}, {0, 0, 16}, {0, 127, 9},
+        {5, 1, (255 - 64) / 16 + 1}, {5, 4, 1},
+        {5, 9, 1},                        // past the table: its last entry
+        {3, 4, (255 - 128) / 16 + 1},     // past a short table: its last entry, not an unset one
+        {0, 400, 1},                      // a speed out of range still leaves auto on
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.table << " " << c.speed);
-        g_haveAutoTable = c.table;
+        SCOPED_TRACE(testing::Message() << c.tableCount << " " << c.speed);
+        GetAutoSpeedTable() = SpeedTable{c.tableCount, {0, 64, 128, 192, 255}};
         SetUserConfigurationWord(69, c.speed);
         GetModeWords().autoMode = 0;
         GetSkipState().skipMode = 1;
