@@ -18,10 +18,9 @@ setup_measure() {
 # with the release build's tools (run from the repository's top).
 build_demo_720() {
     local work=$1 name=$2
-    mkdir -p "$work/demo/scripts" "$work/$name"
-    cp demo/scripts/*.s "$work/demo/scripts/"
+    cp -r demo "$work/demo"
     sed 's/^size_preset = .*/size_preset = 3/' demo/config.txt >"$work/demo/config.txt"
-    cp demo/build.sh "$work/demo/"
+    # The assets' working files stay in the build folder for the next run.
     (cd "$work" && demo/build.sh "$OLDPWD/build/release" "$name" >/dev/null)
 }
 
