@@ -29,6 +29,7 @@ constexpr std::int64_t kStreamAboveSeconds = 20;
 // Decoded PCM a streamed sound keeps ahead of the mixer.
 constexpr std::int64_t kStreamRingFrames = kMixRate * 2;
 constexpr int kDecodeChunkFrames = 2048;
+constexpr std::chrono::milliseconds kRefillInterval{100};
 // The headless mixer catches up with at most this much of the virtual clock
 // at once (a test may jump the clock by hours).
 constexpr std::int64_t kMaxCatchUpMs = 60000;
@@ -237,7 +238,10 @@ void WorkerLoop() {
         lock.unlock();
         RefillAllStreams();
         lock.lock();
-        g_workerWake.wait_for(lock, std::chrono::milliseconds(10));
+        // A ring holds two seconds and a sound started is filled at once, so
+        // a tenth of a second between refills is ample; waking more often
+        // only costs a resting game its CPU.
+        g_workerWake.wait_for(lock, kRefillInterval);
     }
 }
 
