@@ -58,6 +58,7 @@
 #include "kit/headless.h"
 #include "kit/window.h"
 #include "presentation/composer.h"
+#include "presentation/screen_steps.h"
 #include "presentation/text_choices.h"
 #include "support/child_processes.h"
 #include "support/demo_checkpoints.h"
@@ -420,14 +421,15 @@ bool ExecEngine(EngineInWindow& run, const std::string& display, const std::stri
     return false;
 }
 
-// One left click in the middle of the engine's window.
-bool ClickEngineWindow(const std::string& display, pid_t pid) {
+// One click (button 1 left, 3 right) in the middle of the engine's window.
+bool ClickEngineWindow(const std::string& display, pid_t pid, int button = 1) {
     bool ok = false;
+    const std::string b = std::to_string(button);
     child_processes::Output("DISPLAY=" + display + " sh -c 'id=$(xdotool search --onlyvisible --pid " +
                                 std::to_string(pid) +
                                 " | head -1); [ -n \"$id\" ] && eval $(xdotool getwindowgeometry --shell $id) && "
-                                "xdotool mousemove --window $id $((WIDTH / 2)) $((HEIGHT / 2)) mousedown 1 sleep 0.1 "
-                                "mouseup 1'",
+                                "xdotool mousemove --window $id $((WIDTH / 2)) $((HEIGHT / 2)) mousedown " + b +
+                                " sleep 0.1 mouseup " + b + "'",
                             &ok);
     return ok;
 }
@@ -487,8 +489,10 @@ enum class WaitPlace { Logo, TextLine, Screen };
 // seconds (every thread) and its resident memory there, now and at its
 // peak, on a first start (no font cache) or a later one.
 void BM_WaitingInAWindow(benchmark::State& state, WaitPlace place, bool firstStart, std::string renderer) {
+    // The screen a right click at a text line opens: the system menu.
     if (place == WaitPlace::Screen) {
-        if (fs::is_empty(fs::path(TSUZURI_SOURCE_DIR) / "src" / "screens"))
+        RegisterCapabilityEntries();
+        if (GetScreenSteps(ScreenSlot::kSystemMenu).draw == nullptr)
             return state.SkipWithError("the engine has no screen to open yet");
     }
     BenchDataFolder folder;
@@ -512,6 +516,10 @@ void BM_WaitingInAWindow(benchmark::State& state, WaitPlace place, bool firstSta
             std::this_thread::sleep_for(std::chrono::seconds(2));
             ClickEngineWindow(display.server.display(), pid);
             std::this_thread::sleep_for(std::chrono::seconds(4));
+        }
+        if (place == WaitPlace::Screen) {
+            ClickEngineWindow(display.server.display(), pid, 3);
+            std::this_thread::sleep_for(std::chrono::seconds(2));
         }
         const double cpu0 = CpuSeconds(pid);
         const auto t0 = Clock::now();

@@ -77,9 +77,16 @@ for run in first_start later_start; do
         echo "idle at a text line waiting with the click-wait icon: $(cpu_percent "$RUN_PID" "$seconds") % of a core over $seconds s (load $(load_average))"
     fi
     echo "resident memory at the text line, $run: $(rss_mb "$RUN_PID") MB now, $(rss_mb "$RUN_PID" VmHWM) MB at its peak"
+    # A right click at the text line opens the system menu, once it exists.
+    if [ "$run" = later_start ]; then
+        if grep -rqs 'ScreenSlot::kSystemMenu, *{' src/screens src/engine; then
+            click_window "$RUN_PID" 3
+            sleep 2
+            echo "idle with the system menu open: $(cpu_percent "$RUN_PID" "$seconds") % of a core over $seconds s (load $(load_average))"
+        else
+            echo "idle with a screen open: not measured, the engine has no screen yet"
+        fi
+    fi
     end_run
 done
-if [ -z "$(find src/screens -name '*.cpp' 2>/dev/null | head -1)" ]; then
-    echo "idle with a screen open: not measured, the engine has no screen yet"
-fi
 echo "load average after: $(load_average)"

@@ -110,7 +110,8 @@ rss_mb() {
     awk -v f="${2:-VmRSS}:" '$1 == f { printf "%.0f\n", $2 / 1024 }' "/proc/$1/status"
 }
 
-# click_window PID: one left click in the middle of the program's window.
+# click_window PID [BUTTON]: one click (1 left, 3 right) in the middle of
+# the program's window.
 click_window() {
     local id
     id=$(xdotool search --onlyvisible --pid "$1" 2>/dev/null | head -1)
@@ -118,7 +119,7 @@ click_window() {
     local w h
     eval "$(xdotool getwindowgeometry --shell "$id")"
     w=$WIDTH h=$HEIGHT
-    xdotool mousemove --window "$id" $((w / 2)) $((h / 2)) mousedown 1 sleep 0.1 mouseup 1
+    xdotool mousemove --window "$id" $((w / 2)) $((h / 2)) mousedown "${2:-1}" sleep 0.1 mouseup "${2:-1}"
 }
 
 load_average() { cut -d' ' -f1-3 /proc/loadavg; }
