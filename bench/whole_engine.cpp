@@ -1,20 +1,27 @@
-// The whole engine on the demo game, at 1280 x 720:
+// The whole engine on the demo game, at 1280 x 720, measured as a player
+// meets it:
 //   - frame compose time at each checkpoint of the demo (the table in
 //     tests/support/demo_checkpoints.h), headless;
-//   - skip mode: a generated script of 10,000 text lines run headless with
-//     Ctrl held, in messages per second;
-//   - start-up to the first presented frame, with and without the font
-//     cache, in a window of a virtual X server (Xvfb);
-//   - CPU use of the engine program waiting for a click under Xvfb, read
-//     from /proc, and its peak resident memory;
+//   - skip mode: a generated script of text lines run with Ctrl held, on the
+//     real clock (the frame loop's pacing included), in messages per second;
+//     a click wait is released once a frame, so 60 a second is by design;
+//   - start-up from exec of the engine program to the first pixels of its
+//     window reaching a virtual X server (Xvfb), read back, with the font
+//     cache (a later start) and without it (only the font cache removed);
+//     beside it the engine's own start-up in-process, headless;
+//   - the engine program waiting for a click in that window, at the logo,
+//     at a text line with the animated click-wait icon, and with a screen
+//     open (when the engine has one): CPU over ten seconds counting every
+//     thread, and resident memory now and at its peak, on a first start or
+//     a later one;
 //   - peak resident memory of a headless run through every checkpoint.
-// Every engine runs in a child process of its own, so each measure starts
-// as a player's start does. Goals: idle under 1 % of one core, start-up
-// under 200 ms with the font cache, skip above 2,000 messages a second,
-// resident memory under 150 MB.
+// Every engine runs in a child process of its own. Goals: waiting under 2 %
+// of one core, start-up under 300 ms, resident memory at a text wait under
+// 150 MB; scripts/compare-peers.sh puts the same figures beside the peers'.
+// The machine may be shared: read the figures with its load average.
 //
 // Needs the demo game folder the build makes (BUILD/demo-game), the tools,
-// and Xvfb and xdotool (scripts/setup.sh installs them):
+// and Xvfb, xwd and xdotool (scripts/setup.sh installs them):
 //   build/release/bench/bench_whole_engine
 #include <benchmark/benchmark.h>
 
@@ -31,6 +38,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench_folder.h"
@@ -44,11 +52,13 @@
 #include "engine/startup.h"
 #include "kit/archive_file_layer.h"
 #include "kit/back_buffer.h"
+#include "kit/clock.h"
 #include "kit/draw.h"
 #include "kit/files.h"
 #include "kit/headless.h"
 #include "kit/window.h"
 #include "presentation/composer.h"
+#include "presentation/screen_steps.h"
 #include "presentation/text_choices.h"
 #include "support/child_processes.h"
 #include "support/demo_checkpoints.h"
@@ -59,7 +69,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kSkipLines = 10000;
+constexpr int kSkipLines = 600;  // ten seconds at one a frame
 constexpr int kCtrlScanCode = 0x1D;
 
 std::string Tools() { return std::string(TSUZURI_BINARY_DIR) + "/tools/"; }
@@ -252,6 +262,7 @@ void BM_ComposeAtCheckpoint(benchmark::State& state, std::size_t index) {
             ComposeFrame();
         }
         const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+        kit::ShutDownKit();
         return {seconds / kComposes};
     });
     if (r.empty()) return state.SkipWithError("the demo did not run to the checkpoint");
@@ -264,6 +275,7 @@ void BM_SkipModeMessages(benchmark::State& state) {
     const std::string game = folder.path() + "/game";
     const std::vector<double> r = InChild([&]() -> std::vector<double> {
         if (!StartEngine(game, true)) return {};
+        kit::UseVirtualClock(false);  // paced as a player's frames are
         kit::HeadlessPushKey(kCtrlScanCode, true);  // held throughout
         const auto t0 = Clock::now();
         int frames = 0;
@@ -272,7 +284,9 @@ void BM_SkipModeMessages(benchmark::State& state) {
             ++frames;
         }
         const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-        return {seconds, static_cast<double>(frames), static_cast<double>(GetScriptVariables().bankV[10])};
+        const double reached = GetScriptVariables().bankV[10];
+        kit::ShutDownKit();
+        return {seconds, static_cast<double>(frames), reached};
     });
     if (r.size() != 3) return state.SkipWithError("the skip game did not run");
     if (r[2] != 1) return state.SkipWithError("the skip game did not reach its end within 10 frames a line");
@@ -289,7 +303,9 @@ void BM_PeakResidentThroughCheckpoints(benchmark::State& state) {
         if (!StartEngine(game, true)) return {};
         // One run through every checkpoint's steps, one after another.
         for (const auto& checkpoint : demo_checkpoints::DemoCheckpoints()) RunSteps(checkpoint.steps);
-        return {PeakResidentMb()};
+        const double peak = PeakResidentMb();
+        kit::ShutDownKit();
+        return {peak};
     });
     if (r.empty()) return state.SkipWithError("the demo did not run");
     for (auto _ : state) state.SetIterationTime(0);
@@ -314,50 +330,43 @@ Display& VirtualDisplay(const std::string& logFolder) {
     return display;
 }
 
-// SDL's renderer under Xvfb ("headless" runs the headless backend instead,
-// on the virtual clock, to tell the engine's own start-up from the window
-// system's): "" lets SDL choose (OpenGL, which a virtual X
-// server emulates on the CPU with llvmpipe, far slower than any graphics
-// card), "software" draws through the X server directly.
-void UseRenderer(const std::string& renderer) {
-    if (renderer.empty() || renderer == "headless") ::unsetenv("SDL_RENDER_DRIVER");
-    else ::setenv("SDL_RENDER_DRIVER", renderer.c_str(), 1);
+// Removes only the font cache (in the game folder, and the user cache
+// folder's copy), as a first start finds things; every other cache stays.
+void DropFontCache(const std::string& game, const std::string& cacheHome) {
+    std::error_code ec;
+    fs::remove(game + "/_FONTSET.TRN", ec);
+    for (const auto& entry : fs::directory_iterator(cacheHome + "/tsuzuri", ec))
+        if (entry.path().filename().string().rfind("_FONTSET", 0) == 0) fs::remove(entry.path(), ec);
 }
 
-void BM_StartUpToFirstFrame(benchmark::State& state, bool fontCache, std::string renderer) {
-    UseRenderer(renderer);
-    static BenchDataFolder logs;
-    Display& display = VirtualDisplay(logs.path());
-    if (!display.ready) return state.SkipWithError(display.error.c_str());
+// The engine's own start-up in this process (after fork, libraries loaded):
+// headless, on the virtual clock, to tell the engine's work from the
+// window system's and the loader's.
+void BM_EngineStartUpHeadless(benchmark::State& state, bool fontCache) {
     BenchDataFolder folder;
     const std::string game = folder.path() + "/game";
     if (!MakeDemoGame(game)) return state.SkipWithError("the demo game could not be made (build it first)");
-    ::setenv("DISPLAY", display.server.display().c_str(), 1);
     ::setenv("XDG_CACHE_HOME", (folder.path() + "/cache").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (folder.path() + "/config").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", folder.path().c_str(), 1);
     auto start = [&]() -> std::vector<double> {
         const auto t0 = Clock::now();
-        if (!StartEngine(game, renderer == "headless")) return {};
+        if (!StartEngine(game, true)) return {};
         RunFrames(1);  // the first frame: composed and presented
         const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
         kit::ShutDownKit();
         return {seconds};
     };
-    if (InChild(start).empty()) return state.SkipWithError("the demo did not start in the window");  // writes the cache
+    if (InChild(start).empty()) return state.SkipWithError("the demo did not start");  // writes the cache
     for (auto _ : state) {
-        if (!fontCache) {
-            std::error_code ec;
-            fs::remove(game + "/_FONTSET.TRN", ec);
-            fs::remove_all(folder.path() + "/cache", ec);
-        }
+        if (!fontCache) DropFontCache(game, folder.path() + "/cache");
         const std::vector<double> r = InChild(start);
-        if (r.empty()) return state.SkipWithError("the demo did not start in the window");
+        if (r.empty()) return state.SkipWithError("the demo did not start");
         state.SetIterationTime(r[0]);
     }
 }
 
-// CPU time of a process (all threads) in seconds, from /proc.
+// CPU time of a process in seconds, from /proc/PID/stat, which counts every
+// thread of the process (the renderer's and the mixer's too).
 double CpuSeconds(pid_t pid) {
     const std::string text = ReadText("/proc/" + std::to_string(pid) + "/stat");
     const std::size_t close = text.rfind(')');
@@ -370,48 +379,160 @@ double CpuSeconds(pid_t pid) {
     return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-double PeakResidentMbOf(pid_t pid) {
+// A field of /proc/PID/status in MB (VmRSS now, VmHWM at the peak).
+double StatusMb(pid_t pid, const std::string& field) {
     std::istringstream in(ReadText("/proc/" + std::to_string(pid) + "/status"));
     for (std::string line; std::getline(in, line);)
-        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+        if (line.rfind(field + ":", 0) == 0) return std::stod(line.substr(field.size() + 1)) / 1024.0;
     return -1;
 }
 
-// The engine program, waiting for the first click of the demo.
-void BM_IdleWaitingForAClick(benchmark::State& state, std::string renderer) {
+// The X server's whole screen, read back, as a digest.
+std::string ScreenDigest(const std::string& display) {
+    return child_processes::Output("xwd -root -silent -display " + display + " | md5sum");
+}
+
+// The engine program started by exec in a window of the virtual display.
+struct EngineInWindow {
+    child_processes::Child engine;
+    double firstPixelsSeconds = -1;  // exec to the first pixels on the X server
+};
+
+bool ExecEngine(EngineInWindow& run, const std::string& display, const std::string& folder, const std::string& game,
+                const std::string& renderer) {
+    std::map<std::string, std::string> set = {{"DISPLAY", display},
+                                              {"SDL_AUDIODRIVER", "dummy"},
+                                              {"XDG_RUNTIME_DIR", folder},
+                                              {"XDG_CONFIG_HOME", folder + "/config"},
+                                              {"XDG_CACHE_HOME", folder + "/cache"}};
+    if (!renderer.empty()) set["SDL_RENDER_DRIVER"] = renderer;
+    const auto env = child_processes::Environment(set, {"TSUZURI_HEADLESS", "WAYLAND_DISPLAY", "SDL_RENDER_DRIVER"});
+    const std::string blank = ScreenDigest(display);
+    const auto t0 = Clock::now();
+    if (!run.engine.Spawn({std::string(TSUZURI_BINARY_DIR) + "/tsuzuri"}, env, game, folder + "/engine.log"))
+        return false;
+    const auto end = t0 + std::chrono::seconds(30);
+    while (Clock::now() < end && run.engine.Running()) {
+        if (ScreenDigest(display) != blank) {
+            run.firstPixelsSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
+            return true;
+        }
+    }
+    return false;
+}
+
+// One click (button 1 left, 3 right) in the middle of the engine's window.
+bool ClickEngineWindow(const std::string& display, pid_t pid, int button = 1) {
+    bool ok = false;
+    const std::string b = std::to_string(button);
+    child_processes::Output("DISPLAY=" + display + " sh -c 'id=$(xdotool search --onlyvisible --pid " +
+                                std::to_string(pid) +
+                                " | head -1); [ -n \"$id\" ] && eval $(xdotool getwindowgeometry --shell $id) && "
+                                "xdotool mousemove --window $id $((WIDTH / 2)) $((HEIGHT / 2)) mousedown " + b +
+                                " sleep 0.1 mouseup " + b + "'",
+                            &ok);
+    return ok;
+}
+
+// The virtual display, and the demo made in `game`; null, with the
+// benchmark skipped for the reason, when either is missing.
+Display* DisplayAndDemo(benchmark::State& state, const std::string& game) {
     static BenchDataFolder logs;
     Display& display = VirtualDisplay(logs.path());
-    if (!display.ready) return state.SkipWithError(display.error.c_str());
+    if (!display.ready) {
+        state.SkipWithError(display.error.c_str());
+        return nullptr;
+    }
+    if (!MakeDemoGame(game)) {
+        state.SkipWithError("the demo game could not be made (build it first)");
+        return nullptr;
+    }
+    return &display;
+}
+
+// A start that runs until it has written the font cache, as a player's
+// first start does.
+bool WriteFontCacheInWindow(const std::string& display, const std::string& folder, const std::string& game,
+                            const std::string& renderer) {
+    EngineInWindow first;
+    if (!ExecEngine(first, display, folder, game, renderer)) return false;
+    child_processes::WaitUntil([&] { return fs::exists(game + "/_FONTSET.TRN"); }, std::chrono::seconds(60));
+    first.engine.Stop();
+    return true;
+}
+
+// Exec of the engine program to the first pixels of its window reaching the
+// X server (read back), as a player sees the start. Without the font cache
+// only the font cache is removed (a first start).
+void BM_StartUpToFirstPixels(benchmark::State& state, bool fontCache, std::string renderer) {
     BenchDataFolder folder;
     const std::string game = folder.path() + "/game";
-    if (!MakeDemoGame(game)) return state.SkipWithError("the demo game could not be made (build it first)");
+    Display* shown = DisplayAndDemo(state, game);
+    if (!shown) return;
+    Display& display = *shown;
+    if (!WriteFontCacheInWindow(display.server.display(), folder.path(), game, renderer))
+        return state.SkipWithError("the engine showed nothing in its window");
+    for (auto _ : state) {
+        if (!fontCache) DropFontCache(game, folder.path() + "/cache");
+        EngineInWindow run;
+        const bool shown = ExecEngine(run, display.server.display(), folder.path(), game, renderer);
+        run.engine.Stop();
+        if (!shown) return state.SkipWithError("the engine showed nothing in its window");
+        state.SetIterationTime(run.firstPixelsSeconds);
+    }
+}
+
+enum class WaitPlace { Logo, TextLine, Screen };
+
+// The engine program waiting for a click: at the logo, or at the demo's
+// first text line with the animated click-wait icon; its CPU over ten
+// seconds (every thread) and its resident memory there, now and at its
+// peak, on a first start (no font cache) or a later one.
+void BM_WaitingInAWindow(benchmark::State& state, WaitPlace place, bool firstStart, std::string renderer) {
+    // The screen a right click at a text line opens: the system menu.
+    if (place == WaitPlace::Screen) {
+        RegisterCapabilityEntries();
+        if (GetScreenSteps(ScreenSlot::kSystemMenu).draw == nullptr)
+            return state.SkipWithError("the engine has no screen to open yet");
+    }
+    BenchDataFolder folder;
+    const std::string game = folder.path() + "/game";
+    Display* shown = DisplayAndDemo(state, game);
+    if (!shown) return;
+    Display& display = *shown;
+    if (!firstStart && !WriteFontCacheInWindow(display.server.display(), folder.path(), game, renderer))
+        return state.SkipWithError("the engine showed nothing in its window");
     const double seconds = 10.0;
     for (auto _ : state) {
-        child_processes::Child engine;
-        std::map<std::string, std::string> set = {{"DISPLAY", display.server.display()},
-                                                  {"SDL_AUDIODRIVER", "dummy"},
-                                                  {"XDG_RUNTIME_DIR", folder.path()},
-                                                  {"XDG_CONFIG_HOME", folder.path() + "/config"},
-                                                  {"XDG_CACHE_HOME", folder.path() + "/cache"}};
-        if (!renderer.empty()) set["SDL_RENDER_DRIVER"] = renderer;
-        const auto env = child_processes::Environment(set, {"TSUZURI_HEADLESS", "WAYLAND_DISPLAY", "SDL_RENDER_DRIVER"});
-        if (!engine.Spawn({std::string(TSUZURI_BINARY_DIR) + "/tsuzuri"}, env, game, folder.path() + "/engine.log"))
-            return state.SkipWithError("the engine could not be started");
-        bool found = false;
-        child_processes::Output("DISPLAY=" + display.server.display() + " timeout 60 xdotool search --sync --onlyvisible --pid " +
-                                    std::to_string(engine.pid()) + " 2>/dev/null",
-                                &found);
-        if (!found) return state.SkipWithError("the engine's window did not appear");
+        EngineInWindow run;
+        if (!ExecEngine(run, display.server.display(), folder.path(), game, renderer))
+            return state.SkipWithError("the engine showed nothing in its window");
+        const pid_t pid = run.engine.pid();
         std::this_thread::sleep_for(std::chrono::seconds(3));  // start-up is not idle time
-        const double cpu0 = CpuSeconds(engine.pid());
+        if (place != WaitPlace::Logo) {
+            // The logo's click, then the title's: the study fades in and its
+            // first line waits.
+            if (!ClickEngineWindow(display.server.display(), pid)) return state.SkipWithError("no window to click");
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            ClickEngineWindow(display.server.display(), pid);
+            std::this_thread::sleep_for(std::chrono::seconds(4));
+        }
+        if (place == WaitPlace::Screen) {
+            ClickEngineWindow(display.server.display(), pid, 3);
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+        }
+        const double cpu0 = CpuSeconds(pid);
         const auto t0 = Clock::now();
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-        const double cpu1 = CpuSeconds(engine.pid());
+        const double cpu1 = CpuSeconds(pid);
         const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-        const double peak = PeakResidentMbOf(engine.pid());
-        if (!engine.Running() || cpu0 < 0 || cpu1 < 0) return state.SkipWithError("the engine ended while waiting");
+        const double now = StatusMb(pid, "VmRSS");
+        const double peak = StatusMb(pid, "VmHWM");
+        if (!run.engine.Running() || cpu0 < 0 || cpu1 < 0) return state.SkipWithError("the engine ended while waiting");
+        run.engine.Stop();
         state.SetIterationTime(wall);
         state.counters["cpu_percent_of_a_core"] = 100.0 * (cpu1 - cpu0) / wall;
+        state.counters["rss_MB"] = now;
         state.counters["peak_rss_MB"] = peak;
     }
 }
@@ -431,33 +552,39 @@ void RegisterAll() {
     benchmark::RegisterBenchmark("BM_PeakResidentThroughCheckpoints", BM_PeakResidentThroughCheckpoints)
         ->UseManualTime()
         ->Iterations(1);
-    for (const std::string renderer : {"headless"}) {
-        benchmark::RegisterBenchmark("BM_StartUpToFirstFrame/font_cache/headless", BM_StartUpToFirstFrame, true, renderer)
+    for (const bool cache : {true, false}) {
+        const std::string name = cache ? "font_cache" : "no_font_cache";
+        benchmark::RegisterBenchmark(("BM_EngineStartUpHeadless/" + name).c_str(), BM_EngineStartUpHeadless, cache)
             ->UseManualTime()
-            ->Iterations(5)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("BM_StartUpToFirstFrame/no_font_cache/headless", BM_StartUpToFirstFrame, false,
-                                     renderer)
-            ->UseManualTime()
-            ->Iterations(3)
+            ->Iterations(cache ? 5 : 3)
             ->Unit(benchmark::kMillisecond);
     }
-    for (const std::string renderer : {"", "software"}) {
+    // "" lets the engine choose (the window surface where the only OpenGL is
+    // a software one, as under Xvfb); "opengl" forces SDL's OpenGL renderer.
+    for (const std::string renderer : {"", "opengl"}) {
         const std::string suffix = renderer.empty() ? "" : "/" + renderer;
-        benchmark::RegisterBenchmark(("BM_StartUpToFirstFrame/font_cache" + suffix).c_str(), BM_StartUpToFirstFrame, true,
-                                     renderer)
-            ->UseManualTime()
-            ->Iterations(5)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("BM_StartUpToFirstFrame/no_font_cache" + suffix).c_str(), BM_StartUpToFirstFrame,
-                                     false, renderer)
-            ->UseManualTime()
-            ->Iterations(3)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("BM_IdleWaitingForAClick" + suffix).c_str(), BM_IdleWaitingForAClick, renderer)
-            ->UseManualTime()
-            ->Iterations(1)
-            ->Unit(benchmark::kSecond);
+        for (const bool cache : {true, false})
+            benchmark::RegisterBenchmark(
+                ("BM_StartUpToFirstPixels/" + std::string(cache ? "font_cache" : "no_font_cache") + suffix).c_str(),
+                BM_StartUpToFirstPixels, cache, renderer)
+                ->UseManualTime()
+                ->Iterations(cache ? 5 : 3)
+                ->Unit(benchmark::kMillisecond);
+        const struct {
+            const char* name;
+            WaitPlace place;
+        } places[] = {{"logo", WaitPlace::Logo}, {"text_line", WaitPlace::TextLine}, {"screen", WaitPlace::Screen}};
+        for (const auto& p : places)
+            for (const bool firstStart : {false, true}) {
+                if (firstStart && p.place != WaitPlace::TextLine) continue;
+                benchmark::RegisterBenchmark(("BM_WaitingInAWindow/" + std::string(p.name) +
+                                              (firstStart ? "/first_start" : "/later_start") + suffix)
+                                                 .c_str(),
+                                             BM_WaitingInAWindow, p.place, firstStart, renderer)
+                    ->UseManualTime()
+                    ->Iterations(1)
+                    ->Unit(benchmark::kSecond);
+            }
     }
 }
 

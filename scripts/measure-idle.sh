@@ -1,51 +1,92 @@
 #!/usr/bin/env bash
-# Measures what the engine costs while the demo waits for a click: the demo
-# at 1280x720 in a window of a virtual X server (Xvfb), left alone for a few
-# seconds, its CPU time read from /proc. Also prints the time from the
-# program's start to its first frame (the first present, seen as the main
-# thread's first pacing sleep under strace).
-# Usage: scripts/measure-idle.sh [SECONDS]   (needs the release build)
+# Measures what a player of the demo (at 1280x720) sees and what it costs,
+# in windows of a virtual X server (Xvfb) that this script starts itself:
+#   - start-up: from exec of the engine program to the first pixels of its
+#     window reaching the X server (read back), with the font cache (a
+#     later start) and without it (only the font cache removed: a first
+#     start), with the renderer the engine picks and with OpenGL forced;
+#   - CPU (every thread of the process) while it waits at the logo, at a
+#     text line waiting for its click with the animated click-wait icon, and
+#     with a screen open, when the engine has a screen to open;
+#   - resident memory at the text line, on a first start and a later one.
+# The machine may be shared: the load average is printed beside the figures.
+# Usage: scripts/measure-idle.sh [SECONDS] [STARTS]   (needs the release build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-10}
-engine=$PWD/build/release/tsuzuri
-[ -x "$engine" ] || { echo "build the release preset first" >&2; exit 1; }
-work=$(mktemp -d)
-trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
+starts=${2:-3}
+source scripts/measure-lib.sh
+setup_measure game
 
-# The demo, at 1280x720.
-mkdir -p "$work/demo/scripts" "$work/game"
-cp demo/scripts/*.s "$work/demo/scripts/"
-sed 's/^size_preset = .*/size_preset = 3/' demo/config.txt >"$work/demo/config.txt"
-cp demo/build.sh "$work/demo/"
-(cd "$work" && demo/build.sh "$OLDPWD/build/release" game >/dev/null)
+start_x "$work"
+export XDG_RUNTIME_DIR=$work XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
+unset TSUZURI_HEADLESS WAYLAND_DISPLAY SDL_RENDER_DRIVER
+echo "display $DISPLAY; load average before: $(load_average)"
 
-Xvfb :95 -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-sleep 1
+drop_font_cache() { rm -f "$work/game/_FONTSET.TRN" "$work"/cache/tsuzuri/_FONTSET-*.TRN; }
 
-export DISPLAY=:95 XDG_RUNTIME_DIR=$work XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
-unset TSUZURI_HEADLESS
-ticks=$(getconf CLK_TCK)
+# One start to the first frame (FIRST_MS); the font cache dropped first when
+# asked.
+start_once() {
+    if [ "$1" = no_cache ]; then drop_font_cache; fi
+    first_pixels "$work" "$work/game" "$engine"
+}
 
-# Start to the first frame: the main thread's first sleep comes right after
-# its first present.
-# Only these two calls stop under strace, so the rest runs at full speed.
-(cd "$work/game" && timeout -s TERM 4 strace -f --seccomp-bpf -ttt -e trace=execve,clock_nanosleep \
-    -o "$work/trace" "$engine") || true
-awk '/execve\(/ && !s { s = $2; pid = $1 } $1 == pid && /clock_nanosleep.*tv_nsec=1[1-9]000000/ && s && !f { f = $2 }
-     END { if (f) printf "start to first frame: %.0f ms\n", (f - s) * 1000 }' "$work/trace"
+# A start that runs until the font cache is written.
+write_font_cache() {
+    start_once cache
+    for ((i = 0; i < 300; i++)); do
+        [ -s "$work/game/_FONTSET.TRN" ] && break
+        sleep 0.1
+    done
+    sleep 0.5
+    end_run
+}
 
-(cd "$work/game" && exec "$engine") &
-pid=$!
-sleep 3  # start-up work is not idle time
-read -r -a a </proc/$pid/stat
-t0=$(date +%s%N)
-sleep "$seconds"
-read -r -a b </proc/$pid/stat
-t1=$(date +%s%N)
-kill -TERM $pid
-wait $pid || true
-used=$(( (b[13] + b[14]) - (a[13] + a[14]) ))
-awk -v used="$used" -v hz="$ticks" -v ns=$((t1 - t0)) \
-    'BEGIN { printf "idle: %.2f %% of a core over %.1f s\n", 100 * used / hz / (ns / 1e9), ns / 1e9 }'
+# Start-up, STARTS times each.
+for renderer in auto opengl; do
+    if [ "$renderer" = opengl ]; then export SDL_RENDER_DRIVER=opengl; else unset SDL_RENDER_DRIVER; fi
+    for cache in cache no_cache; do
+        [ "$cache" = cache ] && write_font_cache
+        times=()
+        for ((i = 0; i < starts; i++)); do
+            start_once "$cache"
+            times+=("$FIRST_MS")
+            sleep 1
+            end_run
+        done
+        printf 'start-up, exec to first pixels, %-8s %-6s: median %s ms (each: %s)\n' \
+            "$cache" "$renderer" "$(printf '%s\n' "${times[@]}" | median)" "${times[*]}"
+    done
+done
+unset SDL_RENDER_DRIVER
+
+# The waits, on a first start (no font cache) and a later one.
+for run in first_start later_start; do
+    if [ "$run" = first_start ]; then drop_font_cache; fi
+    first_pixels "$work" "$work/game" "$engine"
+    sleep 3 # start-up work is not idle time
+    if [ "$run" = later_start ]; then
+        echo "idle at the logo: $(cpu_percent "$RUN_PID" "$seconds") % of a core over $seconds s (load $(load_average))"
+    fi
+    click_window "$RUN_PID" # the logo
+    sleep 2
+    click_window "$RUN_PID" # the title: the study fades in, its first line is shown
+    sleep 4
+    if [ "$run" = later_start ]; then
+        echo "idle at a text line waiting with the click-wait icon: $(cpu_percent "$RUN_PID" "$seconds") % of a core over $seconds s (load $(load_average))"
+    fi
+    echo "resident memory at the text line, $run: $(rss_mb "$RUN_PID") MB now, $(rss_mb "$RUN_PID" VmHWM) MB at its peak"
+    # A right click at the text line opens the system menu, once it exists.
+    if [ "$run" = later_start ]; then
+        if grep -rqs 'ScreenSlot::kSystemMenu, *{' src/screens src/engine; then
+            click_window "$RUN_PID" 3
+            sleep 2
+            echo "idle with the system menu open: $(cpu_percent "$RUN_PID" "$seconds") % of a core over $seconds s (load $(load_average))"
+        else
+            echo "idle with a screen open: not measured, the engine has no screen yet"
+        fi
+    fi
+    end_run
+done
+echo "load average after: $(load_average)"

@@ -29,6 +29,7 @@ constexpr std::int64_t kStreamAboveSeconds = 20;
 // Decoded PCM a streamed sound keeps ahead of the mixer.
 constexpr std::int64_t kStreamRingFrames = kMixRate * 2;
 constexpr int kDecodeChunkFrames = 2048;
+constexpr std::chrono::milliseconds kRefillInterval{100};
 // The headless mixer catches up with at most this much of the virtual clock
 // at once (a test may jump the clock by hours).
 constexpr std::int64_t kMaxCatchUpMs = 60000;
@@ -109,14 +110,25 @@ std::vector<Ring*> g_activeRings;
 std::mutex g_streams;
 std::vector<std::shared_ptr<Stream>> g_streamList;
 
-SDL_AudioDeviceID g_device = 0;
+std::atomic<SDL_AudioDeviceID> g_device = 0;
 bool g_ready = false;
+// Opens the device off the main thread: probing for one takes a noticeable
+// time where there is no sound card. Until it is open, sounds wait silent.
+std::thread g_opener;
+// Set (under g_mix) when no device, not even the silent one, could open:
+// nothing plays, so nothing waits for a sound to end.
+bool g_noDevice = false;
 std::thread g_worker;
 std::mutex g_workerLock;
 std::condition_variable g_workerWake;
 bool g_workerStop = false;
 
 double g_timeScale = 1.0;
+
+// A rise of the whole mix from silence (guarded by g_mix): frames done of
+// frames asked; done == total means no rise runs.
+std::int64_t g_riseDone = 0;
+std::int64_t g_riseTotal = 0;
 
 // Headless catch-up with the virtual clock.
 bool g_clockSeen = false;
@@ -226,7 +238,10 @@ void WorkerLoop() {
         lock.unlock();
         RefillAllStreams();
         lock.lock();
-        g_workerWake.wait_for(lock, std::chrono::milliseconds(10));
+        // A ring holds two seconds and a sound started is filled at once, so
+        // a tenth of a second between refills is ample; waking more often
+        // only costs a resting game its CPU.
+        g_workerWake.wait_for(lock, kRefillInterval);
     }
 }
 
@@ -354,6 +369,13 @@ void MixLocked(std::int16_t* out, int frames) {
         g_activeRings[i] = g_activeRings.back();
         g_activeRings.pop_back();
     }
+    // The rise follows the square of its progress, as a volume setting
+    // moving up step by step would sound.
+    for (int f = 0; f < frames && g_riseDone < g_riseTotal; ++f, ++g_riseDone) {
+        const float p = static_cast<float>(g_riseDone) / static_cast<float>(g_riseTotal);
+        acc[static_cast<std::size_t>(f) * 2] *= p * p;
+        acc[static_cast<std::size_t>(f) * 2 + 1] *= p * p;
+    }
     for (int i = 0; i < frames * 2; ++i)
         out[i] = static_cast<std::int16_t>(std::clamp(std::lrintf(acc[static_cast<std::size_t>(i)]), -32768L, 32767L));
 }
@@ -459,15 +481,7 @@ int AddSound(Sound sound) {
     return g_sounds.Add(std::move(sound));
 }
 
-}  // namespace
-
-int InitSoundDevice() {
-    if (g_ready) return 0;
-    if (IsHeadless()) {
-        g_ready = true;
-        g_clockSeen = false;
-        return 0;
-    }
+void OpenDevice() {
     SDL_AudioSpec want{};
     want.freq = kMixRate;
     want.format = AUDIO_S16SYS;
@@ -475,10 +489,11 @@ int InitSoundDevice() {
     want.samples = 1024;
     want.callback = AudioCallback;
     SDL_AudioSpec have{};
+    SDL_AudioDeviceID device = 0;
     auto open = [&] {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-        g_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-        if (g_device != 0) return true;
+        device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (device != 0) return true;
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     };
@@ -487,17 +502,43 @@ int InitSoundDevice() {
         SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
         if (!open()) {
             LogToStderr(std::string("kit: no audio device: ") + SDL_GetError());
-            return -1;
+            std::lock_guard lock(g_mix);
+            g_noDevice = true;
+            while (!g_activeSounds.empty()) Deactivate(g_activeSounds.back());
+            while (!g_activeRings.empty()) DeactivateRing(g_activeRings.back());
+            return;
         }
     }
     g_workerStop = false;
     g_worker = std::thread(WorkerLoop);
-    SDL_PauseAudioDevice(g_device, 0);
+    g_device = device;
+    SDL_PauseAudioDevice(device, 0);
+}
+
+}  // namespace
+
+void RiseMixFromSilence(int milliseconds) {
+    std::lock_guard lock(g_mix);
+    g_riseDone = 0;
+    g_riseTotal = std::max(milliseconds, 0) * std::int64_t{kMixRate} / 1000;
+}
+
+int InitSoundDevice() {
+    if (g_ready) return 0;
+    g_riseDone = g_riseTotal = 0;
+    if (IsHeadless()) {
+        g_ready = true;
+        g_clockSeen = false;
+        return 0;
+    }
+    g_noDevice = false;
+    g_opener = std::thread(OpenDevice);
     g_ready = true;
     return 0;
 }
 
 void EndSoundDevice() {
+    if (g_opener.joinable()) g_opener.join();
     if (g_device != 0) {
         SDL_CloseAudioDevice(g_device);
         g_device = 0;
@@ -625,6 +666,7 @@ int PlaySoundHandle(int handle, int playType, int fromStart) {
         std::lock_guard lock(g_mix);
         Sound* s = g_sounds.Get(handle);
         if (!s) return -1;
+        if (g_noDevice) return 0;
         const bool looping = playType == kSoundPlayLoop;
         Deactivate(s);
         if (s->stream && (fromStart || s->looping != looping || s->stream->ended.load())) {
@@ -728,6 +770,7 @@ int PlayPcmRingBuffer(int handle, int looping) {
     std::lock_guard lock(g_mix);
     Ring* r = g_rings.Get(handle);
     if (!r) return -1;
+    if (g_noDevice) return 0;
     r->looping = looping != 0;
     r->endReached = false;
     if (!r->playing) {

@@ -47,6 +47,9 @@ int SetSoundHandleVolume(int handle, int volume);
 int SetSoundHandleLoopStart(int handle, int milliseconds);
 // Playing speed of the sounds created next (1.0 unchanged), kept in pitch.
 int SetLoadSoundTimeScale(double scale);
+// The whole mix rises from silence to its full level over the next
+// `milliseconds` of sound, without holding the caller.
+void RiseMixFromSilence(int milliseconds);
 // Frames (at 48 kHz) of the sound, or -1.
 std::int64_t GetSoundHandleFrames(int handle);
 void DeleteAllSoundHandles();

@@ -1,6 +1,8 @@
 // The SDL2 backend: a real window, its renderer, and SDL's events turned into
 // the kit's own.
 #include <SDL.h>
+#include <glob.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +18,21 @@
 namespace kit {
 
 namespace {
+
+// True when the only OpenGL this machine could give is Mesa's software
+// rasteriser: no graphics device node to drive, or software asked for. There
+// SDL's OpenGL renderer costs about half a second and tens of MB at start
+// and draws no faster than the window surface does.
+bool OnlySoftwareOpenGl() {
+    if (const char* v = std::getenv("LIBGL_ALWAYS_SOFTWARE"); v && *v && std::strcmp(v, "0") != 0) return true;
+    for (const char* pattern : {"/dev/dri/renderD*", "/dev/dri/card*", "/dev/nvidia[0-9]*"}) {
+        glob_t found{};
+        const bool any = glob(pattern, GLOB_NOSORT, nullptr, &found) == 0 && found.gl_pathc > 0;
+        globfree(&found);
+        if (any) return false;
+    }
+    return true;
+}
 
 struct OverlayTexture {
     SDL_Texture* texture = nullptr;
@@ -251,8 +268,22 @@ private:
                     "desktop, or set TSUZURI_HEADLESS=1 to run it without a window.");
     }
 
+    // SDL asks the session bus for the input-method and screen-saver
+    // services. With no bus address set, the D-Bus library would launch a
+    // bus of its own and wait for it; the login session's bus is where the
+    // library would look first anyway, and where there is none the
+    // connection now fails at once.
+    static void KeepToTheSessionBus() {
+        if (std::getenv("DBUS_SESSION_BUS_ADDRESS")) return;
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        const std::string folder =
+            runtime && *runtime ? std::string(runtime) : "/run/user/" + std::to_string(static_cast<unsigned>(getuid()));
+        setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + folder + "/bus").c_str(), 0);
+    }
+
     bool EnsureVideo() {
         if (videoReady_) return true;
+        KeepToTheSessionBus();
         SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
         SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
         SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
@@ -277,6 +308,15 @@ private:
     }
 
     bool MakeRenderer() {
+        // A renderer the player chose stays theirs.
+        if (!std::getenv("SDL_RENDER_DRIVER") && OnlySoftwareOpenGl()) {
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+            if (renderer_) {
+                vsync_ = false;
+                return true;
+            }
+        }
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
         if (!renderer_) {

@@ -42,6 +42,9 @@ int g_captureImage = -1;
 std::uint64_t g_lastSignature = 0;
 std::uint64_t g_lastChangeCount = 0;
 bool g_haveLastFrame = false;
+// The click-wait frame in the last composed frame (-1 none): the icon alone
+// moving on asks for a new frame only when its frame index changes.
+int g_lastIconShown = -1;
 
 constexpr int kSystemScreenBacklog = 2;
 constexpr int kSystemScreenSceneBacklog = 3;
@@ -95,6 +98,7 @@ std::uint64_t SceneSignature() {
     h.Add(g_shake.type);
     h.Add(GetScreenTransition().number);
     h.Add(GetGraphicsProbe());
+    h.Add(GetClickWaitStrip().graph);
     return h.Value();
 }
 
@@ -105,9 +109,12 @@ bool ClickWaitIconWanted() {
            modes.messageRevealState == 0;
 }
 
+bool ClickWaitIconAnimates() { return ClickWaitIconWanted() && GetClickWaitStrip().graph != -1; }
+
 // Something moves on its own: the frame must be drawn even when nothing
 // else changed. Screens and modes not drawn from the scene's state are
-// always drawn.
+// always drawn. The click-wait icon is left to ComposeFrame, which draws
+// only when its frame changes.
 bool SomethingAnimates() {
     const ModeWords& modes = GetModeWords();
     if (modes.sceneMode != kSceneStopped && modes.sceneMode != kSceneScript) return true;
@@ -120,7 +127,6 @@ bool SomethingAnimates() {
     if (IsBlockingMoveRunning()) return true;
     for (const ManpuSlot& slot : GetManpuSlots())
         if (slot.state == 1) return true;  // a running manga symbol
-    if (ClickWaitIconWanted() && GetClickWaitStrip().graph != -1) return true;
     if (IsTextWindowFading()) return true;
     return GetEngineStateWord(es::kTextWindowShown) != 0 && modes.messageRevealState != 0;
 }
@@ -244,9 +250,17 @@ void ComposeFrame() {
     const bool animates = SomethingAnimates();
     if (!animates && g_haveLastFrame && kit::GetBackBufferChangeCount() == g_lastChangeCount &&
         SceneSignature() == g_lastSignature) {
-        rt.catchUpSteps = 0;
-        return;
+        // A text line waiting for its click: the icon's counter moves every
+        // frame, its picture only every few; the frames between stay as
+        // they were.
+        const ClickWaitIconState before = g_clickWait;
+        if (!ClickWaitIconAnimates() || StepClickWaitIcon() == g_lastIconShown) {
+            rt.catchUpSteps = 0;
+            return;
+        }
+        g_clickWait = before;  // stepped again as the icon is drawn
     }
+    g_lastIconShown = -1;
     ComposeLayers();
     DrawLetterboxBars();
     rt.catchUpSteps = 0;
@@ -299,8 +313,7 @@ ShakeOffsets UpdateShake() {
     return offsets;
 }
 
-int DrawClickWaitIcon() {
-    kit::SetBlendModeAndLevel(kit::BlendModeAlpha, 255);
+int StepClickWaitIcon() {
     if (!ClickWaitIconWanted()) return -1;
     const GameConfig& config = GetGameConfig();
     const int frames = std::max(config.Cell(kCellClickWaitFrames), 1);
@@ -313,8 +326,15 @@ int DrawClickWaitIcon() {
     // cycle and the frame shown is never below 0.
     const int cycle = pingPong ? std::max(2 * frames - 2, 1) : frames;
     if (g_clickWait.index >= cycle || g_clickWait.index < 0) g_clickWait.index = 0;
-    const int shown = g_clickWait.index < frames ? g_clickWait.index : 2 * frames - g_clickWait.index - 2;
+    return g_clickWait.index < frames ? g_clickWait.index : 2 * frames - g_clickWait.index - 2;
+}
 
+int DrawClickWaitIcon() {
+    kit::SetBlendModeAndLevel(kit::BlendModeAlpha, 255);
+    const int shown = StepClickWaitIcon();
+    if (shown < 0) return -1;
+    g_lastIconShown = shown;
+    const GameConfig& config = GetGameConfig();
     const int mode = GetTextWindowMode();
     int px = 0, py = 0;
     if (mode == 0) {

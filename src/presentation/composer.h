@@ -30,12 +30,16 @@ ClickWaitIconState& GetClickWaitIconState();
 
 // Draws the frame into the back buffer; the caller presents it. A frame in
 // which nothing changed and nothing animates is left as it was, so that
-// neither composing nor the present costs anything.
+// neither composing nor the present costs anything; a waiting click-wait
+// icon steps on and has the frame drawn only when its picture changes.
 void ComposeFrame();
 // The offsets of this drawn scene; steps the shake.
 ShakeOffsets UpdateShake();
 // The frame of the click-wait strip shown this call, -1 when it is not shown.
 int DrawClickWaitIcon();
+// The icon's counter and index moved on by one call, without drawing; the
+// frame it shows, -1 when the icon is not shown.
+int StepClickWaitIcon();
 // `ScreenCaptureImage` replaced by a copy of the game area; the kit's result.
 int CaptureScreenToSoftImage();
 int GetScreenCaptureImage();

@@ -664,7 +664,9 @@ void BuildFontAtlas() {
     kit::SetGlyphCanvasColors(0xFFFFFFFF, 0xFF000000);
     kit::SetGlyphCanvasBold(font.bold);
     RenderFontAtlasCells(0);
-    WriteFontAtlasCache();
+    // Once written, the file stands in for the built cells: only the pages
+    // of glyphs drawn come back in, instead of the whole atlas staying.
+    if (WriteFontAtlasCache()) ReadFontAtlasCache();
 }
 
 void RenderGlyph(int code, int size) {

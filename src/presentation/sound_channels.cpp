@@ -722,15 +722,10 @@ void UpdateSound() {
             if (!active) {
                 ApplyVolumes();
             } else {
-                // The master volume comes back in steps of 1 ms.
-                const int m = GetCategoryVolume(kCategoryMaster);
-                const int word = SlotMode() ? kWordSlotVolumes + SlotOf(kCategoryMaster) : kWordMasterVolume;
-                for (int v = 0; v < m; ++v) {
-                    SetUserConfigurationWord(word, v);
-                    kit::SleepMs(1);
-                    ApplyVolumes();
-                }
-                SetUserConfigurationWord(word, m);
+                // The master volume comes back over 1 ms per step of it;
+                // the mixer makes the rise, so the frame goes on at once.
+                ApplyVolumes();
+                kit::RiseMixFromSilence(GetCategoryVolume(kCategoryMaster));
             }
         }
     }

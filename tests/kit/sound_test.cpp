@@ -137,6 +137,23 @@ TEST_F(Sound, VolumeFollowsTheSquaredCurve) {
     }
 }
 
+// The window's return brings the whole mix back from silence over the
+// given time, following the squared volume curve, and then stays whole.
+TEST_F(Sound, TheMixRisesFromSilenceOverTheGivenTime) {
+    std::vector<std::int16_t> pcm(2 * 48000, 10000);
+    const int sound = kit::CreateSoundFromPcm(pcm.data(), 48000, kit::kMixRate, 2);
+    ASSERT_EQ(kit::PlaySoundHandle(sound, kit::kSoundPlayLoop), 0);
+    kit::RiseMixFromSilence(200);  // 9,600 frames
+    const std::vector<std::int16_t> out = kit::HeadlessMixAudio(12000);
+    const auto left = [&](int frame) { return out[static_cast<std::size_t>(frame) * 2]; };
+    EXPECT_EQ(left(0), 0);
+    EXPECT_EQ(left(4800), 2500);  // half-way: a quarter
+    EXPECT_NEAR(left(9599), 10000, 3);
+    for (int f = 9600; f < 12000; ++f) ASSERT_EQ(left(f), 10000) << f;
+    for (int f = 1; f < 9600; ++f) ASSERT_GE(left(f), left(f - 1)) << f;
+    kit::DeleteSoundHandle(sound);
+}
+
 TEST_F(Sound, StopKeepsNothingPlayingAndBadHandlesAnswerMinusOne) {
     const int sound = Ramp(100);
     kit::PlaySoundHandle(sound, kit::kSoundPlayLoop);

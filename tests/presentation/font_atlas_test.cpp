@@ -352,6 +352,27 @@ TEST_F(FontAtlasTest, TheCellsOfACacheThatWasReadAndItsFileStayApart) {
     EXPECT_TRUE(copy.cells == std::vector<std::uint8_t>(file.begin() + 128, file.end()));
 }
 
+TEST_F(FontAtlasTest, AFreshBuildIsHeldByItsWrittenFileNotTwice) {
+    UseFont(6);
+    BuildFontAtlas();
+    EXPECT_TRUE(GetFontAtlas().cells.IsMapped());
+    std::vector<std::uint8_t> file;
+    ASSERT_TRUE(kit::ReadWholeFile("_FONTSET.TRN", file));
+    EXPECT_TRUE(GetFontAtlas().cells == std::vector<std::uint8_t>(file.begin() + 128, file.end()));
+    // Nowhere to write: the built cells stay as they are.
+    GetFontAtlas() = FontAtlas{};
+    std::filesystem::remove(CacheFile());
+    std::filesystem::create_directory(CacheFile());
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    const std::string oldCache = cache ? cache : "";
+    ::setenv("XDG_CACHE_HOME", "/proc/no-cache-here", 1);
+    BuildFontAtlas();
+    if (oldCache.empty()) ::unsetenv("XDG_CACHE_HOME");
+    else ::setenv("XDG_CACHE_HOME", oldCache.c_str(), 1);
+    EXPECT_FALSE(GetFontAtlas().cells.IsMapped());
+    EXPECT_TRUE(GetFontAtlas().cells == std::vector<std::uint8_t>(file.begin() + 128, file.end()));
+}
+
 TEST_F(FontAtlasTest, AFolderThatCannotBeWrittenSendsTheCacheToTheUserCacheFolder) {
     UseFont(6);
     // A folder in the file's place: the data folder's file cannot be made.

@@ -22,6 +22,7 @@
 #include "core/script_variables.h"
 #include "data/data_archive.h"
 #include "data/picture_lookup.h"
+#include "kit/clock.h"
 #include "kit/sound.h"
 #include "support/headless_kit.h"
 #include "support/le_bytes.h"
@@ -127,6 +128,28 @@ TEST_F(SoundChannelsTest, MasterVolumeScalesAndSilencesWhenInactiveOrPanicked) {
     GetModeWords().systemScreenState = 0;
     GetSoundChannels().windowActive = 0;
     EXPECT_EQ(ApplyMasterVolume(200), 0);
+}
+
+// The window's return brings the master volume back without holding the
+// frame: the clock does not move, the setting keeps its value, and the mix
+// rises from silence instead.
+TEST_F(SoundChannelsTest, TheWindowsReturnDoesNotHoldTheFrame) {
+    Word(57, 0);  // sound only while active
+    Word(90, 255);
+    GetSoundChannels().windowActive = 0;
+    std::vector<std::int16_t> pcm(2 * 4800, 10000);
+    const int sound = kit::CreateSoundFromPcm(pcm.data(), 4800, kit::kMixRate, 2);
+    kit::PlaySoundHandle(sound, kit::kSoundPlayLoop);
+    const std::uint32_t before = kit::GetNowMs();
+    UpdateSound();
+    EXPECT_EQ(kit::GetNowMs(), before);
+    EXPECT_EQ(GetSoundChannels().windowActive, 1);
+    EXPECT_EQ(GetUserConfigurationWord(90), 255);
+    const std::vector<std::int16_t> out = kit::HeadlessMixAudio(24000);
+    EXPECT_EQ(out[0], 0);
+    EXPECT_LT(out[2 * 6000], 10000 / 4);  // 125 ms in: still rising
+    EXPECT_EQ(out[2 * 23999], 10000);     // whole once 255 ms have passed
+    kit::DeleteSoundHandle(sound);
 }
 
 TEST_F(SoundChannelsTest, MayStartByTable) {
