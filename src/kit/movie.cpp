@@ -95,6 +95,8 @@ struct MoviePlayer {
     int ring = -1;
     int volume = 10000;
 
+    bool damageReported = false;
+
     bool playing = false;
     bool ended = false;
     std::int64_t baseMs = 0;
@@ -160,6 +162,13 @@ bool IsMovieVideoCodec(AVCodecID id) {
     return id == AV_CODEC_ID_MPEG1VIDEO || id == AV_CODEC_ID_MPEG2VIDEO || id == AV_CODEC_ID_THEORA;
 }
 
+// A cut or garbled file plays what it can; it is said once per movie.
+void NoteDamage(MoviePlayer& m) {
+    if (m.damageReported) return;
+    m.damageReported = true;
+    Report(m.path, "damaged or cut data; the movie plays what it can");
+}
+
 // The next packet of one stream; packets of the other stream read on the
 // way are queued for it. Null at the end of the file or on a read error
 // (a truncated file ends there).
@@ -175,10 +184,12 @@ Packet NextPacket(MoviePlayer& m, int stream) {
     while (!m.demuxDone) {
         Packet p(av_packet_alloc());
         if (!p) return nullptr;
-        if (av_read_frame(m.format, p.get()) < 0) {
+        if (const int r = av_read_frame(m.format, p.get()); r < 0) {
+            if (r != AVERROR_EOF) NoteDamage(m);
             m.demuxDone = true;
             break;
         }
+        if (p->flags & AV_PKT_FLAG_CORRUPT) NoteDamage(m);  // a packet the file's end cut short
         if (p->stream_index == stream) return p;
         if (p->stream_index == otherStream && otherStream >= 0) {
             if (other.size() >= kMaxQueuedPackets) other.pop_front();
@@ -192,8 +203,14 @@ Packet NextPacket(MoviePlayer& m, int stream) {
 bool DecodeNext(MoviePlayer& m, AVCodecContext* decoder, int stream, bool& flushed, AVFrame* frame) {
     for (;;) {
         const int r = avcodec_receive_frame(decoder, frame);
-        if (r == 0) return true;
-        if (r != AVERROR(EAGAIN)) return false;  // the end, or a decoder that gave up
+        if (r == 0) {
+            if (frame->decode_error_flags != 0 || (frame->flags & AV_FRAME_FLAG_CORRUPT)) NoteDamage(m);
+            return true;
+        }
+        if (r != AVERROR(EAGAIN)) {
+            if (r != AVERROR_EOF) NoteDamage(m);
+            return false;  // the end, or a decoder that gave up
+        }
         Packet p = NextPacket(m, stream);
         if (!p) {
             if (flushed) return false;
@@ -202,7 +219,7 @@ bool DecodeNext(MoviePlayer& m, AVCodecContext* decoder, int stream, bool& flush
             continue;
         }
         // A damaged packet is passed over; the decoder conceals what it lost.
-        avcodec_send_packet(decoder, p.get());
+        if (const int sent = avcodec_send_packet(decoder, p.get()); sent < 0 && sent != AVERROR(EAGAIN)) NoteDamage(m);
     }
 }
 
