@@ -24,7 +24,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=1
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j4 >/dev/null
+cmake --build --preset fuzz -j"${FUZZ_BUILD_JOBS:-4}" >/dev/null
 
 bin=$root/build/fuzz/fuzz
 if [ $# -gt 0 ]; then
@@ -43,6 +43,8 @@ done
 run=$root/build/fuzz/fuzz-runs/$(date +%Y%m%d-%H%M%S)
 mkdir -p "$run"
 export UBSAN_OPTIONS=print_stacktrace=1
+# Leaks inside system libraries that the engine cannot free.
+export LSAN_OPTIONS=suppressions=$root/fuzz/lsan.supp
 
 # One target for its minutes, started again after each finding.
 run_target() {
