@@ -8,7 +8,8 @@
 # over 2 GiB is a finding, kept in build/fuzz/fuzz-runs/TIME/TARGET/findings
 # with the target's log. A target that finds one starts again on the rest of
 # its minutes, up to FUZZ_MAX_FINDINGS (5). The corpus of each target grows
-# in build/fuzz/corpus/TARGET from run to run.
+# in build/fuzz/corpus/TARGET from run to run. FUZZ_BUILD_JOBS (4) bounds the
+# build; leaks inside system libraries are suppressed by fuzz/lsan.supp.
 set -euo pipefail
 
 if [ $# -lt 1 ] || ! [[ $1 =~ ^[0-9]+$ ]] || [ "$1" -lt 1 ]; then
