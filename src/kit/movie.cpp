@@ -92,6 +92,11 @@ struct MoviePlayer {
     std::int64_t audioWritten = 0;  // 48 kHz frames of movie time
     std::int64_t silenceUpTo = 0;
     std::vector<std::int16_t> audioOut;
+    // What the resampler was set up for; a frame of another shape (a stream
+    // that changes mid-file) would be read as this one.
+    int audioFormat = -1;
+    int audioRate = 0;
+    int audioChannels = 0;
     int ring = -1;
     int volume = 10000;
 
@@ -277,6 +282,11 @@ void WriteAudio(MoviePlayer& m, const std::int16_t* samples, std::int64_t frames
 }
 
 void ConvertAudio(MoviePlayer& m, const AVFrame* frame, std::int64_t played) {
+    if (frame && (frame->format != m.audioFormat || frame->sample_rate != m.audioRate ||
+                  frame->ch_layout.nb_channels != m.audioChannels || !frame->extended_data)) {
+        NoteDamage(m);
+        return;
+    }
     const int inFrames = frame ? frame->nb_samples : 0;
     const int outMax = swr_get_out_samples(m.resampler, inFrames);
     if (outMax <= 0) return;
@@ -420,6 +430,9 @@ int OpenMovieGraph(std::string_view path, int flags) {
                                 m->audio->sample_fmt, m->audio->sample_rate, 0, nullptr) >= 0 &&
             swr_init(m->resampler) >= 0) {
             m->ring = CreatePcmRingBuffer(kMixRate, 2, kRingFrames * 4);
+            m->audioFormat = m->audio->sample_fmt;
+            m->audioRate = m->audio->sample_rate;
+            m->audioChannels = m->audio->ch_layout.nb_channels;
         }
         if (m->ring == -1) {
             Report(m->path, "the sound stream cannot be decoded; the movie plays silent");
