@@ -8,7 +8,8 @@
 # over 2 GiB is a finding, kept in build/fuzz/fuzz-runs/TIME/TARGET/findings
 # with the target's log. A target that finds one starts again on the rest of
 # its minutes, up to FUZZ_MAX_FINDINGS (5). The corpus of each target grows
-# in build/fuzz/corpus/TARGET from run to run.
+# in build/fuzz/corpus/TARGET from run to run. FUZZ_BUILD_JOBS (4) bounds the
+# build; leaks inside system libraries are suppressed by fuzz/lsan.supp.
 set -euo pipefail
 
 if [ $# -lt 1 ] || ! [[ $1 =~ ^[0-9]+$ ]] || [ "$1" -lt 1 ]; then
@@ -24,7 +25,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=1
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j4 >/dev/null
+cmake --build --preset fuzz -j"${FUZZ_BUILD_JOBS:-4}" >/dev/null
 
 bin=$root/build/fuzz/fuzz
 if [ $# -gt 0 ]; then
@@ -43,6 +44,8 @@ done
 run=$root/build/fuzz/fuzz-runs/$(date +%Y%m%d-%H%M%S)
 mkdir -p "$run"
 export UBSAN_OPTIONS=print_stacktrace=1
+# Leaks inside system libraries that the engine cannot free.
+export LSAN_OPTIONS=suppressions=$root/fuzz/lsan.supp
 
 # One target for its minutes, started again after each finding.
 run_target() {

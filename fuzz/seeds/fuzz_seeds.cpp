@@ -1,16 +1,20 @@
 // Writes the fuzz targets' seed inputs and dictionaries, so that a fuzz run
 // starts from valid files instead of from nothing:
 //
-//   fuzz_seeds OUT_DIR DEMO_DIR
+//   fuzz_seeds OUT_DIR DEMO_DIR [DEMO_ASSETS_DIR]
 //
 // OUT_DIR/seeds/TARGET/ gets one valid file per format and variant, made by
-// the tests' own writers and fixtures (and the demo game's sources);
+// the tests' own writers and fixtures (and the demo game's sources, and its
+// built sounds and movie when the assets folder is given);
 // OUT_DIR/dict/TARGET.dict gets the keywords of the text formats in
 // libFuzzer's -dict format. Every seed is read back by the reader its target
 // fuzzes: a seed that no longer reads fails this program, so a change of a
 // writer cannot quietly leave a target starting blind again.
 #include <cstdint>
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -21,7 +25,9 @@
 
 #include "../../tests/kit/image_decode_fixtures.h"
 #include "../../tests/kit/image_decode_jpeg_fixtures.h"
+#include "../../tests/support/movie_fixture.h"
 #include "core/script_message.h"
+#include "core/game_config.h"
 #include "data/compressed_image.h"
 #include "data/configuration_record.h"
 #include "data/data_archive.h"
@@ -29,8 +35,12 @@
 #include "kit/folder_archive.h"
 #include "kit/image_decode_formats.h"
 #include "kit/png_writer.h"
+#include "kit/sound_decode.h"
 #include "kit/sjis.h"
 #include "presentation/click_maps.h"
+#include "presentation/font_atlas.h"
+#include "presentation/manpu.h"
+#include "presentation/wady_music.h"
 #include "script/command_compiler.h"
 #include "script/expressions.h"
 #include "script/interpreter.h"
@@ -40,6 +50,7 @@
 #include "writers/config_writer.h"
 #include "writers/data_archive_writer.h"
 #include "writers/folder_archive_writer.h"
+#include "writers/wady_writer.h"
 
 namespace {
 
@@ -460,6 +471,173 @@ void ScriptSeeds(const fs::path& demo) {
     }
 }
 
+// --- text, symbols and music ----------------------------------------------------
+
+// The demo story's text lines (no commands, comments, speaker names or
+// labels), Shift-JIS.
+std::vector<std::string> DemoTextLines(const fs::path& demo) {
+    std::vector<std::string> lines;
+    std::string text = ReadHostFile(demo / "scripts" / "scene.s");
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        start = end + 1;
+        if (line.empty() || std::string_view("@;>:!*").find(line[0]) != std::string_view::npos) continue;
+        std::string sjis;
+        if (kit::Utf8ToCp932(line, sjis)) lines.push_back(sjis);
+    }
+    return lines;
+}
+
+void TextSeeds(const fs::path& demo) {
+    const std::vector<std::string> lines = DemoTextLines(demo);
+    if (lines.size() < 4) Fail("the demo story has fewer than 4 text lines");
+    // Message text: grid bytes (characters per line, lines, indent and wrap
+    // bits, reveal speed), then the lines.
+    const std::string grids[] = {std::string("\x18\x04\x03\xC8", 4), std::string("\x0A\x02\x01\x10", 4),
+                                 std::string("\x27\x07\x00\xFF", 4)};
+    std::string story;
+    for (const std::string& l : lines) story += l + "\n";
+    for (std::size_t g = 0; g < std::size(grids); ++g)
+        Seed("message_text", "story" + std::to_string(g), grids[g] + story, true);
+    for (std::size_t i = 0; i < lines.size() && i < 12; ++i) {
+        Seed("message_text", "line" + std::to_string(i), grids[i % std::size(grids)] + lines[i], true);
+        Seed("font_atlas_text", "line" + std::to_string(i), lines[i], MeasureVisibleTextLength(lines[i]) >= 0);
+    }
+    FontSetHeader header;
+    header.cellWidth = 24;
+    header.cellHeight = 26;
+    const std::string face = kit::Sj("ＭＳ ゴシック");
+    std::copy_n(face.begin(), std::min(face.size(), header.faceName.size()), header.faceName.begin());
+    header.flags = 5;
+    header.version = kFontSetVersion;
+    header.dependencies = 0x01020304;
+    const std::array<std::uint8_t, kFontCacheHeaderSize> bytes = SerializeFontSetHeader(header);
+    FontSetHeader back;
+    Seed("font_atlas_text", "cache_header", std::vector<std::uint8_t>(bytes.begin(), bytes.end()),
+         ParseFontSetHeader(bytes, back) && FontSetHeadersMatch(back, header));
+}
+
+// Each symbol of the demo's definition table, as the section's lines.
+void ManpuSeeds(const fs::path& demo) {
+    std::string text;
+    std::vector<std::string> lines;
+    if (!kit::Utf8ToCp932(ReadHostFile(demo / "scripts" / "_manpu.s"), text) ||
+        !SplitSourceLines(text, SourceEncoding::kShiftJis, lines))
+        Fail("the demo's symbols do not read");
+    std::string name, body;
+    // As the target reads its input: the body's lines under a header.
+    auto flush = [&] {
+        if (name.empty()) return;
+        std::vector<std::string> section;
+        SplitSourceLines(body, SourceEncoding::kShiftJis, section);
+        section.insert(section.begin(), ":FUZZ");
+        ResetAllManpuSlots();
+        Seed("manpu_compiler", name, body, CompileManpuDefinition(section, "FUZZ", 0));
+        ResetAllManpuSlots();
+    };
+    for (const std::string& line : lines) {
+        if (line.starts_with(":")) {
+            flush();
+            name = line.substr(1);
+            body.clear();
+        } else if (!line.empty() && line[0] != ';' && line[0] != '#') {
+            body += line + "\n";
+        }
+    }
+    flush();
+}
+
+void WadySeeds() {
+    const struct {
+        const char* name;
+        int channels;
+        int rate;
+        int frames;
+    } tones[] = {{"mono", 1, 8000, 6000}, {"stereo", 2, 11025, 3000}, {"long", 1, 2000, 9000}};
+    for (const auto& t : tones) {
+        std::vector<std::int16_t> samples;
+        for (int i = 0; i < t.frames; ++i)
+            for (int c = 0; c < t.channels; ++c)
+                samples.push_back(static_cast<std::int16_t>(((i * (37 + c * 11)) % 4000 - 2000) * (i % 900 < 450 ? 4 : 1)));
+        std::string error;
+        const std::vector<std::uint8_t> member = writers::EncodeWady(samples, t.channels, t.rate, error);
+        WadyHeader header;
+        Seed("wady", t.name, member, !member.empty() && ParseWadyHeader(member.data(), member.size(), header));
+    }
+}
+
+// --- sounds and movies -----------------------------------------------------------
+
+bool RunQuiet(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+// A short 16-bit PCM WAV file.
+std::string ToneWav(int rate, int channels, int frames) {
+    std::string data;
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c) {
+            const int v = (i * (40 + c * 9)) % 6000 - 3000;
+            data += static_cast<char>(v & 0xFF);
+            data += static_cast<char>((v >> 8) & 0xFF);
+        }
+    auto u32 = [](std::uint32_t v) {
+        return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
+    };
+    auto u16 = [](unsigned v) { return std::string{static_cast<char>(v), static_cast<char>(v >> 8)}; };
+    return "RIFF" + u32(static_cast<std::uint32_t>(36 + data.size())) + "WAVEfmt " + u32(16) + u16(1) +
+           u16(static_cast<unsigned>(channels)) + u32(static_cast<std::uint32_t>(rate)) +
+           u32(static_cast<std::uint32_t>(rate * channels * 2)) + u16(static_cast<unsigned>(channels * 2)) + u16(16) + "data" +
+           u32(static_cast<std::uint32_t>(data.size())) + data;
+}
+
+bool DecodesAsSound(const fs::path& file) {
+    std::string error;
+    return kit::OpenSoundDecoder(file.string(), error) != nullptr;
+}
+
+// Every sound format by content: small WAVs, the demo's own Ogg Vorbis
+// sounds, and Opus and MP3 made from a WAV by the Debian encoders.
+void SoundSeeds(const fs::path& assets) {
+    const fs::path dir = g_out / "seeds" / "sound_decode";
+    fs::create_directories(dir);
+    WriteFile(dir / "tone16.wav", ToneWav(8000, 1, 800));
+    WriteFile(dir / "stereo.wav", ToneWav(11025, 2, 600));
+    if (!DecodesAsSound(dir / "tone16.wav") || !DecodesAsSound(dir / "stereo.wav")) Fail("sound_decode: a WAV seed does not read back");
+    const std::string wav = (dir / "tone16.wav").string();
+    if (RunQuiet("opusenc --quiet '" + wav + "' '" + (dir / "tone.opus").string() + "'") && !DecodesAsSound(dir / "tone.opus"))
+        Fail("sound_decode: the Opus seed does not read back");
+    if (RunQuiet("lame --quiet -b 32 '" + wav + "' '" + (dir / "tone.mp3").string() + "'") && !DecodesAsSound(dir / "tone.mp3"))
+        Fail("sound_decode: the MP3 seed does not read back");
+    if (assets.empty()) return;
+    for (const char* file : {"tn_se/SE_SPARK.ogg", "tn_se/LOOP_CRICKET.ogg", "tn_cv/SUM003.ogg", "se_wav/SE_PAGE.wav"}) {
+        const std::string bytes = ReadHostFile(assets / file);
+        const fs::path seed = dir / fs::path(file).filename();
+        WriteFile(seed, bytes);
+        if (!DecodesAsSound(seed)) Fail(std::string("sound_decode: the demo's ") + file + " does not read back");
+    }
+}
+
+// The test fixtures' movies (MPEG-1 with and without sound, Ogg Theora) and
+// the demo's own.
+void MovieSeeds(const fs::path& assets) {
+    using testing_support::EncodeFixtureMovie;
+    using testing_support::FixtureMovieKind;
+    const struct {
+        const char* name;
+        testing_support::FixtureMovie movie;
+    } movies[] = {{"mpeg1.mpg", {.frames = 6}},
+                  {"mpeg1_sound.mpg", {.frames = 8, .sound = true}},
+                  {"theora.ogv", {.kind = FixtureMovieKind::Theora, .frames = 6}}};
+    for (const auto& m : movies) {
+        const std::vector<std::uint8_t> bytes = EncodeFixtureMovie(m.movie);
+        Seed("movie", m.name, bytes, !bytes.empty());
+    }
+    if (!assets.empty()) Seed("movie", "demo.mpg", ReadHostFile(assets / "tn_anim" / "INKDROP.MPG"), true);
+}
+
 // --- dictionaries ------------------------------------------------------------
 
 std::vector<std::string> ExpressionWords() {
@@ -491,12 +669,13 @@ void Dictionaries() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: fuzz_seeds OUT_DIR DEMO_DIR\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: fuzz_seeds OUT_DIR DEMO_DIR [DEMO_ASSETS_DIR]\n");
         return 2;
     }
     g_out = argv[1];
     const fs::path demo = argv[2];
+    const fs::path assets = argc == 4 ? fs::path(argv[3]) : fs::path();
     fs::remove_all(g_out / "seeds");
     fs::remove_all(g_out / "dict");
     PictureSeeds();
@@ -505,6 +684,11 @@ int main(int argc, char** argv) {
     FolderArchiveSeeds();
     ConfigSeeds(demo);
     ScriptSeeds(demo);
+    TextSeeds(demo);
+    ManpuSeeds(demo);
+    WadySeeds();
+    SoundSeeds(assets);
+    MovieSeeds(assets);
     Dictionaries();
     if (g_failures != 0) return 1;
     std::printf("fuzz seeds and dictionaries written to %s\n", g_out.string().c_str());

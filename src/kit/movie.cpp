@@ -92,8 +92,15 @@ struct MoviePlayer {
     std::int64_t audioWritten = 0;  // 48 kHz frames of movie time
     std::int64_t silenceUpTo = 0;
     std::vector<std::int16_t> audioOut;
+    // What the resampler was set up for; a frame of another shape (a stream
+    // that changes mid-file) would be read as this one.
+    int audioFormat = -1;
+    int audioRate = 0;
+    int audioChannels = 0;
     int ring = -1;
     int volume = 10000;
+
+    bool damageReported = false;
 
     bool playing = false;
     bool ended = false;
@@ -160,6 +167,13 @@ bool IsMovieVideoCodec(AVCodecID id) {
     return id == AV_CODEC_ID_MPEG1VIDEO || id == AV_CODEC_ID_MPEG2VIDEO || id == AV_CODEC_ID_THEORA;
 }
 
+// A cut or garbled file plays what it can; it is said once per movie.
+void NoteDamage(MoviePlayer& m) {
+    if (m.damageReported) return;
+    m.damageReported = true;
+    Report(m.path, "damaged or cut data; the movie plays what it can");
+}
+
 // The next packet of one stream; packets of the other stream read on the
 // way are queued for it. Null at the end of the file or on a read error
 // (a truncated file ends there).
@@ -175,10 +189,12 @@ Packet NextPacket(MoviePlayer& m, int stream) {
     while (!m.demuxDone) {
         Packet p(av_packet_alloc());
         if (!p) return nullptr;
-        if (av_read_frame(m.format, p.get()) < 0) {
+        if (const int r = av_read_frame(m.format, p.get()); r < 0) {
+            if (r != AVERROR_EOF) NoteDamage(m);
             m.demuxDone = true;
             break;
         }
+        if (p->flags & AV_PKT_FLAG_CORRUPT) NoteDamage(m);  // a packet the file's end cut short
         if (p->stream_index == stream) return p;
         if (p->stream_index == otherStream && otherStream >= 0) {
             if (other.size() >= kMaxQueuedPackets) other.pop_front();
@@ -192,8 +208,14 @@ Packet NextPacket(MoviePlayer& m, int stream) {
 bool DecodeNext(MoviePlayer& m, AVCodecContext* decoder, int stream, bool& flushed, AVFrame* frame) {
     for (;;) {
         const int r = avcodec_receive_frame(decoder, frame);
-        if (r == 0) return true;
-        if (r != AVERROR(EAGAIN)) return false;  // the end, or a decoder that gave up
+        if (r == 0) {
+            if (frame->decode_error_flags != 0 || (frame->flags & AV_FRAME_FLAG_CORRUPT)) NoteDamage(m);
+            return true;
+        }
+        if (r != AVERROR(EAGAIN)) {
+            if (r != AVERROR_EOF) NoteDamage(m);
+            return false;  // the end, or a decoder that gave up
+        }
         Packet p = NextPacket(m, stream);
         if (!p) {
             if (flushed) return false;
@@ -202,7 +224,7 @@ bool DecodeNext(MoviePlayer& m, AVCodecContext* decoder, int stream, bool& flush
             continue;
         }
         // A damaged packet is passed over; the decoder conceals what it lost.
-        avcodec_send_packet(decoder, p.get());
+        if (const int sent = avcodec_send_packet(decoder, p.get()); sent < 0 && sent != AVERROR(EAGAIN)) NoteDamage(m);
     }
 }
 
@@ -260,6 +282,11 @@ void WriteAudio(MoviePlayer& m, const std::int16_t* samples, std::int64_t frames
 }
 
 void ConvertAudio(MoviePlayer& m, const AVFrame* frame, std::int64_t played) {
+    if (frame && (frame->format != m.audioFormat || frame->sample_rate != m.audioRate ||
+                  frame->ch_layout.nb_channels != m.audioChannels || !frame->extended_data)) {
+        NoteDamage(m);
+        return;
+    }
     const int inFrames = frame ? frame->nb_samples : 0;
     const int outMax = swr_get_out_samples(m.resampler, inFrames);
     if (outMax <= 0) return;
@@ -403,6 +430,9 @@ int OpenMovieGraph(std::string_view path, int flags) {
                                 m->audio->sample_fmt, m->audio->sample_rate, 0, nullptr) >= 0 &&
             swr_init(m->resampler) >= 0) {
             m->ring = CreatePcmRingBuffer(kMixRate, 2, kRingFrames * 4);
+            m->audioFormat = m->audio->sample_fmt;
+            m->audioRate = m->audio->sample_rate;
+            m->audioChannels = m->audio->ch_layout.nb_channels;
         }
         if (m->ring == -1) {
             Report(m->path, "the sound stream cannot be decoded; the movie plays silent");

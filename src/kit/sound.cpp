@@ -50,6 +50,7 @@ Converter NewConverter(int rate, int channels) {
 // mixing call itself) writes the ring; the mixer reads it. The counters are
 // the only thing both sides touch.
 struct Stream {
+    std::string path;
     std::unique_ptr<SoundDecoder> decoder;
     Converter converter;
     std::vector<std::int16_t> ring = std::vector<std::int16_t>(kStreamRingFrames * 2);
@@ -64,6 +65,7 @@ struct Stream {
     bool sourceDone = false;
     std::int64_t framesIn = 0;   // frames of the file given to the converter
     std::int64_t framesOut = 0;  // 48 kHz frames written to the ring
+    bool damageReported = false;
 };
 
 struct Sound {
@@ -195,6 +197,10 @@ void RefillStream(Stream& s) {
         std::int64_t limit = kDecodeChunkFrames;
         if (s.looping && s.loopEnd > 0) limit = std::min(limit, s.loopEnd - s.sourcePosition);
         long got = limit > 0 ? s.decoder->Read(decoded, static_cast<long>(limit)) : 0;
+        if ((got < 0 || s.decoder->damaged) && !s.damageReported) {
+            s.damageReported = true;
+            Report(s.path, got < 0 ? "damaged data; the rest is silent" : "damaged data passed over");
+        }
         if (got < 0) got = 0;  // damaged data ends the sound
         if (got == 0) {
             if (s.looping && !seekedWithoutData && s.decoder->Seek(s.loopStart)) {
@@ -573,6 +579,7 @@ int CreateSoundFromFile(std::string_view path, int bufferCount) {
     const bool longFile = decoder->frames < 0 || decoder->frames > kStreamAboveSeconds * decoder->rate;
     if (longFile && !stretched) {
         auto stream = std::make_shared<Stream>();
+        stream->path = std::string(path);
         stream->converter = NewConverter(decoder->rate, decoder->channels);
         if (!stream->converter) {
             Report(path, "unsupported channel layout");
@@ -593,7 +600,10 @@ int CreateSoundFromFile(std::string_view path, int bufferCount) {
             Report(path, "damaged data; the rest is silent");
             break;
         }
-        if (got == 0) break;
+        if (got == 0) {
+            if (decoder->damaged) Report(path, "damaged data passed over");
+            break;
+        }
         samples.insert(samples.end(), chunk.begin(), chunk.begin() + got * decoder->channels);
     }
     std::int64_t frames = static_cast<std::int64_t>(samples.size()) / decoder->channels;

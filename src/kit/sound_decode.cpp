@@ -6,6 +6,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -76,22 +77,37 @@ public:
             const long bytes = ov_read(&vf_, reinterpret_cast<char*>(out + done * channels),
                                        static_cast<int>(std::min<long>((wanted - done) * channels * 2, 1 << 16)), 0, 2, 1,
                                        &section);
-            if (bytes == OV_HOLE) continue;
-            if (bytes < 0) return done > 0 ? done : -1;
-            if (bytes == 0) break;
+            if (bytes == OV_HOLE) {
+                damaged = true;
+                continue;
+            }
+            if (bytes < 0) {
+                damaged = true;
+                return done > 0 ? done : -1;
+            }
+            if (bytes == 0) {
+                NoteShortEnd(position_ + done);
+                break;
+            }
             // A chained stream whose later link changes the format ends here.
             const vorbis_info* info = ov_info(&vf_, section);
             if (!info || info->channels != channels) break;
             done += bytes / (2 * channels);
         }
+        position_ += done;
         return done;
     }
-    bool Seek(std::int64_t frame) override { return ov_pcm_seek(&vf_, frame) == 0; }
+    bool Seek(std::int64_t frame) override {
+        if (ov_pcm_seek(&vf_, frame) != 0) return false;
+        position_ = frame;
+        return true;
+    }
 
 private:
     std::unique_ptr<FileSource> file_;
     OggVorbis_File vf_{};
     bool open_ = false;
+    std::int64_t position_ = 0;  // frames given out, from the last seek
 };
 
 // --- Ogg Opus -----------------------------------------------------------
@@ -133,18 +149,33 @@ public:
         long done = 0;
         while (done < wanted) {
             const int got = op_read_stereo(of_, out + done * 2, static_cast<int>(std::min<long>((wanted - done) * 2, 1 << 16)));
-            if (got == OP_HOLE) continue;
-            if (got < 0) return done > 0 ? done : -1;
-            if (got == 0) break;
+            if (got == OP_HOLE) {
+                damaged = true;
+                continue;
+            }
+            if (got < 0) {
+                damaged = true;
+                return done > 0 ? done : -1;
+            }
+            if (got == 0) {
+                NoteShortEnd(position_ + done);
+                break;
+            }
             done += got;
         }
+        position_ += done;
         return done;
     }
-    bool Seek(std::int64_t frame) override { return op_pcm_seek(of_, frame) == 0; }
+    bool Seek(std::int64_t frame) override {
+        if (op_pcm_seek(of_, frame) != 0) return false;
+        position_ = frame;
+        return true;
+    }
 
 private:
     std::unique_ptr<FileSource> file_;
     OggOpusFile* of_ = nullptr;
+    std::int64_t position_ = 0;  // frames given out, from the last seek
 };
 
 // --- MP3 ----------------------------------------------------------------
@@ -213,7 +244,10 @@ public:
                 if (r != rate || ch != channels) break;  // a change of format mid-file ends it
                 continue;
             }
-            if (status != MPG123_OK) return done > 0 ? done : -1;
+            if (status != MPG123_OK) {
+                damaged = true;
+                return done > 0 ? done : -1;
+            }
             if (bytes == 0) break;
         }
         return done;
@@ -228,6 +262,30 @@ private:
 
 // --- WAV ----------------------------------------------------------------
 
+std::uint32_t WavU32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+    return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
+           static_cast<std::uint32_t>(bytes[at + 2]) << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+}
+
+void PutWavU32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
+    for (int k = 0; k < 4; ++k) bytes[at + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(value >> (8 * k));
+}
+
+// SDL allocates what a WAV header's chunk sizes claim before it reads them:
+// every size is cut to what the file holds, so a damaged header costs no more
+// memory than the file itself.
+void BoundWavChunkSizes(std::vector<std::uint8_t>& bytes) {
+    if (bytes.size() < 12) return;
+    const auto room = [&](std::size_t from) { return static_cast<std::uint32_t>(std::min<std::size_t>(bytes.size() - from, UINT32_MAX)); };
+    PutWavU32(bytes, 4, std::min(WavU32(bytes, 4), room(8)));
+    std::size_t at = 12;
+    while (at + 8 <= bytes.size()) {
+        const std::uint32_t size = std::min(WavU32(bytes, at + 4), room(at + 8));
+        PutWavU32(bytes, at + 4, size);
+        at += 8 + static_cast<std::size_t>(size) + (size & 1);
+    }
+}
+
 // Short effects: the whole file is decoded by SDL and kept as 16-bit PCM.
 class WavDecoder : public SoundDecoder {
 public:
@@ -237,6 +295,7 @@ public:
             error = "cannot read the file";
             return false;
         }
+        BoundWavChunkSizes(bytes);
         SDL_AudioSpec spec{};
         Uint8* buffer = nullptr;
         Uint32 length = 0;
@@ -258,8 +317,14 @@ public:
             error = "unsupported WAV sample format";
             return false;
         }
+        // A header with an empty data chunk (an effect cut after its header).
+        if (length < static_cast<Uint32>(SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels)) {
+            SDL_FreeWAV(buffer);
+            error = "the WAV file holds no samples";
+            return false;
+        }
         std::vector<std::uint8_t> work(static_cast<std::size_t>(length) * static_cast<std::size_t>(std::max(cvt.len_mult, 1)));
-        if (length > 0) std::memcpy(work.data(), buffer, length);
+        std::memcpy(work.data(), buffer, length);
         SDL_FreeWAV(buffer);
         cvt.buf = work.data();
         cvt.len = static_cast<int>(length);
@@ -269,6 +334,10 @@ public:
         }
         const std::size_t outBytes = cvt.needed ? static_cast<std::size_t>(cvt.len_cvt) : length;
         pcm_.resize(outBytes / 2);
+        if (pcm_.size() < static_cast<std::size_t>(channels)) {
+            error = "the WAV file holds no samples";
+            return false;
+        }
         std::memcpy(pcm_.data(), work.data(), pcm_.size() * 2);
         frames = static_cast<std::int64_t>(pcm_.size()) / channels;
         return true;

@@ -29,6 +29,17 @@ public:
     std::int64_t frames = -1;      // length, -1 when unknown
     std::int64_t loopStart = -1;   // LOOPSTART tag, frames of the file
     std::int64_t loopLength = -1;  // LOOPLENGTH tag
+    // Set when damaged data was passed over (a lost or garbled page): the
+    // sound goes on, and its owner says so once.
+    bool damaged = false;
+
+protected:
+    // At the end of an Ogg stream, whose length its pages state exactly: the
+    // reader passes over lost pages without a word, so fewer frames than
+    // stated is the sign of damage.
+    void NoteShortEnd(std::int64_t position) {
+        if (frames >= 0 && position < frames) damaged = true;
+    }
 };
 
 // Opens a decoder for the file, or null with the reason in error.

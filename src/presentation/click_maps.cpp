@@ -284,7 +284,8 @@ bool ReadClickMapSection(const std::vector<std::string>& lines, std::string_view
     const int listed = GetOptionTable().counts[static_cast<std::size_t>(OptionRow())];
     g_map.regionCount = g_map.type == kClickMapFourPictures ? reader.regionsMade
                                                             : std::clamp(listed, 0, kClickMapRegionCount);
-    effect = reader.effect;
+    // A table may name any number; the transition takes those it can time.
+    effect = std::min(reader.effect, kHighestTransitionNumber);
     return true;
 }
 

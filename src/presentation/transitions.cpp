@@ -216,7 +216,8 @@ void StartTransition(int n) {
     }
     if (n > 127) {
         g_transition.number = 127;
-        g_transition.level = g_transition.time = (n - 127) * 100;
+        const std::int64_t ms = (std::min(n, kHighestTransitionNumber) - std::int64_t{127}) * 100;
+        g_transition.level = g_transition.time = static_cast<int>(ms);
     }
     modes.effectBusy = BusyWord();
 }

@@ -4,6 +4,7 @@
 // the script waits.
 #pragma once
 
+#include <limits>
 #include <string_view>
 
 namespace tsuzuri {
@@ -17,6 +18,10 @@ struct ScreenTransition {
     int time = 0;
     int previousScreen = -1;  // game-size graph of the captured old screen
 };
+
+// Numbers above 127 are fades of (n - 127) x 100 ms; a longer fade would
+// not fit the arithmetic of its blend level.
+inline constexpr int kHighestTransitionNumber = 127 + std::numeric_limits<int>::max() / 255 / 100;
 
 // A rule mask: its soft image and the rule graph made from it.
 struct RuleMask {

@@ -160,6 +160,11 @@ int OpenWadyStream(std::string_view archivePath, std::int64_t offset) {
         ReportScriptMessage(kScriptError, std::string(archivePath) + ": no playable WADY music here");
         return -1;
     }
+    // A cut archive plays the missing part as silence; say so once.
+    const std::int64_t dataEnd = offset + kWadyHeaderSize + static_cast<std::int64_t>(header.dataSize);
+    if (const std::int64_t fileSize = kit::FileLayerSize(file); fileSize >= 0 && dataEnd > fileSize)
+        ReportScriptMessage(kPlainMessage, std::string(archivePath) + ": the WADY music runs past the end of the file (" +
+                                               std::to_string(dataEnd - fileSize) + " bytes missing); they play as silence");
     p.file = file;
     p.open = true;
     p.scale = header.scale;

@@ -280,12 +280,15 @@ CommandExit HandleOptionCommand(CommandStep& step) {
 CommandExit HandleJump(CommandStep& step) {
     std::uint8_t kind = ReadByteOperand(step);
     std::string target = ReadStringOperand(step);
-    if (kind == 0) {
-        // JMP starts afresh; CHAIN keeps the pictures in memory.
+    const bool replay = GetEngineStateWord(es::kGameMode) == 2;
+    // JMP starts afresh; CHAIN keeps the pictures in memory. A jump that will
+    // fail leaves them: rebuilding every graph for nothing, on every retry of
+    // a damaged script, would turn a title menu into a slow loop.
+    if (kind == 0 && (replay || JumpTargetLoads(target))) {
         GetDriverEntries().clearGraphicsMemory(0);
         GetImageCacheEntries().recreateGraphics(1);
     }
-    if (GetEngineStateWord(es::kGameMode) == 2) {
+    if (replay) {
         GetGalleryEntries().returnToGallery();
         return CommandExit::kYield;
     }

@@ -25,6 +25,12 @@ std::int32_t g_conditionState = kConditionRun;
 OptionTable g_optionTable;
 CompiledScriptLoader g_loader = nullptr;
 ScriptStepObserver g_observer = nullptr;
+// The script of the last jump that could not be loaded (upper-cased) and
+// whether that jump was reported. The archives do not change while a game
+// runs, so a script that tries the same jump again and again (a title menu
+// going round) is refused without another load, clearing or report.
+std::string g_unloadableJumpScript;
+bool g_unloadableJumpReported = false;
 // Counts the scripts loaded into each slot, so a step can tell that a
 // command replaced its script (a jump, a loaded game) and leave the new
 // script's counter alone.
@@ -113,6 +119,7 @@ void CreateScriptSlotBuffers() {
         slot.code.assign(kSlotCodeCapacity, 0);
     }
     ResetInterpreter();
+    g_unloadableJumpScript.clear();
 }
 
 void ResetMainScriptDepths() {
@@ -120,7 +127,10 @@ void ResetMainScriptDepths() {
     g_callStack.depth = 0;
 }
 
-void SetCompiledScriptLoader(CompiledScriptLoader loader) { g_loader = loader; }
+void SetCompiledScriptLoader(CompiledScriptLoader loader) {
+    g_loader = loader;
+    g_unloadableJumpScript.clear();
+}
 void SetScriptStepObserver(ScriptStepObserver observer) { g_observer = observer; }
 
 int ExecuteScriptStep(int slotNumber) {
@@ -195,6 +205,17 @@ int LoadScriptIntoSlot(std::string_view name, int slotIndex) {
     return 0;
 }
 
+bool JumpTargetLoads(std::string_view target) {
+    const std::string upper = kit::UpperSjis(target);
+    const std::string name = upper.substr(0, upper.find(':', 1));
+    if (!name.empty() && name == g_unloadableJumpScript) return false;
+    // The scratch slot takes the trial load; the main script stays in place.
+    if (LoadScriptIntoSlot(name, kConditionSlot) == 0) return true;
+    g_unloadableJumpScript = name;
+    g_unloadableJumpReported = false;
+    return false;
+}
+
 int JumpToScriptLabel(std::string_view target, int push) {
     std::string upper = kit::UpperSjis(target);
     SetEngineStateWord(es::kNegativeImage, 0);
@@ -231,13 +252,17 @@ int JumpToScriptLabel(std::string_view target, int push) {
         label = upper.substr(colon + 1);
         hasLabel = true;
     }
-    if (LoadScriptIntoSlot(name, kMainSlot) != 0) {
+    const bool knownUnloadable = !name.empty() && name == g_unloadableJumpScript;
+    if (knownUnloadable || LoadScriptIntoSlot(name, kMainSlot) != 0) {
         if (push != 0) {
             --calls.depth;
             SetEngineStateWord(es::kCallDepth, calls.depth);
             calls.currentBlockDepth = blockDepthBefore;
         }
-        ReportScriptMessage(kScriptError, kit::Sj("スクリプト(") + name + kit::Sj(")がない"));
+        if (!knownUnloadable || !g_unloadableJumpReported)
+            ReportScriptMessage(kScriptError, kit::Sj("スクリプト(") + name + kit::Sj(")がない"));
+        g_unloadableJumpScript = name;
+        g_unloadableJumpReported = true;
         return 1;
     }
     // Whoever jumped (the sub-script itself, a dropped script, the title

@@ -77,9 +77,16 @@ int ExecuteScriptStep(int slot);
 // (reported; the slot keeps what it held).
 int LoadScriptIntoSlot(std::string_view name, int slot);
 
+// Whether the script of a jump target ("NAME" or "NAME:LABEL") can be
+// loaded: JMP asks before it clears the graphics for a jump that would then
+// fail. A failure is reported as the load reports it; a script already known
+// to fail is not loaded again.
+bool JumpTargetLoads(std::string_view target);
+
 // Jumps slot 0 to "NAME" or "NAME:LABEL"; push 1 makes it a call. 0 when the
 // jump happened, 1 when the script is missing or the call stack is full. A
-// jump that happens ends a running CALL2 sub-script.
+// jump that happens ends a running CALL2 sub-script. A jump to the script
+// that failed last is refused without loading it again and reported once.
 int JumpToScriptLabel(std::string_view target, int push);
 
 // Ends a running CALL2 sub-script: the main script runs next, at the block

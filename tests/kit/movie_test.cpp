@@ -89,6 +89,7 @@ TEST_F(MovieTest, PlaysFromAnArchiveFrameByFrameOnTheClockToItsEnd) {
         const std::vector<std::uint8_t> bytes = EncodeFixtureMovie({.kind = c.kind});
         ASSERT_FALSE(bytes.empty());
         Archive({{c.member, bytes}});
+        testing::internal::CaptureStderr();
         const int graph = kit::LoadImageFileToGraph(std::string("tn_anim\\") + c.member, 0);
         ASSERT_NE(graph, -1);
         int w = 0, h = 0;
@@ -110,6 +111,7 @@ TEST_F(MovieTest, PlaysFromAnArchiveFrameByFrameOnTheClockToItsEnd) {
         EXPECT_GE(130 + rest, 400);
         EXPECT_LE(130 + rest, 400 + 32);
         EXPECT_TRUE(ColourNear(Pixel(graph), FixtureFrameColour(9)));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // a whole movie is not reported
         EXPECT_EQ(kit::PlayGraphMovie(graph, 1, 0), 0);  // an ended movie stays ended
         EXPECT_EQ(kit::GetGraphMovieState(graph), 0);
         EXPECT_EQ(kit::DeleteGraphHandle(graph), 0);
@@ -194,6 +196,7 @@ TEST_F(MovieTest, ATruncatedMovieEndsCleanlyWhereItsDataEnds) {
         ASSERT_FALSE(bytes.empty());
         bytes.resize(bytes.size() * 3 / 4);
         Archive({{c.member, bytes}});
+        testing::internal::CaptureStderr();
         const int graph = kit::LoadImageFileToGraph(std::string("tn_anim\\") + c.member, 0);
         ASSERT_NE(graph, -1);
         kit::PlayGraphMovie(graph, 1, 0);
@@ -203,6 +206,12 @@ TEST_F(MovieTest, ATruncatedMovieEndsCleanlyWhereItsDataEnds) {
         EXPECT_GT(ms, 0);
         EXPECT_LT(1000 + ms, 7600);  // sooner than the whole movie (8 s) would
         EXPECT_EQ(kit::GetGraphMovieState(graph), 0);
+        // The cut is told, once. (An Ogg file cut between pages ends as a
+        // whole one would: its reader gives no sign to tell.)
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  c.kind == FixtureMovieKind::Mpeg1
+                      ? std::string("movie tn_anim\\") + c.member + ": damaged or cut data; the movie plays what it can\n"
+                      : "");
         kit::DeleteGraphHandle(graph);  // lets the archive go
     }
 }

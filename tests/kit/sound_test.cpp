@@ -18,6 +18,7 @@
 #include "kit/headless.h"
 #include "kit/sound_decode.h"
 #include "support/headless_kit.h"
+#include "support/largest_allocation.h"
 #include "support/le_bytes.h"
 #include "support/temp_folder.h"
 #include "writers/folder_archive_writer.h"
@@ -203,6 +204,40 @@ TEST_F(Sound, FormatsAreToldApartByContent) {
     EXPECT_EQ(kit::CreateSoundFromFile("noise.ogg"), -1);
 }
 
+TEST_F(Sound, AWavWithoutSamplesIsRefused) {
+    temp_.write("empty.wav", WavFile(22050, 2, {}));  // the 44-byte header alone
+    temp_.write("cut.wav", WavFile(22050, 2, {1, 2}).substr(0, 44));  // the header claims a frame the file lacks
+    for (const char* file : {"empty.wav", "cut.wav"}) {
+        std::string error;
+        EXPECT_EQ(kit::OpenSoundDecoder(file, error), nullptr) << file;
+        EXPECT_EQ(error, "the WAV file holds no samples") << file;
+        EXPECT_EQ(kit::CreateSoundFromFile(file), -1) << file;
+    }
+}
+
+TEST_F(Sound, AWavHeaderThatLiesCostsNoMoreThanTheFileHolds) {
+    if (!testing_support::LargestAllocationWatch::Available()) GTEST_SKIP() << "needs the sanitizer's allocator";
+    std::vector<int> samples(400);
+    std::iota(samples.begin(), samples.end(), 0);
+    std::string file = WavFile(22050, 1, samples);
+    std::string riffClaim, dataClaim;
+    PutU32(riffClaim, 0xFFFFFFF0u);
+    PutU32(dataClaim, 0xFFFFFF00u);  // a 4 GB data chunk in an 844-byte file
+    file.replace(4, 4, riffClaim);
+    file.replace(40, 4, dataClaim);
+    temp_.write("liar.wav", file);
+
+    testing_support::LargestAllocationWatch watch;
+    std::string error;
+    const std::unique_ptr<kit::SoundDecoder> decoder = kit::OpenSoundDecoder("liar.wav", error);
+    ASSERT_NE(decoder, nullptr) << error;
+    EXPECT_LT(watch.Largest(), std::size_t{1} << 20);
+    EXPECT_EQ(decoder->frames, 400);  // every sample the file holds
+    std::vector<std::int16_t> out(400);
+    ASSERT_EQ(decoder->Read(out.data(), 400), 400);
+    EXPECT_EQ(out[399], 399);
+}
+
 TEST_F(Sound, LoopTagsSetTheLoopAndTheEnginesStartWins) {
     std::int64_t start = -1, length = -1;
     kit::ReadLoopTag("LOOPSTART=4800", start, length);
@@ -270,6 +305,30 @@ TEST_F(Sound, ALongFileStreamsAndEndsOnce) {
     EXPECT_EQ(kit::IsSoundHandlePlaying(sound), 1);
     const std::vector<std::int16_t> out = kit::HeadlessMixAudio(4800);
     EXPECT_GT(std::abs(static_cast<int>(*std::max_element(out.begin(), out.end()))), 6000);
+}
+
+TEST_F(Sound, DamagedOggDataIsReportedOnceAndTheRestPlays) {
+    // A streamed music file and a short decoded one, each with pages garbled
+    // in its middle.
+    temp_.write("long.wav", ToneWav(8000, 1, 8000 * 21));
+    temp_.write("short.wav", ToneWav(8000, 1, 8000 * 12));
+    Encode("oggenc -Q -o long.ogg long.wav");
+    Encode("oggenc -Q -o short.ogg short.wav");
+    for (const char* name : {"long.ogg", "short.ogg"}) {
+        SCOPED_TRACE(name);
+        std::string bytes = temp_.read(name);
+        for (std::size_t i = bytes.size() / 2; i < bytes.size() / 2 + 300; ++i) bytes[i] = static_cast<char>(i * 131 >> 2);
+        temp_.write(name, bytes);
+        testing::internal::CaptureStderr();
+        const int sound = kit::CreateSoundFromFile(name);
+        ASSERT_GE(sound, 0);
+        kit::PlaySoundHandle(sound, kit::kSoundPlayOnce);
+        for (int second = 0; second < 22 && kit::IsSoundHandlePlaying(sound) == 1; ++second) kit::HeadlessMixAudio(48000);
+        EXPECT_EQ(kit::IsSoundHandlePlaying(sound), 0);
+        kit::DeleteSoundHandle(sound);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said, "kit: sound " + std::string(name) + ": damaged data passed over\n");
+    }
 }
 
 TEST_F(Sound, AStreamedFileLoopsByItsTags) {

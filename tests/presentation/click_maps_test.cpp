@@ -24,6 +24,7 @@
 #include "kit/soft_image.h"
 #include "presentation/background_layer.h"
 #include "presentation/text_choices.h"
+#include "presentation/transitions.h"
 #include "script/interpreter.h"
 #include "script/script_slot.h"
 #include "support/definition_tables.h"
@@ -305,6 +306,31 @@ TEST_F(ClickMaps, WildNumbersMakeEmptyRegionsAndUnknownPartsNone) {
     MouseAt(6, 6);
     EXPECT_EQ(regions.hovered, 3);
     Frame();
+}
+
+TEST_F(ClickMaps, AnEffectBeyondEveryTimedFadeRunsAsTheLongest) {
+    const int longest = (kHighestTransitionNumber - 127) * 100;
+    const struct {
+        std::vector<std::string> section;
+        int time;  // ms of the timed fade started
+    } cases[] = {
+        {{"TYPE:0", "GRA:BASE,HOV,21474964", "0,0,0,10,10"}, longest},
+        {{"TYPE:1", "GRA:BASE,HOV,0,$7FFFFFFF", "0,0,0,10,10"}, longest},
+        {{"TYPE:2", "GRA:BASE,HOV,THIRD,,99999999", "0,0,0,10,10"}, longest},
+        {{"TYPE:4", "GRA:BASE,2147483647", "0,0,0,10,10"}, longest},
+        {{"TYPE:4", "GRA:BASE,327", "0,0,0,10,10"}, 20000},
+    };
+    for (const auto& c : cases) {
+        Load(c.section);
+        const ScreenTransition& t = GetScreenTransition();
+        EXPECT_EQ(t.number, 127) << c.section[1];
+        EXPECT_EQ(t.time, c.time) << c.section[1];
+        StepTransition();
+        EXPECT_EQ(t.level, c.time - 17) << c.section[1];
+        CutTransitionShort();
+        CloseClickMap();
+        Reset();
+    }
 }
 
 TEST_F(ClickMaps, AMissingSectionOpensNothingAndTheScriptGoesOnAfterTheBlock) {

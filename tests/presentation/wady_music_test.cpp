@@ -12,6 +12,7 @@
 
 #include "core/engine_runtime.h"
 #include "core/engine_state.h"
+#include "core/script_message.h"
 #include "core/script_variables.h"
 #include "kit/sound.h"
 #include "presentation/sound_channels.h"
@@ -233,11 +234,22 @@ TEST_F(WadyPlayer, ADamagedArchivePlaysNothingAndAShortMemberReadsAsSilence) {
     std::string member = WadyMember(1, 1000, std::string(8000, static_cast<char>(Absolute(5))), 0);
     member.resize(48 + 1000);
     temp_.write("cut.trn", member);
+    SetScriptMessagesQuiet(true);
+    ClearRecentScriptMessages();
     ASSERT_EQ(OpenWadyStream("cut.trn", 0), 0);
     const std::vector<std::int16_t> got = RingSamples(0, 4000);
     EXPECT_EQ(got[999], AbsoluteSample(5));
     EXPECT_EQ(got[1000], AbsoluteSample(5));  // zeros decode as deltas of 0: the level holds
     EXPECT_EQ(got[3999], AbsoluteSample(5));
+    // The damage is told once, at the start, however often the silence refills.
+    for (int i = 0; i < 40; ++i) {
+        kit::HeadlessMixAudio(200);
+        PumpBgmStream();
+    }
+    ASSERT_EQ(GetRecentScriptMessages().size(), 1u);
+    EXPECT_NE(GetRecentScriptMessages()[0].text.find("cut.trn: the WADY music runs past the end of the file"), std::string::npos)
+        << GetRecentScriptMessages()[0].text;
+    SetScriptMessagesQuiet(false);
 }
 
 TEST_F(WadyPlayer, TheFadeLowersTheAmplitudeInAStraightLineAndCloses) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "core/engine_state.h"
+#include "core/entries/driver_entries.h"
 #include "core/entries/gallery_entries.h"
+#include "core/entries/image_cache_entries.h"
 #include "core/mode_words.h"
 #include "core/scene_names.h"
 #include "data/data_archive.h"
@@ -204,6 +206,28 @@ TEST_F(CallTest, MissingTargets) {
         EXPECT_EQ(GetCallStack().depth, c.expectedDepth) << c.line;
         EXPECT_EQ(GetScriptSlot(kMainSlot).scriptName, "MAIN") << c.line;
     }
+}
+
+TEST_F(CallTest, AJumpThatCannotLoadClearsNothingAndIsReportedOnce) {
+    GetDriverEntries().clearGraphicsMemory = [](int full) { Calls().push_back("Clear(" + std::to_string(full) + ")"); };
+    GetImageCacheEntries().recreateGraphics = [](int full) { Calls().push_back("Recreate(" + std::to_string(full) + ")"); };
+    // A title menu that goes round while its story script cannot be loaded.
+    AddScript("MAIN", {":TOP", "!V2=V2+1", "@JMP SCENE", "@IF V2<5", "{", "@GO TOP", "}", "@JMP NEXT:L"});
+    AddScript("NEXT", {"!V3=1", ":L", "!V4=1"});
+    Start("MAIN");
+    RunUntilStopped();
+    EXPECT_EQ(V(2), 5);
+    EXPECT_EQ(V(3), 0);
+    EXPECT_EQ(V(4), 1);
+    // Only the jump that happens starts afresh.
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"Clear(0)", "Recreate(1)"}));
+    // The first failure says what a failed load says; the retries say nothing.
+    std::vector<std::string> reports;
+    for (const std::string& r : Reports())
+        if (r.find("SCENE") != std::string::npos) reports.push_back(r);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_NE(reports[0].find("スクリプトSCENEがない"), std::string::npos) << reports[0];
+    EXPECT_NE(reports[1].find("スクリプト(SCENE)がない"), std::string::npos) << reports[1];
 }
 
 TEST_F(CallTest, MissingLabelStartsTheScriptAtItsBeginning) {
