@@ -297,7 +297,9 @@ TEST_F(Sprites, ClearedSpritesLeaveNoPictureBehindForLaterPlacement) {
 }
 
 TEST_F(Sprites, SetsDrawTheirPartsAtTheirOwnLinesOffsets) {
-    SpriteSetList = {"#S1", "A,0,0", "PT,2,3", "#S2", "B,0,4", "PT,6,6"};
+    // #S2's empty line is a face without text: no picture, and no reason to
+    // lose the pictures of the set or of the sprite before it.
+    SpriteSetList = {"#S1", "A,0,0", "PT,2,3", "#S2", "B,0,4", "", "PT,6,6"};
     SetEngineStateWord(es::kSpriteLayoutX + kSpriteLayoutFirst[1], 16);
     SetEngineStateWord(es::kSpriteLayoutX + kSpriteLayoutFirst[1] + 1, 44);
     Names({"#S1", "#S2"});
@@ -313,21 +315,6 @@ TEST_F(Sprites, SetsDrawTheirPartsAtTheirOwnLinesOffsets) {
     ShowSprites(-1);
     EXPECT_TRUE(Reported("GRA:#S9 がない"));
     EXPECT_TRUE(DrawnEquals("no set", Frame{}));
-}
-
-// A set whose prefix and face have no text has an empty face line: it draws
-// the body without a face, and the other sprites of the command stay.
-TEST_F(Sprites, AnEmptyLineInASetLeavesTheSpritesDrawn) {
-    SpriteSetList = {"#S1", "A,0,0", "", "PT,2,3"};
-    SetEngineStateWord(es::kSpriteLayoutX + kSpriteLayoutFirst[1], 44);
-    SetEngineStateWord(es::kSpriteLayoutX + kSpriteLayoutFirst[1] + 1, 16);
-    Names({"B", "#S1"});
-    ShowSprites(-1);
-    Frame expected;
-    expected.Put("B", 36, 0);
-    expected.Put("A", 8, 0);
-    expected.Put("PT", 10, 3);
-    EXPECT_TRUE(DrawnEquals("empty face line", expected));
 }
 
 TEST_F(Sprites, FreePlacementBeyondTheReservedWordsKeepsItsOwnTable) {
