@@ -752,7 +752,8 @@ std::int64_t GetSoundHandleFrames(int handle) {
 }
 
 int CreatePcmRingBuffer(int rate, int channels, int bytes) {
-    if ((channels != 1 && channels != 2) || rate < 1000 || rate > 384000) return -1;
+    // Music may be written at any rate down to one sample a second.
+    if ((channels != 1 && channels != 2) || rate < 1 || rate > 384000) return -1;
     const int frameBytes = channels * 2;
     if (bytes < frameBytes || bytes > (64 << 20) || bytes % frameBytes != 0) return -1;
     Ring ring;

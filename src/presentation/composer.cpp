@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "core/crt_random.h"
 #include "core/engine_runtime.h"
@@ -81,6 +82,10 @@ std::uint64_t SceneSignature() {
         h.Add(v);
     const BackgroundLayer& bg = GetBackgroundLayer();
     for (const int v : {bg.graph, bg.largeGraph, bg.sequenceGraph, bg.sequenceFrame, GetOverlayGraph()}) h.Add(v);
+    h.Add(bg.partCount);
+    for (const int part : bg.parts) h.Add(part);
+    for (const auto& entry : GetBgPartCache())
+        for (const int v : {entry.graph, entry.x, entry.y}) h.Add(v);
     const auto& slots = GetSpriteSlots();
     h.Add(slots.data(), sizeof slots);
     for (const auto& entry : GetSpriteImageCache()) h.Add(entry.graph);
@@ -95,11 +100,49 @@ std::uint64_t SceneSignature() {
             h.Add(v);
         for (const ManpuFrame& frame : slot.frames) h.Add(frame.graph);
     }
+    // The message window: its pictures, its fade, the glyphs of the page.
+    const InterfacePictures& pictures = GetInterfacePictures();
+    for (const int v : {pictures.windowGraph, pictures.window2Graph, pictures.windowFaceGraph, pictures.nameBoxGraph,
+                        pictures.namePlateGraph, pictures.clickWaitGraph, GetTextWindowFade().level})
+        h.Add(v);
+    const MessageState& message = GetMessageState();
+    for (const int v : {message.overflow, message.firstDrawn, message.glyphCount}) h.Add(v);
+    // Entries hold whole numbers only, so their bytes are their fields.
+    static_assert(std::has_unique_object_representations_v<GlyphEntry>);
+    const int first = std::clamp(message.firstDrawn, 0, kGlyphEntryCount);
+    const int last = std::clamp(message.glyphCount, first, kGlyphEntryCount);
+    if (last > first)
+        h.Add(&message.glyphs[static_cast<std::size_t>(first)], static_cast<std::size_t>(last - first) * sizeof(GlyphEntry));
+    // The quick buttons: the hovered one, each one's state, picture and zoom.
+    const QuickButtonRow& row = GetQuickButtons();
+    h.Add(row.hovered);
+    for (const QuickButton& b : row.buttons) {
+        for (const int v : {b.state, b.zoom}) h.Add(v);
+        for (const int graph : b.graphs) h.Add(graph);
+    }
+    for (const int graph : row.popupGraphs) h.Add(graph);
+    // The click-wait icon is not here: its counter moves every frame, and
+    // ComposeFrame redraws only when the frame it shows changes.
     h.Add(g_shake.type);
     h.Add(GetScreenTransition().number);
     h.Add(GetGraphicsProbe());
     h.Add(GetClickWaitStrip().graph);
     return h.Value();
+}
+
+// A hovered button grows to the zoom maximum and the others shrink to
+// none, a step every drawn frame.
+bool QuickButtonZoomMoving() {
+    const int zoomMax = GetGameConfig().quickButtonZoomMax;
+    // The buttons are drawn, and their zoom stepped, only with the window.
+    if (zoomMax <= 0 || GetEngineStateWord(es::kTextWindowShown) == 0) return false;
+    const QuickButtonRow& row = GetQuickButtons();
+    for (int n = 1; n <= kQuickButtonCount; ++n) {
+        const QuickButton& b = row.buttons[static_cast<std::size_t>(n - 1)];
+        if (b.state < 0) continue;
+        if (b.zoom != (row.hovered == n ? zoomMax : 0)) return true;
+    }
+    return false;
 }
 
 bool ClickWaitIconWanted() {
@@ -127,7 +170,7 @@ bool SomethingAnimates() {
     if (IsBlockingMoveRunning()) return true;
     for (const ManpuSlot& slot : GetManpuSlots())
         if (slot.state == 1) return true;  // a running manga symbol
-    if (IsTextWindowFading()) return true;
+    if (IsTextWindowFading() || QuickButtonZoomMoving()) return true;
     return GetEngineStateWord(es::kTextWindowShown) != 0 && modes.messageRevealState != 0;
 }
 

@@ -155,7 +155,7 @@ GlyphStyle CurrentStyle(int onlyCode = -1) {
     const FontSettings& font = GetConfigurationState().fontSettings;
     const GameConfig& config = GetGameConfig();
     GlyphStyle style;
-    style.size = std::clamp(font.size, 1, kMaxGlyphSize);
+    style.size = std::clamp(font.size, 1, kMaxMessageFontSize);
     style.yAdjust = font.yAdjust;
     style.plain = font.primitive != 0;
     style.bold = font.bold != 0;

@@ -22,8 +22,9 @@ inline constexpr std::string_view kFontCacheFile = "_FONTSET.TRN";
 inline constexpr int kFontCacheHeaderSize = 128;
 inline constexpr int kFontCacheNameLength = 120;
 // The largest size an on-demand glyph is rendered at; larger requests are
-// drawn at this size. It is also the largest message font size.
-inline constexpr int kMaxGlyphSize = kMaxMessageFontSize;
+// drawn at this size. The window's largest enlargement ([F 3]) is three
+// times the largest message font.
+inline constexpr int kMaxGlyphSize = 3 * kMaxMessageFontSize;
 
 // The bytes of the atlas: either held in memory (a build) or a mapping of
 // the cache file, so a start with the cache reads only the pages of the

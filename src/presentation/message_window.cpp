@@ -385,12 +385,14 @@ void DrawGlyph(const GlyphEntry& e, int counter, int windowAlpha) {
     }
 }
 
-// "[cv name]" cut out of the text, its name added to the voice list.
+// "[cv name]" cut out of the text, its name added to the voice list. Only
+// the tag written in lower case is listed: "[CV name]" plays its voice but
+// stays out of the list (and is stripped with the other tags).
 std::string CutInlineVoiceTags(std::string_view text, std::string& voices) {
     std::string out;
     std::size_t pos = 0;
     while (pos < text.size()) {
-        if (text[pos] == '[' && pos + 4 <= text.size() && kit::EqualsSjisNoCase(text.substr(pos, 4), "[cv ")) {
+        if (text.substr(pos, 4) == "[cv ") {
             const std::size_t close = kit::FindSjisChar(text, ']', pos + 4);
             const std::size_t end = close == std::string_view::npos ? text.size() : close;
             const std::string_view name = text.substr(pos + 4, end - (pos + 4));
@@ -554,9 +556,10 @@ std::string InsertAutomaticWraps(std::string_view source) {
         if (c.code == '[') {
             const std::size_t close = kit::FindSjisChar(text, ']', pos + 1);
             const std::size_t end = close == std::string::npos ? text.size() : close + 1;
-            // A page break starts the count afresh, as the layout does.
+            // A page break starts the count afresh, indent included, as the
+            // layout does.
             if (kit::EqualsSjisNoCase(std::string_view(text).substr(pos, end - pos), "[P]")) {
-                width = 0;
+                width = start;
                 lineStart = end;
             }
             pos = end;

@@ -584,8 +584,10 @@ void StopLoopSe(int channel) {
         stop(ch.loopSe[static_cast<std::size_t>(channel)]);
     }
     // The saved name is channel 0's: stopping another channel leaves it, or
-    // a save made now would forget a loop that is still playing.
-    if (channel == kAllLoopSeChannels || channel == 0) GetSceneNames().loopSeChannel0.clear();
+    // a save made now would forget a loop that is still playing. After a
+    // cross-fade channel 0 plays in channel 1, so stopping 1 ends that loop.
+    const bool channelZerosSound = channel == 0 || (channel == 1 && ch.crossfadeSide == 1);
+    if (channel == kAllLoopSeChannels || channelZerosSound) GetSceneNames().loopSeChannel0.clear();
 }
 
 void PlayMultiSe(std::string_view name) {

@@ -8,6 +8,7 @@
 #include "core/engine_state.h"
 #include "core/entries/driver_entries.h"
 #include "core/game_config.h"
+#include "core/mode_words.h"
 #include "core/scene_names.h"
 #include "core/script_message.h"
 #include "core/script_variables.h"
@@ -20,6 +21,7 @@
 #include "kit/soft_image.h"
 #include "presentation/image_cache.h"
 #include "presentation/image_name_remap.h"
+#include "presentation/interface_parts.h"
 #include "presentation/manpu.h"
 #include "presentation/soft_image_helpers.h"
 #include "presentation/transitions.h"
@@ -173,13 +175,14 @@ int BuildSetComposite(std::string_view name) {
     std::vector<std::string> lines;
     if (name.empty() || name[0] != '#' || !FindSpriteSetLines(name, lines) || lines.empty()) return -1;
     const PictureLine body = SplitPictureLine(lines[0]);
-    const int bodyImage = LoadImageCached(body.name, nullptr, nullptr);
+    // An empty line is no picture: the empty name would flush the cache.
+    const int bodyImage = body.name.empty() ? -1 : LoadImageCached(body.name, nullptr, nullptr);
     if (bodyImage == -1) return -1;
     const int composite = CopySoftImageARGB(bodyImage);
     if (composite == -1) return -1;
     for (std::size_t k = 1; k < lines.size(); ++k) {
         const PictureLine part = SplitPictureLine(lines[k]);
-        const int partImage = LoadImageCached(part.name, nullptr, nullptr);
+        const int partImage = part.name.empty() ? -1 : LoadImageCached(part.name, nullptr, nullptr);
         if (partImage != -1) BlendSoftImageAlphaMax(composite, part.x, part.y, partImage);
     }
     const int graph = kit::ConvertSoftImageToGraph(composite);
@@ -364,7 +367,14 @@ void ForgetSpriteCacheGraphs() {
     g_move.compositeGraph = -1;
 }
 
-void CreateObjectGraphs() { ReloadObjectSlots(); }
+// Every named object, hidden by its layer word or not: a script that shows
+// it again later finds its graph.
+void CreateObjectGraphs() {
+    for (int s = 0; s < kObjectSlotCount; ++s) {
+        DeleteGraph(g_objectGraphs[static_cast<std::size_t>(s)]);
+        LoadObjectGraph(s);
+    }
+}
 
 void ShowSprites(int effect) {
     if (SpriteCount() == -1) {
@@ -409,7 +419,7 @@ void ShowSprites(int effect) {
             }
             if (lines.empty()) continue;
             const PictureLine body = SplitPictureLine(lines[0]);
-            const int entry = LoadSpriteImageCached(body.name);
+            const int entry = body.name.empty() ? -1 : LoadSpriteImageCached(body.name);
             if (entry != -1) {
                 const LayerImageCacheEntry& picture = g_images[static_cast<std::size_t>(entry)];
                 slot.width = picture.width;
@@ -424,7 +434,9 @@ void ShowSprites(int effect) {
                 slot.partCount = 1;
                 for (std::size_t k = 1; k < lines.size(); ++k) {
                     const PictureLine part = SplitPictureLine(lines[k]);
-                    const int partEntry = LoadSpritePartCached(part.name);
+                    // An empty line (a set without face text) is no picture;
+                    // the empty name would flush the cache under every slot.
+                    const int partEntry = part.name.empty() ? -1 : LoadSpritePartCached(part.name);
                     slot.cache[k] = partEntry;
                     slot.partX[k] = part.x;
                     slot.partY[k] = part.y;
@@ -454,7 +466,11 @@ void ShowSprites(int effect) {
         }
         LoadManpu(split.suffix, q, 0);
     }
-    if (effect >= 0) StartTransition(effect);
+    if (effect < 0) return;
+    StartTransition(effect);
+    // Marked as a sprite transition: a click may not cut it short, and a
+    // script that waits only for screen effects runs on under it.
+    if (GetScreenTransition().number != 0) GetModeWords().effectBusy = kEffectSpriteTransition;
 }
 
 void PlaceCharSprite(int slotNumber, std::string_view name, int x, int y) {
@@ -638,7 +654,8 @@ void SetFace(std::string_view givenName, int effect) {
     const GameConfig& config = GetGameConfig();
     const FaceSettings& settings = config.face;
     const int wy = Word(es::kTextWindowY);
-    const int wh = config.Cell(kCellWindowHeight);
+    // The window picture in force: the text-window modes keep its size.
+    const int wh = GetInterfacePictures().windowHeight;
     int width = 0;
     int height = 0;
     if (name[0] == '#') {
@@ -669,7 +686,7 @@ void SetFace(std::string_view givenName, int effect) {
         g_face.shown = 1;
         if (lines.size() > 1) {
             const PictureLine part = SplitPictureLine(lines[1]);
-            const int partImage = LoadImageCached(part.name, nullptr, nullptr);
+            const int partImage = part.name.empty() ? -1 : LoadImageCached(part.name, nullptr, nullptr);
             if (partImage != -1) {
                 g_face.partGraph = kit::ConvertSoftImageToGraph(partImage);
                 g_face.partX = part.x;

@@ -114,7 +114,10 @@ bool ParseWadyHeader(const std::uint8_t* bytes, std::size_t size, WadyHeader& he
     header.loopPredictors[0] = static_cast<std::int16_t>(U16(bytes + 28));
     header.loopPredictors[1] = static_cast<std::int16_t>(U16(bytes + 30));
     if (header.channels != 1 && header.channels != 2) return false;
-    if (header.rate < 1000 || header.rate * static_cast<std::uint32_t>(header.channels) > kWadyMaxSamplesPerSecond) return false;
+    // In 64 bits: a huge rate must not wrap into a small product. Any rate
+    // the buffers hold plays; only none at all is no music.
+    const std::uint64_t samplesPerSecond = std::uint64_t{header.rate} * header.channels;
+    if (header.rate == 0 || samplesPerSecond > kWadyMaxSamplesPerSecond) return false;
     const auto ch = static_cast<std::uint32_t>(header.channels);
     if (header.dataSize == 0 || header.dataSize % ch != 0 || header.loopStart % ch != 0) return false;
     return header.loopStart < header.dataSize;

@@ -24,9 +24,9 @@ struct WadyHeader {
     std::array<std::int16_t, 2> loopPredictors{};
 };
 
-// Reads and checks a header: the magic, 1 or 2 channels, at most 88200
-// samples per second in all, data and loop start whole frames, the loop
-// start inside the data. False for anything else.
+// Reads and checks a header: the magic, 1 or 2 channels, a rate of at least
+// 1 and at most 88200 samples per second in all, data and loop start whole
+// frames, the loop start inside the data. False for anything else.
 bool ParseWadyHeader(const std::uint8_t* bytes, std::size_t size, WadyHeader& header);
 
 // Decodes frames frames (one byte per channel each) into interleaved 16-bit

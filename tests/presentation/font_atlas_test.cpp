@@ -497,6 +497,22 @@ TEST_F(FontAtlasTest, TheEnlargedGlyphIsClearedBeforeEachGlyph) {
     EXPECT_EQ(big.width, kMaxGlyphSize + 12);
 }
 
+// [F 3] asks for three times the message font: with the largest font the
+// window allows, the glyph keeps that size and reaches below what the font
+// alone would fill.
+TEST_F(FontAtlasTest, TheLargestEnlargementOfTheLargestFontKeepsItsSize) {
+    const int size = 3 * kMaxMessageFontSize;
+    RenderGlyph(kHiraganaA, size);
+    const EnlargedGlyph& big = GetEnlargedGlyph();
+    ASSERT_EQ(big.width, size + 12);
+    ASSERT_EQ(big.height, size + 20);
+    bool inkBelow = false;
+    for (int y = kMaxMessageFontSize + 20; y < big.height && !inkBelow; ++y)
+        for (int x = 0; x < big.width; ++x)
+            inkBelow = inkBelow || big.body[static_cast<std::size_t>(y * big.width + x)] != 0;
+    EXPECT_TRUE(inkBelow);
+}
+
 TEST_F(FontAtlasTest, EnlargedGlyphsTakeTheMessageFaceWhateverTheSharedCanvasHolds) {
     const EnlargedGlyph& big = GetEnlargedGlyph();
     RenderGlyph(kHiraganaA, 30);

@@ -184,6 +184,7 @@ TEST_F(MessageWindow, WrapPassInsertsBreaksByTable) {
         {"a forbidden character takes its predecessor along", false, "あいう。え", "あい\\nう。え"},
         {"the hanging indent starts the count at one column", true, "あいうえ", "あい\\nうえ"},
         {"the author's own break starts the count again", false, "あい\\nうえお", "あい\\nうえお"},
+        {"a page break starts the count again at the indent", true, "[P]あいうえお", "[P]あい\\nうえ\\nお"},
         {"nothing to take along: no break", false, "。。。。", "。。。。"},
     };
     for (const Case& c : cases) {
@@ -461,7 +462,8 @@ TEST_F(MessageWindow, ClearingWritesTheBacklogEntryByTable) {
     const Case cases[] = {
         {"inline voice tags go to the voice list", {"[cv a01]こんにちは[W 300][P]"}, 1, 1, 0, 0, "こんにちは", "話者,a01",
          "ROOM", ""},
-        {"the voice tag in capitals too", {"[CV a01]こんにちは"}, 1, 1, 0, 0, "こんにちは", "話者,a01", "ROOM", ""},
+        {"the voice tag in capitals plays but is not listed", {"[CV a01]こんにちは"}, 1, 1, 0, 0, "こんにちは", "話者,",
+         "ROOM", ""},
         {"lines join with a line feed, empty lines dropped, escapes removed", {"あ\\nい", "", "う"}, 1, 1, 0, 0,
          "あい\nう", "話者,", "ROOM", ""},
         {"tags only: no entry", {"[W 100]"}, 1, 1, 0, 0, nullptr, "", "", ""},

@@ -16,6 +16,7 @@
 #include "core/engine_state.h"
 #include "core/entries/driver_entries.h"
 #include "core/game_config.h"
+#include "core/mode_words.h"
 #include "core/scene_names.h"
 #include "core/script_message.h"
 #include "core/script_variables.h"
@@ -24,9 +25,12 @@
 #include "data/set_definitions.h"
 #include "kit/back_buffer.h"
 #include "kit/draw.h"
+#include "kit/graph.h"
 #include "kit/sjis.h"
 #include "kit/soft_image.h"
 #include "presentation/image_cache.h"
+#include "presentation/interface_parts.h"
+#include "presentation/transitions.h"
 #include "support/frame_compare.h"
 #include "support/headless_kit.h"
 
@@ -124,6 +128,7 @@ protected:
         DeleteCharSprite(-1);
         DeleteObjectSlot(-1);
         SetFace("", -1);
+        GetInterfacePictures().windowHeight = 0;
         LoadImageCached("", nullptr, nullptr);
         SetImageCacheDecoder(nullptr);
         SpriteSetList.clear();
@@ -292,7 +297,9 @@ TEST_F(Sprites, ClearedSpritesLeaveNoPictureBehindForLaterPlacement) {
 }
 
 TEST_F(Sprites, SetsDrawTheirPartsAtTheirOwnLinesOffsets) {
-    SpriteSetList = {"#S1", "A,0,0", "PT,2,3", "#S2", "B,0,4", "PT,6,6"};
+    // #S2's empty line is a face without text: no picture, and no reason to
+    // lose the pictures of the set or of the sprite before it.
+    SpriteSetList = {"#S1", "A,0,0", "PT,2,3", "#S2", "B,0,4", "", "PT,6,6"};
     SetEngineStateWord(es::kSpriteLayoutX + kSpriteLayoutFirst[1], 16);
     SetEngineStateWord(es::kSpriteLayoutX + kSpriteLayoutFirst[1] + 1, 44);
     Names({"#S1", "#S2"});
@@ -366,9 +373,27 @@ TEST_F(Sprites, ObjectsDrawAtTheirDepthAndLevel) {
     EXPECT_TRUE(DrawnEquals("no objects", Frame{}));
 }
 
+// A script may hide an object by its layer word and show it again later;
+// rebuilt graphs in between (a jump, a cleared memory, a lost device) must
+// not lose it.
+TEST_F(Sprites, AnObjectHiddenByItsLayerComesBackAfterItsGraphsAreRebuilt) {
+    SetObjectSlot(3, "A", 4, 6);
+    SetEngineStateWord(es::kObjectSlot + 8 * 3, 0);
+    kit::DeleteAllGraphHandles();
+    ForgetSpriteCacheGraphs();
+    CreateObjectGraphs();
+    SetEngineStateWord(es::kObjectSlot + 8 * 3, 2);
+    Frame expected;
+    expected.Put("A", 4, 6);
+    EXPECT_TRUE(DrawnEquals("object shown again", expected));
+}
+
 TEST_F(Sprites, TheFaceIsPlacedByItsAlignmentsAndAnEmptyNameHidesIt) {
     GameConfig& config = GetGameConfig();
-    config.cells[kCellWindowHeight] = 100;
+    // The face stands against the window picture in force, not the
+    // configured height.
+    config.cells[kCellWindowHeight] = 60;
+    GetInterfacePictures().windowHeight = 100;
     config.cells[kCellTextAreaWidth] = 400;
     config.cells[kCellGlyphPitch] = 20;
     SetEngineStateWord(es::kTextWindowY, 300);
@@ -400,6 +425,21 @@ TEST_F(Sprites, TheFaceIsPlacedByItsAlignmentsAndAnEmptyNameHidesIt) {
     SetFace("", 0);
     EXPECT_EQ(GetFaceImage().shown, 0);
     EXPECT_EQ(GetSceneNames().face, "");
+}
+
+// A sprite command's transition is not a screen transition: a click may not
+// cut it short, and a script that waits only for screen effects runs on.
+TEST_F(Sprites, ASpriteCommandsTransitionIsMarkedAsOne) {
+    GetModeWords() = ModeWords{};
+    Names({"A"});
+    ShowSprites(1);
+    EXPECT_NE(GetScreenTransition().number, 0);
+    EXPECT_EQ(GetModeWords().effectBusy, kEffectSpriteTransition);
+    CutTransitionShort();
+    // Effect 0 starts nothing, so nothing is marked busy.
+    ShowSprites(0);
+    EXPECT_EQ(GetModeWords().effectBusy, kEffectNone);
+    GetModeWords() = ModeWords{};
 }
 
 std::vector<std::vector<std::uint32_t>> g_movedFrames;

@@ -77,6 +77,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Stopping another channel must not make a save forget channel 0's loop.
         SoundCase{"SeoffOnAnotherChannelKeepsChannelZerosName", {"@SELOOP S01,0", "@SELOOP S01,2", "@SEOFF 2"},
                   [] { return LoopHandle(0) >= 0 && GetSceneNames().loopSeChannel0 == "S01"; }},
+        // After a cross-fade channel 0 plays in channel 1: stopping that
+        // channel stops channel 0's loop, and a save must not restart it.
+        SoundCase{"SeoffOfTheCrossfadedSideClearsChannelZerosName",
+                  {"@SELOOP S01,0", "@LPSEXF S01,1000", "@SELOOP S01,0", "@SEOFF 1"},
+                  [] { return LoopHandle(1) < 0 && GetSceneNames().loopSeChannel0.empty(); }},
         SoundCase{"SeoffAloneStopsEveryLoopAndTheOneShot", {"@SE S01", "@SELOOP S01,1", "@SELOOP S01,2", "@SEOFF"},
                   [] { return LoopHandle(1) < 0 && LoopHandle(2) < 0 && GetSoundChannels().oneShotSe < 0; }},
         SoundCase{"LpsefiFadesIn", {"@LPSEFI S01,1000,3"}, [] { return LoopHandle(3) >= 0 && LoopDelta(3) > 0; }},

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "support/headless_kit.h"
 #include "support/le_bytes.h"
 #include "support/temp_folder.h"
+#include "writers/wady_writer.h"
 
 namespace {
 
@@ -98,6 +100,9 @@ TEST(WadyDecoder, HeadersOutsideTheBuffersAreRefused) {
         {WadyMember(3, 22050, data, 0), false},          // three channels
         {WadyMember(0, 22050, data, 0), false},
         {WadyMember(2, 48000, data, 0), false},          // 96000 samples a second
+        {WadyMember(2, 0x800003E8u, data, 0), false},    // twice the rate wraps to 2000 in 32 bits
+        {WadyMember(1, 500, data, 0), true},             // slow music is still music
+        {WadyMember(1, 0, data, 0), false},              // no rate: nothing would ever play
         {WadyMember(1, 22050, data, 4000), false},       // loop start past the data
         {WadyMember(2, 22050, data, 3), false},          // loop start inside a frame
         {WadyMember(2, 22050, data + "x", 0), false},    // half a frame at the end
@@ -165,6 +170,25 @@ TEST_F(WadyPlayer, AThreeSecondStreamIsPaddedAndPlaysOnce) {
         CloseBgmStream();
         EXPECT_EQ(GetEngineRuntime().bgmStreamState, 0);
     }
+}
+
+// The build tool writes music at any rate the format holds; the player must
+// play what it writes.
+TEST_F(WadyPlayer, MusicEncodedAtFiveHundredSamplesASecondPlays) {
+    const int rate = 500;
+    std::vector<std::int16_t> samples;
+    for (int i = 0; i < 5 * rate; ++i) samples.push_back(static_cast<std::int16_t>(8000 * std::sin(i * 0.05)));
+    std::string error;
+    const std::vector<std::uint8_t> member = writers::EncodeWady(samples, 1, rate, error);
+    ASSERT_FALSE(member.empty()) << error;
+    ASSERT_EQ(OpenWadyStream("tn_bgm.trn", Archive(std::string(member.begin(), member.end()))), 0);
+    ASSERT_GE(GetBgmStreamBuffer(), 0);
+    EXPECT_EQ(kit::GetPcmRingBufferStatus(GetBgmStreamBuffer()), 1);
+    // The ring holds the first four seconds as the stream decodes them.
+    std::vector<std::int16_t> expected(static_cast<std::size_t>(4 * rate));
+    std::array<std::int16_t, 2> predictors{};
+    DecodeWadyBlock(member.data() + kWadyHeaderSize, expected.data(), 4 * rate, member[5], predictors, 1);
+    EXPECT_EQ(RingSamples(0, 4 * rate), expected);
 }
 
 TEST_F(WadyPlayer, RefillsFollowTheCursorAndWrapToTheLoopStartWithItsPredictors) {
