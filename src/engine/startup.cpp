@@ -24,6 +24,7 @@
 #include "kit/files.h"
 #include "kit/glyph_canvas.h"
 #include "kit/input.h"
+#include "kit/message_box.h"
 #include "kit/registry.h"
 #include "kit/sjis.h"
 #include "kit/system.h"
@@ -64,14 +65,16 @@ private:
     bool on_;
 };
 
-void ShowStartupMessage(std::string_view utf8) {
+// The English line stands beside the game's own text for a player who reads
+// no Japanese or whose machine has no Japanese font.
+void ShowStartupMessage(std::string_view utf8, std::string_view english) {
     std::string text = kit::Sj(utf8);
     g_state.failureMessage = text;
     if (GetConfirmPanelEntries().showBlockingMessageBox != nullptr) {
         GetConfirmPanelEntries().showBlockingMessageBox(text);
     } else {
         const std::string& caption = GetGameConfig().windowCaption;
-        kit::ShowMessageBox(caption.empty() ? std::string("Tsuzuri") : caption, text);
+        kit::ShowMessageBox(caption.empty() ? std::string("Tsuzuri") : caption, text, english);
     }
 }
 
@@ -186,7 +189,8 @@ int InitializeEngine() {
     if (kit::IsKeyDown(kKeyLeftShift) || kit::IsKeyDown(kKeyRightShift)) {
         configuration.screenMode = kWindowMode;
         StoreScreenMode(kWindowMode);
-        ShowStartupMessage("全画面モードを解除しました。\n全画面で問題が生じる環境では最大化をご利用ください。");
+        ShowStartupMessage("全画面モードを解除しました。\n全画面で問題が生じる環境では最大化をご利用ください。",
+                           "Full screen is off: the game opens in a window from now on.");
         return Stop();
     }
 
@@ -215,7 +219,8 @@ int InitializeEngine() {
     // 14
     log.Line("FAT読み込み開始");
     if (LoadArchiveIndexes() != 0) {
-        ShowStartupMessage("カスタムインストール時はディスクレスでの起動はできません。");
+        ShowStartupMessage("カスタムインストール時はディスクレスでの起動はできません。",
+                           "The game cannot start: its script archive (tn_scr.trn) is missing or damaged.");
         return Stop();
     }
     log.Line("FAT読み込み終了");
@@ -236,7 +241,8 @@ int InitializeEngine() {
     // 19
     log.Line("初期スクリプト");
     if (LoadScriptIntoSlot("_start", 0) != 0) {
-        ShowStartupMessage("起動に必要なファイルがみつかりません。");
+        ShowStartupMessage("起動に必要なファイルがみつかりません。",
+                           "The game cannot start: its first script (_start) is missing or damaged.");
         return Stop();
     }
 

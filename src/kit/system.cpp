@@ -1,6 +1,5 @@
 #include "kit/system.h"
 
-#include <SDL.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/file.h>
@@ -67,14 +66,6 @@ void ReleaseInstanceLock() {
     ::flock(g_lockFd, LOCK_UN);
     ::close(g_lockFd);
     g_lockFd = -1;
-}
-
-int ShowMessageBox(std::string_view title, std::string_view text) {
-    std::string t = Cp932ToUtf8Lossy(title), m = Cp932ToUtf8Lossy(text);
-    if (IsHeadless() || SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, t.c_str(), m.c_str(), nullptr) != 0) {
-        std::fprintf(stderr, "[%s] %s\n", t.c_str(), m.c_str());
-    }
-    return 0;
 }
 
 int OpenWithDesktop(std::string_view sjisText) {

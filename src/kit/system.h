@@ -1,5 +1,5 @@
 // Other system services: the backend choice, the single-instance lock,
-// message boxes, opening addresses, and the temporary folder.
+// opening addresses, and the temporary folder.
 #pragma once
 
 #include <string>
@@ -15,10 +15,6 @@ bool IsHeadless();
 enum class InstanceLock { Acquired, HeldElsewhere, Failed };
 InstanceLock AcquireInstanceLock(std::string_view name);
 void ReleaseInstanceLock();
-
-// A blocking message (Shift-JIS title and text). Headless it goes to
-// standard error. Returns 0.
-int ShowMessageBox(std::string_view title, std::string_view text);
 
 // Opens an address or file with xdg-open, passing the text as one argument
 // (no shell). 0 when the program was started, -1 otherwise.

@@ -664,7 +664,10 @@ void BuildFontAtlas() {
     kit::SetGlyphCanvasColors(0xFFFFFFFF, 0xFF000000);
     kit::SetGlyphCanvasBold(font.bold);
     RenderFontAtlasCells(0);
-    WriteFontAtlasCache();
+    // An atlas from a face without Japanese is mostly empty cells: kept for
+    // this run only, so that the next start, perhaps with a font installed,
+    // builds a real one (the rasteriser has said what is missing).
+    if (MainWork().raster.CoversJapanese()) WriteFontAtlasCache();
 }
 
 void RenderGlyph(int code, int size) {
