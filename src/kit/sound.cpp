@@ -1,12 +1,15 @@
 #include "kit/sound.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -459,6 +462,31 @@ int AddSound(Sound sound) {
     return g_sounds.Add(std::move(sound));
 }
 
+// The sound libraries print lines of their own on standard error when no
+// device answers; the kit says it once in its own words instead. Standard
+// error is set aside only while the device is being opened.
+class QuietStandardError {
+public:
+    QuietStandardError() {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        const int sink = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && sink >= 0) ::dup2(sink, STDERR_FILENO);
+        if (sink >= 0) ::close(sink);
+    }
+    ~QuietStandardError() {
+        std::fflush(stderr);
+        if (saved_ < 0) return;
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
 }  // namespace
 
 int InitSoundDevice() {
@@ -482,11 +510,19 @@ int InitSoundDevice() {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     };
-    if (!open()) {
+    bool opened = false;
+    {
+        QuietStandardError quiet;
+        opened = open();
+    }
+    if (!opened) {
         // No sound device: the dummy driver keeps time so the game runs on.
+        const std::string why = SDL_GetError();
+        LogToStderr("kit: no sound device (" + (why.empty() ? std::string("none answered") : why) +
+                    "); the game runs without sound");
         SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
         if (!open()) {
-            LogToStderr(std::string("kit: no audio device: ") + SDL_GetError());
+            LogToStderr(std::string("kit: the silent sound device failed too: ") + SDL_GetError());
             return -1;
         }
     }

@@ -42,7 +42,7 @@ TEST_F(MessageBox, DrawsEveryCharacterOfAStartupMessage) {
     ASSERT_EQ(lines.size(), 2u);
     for (const std::string& line : lines) {
         ASSERT_TRUE(IsValidUtf8(line)) << line;
-        for (char32_t c : DecodeUtf8(line)) EXPECT_TRUE(DefaultFontFace().HasGlyph(c)) << line << " U+" << std::hex << c;
+        for (char32_t c : DecodeUtf8(line)) EXPECT_TRUE(DefaultFontFace().HasGlyph(c)) << line << " U+" << std::hex << static_cast<std::uint32_t>(c);
     }
     DrawMessageBox(lines);
     const BackBufferView bb = GetBackBuffer();
