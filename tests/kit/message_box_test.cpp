@@ -48,18 +48,20 @@ TEST_F(MessageBox, DrawsEveryCharacterOfAStartupMessage) {
     const BackBufferView bb = GetBackBuffer();
     auto at = [&](int x, int y) { return bb.pixels[y * bb.pitch + x] & 0xFFFFFFu; };
     EXPECT_EQ(at(0, 0), 0u);  // cleared around the panel
-    int white = 0, grey = 0;
+    // Ink: lighter than the grey panel (strokes are smoothed at their edges).
+    auto ink = [&](int x, int y) { return (at(x, y) & 0xFF) > 0xA0; };
+    int inked = 0, grey = 0;
     for (int y = 0; y < bb.height; ++y)
         for (int x = 0; x < bb.width; ++x) {
-            white += at(x, y) == 0xFFFFFFu ? 1 : 0;
+            inked += ink(x, y) ? 1 : 0;
             grey += at(x, y) == 0x808080u ? 1 : 0;
         }
-    EXPECT_GT(white, 500);  // two lines of solid strokes
+    EXPECT_GT(inked, 1000);  // two lines of text
     EXPECT_GT(grey, 20000);
-    // The long English line was made to fit: nothing white at the edges.
+    // The long English line was made to fit: no ink at the edges.
     for (int y = 0; y < bb.height; ++y) {
-        EXPECT_NE(at(0, y), 0xFFFFFFu);
-        EXPECT_NE(at(bb.width - 1, y), 0xFFFFFFu);
+        EXPECT_FALSE(ink(0, y));
+        EXPECT_FALSE(ink(bb.width - 1, y));
     }
 }
 
