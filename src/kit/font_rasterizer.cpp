@@ -55,18 +55,25 @@ struct FontMatch {
     std::string family;  // every family name the matched face carries, '\n'-separated
 };
 
+// A query for the family (the default sans face when empty), optionally
+// preferring Japanese, with fontconfig's substitutions applied.
+FcPattern* FamilyPattern(FcConfig* config, std::string_view utf8Family, bool japanese) {
+    FcPattern* pattern = FcPatternCreate();
+    std::string family(utf8Family.empty() ? std::string_view("sans-serif") : utf8Family);
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    if (japanese) FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    return pattern;
+}
+
 FontMatch MatchFamily(std::string_view utf8Family) {
     static std::mutex lock;
     std::lock_guard<std::mutex> guard(lock);
     FontMatch result;
     FcConfig* config = SharedConfig();
     if (!config) return result;
-    FcPattern* pattern = FcPatternCreate();
-    std::string family(utf8Family.empty() ? std::string_view("sans-serif") : utf8Family);
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
-    FcConfigSubstitute(config, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
+    FcPattern* pattern = FamilyPattern(config, utf8Family, true);
     FcResult res = FcResultNoMatch;
     FcPattern* match = FcFontMatch(config, pattern, &res);
     if (match) {
@@ -97,11 +104,7 @@ FontMatch MatchCoveringFace(std::string_view utf8Family) {
     FontMatch result;
     FcConfig* config = SharedConfig();
     if (!config) return result;
-    FcPattern* pattern = FcPatternCreate();
-    std::string family(utf8Family.empty() ? std::string_view("sans-serif") : utf8Family);
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcConfigSubstitute(config, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
+    FcPattern* pattern = FamilyPattern(config, utf8Family, false);
     FcResult res = FcResultNoMatch;
     FcFontSet* sorted = FcFontSort(config, pattern, FcFalse, nullptr, &res);
     for (int f = 0; sorted && f < sorted->nfont && result.path.empty(); ++f) {

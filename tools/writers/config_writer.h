@@ -27,7 +27,7 @@ namespace tsuzuri::tools {
 
 // Builds a 4096-byte record from the text form. On bad lines returns false
 // and says, one line each, which lines and why in error; record is then
-// unspecified.
+// of no use.
 bool ParseConfigText(std::string_view text, std::vector<std::uint8_t>& record, std::string& error);
 
 // What a file plainly is when it is no configuration record ("a PNG
