@@ -13,6 +13,7 @@
 
 #include <sys/wait.h>
 
+#include "core/engine_state.h"
 #include "data/configuration.h"
 #include "data/data_archive.h"
 #include "data/picture_lookup.h"
