@@ -156,7 +156,7 @@ TEST(ConfigurationText, FilesPlainlyNoRecordAreNamed) {
         {"record", Parse("title = \"BMX\"\nsize_preset = 1\n"), ""},
         {"record titled DX", Parse("title = \"DX\"\n"), ""},
         {"empty", {}, ""},
-        {"short", bytes("ABC\0\x01"), ""},
+        {"short", bytes(std::string_view("ABC\0\x01", 5)), ""},
         {"noise", noisy, ""},
     };
     for (const Case& c : cases) EXPECT_EQ(tools::ForeignRecordKind(c.file), c.kind) << c.what;

@@ -74,6 +74,16 @@ TEST(DefaultFont, MeasuresAndDrawsShiftJisText) {
     DrawDefaultFontString(INT_MIN, INT_MIN, Sj("全画面"), 0xFFFFFF);
 }
 
+// 0 when a named face and the default one open, neither has Japanese, a
+// Latin letter has its glyph and the missing font was noted.
+int OpenFacesWithoutJapanese() {
+    FontRasterizer named;
+    FontRasterizer fallback;
+    const bool served = named.OpenFamily("IPAGothic") && fallback.OpenFamily("") && !named.CoversJapanese() &&
+                        named.HasGlyph(U'A') && JapaneseFontMissing();
+    return served ? 0 : 1;
+}
+
 // A machine with only Latin faces: the missing Japanese font is reported (in
 // a fresh process, where fontconfig reads this folder's configuration), and
 // a Latin face still serves the text it can draw.
@@ -83,16 +93,7 @@ TEST(FontRasterizerDeathTest, NoJapaneseFaceIsReportedAndALatinFaceServes) {
     dir.write("fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig><dir>/usr/share/fonts/truetype/dejavu</dir><cachedir>" +
                                 dir.file("cache") + "</cachedir></fontconfig>\n");
     ::setenv("FONTCONFIG_FILE", dir.file("fonts.conf").c_str(), 1);
-    EXPECT_EXIT(
-        {
-            bool served = false;
-            {
-                FontRasterizer named, fallback;
-                served = named.OpenFamily("IPAGothic") && fallback.OpenFamily("") && !named.CoversJapanese() &&
-                         named.HasGlyph(U'A') && JapaneseFontMissing();
-            }
-            std::exit(served ? 0 : 1);
-        },
-        testing::ExitedWithCode(0), "no Japanese font found.*fonts-ipafont-gothic");
+    EXPECT_EXIT(std::exit(OpenFacesWithoutJapanese()), testing::ExitedWithCode(0),
+                "no Japanese font found.*fonts-ipafont-gothic");
     ::unsetenv("FONTCONFIG_FILE");
 }
