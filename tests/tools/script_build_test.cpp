@@ -189,7 +189,7 @@ TEST_F(ScriptBuildTest, LinesThatCannotBeReadAreReportedAtTheirPlaceAndFailTheBu
         // A UTF-8 source compiled as Shift-JIS: the author hears which option reads it.
         {"A.S", "@BG room\n春の午後。\n", "", {"A(2):(COMPILE)", "A.S reads as UTF-8, not Shift-JIS; compile UTF-8 sources with --utf8"}},
         // A command that does not exist is called so.
-        {"A.S", "@FOOBAR 1,2\n", "--utf8", {"A(1):(COMPILE) Syntax: FOOBAR1,2 (no such command)"}},
+        {"A.S", "@FOOBAR 1,2\n", "--utf8", {"A(1):(COMPILE) Syntax: FOOBAR 1,2 (no such command)"}},
     };
     for (const Case& c : cases) {
         testing_support::TempFolder dir;
