@@ -467,9 +467,9 @@ bool WriteFontCacheInWindow(const std::string& display, const std::string& folde
 void BM_StartUpToFirstPixels(benchmark::State& state, bool fontCache, std::string renderer) {
     BenchDataFolder folder;
     const std::string game = folder.path() + "/game";
-    Display* shown = DisplayAndDemo(state, game);
-    if (!shown) return;
-    Display& display = *shown;
+    Display* started = DisplayAndDemo(state, game);
+    if (!started) return;
+    Display& display = *started;
     if (!WriteFontCacheInWindow(display.server.display(), folder.path(), game, renderer))
         return state.SkipWithError("the engine showed nothing in its window");
     for (auto _ : state) {

@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
-# Sets up, builds the engine and its tools, builds the demo game's folder and
-# starts the engine in it. Pass TSUZURI_HEADLESS=1 to run without a display.
+# Sets up, builds the engine, its tools and the demo game (the release build
+# makes the demo's files in build/release/demo-game), copies the game into
+# build/demo-game, where the player's saves stay between runs, and starts the
+# engine there. Pass TSUZURI_HEADLESS=1 to run without a display, and
+# DEMO_MUSIC=ogg to hear the music as Ogg Vorbis instead of WADY.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+case "${DEMO_MUSIC:-wady}" in
+  wady | ogg) ;;
+  *) echo "scripts/run-demo.sh: DEMO_MUSIC is wady or ogg, not '$DEMO_MUSIC'" >&2; exit 2 ;;
+esac
 scripts/setup.sh
 # Let ccache share results between checkouts in different folders (CI
 # clones afresh each run).
@@ -12,8 +19,12 @@ cmake --preset release >/dev/null
 cmake --build --preset release -j "$jobs"
 game=build/demo-game
 mkdir -p "$game"
-if [ -x demo/build.sh ]; then
-  demo/build.sh build/release "$game"
+cp -R build/release/demo-game/. "$game/"
+# The folder holds the music both ways; the marker file picks the Ogg files.
+if [ "${DEMO_MUSIC:-wady}" = ogg ]; then
+  : > "$game/tn_ogm.trn"
+else
+  rm -f "$game/tn_ogm.trn"
 fi
 cd "$game"
 exec ../release/tsuzuri "$@"

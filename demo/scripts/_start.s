@@ -1,9 +1,6 @@
-; The demo's start script: the logo until a click, then the title. It waits
-; by watching the mouse button (S5), which needs nothing but the frame loop.
+; The demo's start script: the logo until a click (a click wait, so even a
+; tap shorter than a frame counts), then the title.
 !V1=1
 @BG LOGO,0
-:WAITING
-@VSYNC
-@IF S5=0
-@GO WAITING
+@CLICK
 @JMP TITLE

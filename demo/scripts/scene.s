@@ -105,7 +105,9 @@
 >栞
 あの星座、硯のかたちをしてる！[MANP TWINKLE,2]
 
-; The click map: one region for each constellation.
+; The click map: one region for each constellation. The twinkle (slot 2)
+; ends with the sky.
+@MANPU ,2
 @OVR OFF,0
 @BGZOOM 0,0,0,0
 @BG MAP_SKY,2

@@ -26,11 +26,12 @@ int ReadEngineInt(std::string_view name, int defaultValue) {
 }
 
 // Reads the record as a zero-filled block; false when the file is missing.
-bool ReadConfigRecord(std::vector<std::uint8_t>& block) {
+// filled: how many bytes the file gave.
+bool ReadConfigRecord(std::vector<std::uint8_t>& block, std::size_t& filled) {
+    filled = 0;
     int file = kit::OpenRawFile(kConfigRecordFile);
     if (file < 0) return false;
     block.assign(kGameConfigRecordSize, 0);
-    std::size_t filled = 0;
     while (filled < block.size()) {
         std::int64_t got = kit::ReadRawFile(file, block.data() + filled, static_cast<std::int64_t>(block.size() - filled));
         if (got <= 0) break;
@@ -76,7 +77,9 @@ FullScreenSize ReadFullScreenSize(const GameConfig& config) {
     return size;
 }
 
-void ReadFontSettings(const GameConfig& config, FontSettings& font) {
+// A short record is said once, with the defaults that stand in for its
+// missing fields; a full one reports each unusable value by itself.
+void ReadFontSettings(const GameConfig& config, FontSettings& font, std::vector<std::string>& standIns) {
     font.primitive = ReadGameRegistryInt("FONT_PRIMITIVE", 0);
     font.faceName = ReadGameRegistryText("FONT_NAME", "");
     font.bold = ReadGameRegistryInt("FONT_BOLD", 0);
@@ -85,18 +88,35 @@ void ReadFontSettings(const GameConfig& config, FontSettings& font) {
     int base = config.cells[kCellFontSize];
     // Widened before adding so a huge registry value cannot overflow.
     long long adjusted = static_cast<long long>(base) + font.adjust;
+    // Only an adjustment that spoils a usable size is the adjustment's fault.
+    const bool baseUsable = base >= 1 && base <= kMaxMessageFontSize;
     if (adjusted < 1 || adjusted > kMaxMessageFontSize) {
-        Report("FONT_ADJ " + std::to_string(font.adjust) + " makes the font size " + std::to_string(adjusted) +
-               "; using 0");
+        if (font.adjust != 0 && baseUsable)
+            Report("FONT_ADJ " + std::to_string(font.adjust) + " makes the font size " + std::to_string(adjusted) +
+                   "; using 0");
         font.adjust = 0;
     }
     int size = base + font.adjust;
     if (size < 1 || size > kMaxMessageFontSize) {
         int fixed = size < 1 ? 1 : kMaxMessageFontSize;
-        Report("_CONFIG.TRN: font size " + std::to_string(size) + " is out of range; using " + std::to_string(fixed));
+        standIns.push_back("font size " + std::to_string(fixed) + " for " + std::to_string(size));
         size = fixed;
     }
     SetFontSize(font, size);
+}
+
+void ReportRecordProblems(std::size_t filled, const std::vector<std::string>& standIns) {
+    std::string used;
+    for (const std::string& s : standIns) used += (used.empty() ? "" : ", ") + s;
+    if (filled < kGameConfigRecordSize) {
+        std::string text = filled == 0 ? std::string(kConfigRecordFile) + " is empty: every field reads as zero"
+                                       : std::string(kConfigRecordFile) + " is " + std::to_string(filled) +
+                                             " bytes, not " + std::to_string(kGameConfigRecordSize) +
+                                             ": the fields past byte " + std::to_string(filled) + " read as zero";
+        Report(text + (used.empty() ? std::string() : "; using " + used));
+    } else if (!used.empty()) {
+        Report(std::string(kConfigRecordFile) + ": out of range; using " + used);
+    }
 }
 
 }  // namespace
@@ -183,7 +203,8 @@ bool LoadConfiguration() {
     kit::SetCurrentFolderPath(kit::Sj(kDataFolderUtf8));
 
     std::vector<std::uint8_t> block;
-    if (!ReadConfigRecord(block)) {
+    std::size_t filled = 0;
+    if (!ReadConfigRecord(block, filled)) {
         kit::LogToStderr(std::string(kConfigRecordFile) + " is missing; nothing to run");
         return true;
     }
@@ -215,7 +236,9 @@ bool LoadConfiguration() {
     state.movieType = ReadGameRegistryInt("MOVIE_TYPE", 0);
     state.animSafe = ReadGameRegistryInt("ANIM_SAFE", 3);
     state.animType = ReadGameRegistryInt("ANIM_TYPE", 1);
-    ReadFontSettings(config, state.fontSettings);
+    std::vector<std::string> standIns;
+    ReadFontSettings(config, state.fontSettings, standIns);
+    ReportRecordProblems(filled, standIns);
 
     ScriptVariables& variables = GetScriptVariables();
     FillUserConfigurationAtStart(config, state, variables.userConfiguration);

@@ -1,6 +1,7 @@
 #include "data/data_archive.h"
 
 #include <cstring>
+#include <set>
 
 #include "core/script_message.h"
 #include "kit/files.h"
@@ -57,6 +58,20 @@ std::string Describe(std::string_view path, std::string_view what) {
 
 void ReportArchiveProblem(std::string_view path, std::string_view what) {
     ReportScriptMessage(kPlainMessage, Describe(path, what));
+}
+
+// A damaged archive is asked for the same member again and again (every
+// frame that draws its picture); the player hears of each member once per
+// loading of the indexes.
+std::set<std::string> g_toldMemberProblems;
+
+void ReportMemberProblem(std::string_view path, std::string_view what) {
+    constexpr std::size_t kMaxTold = 4096;
+    std::string text = Describe(path, what);
+    if (g_toldMemberProblems.count(text) != 0) return;
+    if (g_toldMemberProblems.size() >= kMaxTold) g_toldMemberProblems.clear();
+    g_toldMemberProblems.insert(text);
+    ReportScriptMessage(kPlainMessage, text);
 }
 
 }  // namespace
@@ -193,7 +208,7 @@ bool ReadArchiveMember(const DataArchiveIndex& index, int entry, std::vector<std
     const std::int64_t size = index.sizes[entry];
     const int file = kit::OpenRawFile(index.path);
     if (file < 0) {
-        ReportArchiveProblem(index.path, "cannot be opened again to read " + index.names[entry]);
+        ReportMemberProblem(index.path, "cannot be opened again to read " + index.names[entry]);
         return false;
     }
     out.resize(static_cast<std::size_t>(size));
@@ -201,7 +216,7 @@ bool ReadArchiveMember(const DataArchiveIndex& index, int entry, std::vector<std
     kit::CloseRawFile(file);
     if (!ok) {
         out.clear();
-        ReportArchiveProblem(index.path, "member " + index.names[entry] + " cannot be read");
+        ReportMemberProblem(index.path, "member " + index.names[entry] + " cannot be read");
     }
     return ok;
 }
@@ -271,6 +286,7 @@ std::string FolderPrefix(const std::string& archiveName) {
 int LoadArchiveIndexes() { return LoadArchiveIndexes(ArchiveLoadOptions{}); }
 
 int LoadArchiveIndexes(const ArchiveLoadOptions& options) {
+    g_toldMemberProblems.clear();
     ResetArchiveTables();
     bool opened = false;
 

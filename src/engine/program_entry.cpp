@@ -13,6 +13,7 @@
 #include "kit/archive_file_layer.h"
 #include "kit/draw.h"
 #include "kit/process_memory.h"
+#include "kit/message_box.h"
 #include "kit/sjis.h"
 #include "kit/system.h"
 #include "kit/window.h"
@@ -119,9 +120,9 @@ int WinMain(std::string_view commandLine) {
     try {
         status = RunProgram();
     } catch (const std::exception& error) {
-        kit::ShowMessageBox(ExceptionTitle(), kit::Utf8ToCp932Dropping(error.what()));
+        kit::ShowMessageBox(ExceptionTitle(), "", std::string("The game stopped on an error: ") + error.what());
     } catch (...) {
-        kit::ShowMessageBox(ExceptionTitle(), "");
+        kit::ShowMessageBox(ExceptionTitle(), "", "The game stopped on an error.");
     }
     kit::ShutDownKit();  // does nothing when the exit steps already ended it
     if (lock == kit::InstanceLock::Acquired) kit::ReleaseInstanceLock();

@@ -22,6 +22,7 @@
 #include "kit/files.h"
 #include "kit/glyph_canvas.h"
 #include "kit/input.h"
+#include "kit/message_box.h"
 #include "kit/registry.h"
 #include "kit/sjis.h"
 #include "kit/system.h"
@@ -64,10 +65,12 @@ private:
     bool on_;
 };
 
-void ShowStartupMessage(std::string_view utf8) {
+// The English line stands beside the game's own text for a player who reads
+// no Japanese or whose machine has no Japanese font.
+void ShowStartupMessage(std::string_view utf8, std::string_view english) {
     std::string text = kit::Sj(utf8);
     g_state.failureMessage = text;
-    ShowBlockingMessageBox(text);
+    ShowBlockingMessageBox(english.empty() ? text : text + "\n" + std::string(english));
 }
 
 int Stop() {
@@ -181,7 +184,8 @@ int InitializeEngine() {
     if (kit::IsKeyDown(kKeyLeftShift) || kit::IsKeyDown(kKeyRightShift)) {
         configuration.screenMode = kWindowMode;
         StoreScreenMode(kWindowMode);
-        ShowStartupMessage("全画面モードを解除しました。\n全画面で問題が生じる環境では最大化をご利用ください。");
+        ShowStartupMessage("全画面モードを解除しました。\n全画面で問題が生じる環境では最大化をご利用ください。",
+                           "Full screen is off: the game opens in a window from now on.");
         return Stop();
     }
 
@@ -210,7 +214,8 @@ int InitializeEngine() {
     // 14
     log.Line("FAT読み込み開始");
     if (LoadArchiveIndexes() != 0) {
-        ShowStartupMessage("カスタムインストール時はディスクレスでの起動はできません。");
+        ShowStartupMessage("カスタムインストール時はディスクレスでの起動はできません。",
+                           "The game cannot start: its script archive (tn_scr.trn) is missing or damaged.");
         return Stop();
     }
     log.Line("FAT読み込み終了");
@@ -234,7 +239,8 @@ int InitializeEngine() {
     // 19
     log.Line("初期スクリプト");
     if (LoadScriptIntoSlot("_start", 0) != 0) {
-        ShowStartupMessage("起動に必要なファイルがみつかりません。");
+        ShowStartupMessage("起動に必要なファイルがみつかりません。",
+                           "The game cannot start: its first script (_start) is missing or damaged.");
         return Stop();
     }
 

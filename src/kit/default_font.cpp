@@ -4,7 +4,6 @@
 
 #include "kit/back_buffer.h"
 #include "kit/sjis.h"
-#include "kit/system.h"
 
 namespace kit {
 
@@ -17,10 +16,8 @@ bool IsFullWidth(char32_t c) { return c >= 0x1100; }
 void CachedFont::Open() {
     if (tried_) return;
     tried_ = true;
-    if (!raster_.OpenFamily(family_) && !raster_.OpenFamily("")) {
-        LogToStderr(Sj("kit: 日本語のフォントが見つかりません。文字は描かれません"));
-        return;
-    }
+    // A missing Japanese face is reported by the rasteriser, once.
+    if (!raster_.OpenFamily(family_) && !raster_.OpenFamily("")) return;
     raster_.SetPixelSize(size_);
 }
 
@@ -34,6 +31,11 @@ void CachedFont::SetPixelSize(int pixels) {
 bool CachedFont::Available() {
     Open();
     return raster_.IsOpen();
+}
+
+bool CachedFont::HasGlyph(char32_t codePoint) {
+    Open();
+    return raster_.HasGlyph(codePoint);
 }
 
 int CachedFont::Ascent() {

@@ -36,6 +36,7 @@ public:
     void SetPixelSize(int pixels);
     int PixelSize() const { return size_; }
     bool Available();  // false when no face could be opened
+    bool HasGlyph(char32_t codePoint);  // the face's own glyph, no missing-glyph box
     int Ascent();
     int LineHeight();
     const GlyphBitmap& Glyph(char32_t codePoint);

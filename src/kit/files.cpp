@@ -103,7 +103,8 @@ std::string ToHostPath(std::string_view enginePath) {
         result += actual;
         if (end == utf8.size()) break;
     }
-    if (result.empty()) result = utf8.empty() ? "" : ".";
+    // One character, not a literal: GCC 12 warns falsely on that (-Wrestrict).
+    if (result.empty() && !utf8.empty()) result.assign(1, '.');
     return result;
 }
 
@@ -332,7 +333,7 @@ bool WriteHostFileAtomic(const std::string& host, std::initializer_list<FilePart
     }
     // Make the rename itself durable.
     std::string folder = host.find('/') == std::string::npos ? "." : host.substr(0, host.rfind('/'));
-    if (folder.empty()) folder = "/";
+    if (folder.empty()) folder.assign(1, '/');  // see ToHostPath
     int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);

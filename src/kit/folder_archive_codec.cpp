@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <set>
 
 #include "kit/files.h"
 #include "kit/folder_archive.h"
@@ -341,14 +342,19 @@ namespace {
 std::mutex g_reportLock;
 std::vector<std::string> g_reports;
 constexpr std::size_t kKeptReports = 32;
+// A damaged archive that does not open is tried again at every lookup; the
+// player reads each problem once on standard error.
+std::set<std::string> g_logged;
+constexpr std::size_t kMaxLogged = 1024;
 
 }  // namespace
 
 void ReportFolderArchiveProblem(std::string_view sjisText) {
     std::string_view line = sjisText;
     if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
-    LogToStderr(line);
     std::lock_guard lock(g_reportLock);
+    if (g_logged.size() >= kMaxLogged) g_logged.clear();
+    if (g_logged.emplace(line).second) LogToStderr(line);
     if (g_reports.size() >= kKeptReports) g_reports.erase(g_reports.begin());
     g_reports.emplace_back(sjisText);
 }

@@ -11,11 +11,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
+
+#include "kit/system.h"
 
 namespace kit {
 
@@ -52,18 +55,25 @@ struct FontMatch {
     std::string family;  // every family name the matched face carries, '\n'-separated
 };
 
+// A query for the family (the default sans face when empty), optionally
+// preferring Japanese, with fontconfig's substitutions applied.
+FcPattern* FamilyPattern(FcConfig* config, std::string_view utf8Family, bool japanese) {
+    FcPattern* pattern = FcPatternCreate();
+    std::string family(utf8Family.empty() ? std::string_view("sans-serif") : utf8Family);
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    if (japanese) FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    return pattern;
+}
+
 FontMatch MatchFamily(std::string_view utf8Family) {
     static std::mutex lock;
     std::lock_guard<std::mutex> guard(lock);
     FontMatch result;
     FcConfig* config = SharedConfig();
     if (!config) return result;
-    FcPattern* pattern = FcPatternCreate();
-    std::string family(utf8Family.empty() ? std::string_view("sans-serif") : utf8Family);
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
-    FcConfigSubstitute(config, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
+    FcPattern* pattern = FamilyPattern(config, utf8Family, true);
     FcResult res = FcResultNoMatch;
     FcPattern* match = FcFontMatch(config, pattern, &res);
     if (match) {
@@ -81,6 +91,47 @@ FontMatch MatchFamily(std::string_view utf8Family) {
     }
     FcPatternDestroy(pattern);
     return result;
+}
+
+// A kana and a common kanji: a face without them shows no Japanese text.
+constexpr FcChar32 kJapaneseProbes[] = {0x3042, 0x6F22};
+
+// The face fontconfig likes best for the family among those that have the
+// probe characters, whatever language they claim; empty when none has.
+FontMatch MatchCoveringFace(std::string_view utf8Family) {
+    static std::mutex lock;
+    std::lock_guard<std::mutex> guard(lock);
+    FontMatch result;
+    FcConfig* config = SharedConfig();
+    if (!config) return result;
+    FcPattern* pattern = FamilyPattern(config, utf8Family, false);
+    FcResult res = FcResultNoMatch;
+    FcFontSet* sorted = FcFontSort(config, pattern, FcFalse, nullptr, &res);
+    for (int f = 0; sorted && f < sorted->nfont && result.path.empty(); ++f) {
+        FcPattern* font = sorted->fonts[f];
+        FcCharSet* chars = nullptr;
+        if (FcPatternGetCharSet(font, FC_CHARSET, 0, &chars) != FcResultMatch || !chars) continue;
+        bool covers = true;
+        for (FcChar32 probe : kJapaneseProbes) covers = covers && FcCharSetHasChar(chars, probe);
+        FcChar8* file = nullptr;
+        if (!covers || FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch || !file) continue;
+        result.path = reinterpret_cast<const char*>(file);
+        int index = 0;
+        if (FcPatternGetInteger(font, FC_INDEX, 0, &index) == FcResultMatch) result.index = index;
+    }
+    if (sorted) FcFontSetDestroy(sorted);
+    FcPatternDestroy(pattern);
+    return result;
+}
+
+std::atomic<bool> g_japaneseFontMissing{false};
+
+// Said once per run, however many faces are asked for: every text drawer
+// opens its own.
+void ReportMissingJapaneseFont() {
+    if (g_japaneseFontMissing.exchange(true)) return;
+    LogToStderr("no Japanese font found: Japanese text cannot be shown; install a package such as "
+                "fonts-ipafont-gothic");
 }
 
 int RoundToPixels(FT_Pos v) { return static_cast<int>((v + 32) >> 6); }
@@ -169,8 +220,31 @@ bool FontRasterizer::OpenFamily(std::string_view utf8Family) {
         family = mincho ? "serif" : "sans-serif";
     }
     FontMatch m = MatchFamily(family);
-    return OpenFile(m.path, m.index);
+    OpenFile(m.path, m.index);
+    // fontconfig's best match may have no Japanese at all (the language is
+    // only a preference); any face with the characters does better.
+    if (!CoversJapanese()) {
+        FontMatch covering = MatchCoveringFace(family);
+        if (covering.path.empty() || !OpenFile(covering.path, covering.index)) {
+            ReportMissingJapaneseFont();
+            if (!IsOpen()) OpenFile(m.path, m.index);
+        }
+    }
+    return IsOpen();
 }
+
+bool FontRasterizer::CoversJapanese() const {
+    if (!IsOpen()) return false;
+    for (FcChar32 probe : kJapaneseProbes)
+        if (FT_Get_Char_Index(face_->ft, probe) == 0) return false;
+    return true;
+}
+
+bool FontRasterizer::HasGlyph(char32_t codePoint) const {
+    return IsOpen() && FT_Get_Char_Index(face_->ft, codePoint) != 0;
+}
+
+bool JapaneseFontMissing() { return g_japaneseFontMissing.load(); }
 
 std::vector<std::string> FontRasterizer::ListJapaneseFamilies() {
     static std::mutex lock;

@@ -31,7 +31,10 @@ public:
 
     // Opens the face that fontconfig matches for the family (UTF-8) with
     // language ja; an empty family asks for the default Japanese sans face.
-    // False (and the face closed) when nothing usable is found.
+    // When that face has no Japanese, the best face that has is taken; when
+    // none has, the match stays open and the missing font is reported once
+    // per run on standard error. False (and the face closed) when nothing
+    // usable is found.
     bool OpenFamily(std::string_view utf8Family);
     bool OpenFile(const std::string& hostPath, int faceIndex = 0);
     // Exact family match: true only when fontconfig's best match for the
@@ -43,6 +46,10 @@ public:
     static std::vector<std::string> ListJapaneseFamilies();
 
     bool IsOpen() const;
+    // True when the open face has Japanese characters (a kana and a kanji).
+    bool CoversJapanese() const;
+    // True when the open face has its own glyph for the character.
+    bool HasGlyph(char32_t codePoint) const;
     const std::string& FilePath() const { return path_; }
     int FaceIndex() const { return faceIndex_; }
 
@@ -74,6 +81,9 @@ private:
     int pixelSize_ = 16;
     bool bold_ = false;
 };
+
+// True once a face was asked for and no installed face has Japanese.
+bool JapaneseFontMissing();
 
 // Decodes UTF-8 into code points; malformed bytes become U+FFFD.
 std::u32string DecodeUtf8(std::string_view utf8);

@@ -189,7 +189,8 @@ int WaitForAnyKey() {
         bool pressed = false, closed = false, exposed = false;
         for (const KitEvent& e : events) {
             DispatchKitEvent(e);
-            if (e.type == KitEvent::Type::Key && e.down && IsMainWindowActive()) pressed = true;
+            const bool press = e.type == KitEvent::Type::Key || e.type == KitEvent::Type::MouseButton;
+            if (press && e.down && IsMainWindowActive()) pressed = true;
             if (e.type == KitEvent::Type::Close) closed = true;
             if (e.type == KitEvent::Type::Expose || e.type == KitEvent::Type::Resized) exposed = true;
         }

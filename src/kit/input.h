@@ -31,8 +31,9 @@ int GetDroppedFileCount();
 int PopDroppedFilePath(std::string& sjisPath);
 int ClearDroppedFiles();
 
-// Handles window events until a key is pressed: 0 then; -1 when the window
-// was closed (or, headless, when no event is left to come).
+// Handles window events until a key or a mouse button is pressed in the
+// active window (a player clicks a box as readily as a key): 0 then; -1 when
+// the window was closed (or, headless, when no event is left to come).
 int WaitForAnyKey();
 
 // The keyboard scan code of a key by its USB HID usage (the number SDL's

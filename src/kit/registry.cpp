@@ -221,7 +221,10 @@ void EnsureLoaded() {
 bool Save() {
     std::string text;
     for (auto& [section, values] : State().data) {
-        text += "[" + ToFileText(Field::Name, section) + "]\n";
+        // In steps: GCC 12 warns falsely on "[" + string (-Wrestrict).
+        text += '[';
+        text += ToFileText(Field::Name, section);
+        text += "]\n";
         for (auto& [name, value] : values)
             text += ToFileText(Field::Name, name) + "=" + ToFileText(Field::Value, value) + "\n";
         text += "\n";

@@ -154,6 +154,38 @@ std::string Cp932ToUtf8Lossy(std::string_view sjis) {
     return out;
 }
 
+bool IsValidUtf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto b = static_cast<std::uint8_t>(text[i]);
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        std::uint32_t point = 0;
+        std::uint32_t least = 0;
+        if ((b & 0xE0) == 0xC0) {
+            length = 2, point = b & 0x1F, least = 0x80;
+        } else if ((b & 0xF0) == 0xE0) {
+            length = 3, point = b & 0x0F, least = 0x800;
+        } else if ((b & 0xF8) == 0xF0) {
+            length = 4, point = b & 0x07, least = 0x10000;
+        } else {
+            return false;
+        }
+        if (text.size() - i < length) return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto c = static_cast<std::uint8_t>(text[i + k]);
+            if ((c & 0xC0) != 0x80) return false;
+            point = (point << 6) | (c & 0x3F);
+        }
+        if (point < least || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return false;
+        i += length;
+    }
+    return true;
+}
+
 std::string Sj(std::string_view utf8Literal) {
     std::string out;
     if (!Utf8ToCp932(utf8Literal, out)) out.clear();

@@ -58,6 +58,9 @@ bool Utf8ToCp932(std::string_view utf8, std::string& out);
 std::string Utf8ToCp932Dropping(std::string_view utf8);
 // For messages to the host (logs, standard error): invalid bytes become '?'.
 std::string Cp932ToUtf8Lossy(std::string_view sjis);
+// True when the bytes are well-formed UTF-8: no stray or missing
+// continuation bytes, no overlong forms, no surrogates, nothing past U+10FFFF.
+bool IsValidUtf8(std::string_view text);
 
 // The engine's Japanese literals are written once, in UTF-8 in the source, and
 // converted here. A literal that does not convert is a programming error,

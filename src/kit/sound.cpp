@@ -1,12 +1,15 @@
 #include "kit/sound.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -487,6 +490,17 @@ int AddSound(Sound sound) {
     return g_sounds.Add(std::move(sound));
 }
 
+// The sound libraries print lines of their own on standard error when no
+// device answers; the kit says it once in its own words instead. Standard
+// error is set aside only while the device is being opened.
+class QuietStandardError {
+public:
+    QuietStandardError() { SetStandardErrorAside(true); }
+    ~QuietStandardError() { SetStandardErrorAside(false); }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+};
+
 void OpenDevice() {
     SDL_AudioSpec want{};
     want.freq = kMixRate;
@@ -503,11 +517,19 @@ void OpenDevice() {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     };
-    if (!open()) {
+    bool opened = false;
+    {
+        QuietStandardError quiet;
+        opened = open();
+    }
+    if (!opened) {
         // No sound device: the dummy driver keeps time so the game runs on.
+        const std::string why = SDL_GetError();
+        LogToStderr("kit: no sound device (" + (why.empty() ? std::string("none answered") : why) +
+                    "); the game runs without sound");
         SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
         if (!open()) {
-            LogToStderr(std::string("kit: no audio device: ") + SDL_GetError());
+            LogToStderr(std::string("kit: the silent sound device failed too: ") + SDL_GetError());
             std::lock_guard lock(g_mix);
             g_noDevice = true;
             while (!g_activeSounds.empty()) Deactivate(g_activeSounds.back());

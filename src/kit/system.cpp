@@ -1,6 +1,5 @@
 #include "kit/system.h"
 
-#include <SDL.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/file.h>
@@ -10,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -69,14 +69,6 @@ void ReleaseInstanceLock() {
     g_lockFd = -1;
 }
 
-int ShowMessageBox(std::string_view title, std::string_view text) {
-    std::string t = Cp932ToUtf8Lossy(title), m = Cp932ToUtf8Lossy(text);
-    if (IsHeadless() || SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, t.c_str(), m.c_str(), nullptr) != 0) {
-        std::fprintf(stderr, "[%s] %s\n", t.c_str(), m.c_str());
-    }
-    return 0;
-}
-
 int OpenWithDesktop(std::string_view sjisText) {
     std::string utf8;
     if (!Cp932ToUtf8(sjisText, utf8) || utf8.empty()) return -1;
@@ -93,9 +85,39 @@ int OpenWithDesktop(std::string_view sjisText) {
     return 0;
 }
 
+namespace {
+std::mutex g_stderrLock;
+int g_keptStderr = -1;  // standard error while a library's chatter is set aside
+}  // namespace
+
+void SetStandardErrorAside(bool aside) {
+    std::lock_guard lock(g_stderrLock);
+    std::fflush(stderr);
+    if (aside && g_keptStderr < 0) {
+        g_keptStderr = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+        const int sink = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (g_keptStderr >= 0 && sink >= 0) ::dup2(sink, STDERR_FILENO);
+        if (sink >= 0) ::close(sink);
+    } else if (!aside && g_keptStderr >= 0) {
+        ::dup2(g_keptStderr, STDERR_FILENO);
+        ::close(g_keptStderr);
+        g_keptStderr = -1;
+    }
+}
+
 void LogToStderr(std::string_view sjisText) {
-    std::string utf8 = Cp932ToUtf8Lossy(sjisText);
-    std::fprintf(stderr, "%s\n", utf8.c_str());
+    const std::string line = Cp932ToUtf8Lossy(sjisText) + "\n";
+    std::lock_guard lock(g_stderrLock);
+    if (g_keptStderr < 0) {
+        std::fputs(line.c_str(), stderr);
+        return;
+    }
+    // The kit's own words still reach the player while the chatter is aside.
+    for (std::size_t at = 0; at < line.size();) {
+        const ssize_t n = ::write(g_keptStderr, line.data() + at, line.size() - at);
+        if (n <= 0) break;
+        at += static_cast<std::size_t>(n);
+    }
 }
 
 }  // namespace kit

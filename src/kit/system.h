@@ -1,5 +1,5 @@
 // Other system services: the backend choice, the single-instance lock,
-// message boxes, opening addresses, and the temporary folder.
+// opening addresses, and the temporary folder.
 #pragma once
 
 #include <string>
@@ -16,10 +16,6 @@ enum class InstanceLock { Acquired, HeldElsewhere, Failed };
 InstanceLock AcquireInstanceLock(std::string_view name);
 void ReleaseInstanceLock();
 
-// A blocking message (Shift-JIS title and text). Headless it goes to
-// standard error. Returns 0.
-int ShowMessageBox(std::string_view title, std::string_view text);
-
 // Opens an address or file with xdg-open, passing the text as one argument
 // (no shell). 0 when the program was started, -1 otherwise.
 int OpenWithDesktop(std::string_view sjisText);
@@ -31,5 +27,8 @@ std::string GetUserCacheFolder();
 
 // Messages for the developer log on standard error (Shift-JIS in, UTF-8 out).
 void LogToStderr(std::string_view sjisText);
+// Sends descriptor 2 to /dev/null (true) or back (false), so a library's
+// own lines can be set aside; LogToStderr still reaches the real one.
+void SetStandardErrorAside(bool aside);
 
 }  // namespace kit

@@ -129,11 +129,18 @@ const DisplayInfo& CurrentDisplayInfo() {
     return g_display;
 }
 
+namespace {
+bool g_noDisplay = false;
+}  // namespace
+
+void NoteNoDisplay() { g_noDisplay = true; }
+bool NoDisplayNoted() { return g_noDisplay; }
+
 void RefreshDisplayInfo() {
     g_displayRead = true;
     DisplayInfo d = ActiveBackend().QueryDisplay();
     if (d.desktopWidth <= 0 || d.desktopHeight <= 0) {
-        LogToStderr(Sj("kit: ディスプレイの大きさが読めません。1920x1080 とみなします"));
+        if (!g_noDisplay) LogToStderr(Sj("kit: ディスプレイの大きさが読めません。1920x1080 とみなします"));
         d.desktopWidth = 1920;
         d.desktopHeight = 1080;
     }
@@ -302,7 +309,7 @@ int InitializeKit() {
     if (bb.width <= 0 || bb.height <= 0) SetBackBufferSize(640, 480);
     g_layout = ComputeLayout();
     if (!backend.Open(g_settings, g_layout)) {
-        LogToStderr(Sj("kit: ウィンドウを作れませんでした"));
+        if (!g_noDisplay) LogToStderr(Sj("kit: ウィンドウを作れませんでした"));
         return -1;
     }
     g_initialized = true;

@@ -149,6 +149,10 @@ void BackBufferToWindow(const WindowLayout& layout, int bx, int by, int* wx, int
 // Fresh display facts (after a mode or monitor change).
 const DisplayInfo& CurrentDisplayInfo();
 void RefreshDisplayInfo();
+// Set once the backend has told the player that no display opens: the
+// failures that follow from it are not reported again one by one.
+void NoteNoDisplay();
+bool NoDisplayNoted();
 
 }  // namespace kit
 

@@ -261,9 +261,8 @@ private:
     }
 
     static void TellNoDisplay() {
-        static bool told = false;
-        if (told) return;
-        told = true;
+        if (NoDisplayNoted()) return;
+        NoteNoDisplay();
         LogToStderr("No display was found (DISPLAY and WAYLAND_DISPLAY name none that opens). Start the game on a "
                     "desktop, or set TSUZURI_HEADLESS=1 to run it without a window.");
     }
@@ -288,7 +287,9 @@ private:
         SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
         SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            Report("SDL_InitSubSystem");
+            // SDL's own reason only the first time; after that the one
+            // sentence for the player stands for every later try.
+            if (!NoDisplayNoted()) Report("SDL_InitSubSystem");
             TellNoDisplay();
             return false;
         }

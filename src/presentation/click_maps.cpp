@@ -266,7 +266,10 @@ void FreeClickMap() {
 }
 
 bool ReadClickMapSection(const std::vector<std::string>& lines, std::string_view name, int& effect) {
-    const std::string header = ":" + kit::UpperSjis(name);
+    // Built in steps: GCC 12 takes a literal joined to a string for an
+    // overlapping copy (-Wrestrict).
+    std::string header(1, ':');
+    header += kit::UpperSjis(name);
     std::size_t start = 0;
     bool found = false;
     for (std::size_t i = 0; i < lines.size() && !found; ++i) {

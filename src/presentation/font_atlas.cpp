@@ -664,9 +664,12 @@ void BuildFontAtlas() {
     kit::SetGlyphCanvasColors(0xFFFFFFFF, 0xFF000000);
     kit::SetGlyphCanvasBold(font.bold);
     RenderFontAtlasCells(0);
-    // Once written, the file stands in for the built cells: only the pages
-    // of glyphs drawn come back in, instead of the whole atlas staying.
-    if (WriteFontAtlasCache()) ReadFontAtlasCache();
+    // An atlas from a face without Japanese is mostly empty cells: kept for
+    // this run only, so that the next start, perhaps with a font installed,
+    // builds a real one (the rasteriser has said what is missing). Once
+    // written, the file stands in for the built cells: only the pages of
+    // glyphs drawn come back in, instead of the whole atlas staying.
+    if (MainWork().raster.CoversJapanese() && WriteFontAtlasCache()) ReadFontAtlasCache();
 }
 
 void RenderGlyph(int code, int size) {

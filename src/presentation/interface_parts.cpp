@@ -418,7 +418,8 @@ void LoadSystemImages() {
         for (int& image : b.images) FreeImage(image);
         for (int& graph : b.graphs) FreeGraph(graph);
         b = QuickButton{};
-        char name[16];
+        // Room for any int, so the compiler can see nothing is cut.
+        char name[24];
         std::snprintf(name, sizeof name, "SYS_QB%02dA", n);
         b.images[0] = Load(name);
         if (b.images[0] == -1) continue;

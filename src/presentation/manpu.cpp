@@ -387,7 +387,9 @@ bool CompileManpuCommand(std::string_view command, int slot) {
     if (command.empty()) return true;
     std::string withP;
     if (IsDigit(command[0])) {
-        withP = "P" + std::string(command);
+        // Not "P" + command: GCC 12 warns falsely on that (-Wrestrict).
+        withP.assign(1, 'P');
+        withP += command;
         command = withP;
     }
     const int at = s.compilePosition++;

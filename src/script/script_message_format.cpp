@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/script_message.h"
+#include "script/command_compiler.h"
 #include "script/script_slot.h"
 #include "script/source_compiler.h"
 
@@ -10,7 +11,16 @@ namespace tsuzuri {
 
 namespace {
 bool g_compiling = false;
-bool g_compileLinesFromOne = false;
+bool g_forAuthors = false;
+
+// "Syntax: " + the line is reported both for a command that does not exist
+// and for a known one in the wrong place; authors hear which.
+std::string AuthorNote(std::string_view text) {
+    constexpr std::string_view kSyntax = "Syntax: ";
+    if (!text.starts_with(kSyntax)) return {};
+    if (&FindCommandKeyword(text.substr(kSyntax.size())) != &CommandKeywordTable().back()) return {};
+    return " (no such command)";
+}
 
 std::string Place(std::string_view name, std::string_view suffix, int line) {
     char number[32];
@@ -25,8 +35,8 @@ std::string FormatScriptMessage(int kind, std::string_view text) {
     switch (kind) {
         case kScriptError: return Place(main.scriptName, ".S", main.currentLine) + " " + std::string(text);
         case kCompileError:
-            return Place(compiler.scriptName, "", compiler.lineIndex + (g_compileLinesFromOne ? 1 : 0)) +
-                   "(COMPILE) " + std::string(text);
+            return Place(compiler.scriptName, "", compiler.lineIndex + (g_forAuthors ? 1 : 0)) + "(COMPILE) " +
+                   std::string(text) + (g_forAuthors ? AuthorNote(text) : std::string());
         case kDefineError: return Place(main.scriptName, "", compiler.lineIndex) + "(DEFINE) " + std::string(text);
         case kPlainMessage:
         case kPlainMessage2: return Place(main.scriptName, "", main.currentLine) + " " + std::string(text);
@@ -43,6 +53,6 @@ void InstallScriptMessageFormatter() {
 
 void SetCompilingScript(bool compiling) { g_compiling = compiling; }
 
-void SetCompileLinesCountedFromOne(bool fromOne) { g_compileLinesFromOne = fromOne; }
+void SetCompileMessagesForAuthors(bool forAuthors) { g_forAuthors = forAuthors; }
 
 }  // namespace tsuzuri

@@ -16,8 +16,10 @@ namespace tsuzuri {
 std::string FormatScriptMessage(int kind, std::string_view text);
 
 // Host tools show authors the lines of kind 2 counted from 1, as editors
-// count them; the engine keeps the compiler's line index (from 0).
-void SetCompileLinesCountedFromOne(bool fromOne);
+// count them, and say so when a "Syntax:" report is of a command that does
+// not exist; the engine keeps the compiler's line index (from 0) and its
+// texts as they are.
+void SetCompileMessagesForAuthors(bool forAuthors);
 
 // Installs FormatScriptMessage as the formatter; every compilation installs
 // it again, so its errors are always counted.

@@ -198,6 +198,31 @@ TEST(LoadConfiguration, RegistryValuesOutsideTheirMeaningReadAsDefaults) {
     }
 }
 
+TEST(LoadConfiguration, AShortRecordIsSaidOnceWithTheDefaultsThatStandIn) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"empty", "", "_CONFIG.TRN is empty: every field reads as zero; using font size 1 for 0"},
+        {"short", std::string(3, 'A'),
+         "_CONFIG.TRN is 3 bytes, not 4096: the fields past byte 3 read as zero; using font size 1 for 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameFolder game;
+        game.dir().write("_CONFIG.TRN", c.bytes);
+        ASSERT_FALSE(LoadConfiguration());
+        // One message, the whole story.
+        ASSERT_EQ(GetRecentScriptMessages().size(), 1u);
+        EXPECT_NE(GetRecentScriptMessages()[0].text.find(c.said), std::string::npos)
+            << GetRecentScriptMessages()[0].text;
+        EXPECT_EQ(GetConfigurationState().fontSettings.size, 1);
+        EXPECT_EQ(GetGameConfig().gameWidth, 640);
+    }
+}
+
 TEST(LoadConfiguration, GraphicsSizeByDebugPaneLayout) {
     GameConfig config;
     config.gameWidth = 800;

@@ -121,6 +121,47 @@ TEST(ConfigurationText, BadLinesAreReportedWithTheirNumber) {
     }
 }
 
+TEST(ConfigurationText, EveryBadLineIsReportedNotOnlyTheFirst) {
+    std::vector<std::uint8_t> record;
+    std::string error;
+    EXPECT_FALSE(ParseConfigText("size_preset 1\ntitle = \"ok\"\nfont_size = twelve\n\nno_such_field = 1\n", record,
+                                 error));
+    EXPECT_EQ(error,
+              "line 1: expected 'name = value'\n"
+              "line 3: twelve is not a number\n"
+              "line 5: unknown name 'no_such_field'");
+}
+
+TEST(ConfigurationText, FilesPlainlyNoRecordAreNamed) {
+    auto bytes = [](std::string_view s, std::size_t size = 0) {
+        std::vector<std::uint8_t> b(s.begin(), s.end());
+        if (size > b.size()) b.resize(size, 0);
+        return b;
+    };
+    std::vector<std::uint8_t> noisy(kGameConfigRecordSize);
+    for (std::size_t i = 0; i < noisy.size(); ++i) noisy[i] = static_cast<std::uint8_t>(i * 37 + 11);
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> file;
+        std::string kind;
+    };
+    const Case cases[] = {
+        {"png", bytes("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 300), "a PNG picture"},
+        {"jpeg", bytes("\xFF\xD8\xFF\xE0", 300), "a JPEG picture"},
+        {"bmp", bytes("BM\x36\x01", 310), "a BMP picture"},
+        {"folder archive", bytes("DX\x06\0", 900), "a folder archive"},
+        {"engine archive", bytes("TNN0\x20\0\x02\0", 64), "an engine archive"},
+        {"text form", bytes("title = \"ゲーム\"\nsize_preset = 1\n"), "a text file"},
+        // Records, or what may be one: printed, with a word on the size.
+        {"record", Parse("title = \"BMX\"\nsize_preset = 1\n"), ""},
+        {"record titled DX", Parse("title = \"DX\"\n"), ""},
+        {"empty", {}, ""},
+        {"short", bytes(std::string_view("ABC\0\x01", 5)), ""},
+        {"noise", noisy, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(tools::ForeignRecordKind(c.file), c.kind) << c.what;
+}
+
 TEST(ConfigurationText, EveryCellTheRecordReadsCanBeWritten) {
     // The cells the decoder reads are found from the record itself: a byte
     // that changes a cell when set is read into it. Cells that share a byte
@@ -211,6 +252,15 @@ TEST(ConfigurationText, TheToolWritesAndPrintsFiles) {
     EXPECT_EQ(record, dir.read("again.TRN"));
     EXPECT_EQ(dir.read("back.txt"), PrintConfigRecord(std::vector<std::uint8_t>(record.begin(), record.end())));
     EXPECT_NE(run("write " + dir.file("bad.txt") + " " + dir.file("bad.TRN")), 0);
+    // A text form handed to print is refused; a short record is printed
+    // with a word that the rest reads as zeros.
+    EXPECT_NE(run("print " + dir.file("game.txt")), 0);
+    dir.write("short.TRN", std::string("AB\0\0", 4));
+    const std::string said = dir.file("said.txt");
+    EXPECT_EQ(std::system((tool + " print " + dir.file("short.TRN") + " >/dev/null 2>" + said).c_str()), 0);
+    EXPECT_NE(dir.read("said.txt").find("is 4 bytes, not 4096: the fields past byte 4 read as zero"),
+              std::string::npos)
+        << dir.read("said.txt");
     EXPECT_NE(run("print " + dir.file("missing.TRN")), 0);
     EXPECT_NE(run("frobnicate"), 0);
 }

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 
 #include "kit/back_buffer.h"
 #include "kit/font_rasterizer.h"
 #include "kit/sjis.h"
+#include "support/temp_folder.h"
 
 using namespace kit;
 
@@ -70,4 +72,28 @@ TEST(DefaultFont, MeasuresAndDrawsShiftJisText) {
     // Coordinates at the ends of int draw nothing and do not overflow.
     DrawDefaultFontString(INT_MAX - 5, INT_MAX - 5, Sj("全画面"), 0xFFFFFF);
     DrawDefaultFontString(INT_MIN, INT_MIN, Sj("全画面"), 0xFFFFFF);
+}
+
+// 0 when a named face and the default one open, neither has Japanese, a
+// Latin letter has its glyph and the missing font was noted.
+int OpenFacesWithoutJapanese() {
+    FontRasterizer named;
+    FontRasterizer fallback;
+    const bool served = named.OpenFamily("IPAGothic") && fallback.OpenFamily("") && !named.CoversJapanese() &&
+                        named.HasGlyph(U'A') && JapaneseFontMissing();
+    return served ? 0 : 1;
+}
+
+// A machine with only Latin faces: the missing Japanese font is reported (in
+// a fresh process, where fontconfig reads this folder's configuration), and
+// a Latin face still serves the text it can draw.
+TEST(FontRasterizerDeathTest, NoJapaneseFaceIsReportedAndALatinFaceServes) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    testing_support::TempFolder dir;
+    dir.write("fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig><dir>/usr/share/fonts/truetype/dejavu</dir><cachedir>" +
+                                dir.file("cache") + "</cachedir></fontconfig>\n");
+    ::setenv("FONTCONFIG_FILE", dir.file("fonts.conf").c_str(), 1);
+    EXPECT_EXIT(std::exit(OpenFacesWithoutJapanese()), testing::ExitedWithCode(0),
+                "no Japanese font found.*fonts-ipafont-gothic");
+    ::unsetenv("FONTCONFIG_FILE");
 }

@@ -203,6 +203,9 @@ TEST_F(Input, WaitForAnyKeyEndsOnAKeyOrWhenTheWindowCloses) {
     HeadlessPushKey(0x39, false);
     EXPECT_EQ(WaitForAnyKey(), 0);
     EXPECT_EQ(HeadlessPendingEventCount(), 0u);  // the key's release came with it
+    // A click ends it as a key does.
+    HeadlessPushMouseButton(1, 1, 1, true);
+    EXPECT_EQ(WaitForAnyKey(), 0);
     // Nothing left to come headless: it does not hang.
     EXPECT_EQ(WaitForAnyKey(), -1);
     HeadlessPushMouseMove(3, 3);

@@ -62,3 +62,23 @@ TEST(Sjis, EngineLiteralConvertsToExpectedBytes) {
     EXPECT_EQ(Sj("起動ログ.txt"), "\x8B\x4E\x93\xAE\x83\x8D\x83\x4F.txt");
     EXPECT_EQ(Sj("～"), "\x81\x60");  // code page 932's wave dash, not JIS X 0208's
 }
+
+TEST(Sjis, Utf8ValidityByForm) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"ascii and Japanese", "abc \xE3\x81\x82\xE6\xBC\xA2", true},
+        {"four-byte form", "\xF0\x9F\x98\x80", true},
+        {"empty", "", true},
+        {"Shift-JIS あ", "\x82\xA0", false},
+        {"cut short", "\xE3\x81", false},
+        {"overlong slash", "\xC0\xAF", false},
+        {"surrogate", "\xED\xA0\x80", false},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", false},
+        {"lone continuation", "a\x80", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(kit::IsValidUtf8(c.bytes), c.valid) << c.what;
+}

@@ -45,8 +45,7 @@ TEST(Clock, VirtualClockMovesOnlyWhenToldAndWrapsSafely) {
     UseVirtualClock(false);
 }
 
-TEST(System, HeadlessMessageBoxAndTempFolder) {
-    EXPECT_EQ(ShowMessageBox("t", "m"), 0);  // tests run with TSUZURI_HEADLESS=1
+TEST(System, TempFolderAndDesktop) {
     EXPECT_FALSE(GetTempFolder().empty());
     EXPECT_EQ(OpenWithDesktop(""), -1);
 }

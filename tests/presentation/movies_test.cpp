@@ -129,7 +129,9 @@ TEST(Movies, AClickEndsAMovieUnlessTheScriptForbidsIt) {
         s.RunFrames(4);
         EXPECT_EQ(tsuzuri::IsMovieOpen(), !skippable);
         EXPECT_EQ(s.V(1), skippable ? 1 : 0);
-        if (skippable) EXPECT_EQ(Centre(s), kRoom);
+        if (skippable) {
+            EXPECT_EQ(Centre(s), kRoom);
+        }
     }
 }
 

@@ -42,6 +42,8 @@ struct LineCase {
     int word;        // EngineState word checked
     std::int32_t expected;
 };
+// Listings show the case by its name rather than its bytes.
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.what; }
 
 class PictureCommandLines : public ::testing::TestWithParam<LineCase> {};
 
@@ -68,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"ObjOutsideTableIgnored", {"@OBJ 32,10,20"}, 200 + 8 * 32 + 1, 0},
         LineCase{"BringZoomCount", {"@BRING 1,2"}, es::kBringCount, 2},
         LineCase{"ObjSetPlacesTheObject", {"@OBJ 0,10,20", "@OBJ_SET 0,A,1,2,0"}, 201, 1}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& param) { return std::string(param.param.what); });
 
 TEST(PictureCommands, SprWithDashKeepsTheName) {
     Scenario s;

@@ -46,6 +46,8 @@ struct SoundCase {
     std::vector<std::string> lines;
     std::function<bool()> holds;
 };
+// Listings show the case by its name rather than its bytes.
+void PrintTo(const SoundCase& c, std::ostream* os) { *os << c.what; }
 
 class SoundCommandLines : public ::testing::TestWithParam<SoundCase> {};
 
@@ -155,6 +157,8 @@ struct WaitCase {
     bool lengthKept;   // the accumulated auto-wait length survives the wait
     int glyphsAfter;   // glyphs on the page after the releasing click
 };
+// Listings show the case by its name rather than its bytes.
+void PrintTo(const WaitCase& c, std::ostream* os) { *os << c.what; }
 
 class WaitLines : public ::testing::TestWithParam<WaitCase> {};
 
@@ -268,6 +272,8 @@ struct SpeakerCase {
     const char* shown;  // UTF-8
     bool reported;
 };
+// Listings show the case by its name rather than its bytes.
+void PrintTo(const SpeakerCase& c, std::ostream* os) { *os << c.what; }
 
 class SpeakerByNumber : public ::testing::TestWithParam<SpeakerCase> {};
 
@@ -344,6 +350,8 @@ struct WindowCase {
     std::vector<std::string> lines;
     std::function<bool(const Scenario&)> holds;
 };
+// Listings show the case by its name rather than its bytes.
+void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.what; }
 
 class WindowStateLines : public ::testing::TestWithParam<WindowCase> {};
 

@@ -71,6 +71,8 @@ struct SyncCase {
     std::vector<std::string> syncLines;  // after "@CV V01"
     std::vector<std::string> expected;   // TimelineRows()
 };
+// Listings show the case by its name rather than its bytes.
+void PrintTo(const SyncCase& c, std::ostream* os) { *os << c.what; }
 
 class SyncOrdering : public VoiceTimelineTest, public ::testing::WithParamInterface<SyncCase> {};
 

@@ -13,6 +13,7 @@
 
 #include <sys/wait.h>
 
+#include "core/engine_state.h"
 #include "data/configuration.h"
 #include "data/data_archive.h"
 #include "data/picture_lookup.h"
@@ -22,6 +23,7 @@
 #include "kit/registry.h"
 #include "kit/sjis.h"
 #include "kit/sound.h"
+#include "presentation/manpu.h"
 #include "presentation/sound_channels.h"
 #include "presentation/wady_music.h"
 #include "support/demo_game.h"
@@ -153,11 +155,13 @@ TEST(DemoGame, StartsRunsItsStartScriptAndWaitsForThePlayer) {
     EXPECT_EQ(s.MainScriptName(), "TITLE");
     s.RunFrames(60);
     EXPECT_EQ(s.MainScriptName(), "TITLE");  // the title waits for its own click
-    s.Click(400, 300, 1, 4);
+    EXPECT_EQ(s.S(tsuzuri::engine_state::kGameMode), 0);  // no game runs on the title
+    // A tap: pressed and released within one frame.
+    s.Click(400, 300, 1, 0);
     s.RunFrames(10);
-    EXPECT_EQ(s.V(2), 1);  // the title counts the clicks
     EXPECT_EQ(s.MainScriptName(), "SCENE");
     EXPECT_EQ(s.SceneMode(), 1);
+    EXPECT_EQ(s.S(tsuzuri::engine_state::kGameMode), 1);  // the story is a game: its keys work
 }
 
 // The story from the logo to its end, clicking wherever it waits: every
@@ -215,6 +219,11 @@ TEST(DemoGame, TheWholeStoryRunsToItsEndWithEverythingItNamesFound) {
     EXPECT_EQ(s.V(20), 1) << "the story did not reach its end in " << frames << " frames";
     s.RunFrames(30);
     EXPECT_EQ(s.MainScriptName(), "TITLE");
+    // Back on the title the game has ended, and nothing of the story is left
+    // over it: no manga symbol runs, no message window shows.
+    EXPECT_EQ(s.S(tsuzuri::engine_state::kGameMode), 0);
+    EXPECT_EQ(s.S(tsuzuri::engine_state::kTextWindowShown), 0);
+    for (const tsuzuri::ManpuSlot& slot : tsuzuri::GetManpuSlots()) EXPECT_TRUE(slot.name.empty()) << slot.name;
     for (const std::string& report : s.Reports()) {
         EXPECT_EQ(report.find("がない"), std::string::npos) << report;  // a name that was not found
         EXPECT_EQ(report.find("GRA:"), std::string::npos) << report;

@@ -259,7 +259,7 @@ void Scenario::Click(int x, int y, int button, int holdFrames) {
     kit::HeadlessBackBufferToWindow(x, y, &wx, &wy);
     kit::HeadlessPushMouseMove(wx, wy);
     kit::HeadlessPushMouseButton(wx, wy, button, true);
-    for (int i = 0; i < std::max(holdFrames, 1); ++i) kit::HeadlessPushFrameBreak();
+    for (int i = 0; i < holdFrames; ++i) kit::HeadlessPushFrameBreak();
     kit::HeadlessPushMouseButton(wx, wy, button, false);
     kit::HeadlessPushFrameBreak();
 }

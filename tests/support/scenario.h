@@ -90,7 +90,7 @@ public:
     // next frame.
     void MoveMouse(int x, int y);
     // The button stays down for holdFrames frames (a player's click lasts
-    // a few).
+    // a few); 0 presses and releases it within one frame, as a touchpad tap.
     void Click(int x, int y, int button = 1, int holdFrames = 1);
     void PressKey(int scanCode);
 

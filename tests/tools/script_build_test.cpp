@@ -186,6 +186,10 @@ TEST_F(ScriptBuildTest, LinesThatCannotBeReadAreReportedAtTheirPlaceAndFailTheBu
         // byte, a lead byte with a bad trail byte, a byte no character starts with.
         {"A.S", "@BG room\ntext\x81\n\x81\x20\n@BG room\n\xFF\n", "",
          {"A(2):(COMPILE)", "A(3):(COMPILE)", "A(5):(COMPILE)", " 3 failed line(s)"}},
+        // A UTF-8 source compiled as Shift-JIS: the author hears which option reads it.
+        {"A.S", "@BG room\n春の午後。\n", "", {"A(2):(COMPILE)", "A.S reads as UTF-8, not Shift-JIS; compile UTF-8 sources with --utf8"}},
+        // A command that does not exist is called so.
+        {"A.S", "@FOOBAR 1,2\n", "--utf8", {"A(1):(COMPILE) Syntax: FOOBAR 1,2 (no such command)"}},
     };
     for (const Case& c : cases) {
         testing_support::TempFolder dir;

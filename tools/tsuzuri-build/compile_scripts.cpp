@@ -7,6 +7,7 @@
 #include "build_commands.h"
 #include "core/script_message.h"
 #include "data/data_archive.h"
+#include "kit/files.h"
 #include "kit/sjis.h"
 #include "script/script_message_format.h"
 #include "writers/script_build.h"
@@ -20,6 +21,21 @@ bool ToEnginePath(const std::string& utf8, std::string& out) {
     if (kit::Utf8ToCp932(utf8, out)) return true;
     std::fprintf(stderr, "tsuzuri-build compile: the path %s has characters Shift-JIS lacks\n", utf8.c_str());
     return false;
+}
+
+// A UTF-8 source compiled as Shift-JIS fails line by line with a message
+// about bytes; the author hears once per file what the bytes are and which
+// option reads them.
+void NoteUtf8Sources() {
+    for (std::size_t i = 0; i < ScriptPathList.size(); ++i) {
+        std::vector<std::uint8_t> bytes;
+        if (!kit::ReadWholeFile(ScriptPathList[i], bytes)) continue;
+        const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        std::string converted;
+        if (kit::Cp932ToUtf8(text, converted) || !kit::IsValidUtf8(text)) continue;
+        std::fprintf(stderr, "tsuzuri-build compile: %s reads as UTF-8, not Shift-JIS; compile UTF-8 sources with --utf8\n",
+                     kit::Cp932ToUtf8Lossy(ScriptPathList[i]).c_str());
+    }
 }
 
 int RunCompile(const std::vector<std::string>& args) {
@@ -63,9 +79,10 @@ int RunCompile(const std::vector<std::string>& args) {
     }
     // Compile errors go to standard error as the compiler formats them, with
     // lines counted from 1 as editors count them.
+    if (settings.encoding != SourceEncoding::kUtf8) NoteUtf8Sources();
     SetScriptMessagesQuiet(false);
     InstallScriptMessageFormatter();
-    SetCompileLinesCountedFromOne(true);
+    SetCompileMessagesForAuthors(true);
     writers::ScriptBuild build = writers::CompileListedScripts(settings);
     for (const auto& name : build.unreadable) {
         std::fprintf(stderr, "tsuzuri-build compile: cannot read or convert the source of %s\n",

@@ -128,7 +128,7 @@ int RunComposites(const std::vector<std::string>& args) {
     }
     SetScriptMessagesQuiet(false);
     InstallScriptMessageFormatter();
-    SetCompileLinesCountedFromOne(true);
+    SetCompileMessagesForAuthors(true);
     ResetGlobalDefines();
     std::vector<std::string> sprites, backgrounds;
     if (!ReadSetList("_SPRSET", kSpriteSets, settings, sprites) ||

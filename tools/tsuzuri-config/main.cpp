@@ -3,11 +3,13 @@
 //
 //   tsuzuri-config write TEXT_FILE RECORD_FILE
 //   tsuzuri-config print RECORD_FILE [TEXT_FILE]
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/game_config.h"
 #include "kit/files.h"
 #include "kit/sjis.h"
 #include "writers/config_writer.h"
@@ -28,6 +30,21 @@ bool ReadFile(const char* path, std::string& out) {
 bool WriteFile(const char* path, const void* data, std::size_t size) {
     std::string enginePath;
     return kit::Utf8ToCp932(path, enginePath) && kit::WriteFileAtomic(enginePath, data, size);
+}
+
+// A record is read as 4096 bytes whatever the file's size, as the engine
+// reads it; the author hears when that is not what the file holds.
+void ReportRecordSize(const char* path, std::size_t size) {
+    constexpr std::size_t kRecordSize = tsuzuri::kGameConfigRecordSize;
+    if (size == 0) {
+        std::fprintf(stderr, "tsuzuri-config: %s is empty: every field reads as zero\n", path);
+    } else if (size < kRecordSize) {
+        std::fprintf(stderr, "tsuzuri-config: %s is %zu bytes, not %zu: the fields past byte %zu read as zero\n", path,
+                     size, kRecordSize, size);
+    } else if (size > kRecordSize) {
+        std::fprintf(stderr, "tsuzuri-config: %s is %zu bytes, not %zu: the bytes past %zu are ignored\n", path, size,
+                     kRecordSize, kRecordSize);
+    }
 }
 
 int Usage() {
@@ -54,7 +71,14 @@ int main(int argc, char** argv) {
         std::vector<std::uint8_t> record;
         std::string error;
         if (!tsuzuri::tools::ParseConfigText(input, record, error)) {
-            std::fprintf(stderr, "tsuzuri-config: %s: %s\n", argv[2], error.c_str());
+            std::size_t start = 0;
+            while (start < error.size()) {
+                std::size_t end = std::min(error.find('\n', start), error.size());
+                std::fprintf(stderr, "tsuzuri-config: %s: %.*s\n", argv[2], static_cast<int>(end - start),
+                             error.data() + start);
+                start = end + 1;
+            }
+            std::fprintf(stderr, "tsuzuri-config: %s not written\n", argv[3]);
             return 1;
         }
         if (!WriteFile(argv[3], record.data(), record.size())) {
@@ -64,8 +88,14 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (std::strcmp(argv[1], "print") == 0 && (argc == 3 || argc == 4)) {
-        if (input.size() > 4096) std::fprintf(stderr, "tsuzuri-config: %s: bytes past 4096 are not part of the record\n", argv[2]);
         std::vector<std::uint8_t> bytes(input.begin(), input.end());
+        const std::string foreign = tsuzuri::tools::ForeignRecordKind(bytes);
+        if (!foreign.empty()) {
+            std::fprintf(stderr, "tsuzuri-config: %s is %s, not a configuration record; nothing printed\n", argv[2],
+                         foreign.c_str());
+            return 1;
+        }
+        ReportRecordSize(argv[2], bytes.size());
         std::string text = tsuzuri::tools::PrintConfigRecord(bytes);
         if (argc == 3) {
             std::fwrite(text.data(), 1, text.size(), stdout);

@@ -404,6 +404,7 @@ std::string PrintFields(std::span<const std::uint8_t> r) {
 
 bool ParseConfigText(std::string_view text, std::vector<std::uint8_t>& record, std::string& error) {
     record.assign(kGameConfigRecordSize, 0);
+    error.clear();
     // Editors may start a UTF-8 file with a byte-order mark; it is no text.
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     std::size_t lineNumber = 0;
@@ -419,10 +420,47 @@ bool ParseConfigText(std::string_view text, std::vector<std::uint8_t>& record, s
         std::string why;
         if (!assignment) why = "expected 'name = value'";
         if (assignment && ApplyLine(record, lhs, rhs, why)) continue;
-        error = "line " + std::to_string(lineNumber) + ": " + why;
-        return false;
+        // Every bad line is reported, so an author mends them in one go.
+        if (!error.empty()) error += '\n';
+        error += "line " + std::to_string(lineNumber) + ": " + why;
     }
-    return true;
+    return error.empty();
+}
+
+std::string ForeignRecordKind(std::span<const std::uint8_t> bytes) {
+    auto startsWith = [&](std::string_view magic, std::size_t at = 0) {
+        return bytes.size() >= at + magic.size() &&
+               std::equal(magic.begin(), magic.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                          [](char m, std::uint8_t b) { return static_cast<std::uint8_t>(m) == b; });
+    };
+    // Signatures no record's title can start with (bytes outside text, or
+    // long enough to be no accident).
+    static constexpr std::pair<std::string_view, const char*> kSignatures[] = {
+        {"\x89PNG\r\n\x1A\n", "a PNG picture"},
+        {"\xFF\xD8\xFF", "a JPEG picture"},
+        {"GIF87a", "a GIF picture"},
+        {"GIF89a", "a GIF picture"},
+        {"OggS", "an Ogg sound"},
+        {"WADY", "WADY music"},
+        {"PK\x03\x04", "a zip archive"},
+        {"\x1F\x8B", "a gzip archive"},
+        {"\x7F" "ELF", "a program"},
+    };
+    for (const auto& [magic, kind] : kSignatures)
+        if (startsWith(magic)) return kind;
+    if (startsWith("RIFF") && startsWith("WAVE", 8)) return "a WAV sound";
+    // Short signatures a title could begin with count only in a file that is
+    // not record-sized anyway.
+    if (bytes.size() != kGameConfigRecordSize) {
+        if (startsWith("BM")) return "a BMP picture";
+        if (startsWith("DX")) return "a folder archive";
+        if (startsWith("TN") && bytes.size() > 3 && bytes[3] >= '0' && bytes[3] <= '2') return "an engine archive";
+    }
+    // Every record has zero bytes (texts are zero-padded, most cells are 0);
+    // a file without one that reads as UTF-8 is text.
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (!bytes.empty() && text.find('\0') == std::string_view::npos && kit::IsValidUtf8(text)) return "a text file";
+    return {};
 }
 
 std::string PrintConfigRecord(std::span<const std::uint8_t> input) {

@@ -25,9 +25,14 @@
 
 namespace tsuzuri::tools {
 
-// Builds a 4096-byte record from the text form. On a bad line returns false
-// and says which line and why in error; record is then unspecified.
+// Builds a 4096-byte record from the text form. On bad lines returns false
+// and says, one line each, which lines and why in error; record is then
+// of no use.
 bool ParseConfigText(std::string_view text, std::vector<std::uint8_t>& record, std::string& error);
+
+// What a file plainly is when it is no configuration record ("a PNG
+// picture", "a text file", ...); empty when it may be one.
+std::string ForeignRecordKind(std::span<const std::uint8_t> bytes);
 
 // Prints a record (a shorter one reads as zero-filled) in the text form.
 // Parsing the result gives the record's 4096 bytes back exactly: bytes that
