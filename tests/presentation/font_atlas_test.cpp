@@ -21,6 +21,7 @@
 #include "kit/sjis.h"
 #include "kit/soft_image.h"
 #include "support/headless_kit.h"
+#include "support/scope_exit.h"
 #include "support/temp_folder.h"
 
 using namespace tsuzuri;
@@ -147,6 +148,8 @@ std::vector<std::uint32_t> Pixels(int image) {
 class FontAtlasTest : public testing_support::HeadlessKitTest<> {
 protected:
     void SetUp() override {
+        if (!kit::FontRasterizer::IsFamilyInstalled("IPAGothic"))
+            GTEST_SKIP() << "the IPAGothic font is not installed (fonts-ipafont-gothic, scripts/setup.sh)";
         testing_support::HeadlessKitTest<>::SetUp();
         old_ = kit::GetCurrentFolderPath();
         kit::SetCurrentFolderPath(folder_.path());
@@ -374,6 +377,7 @@ TEST_F(FontAtlasTest, AWriteThatFailsHalfwayLeavesTheOldCacheWhole) {
     GetConfigurationState().fontSettings.bold = 1;
     RenderFontAtlasCells(1);
     kit::SetAtomicWriteFailureForTest(1000);
+    testing_support::ScopeExit restore([] { kit::SetAtomicWriteFailureForTest(-1); });
     WriteFontAtlasCache();
     std::vector<std::uint8_t> after;
     ASSERT_TRUE(kit::ReadWholeFile("_FONTSET.TRN", after));
