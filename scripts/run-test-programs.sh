@@ -39,4 +39,12 @@ if [[ -z $programs ]]; then
     echo "no test programs in $build/tests" >&2
     exit 1
 fi
-printf '%s\n' $programs | xargs -P "$jobs" -I{} bash -c 'run_program "$@"' _ {}
+# The real-display check waits on a virtual X server in real time: it runs
+# alone afterwards, as CTest runs it, so that the others cannot starve it.
+status=0
+printf '%s\n' $programs | grep -v '/test_display$' | xargs -P "$jobs" -I{} bash -c 'run_program "$@"' _ {} || status=1
+for program in $programs; do
+    [[ $program == */test_display ]] || continue
+    run_program "$program" || status=1
+done
+exit $status
