@@ -358,6 +358,17 @@ int LoadSpritePartCached(std::string_view name) {
     return LookupLayerImageCache(g_parts, name, kSpritePartLife, LayerCacheVictim::kFirstFree);
 }
 
+void ResetSpriteLayer() {
+    g_slots = {};
+    g_images = {};
+    g_parts = {};
+    g_freePositions = {};
+    g_objectNames = {};
+    g_objectGraphs.fill(-1);
+    g_face = FaceImage{};
+    g_move = BlockingMove{};
+}
+
 void ForgetSpriteCacheGraphs() {
     ForgetLayerImageCache(g_images);
     ForgetLayerImageCache(g_parts);

@@ -96,6 +96,11 @@ int LoadSpritePartCached(std::string_view name);
 // After every graph is gone: both sprite caches emptied (name "", graph
 // none, life 0) and the object, face and move graphs set to none.
 void ForgetSpriteCacheGraphs();
+// Everything the sprite layer holds back to how the program starts (no
+// sprites, objects or face, the text beside no face), its handles forgotten,
+// not deleted: for a fresh engine in the same process once the kit has freed
+// them.
+void ResetSpriteLayer();
 // Each named object slot loads its picture through the image cache again and
 // makes its graph.
 void CreateObjectGraphs();

@@ -123,6 +123,9 @@ TEST(RealDisplay, TheDemoWindowShowsTheHeadlessFrameAfterRealInput) {
     // took the engine, even while frames look alike.
     kit::WriteRegistryInt(tsuzuri::kEngineSettingsKey, tsuzuri::kEngineSettingsSection, "TN_LOG_SEQ", 1);
 
+    for (const char* tool : {"Xvfb", "xwd", "xdotool"})
+        if (!child_processes::ProgramOnPath(tool))
+            GTEST_SKIP() << tool << " is not installed; the real-display check needs it (scripts/setup.sh)";
     XServer x;
     std::string error;
     ASSERT_TRUE(x.Start(folder.path() + "/xvfb.log", error)) << error;

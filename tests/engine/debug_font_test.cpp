@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/back_buffer.h"
 #include "screens/debug_font.h"
 #include "kit/glyph_canvas.h"
 #include "kit/sjis.h"
@@ -16,6 +17,13 @@ namespace {
 using namespace tsuzuri;
 
 constexpr std::uint32_t kBackground = 0xFF102030;
+
+std::vector<std::uint32_t> BackBufferPixels() {
+    const kit::BackBufferView b = kit::GetBackBuffer();
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < b.height; ++y) pixels.insert(pixels.end(), b.pixels + y * b.pitch, b.pixels + y * b.pitch + b.width);
+    return pixels;
+}
 
 // Cells: "A" solid 255, "B" grey 0x80, "ｱ" (0xB1) solid, "あ" (0x82A0) solid.
 class DebugTextTest : public ::testing::Test {
@@ -130,10 +138,17 @@ TEST_F(DebugTextTest, GlyphsAreClippedAtAllFourEdges) {
     EXPECT_EQ(Row(6), none);  // nothing wraps below the glyph's last row
 }
 
+// A handle that names no picture draws into no other picture and not onto
+// the screen.
 TEST_F(DebugTextTest, NoPictureDrawsNothing) {
+    kit::SetBackBufferSize(16, 8);
+    const std::vector<std::uint32_t> screen = BackBufferPixels();
+    const std::uint64_t changes = kit::GetBackBufferChangeCount();
     DrawDebugText("AAAA", 0, 0, -1, 0xFFFFFFFF, 400);
     DrawDebugText("AAAA", 0, 0, 123456, 0xFFFFFFFF, 400);
-    SUCCEED();
+    EXPECT_EQ(BackBufferPixels(), screen);
+    EXPECT_EQ(kit::GetBackBufferChangeCount(), changes);
+    for (int y = 0; y < 40; ++y) EXPECT_EQ(Row(y), std::string(64, '.')) << "row " << y;
 }
 
 TEST(DebugFontCells, CellIndexesByCode) {

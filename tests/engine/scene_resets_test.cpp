@@ -29,6 +29,7 @@
 #include "script/interpreter.h"
 #include "script/variable_space.h"
 #include "support/entry_defaults.h"
+#include "support/scope_exit.h"
 
 namespace {
 
@@ -275,6 +276,10 @@ TEST_F(SceneResetsTest, ReturningToTheScriptSceneEndsTheLargeViewAndRemovesTheOv
     GetEngineRuntime().gameWidth = 16;
     GetEngineRuntime().gameHeight = 12;
     SetImageCacheDecoder([](std::string_view) { return kit::CreateArgbSoftImage(32, 24); });
+    testing_support::ScopeExit restore([] {
+        LoadImageCached("", nullptr, nullptr);
+        SetImageCacheDecoder(nullptr);
+    });
     SetBgZoom(2000, 0, 10, 10);
     SetBackground("BIG", -1);
     ASSERT_EQ(GetEngineStateWord(bg_view::kMode), kBgViewActive);
@@ -286,12 +291,14 @@ TEST_F(SceneResetsTest, ReturningToTheScriptSceneEndsTheLargeViewAndRemovesTheOv
     EXPECT_EQ(GetBackgroundLayer().largeSoftImage, -1);
     EXPECT_EQ(GetOverlayGraph(), -1);
     EXPECT_EQ(GetSceneNames().overlay, "");
-    LoadImageCached("", nullptr, nullptr);
-    SetImageCacheDecoder(nullptr);
 }
 
 TEST_F(SceneResetsTest, ReturningToTheScriptSceneRemovesSpritesObjectsAndTheFace) {
     SetImageCacheDecoder([](std::string_view) { return kit::CreateArgbSoftImage(8, 8); });
+    testing_support::ScopeExit restore([] {
+        LoadImageCached("", nullptr, nullptr);
+        SetImageCacheDecoder(nullptr);
+    });
     PlaceCharSprite(2, "CHR", 10, 0);
     SetObjectSlot(7, "OBJ", 3, 4);
     SetFace("FACE", -1);
@@ -305,12 +312,14 @@ TEST_F(SceneResetsTest, ReturningToTheScriptSceneRemovesSpritesObjectsAndTheFace
     EXPECT_EQ(GetObjectGraph(7), -1);
     EXPECT_EQ(GetFaceImage().shown, 0);
     EXPECT_EQ(GetSceneNames().face, "");
-    LoadImageCached("", nullptr, nullptr);
-    SetImageCacheDecoder(nullptr);
 }
 
 TEST_F(SceneResetsTest, ClearingGraphicsMemoryEmptiesTheImageCache) {
     SetImageCacheDecoder([](std::string_view) { return kit::CreateArgbSoftImage(8, 8); });
+    testing_support::ScopeExit restore([] {
+        LoadImageCached("", nullptr, nullptr);
+        SetImageCacheDecoder(nullptr);
+    });
     for (int full : {0, 1}) {
         SCOPED_TRACE(full);
         const int cached = LoadImageCached("BG", nullptr, nullptr);
@@ -324,7 +333,6 @@ TEST_F(SceneResetsTest, ClearingGraphicsMemoryEmptiesTheImageCache) {
         EXPECT_EQ(GetImageCache().totalKb, 0);
         kit::DeleteSoftImageHandle(owned);
     }
-    SetImageCacheDecoder(nullptr);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "kit/file_layer.h"
 #include "kit/sjis.h"
+#include "support/scope_exit.h"
 #include "support/temp_folder.h"
 
 using namespace kit;
@@ -41,6 +42,7 @@ TEST(Files, InterruptedAtomicWriteLeavesOldFile) {
     dir.write("save00.sav", "old contents");
     std::string path = dir.file("save00.sav");
     SetAtomicWriteFailureForTest(4);
+    testing_support::ScopeExit restore([] { SetAtomicWriteFailureForTest(-1); });
     std::string fresh = "new contents, longer";
     EXPECT_FALSE(WriteFileAtomic(path, fresh.data(), fresh.size()));
     EXPECT_EQ(dir.read("save00.sav"), "old contents");

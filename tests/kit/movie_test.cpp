@@ -32,6 +32,8 @@ using testing_support::FixtureMovieKind;
 class MovieTest : public testing_support::HeadlessKitTest<> {
 protected:
     void SetUp() override {
+        if (const std::string missing = testing_support::MissingFixtureEncoders(); !missing.empty())
+            GTEST_SKIP() << missing;
         HeadlessKitTest::SetUp();
         char buf[4096];
         ASSERT_NE(::getcwd(buf, sizeof buf), nullptr);

@@ -143,16 +143,6 @@ protected:
         kit::ClearDrawTarget();
         DrawClickMap();
     }
-    // The kit's composite of an opaque colour over another at a level.
-    static std::uint32_t Blend(std::uint32_t over, std::uint32_t under, int level) {
-        std::uint32_t out = 0xFF000000u;
-        for (int shift = 0; shift < 24; shift += 8) {
-            const int c = static_cast<int>((over >> shift) & 255);
-            const int d = static_cast<int>((under >> shift) & 255);
-            out |= static_cast<std::uint32_t>((c * level + d * (255 - level) + 127) / 255) << shift;
-        }
-        return out;
-    }
 };
 
 const std::vector<std::string> kHoverMap = {"TYPE:0", "GRA:BASE,HOV", "*,0,0,10,10", "0,10,0,20,10",
@@ -195,7 +185,15 @@ TEST_F(ClickMaps, EveryFourPictureLineIsARegionOfTheOptionAtItsPlace) {
 
 TEST_F(ClickMaps, HoverFadesFrameByFrame) {
     Load(kHoverMap);
-    // Region 1 fades slowly ('*'), region 2 at once ('0').
+    // Region 1 fades slowly ('*'): the hover picture at levels 255, 240,
+    // 224, ... 16 over the base, one step of 16 a frame; region 2 ('0') at
+    // once. Each channel is (hover x level + base x (255 - level)) / 255,
+    // rounded; at level 128 it is 0x80 in every channel.
+    const std::vector<std::uint32_t> slow = {
+        0xFFF0E0D0u, 0xFFE3D5C7u, 0xFFD5C9BDu, 0xFFC7BDB3u, 0xFFB9B1A8u, 0xFFABA59Eu, 0xFF9D9894u, 0xFF8E8C8Au, 0xFF808080u,
+        0xFF727476u, 0xFF64686Cu, 0xFF565C62u, 0xFF485058u, 0xFF3A444Eu, 0xFF2C3844u, 0xFF1E2C3Au, kBase,       kBase};
+    std::vector<std::uint32_t> fast(18, kBase);
+    fast[0] = kHover;
     for (int region : {1, 2}) {
         SCOPED_TRACE(region);
         const int x = region == 1 ? 5 : 15;
@@ -203,14 +201,12 @@ TEST_F(ClickMaps, HoverFadesFrameByFrame) {
         Frame();
         EXPECT_EQ(At(x, 5), kHover);
         MouseAt(x, 25);  // off every region
-        std::vector<std::uint32_t> seen, expected;
+        std::vector<std::uint32_t> seen;
         for (int f = 0; f < 18; ++f) {
             Frame();
             seen.push_back(At(x, 5));
-            const int fade = region == 1 ? 16 - f : (f == 0 ? 16 : 0);
-            expected.push_back(fade > 0 ? Blend(kHover, kBase, std::min(fade * 16, 255)) : kBase);
         }
-        EXPECT_EQ(seen, expected);
+        EXPECT_EQ(seen, region == 1 ? slow : fast);
         EXPECT_EQ(At(x, 25), kBase);
     }
 }

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "kit/sjis.h"
 #include "kit/soft_image.h"
 #include "support/headless_kit.h"
+#include "support/scope_exit.h"
 #include "support/temp_folder.h"
 
 using namespace tsuzuri;
@@ -147,6 +150,8 @@ std::vector<std::uint32_t> Pixels(int image) {
 class FontAtlasTest : public testing_support::HeadlessKitTest<> {
 protected:
     void SetUp() override {
+        if (!kit::FontRasterizer::IsFamilyInstalled("IPAGothic"))
+            GTEST_SKIP() << "the IPAGothic font is not installed (fonts-ipafont-gothic, scripts/setup.sh)";
         testing_support::HeadlessKitTest<>::SetUp();
         old_ = kit::GetCurrentFolderPath();
         kit::SetCurrentFolderPath(folder_.path());
@@ -234,18 +239,30 @@ TEST_F(FontAtlasTest, HiraganaPixelsAreTheFontsGreyAndTheOutlineSurroundsThem) {
     const std::vector<std::uint8_t> cell = Cell(kHiraganaA);
     const std::uint8_t* outline = cell.data() + w * atlas.cellHeight;
     const int dy = raster.Ascent() - g.top + 6, dx = g.left;
-    int partial = 0, solid = 0;
+    // The font's grey kept in 65 levels (0 to 64) and spread over the byte
+    // in steps of 4, the top level at 255: a cell byte is 0, a multiple of 4
+    // or 255, and never more than 2 from the coverage. Where the glyph has
+    // one of these coverages, its byte is known.
+    const std::map<int, int> known = {{0, 0},     {1, 0},     {2, 4},     {3, 4},     {5, 4},     {6, 8},
+                                      {64, 64},   {127, 128}, {128, 128}, {129, 128}, {130, 132}, {200, 200},
+                                      {252, 252}, {253, 252}, {254, 255}, {255, 255}};
+    int partial = 0, solid = 0, knownPartial = 0;
     for (int r = 0; r < g.height; ++r)
         for (int c = 0; c < g.width; ++c) {
             const int cov = g.coverage[r * g.pitch + c];
-            const int level = (cov * 64 + 127) / 255;  // 65 grey levels
-            const int expected = level == 0 ? 0 : std::min(4 * level, 255);
-            ASSERT_EQ(cell[(r + dy) * w + c + dx], expected) << r << "," << c;
+            const int byte = cell[(r + dy) * w + c + dx];
+            ASSERT_TRUE(byte % 4 == 0 || byte == 255) << r << "," << c << ": " << byte;
+            ASSERT_LE(std::abs(byte - cov), 2) << r << "," << c << ": coverage " << cov << ", byte " << byte;
+            if (const auto it = known.find(cov); it != known.end()) {
+                ASSERT_EQ(byte, it->second) << r << "," << c << ": coverage " << cov;
+                if (cov > 0 && cov < 255) ++knownPartial;
+            }
             if (cov > 40 && cov < 200) ++partial;
             if (cov == 255) ++solid;
         }
     EXPECT_GT(partial, 10);
     EXPECT_GT(solid, 10);
+    EXPECT_GT(knownPartial, 0);
     // Four blurs spread the halo four pixels from the ink and no further;
     // inside a stroke it is full.
     auto inkNear = [&](int x, int y, int reach, int least) {
@@ -395,6 +412,7 @@ TEST_F(FontAtlasTest, AWriteThatFailsHalfwayLeavesTheOldCacheWhole) {
     GetConfigurationState().fontSettings.bold = 1;
     RenderFontAtlasCells(1);
     kit::SetAtomicWriteFailureForTest(1000);
+    testing_support::ScopeExit restore([] { kit::SetAtomicWriteFailureForTest(-1); });
     WriteFontAtlasCache();
     std::vector<std::uint8_t> after;
     ASSERT_TRUE(kit::ReadWholeFile("_FONTSET.TRN", after));

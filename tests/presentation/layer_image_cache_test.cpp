@@ -11,11 +11,16 @@
 #include "core/script_message.h"
 #include "kit/sjis.h"
 #include "presentation/image_cache.h"
+#include "support/scope_exit.h"
 
 using namespace tsuzuri;
 
 TEST(LayerImageCache, TheFirstFreeVictimFailsWhenNoEntryIsFree) {
     SetImageCacheDecoder([](std::string_view name) { return name == "MISSING" ? -1 : kit::CreateArgbSoftImage(4, 2); });
+    testing_support::ScopeExit restore([] {
+        LoadImageCached("", nullptr, nullptr);
+        SetImageCacheDecoder(nullptr);
+    });
     std::array<LayerImageCacheEntry, 2> entries;
     EXPECT_EQ(LookupLayerImageCache(entries, "A", 3, LayerCacheVictim::kFirstFree), 0);
     EXPECT_EQ(LookupLayerImageCache(entries, "B", 3, LayerCacheVictim::kFirstFree), 1);
@@ -36,8 +41,6 @@ TEST(LayerImageCache, TheFirstFreeVictimFailsWhenNoEntryIsFree) {
         EXPECT_EQ(entry.graph, -1);
         EXPECT_EQ(entry.life, 0);
     }
-    LoadImageCached("", nullptr, nullptr);
-    SetImageCacheDecoder(nullptr);
 }
 
 TEST(LayerImageCache, ANameStillCachedIsFoundBeforeAnythingAgesAndPinnedEntriesStay) {
@@ -46,6 +49,11 @@ TEST(LayerImageCache, ANameStillCachedIsFoundBeforeAnythingAgesAndPinnedEntriesS
     SetImageCacheDecoder([](std::string_view) {
         ++decodes;
         return kit::CreateArgbSoftImage(2, 2);
+    });
+    testing_support::ScopeExit restore([] {
+        SetScriptMessagesQuiet(false);
+        LoadImageCached("", nullptr, nullptr);
+        SetImageCacheDecoder(nullptr);
     });
     std::array<LayerImageCacheEntry, 2> entries;
     ASSERT_EQ(LookupLayerImageCache(entries, "A", 1, LayerCacheVictim::kLowestLife), 0);
@@ -67,8 +75,5 @@ TEST(LayerImageCache, ANameStillCachedIsFoundBeforeAnythingAgesAndPinnedEntriesS
     EXPECT_EQ(LookupLayerImageCache(entries, "E", 1, LayerCacheVictim::kFirstFree), -1);
     ASSERT_FALSE(GetRecentScriptMessages().empty());
     EXPECT_EQ(GetRecentScriptMessages().back().text, kit::Sj("エンジンの設計ミス"));
-    SetScriptMessagesQuiet(false);
     LookupLayerImageCache(entries, "", 1, LayerCacheVictim::kLowestLife);
-    LoadImageCached("", nullptr, nullptr);
-    SetImageCacheDecoder(nullptr);
 }

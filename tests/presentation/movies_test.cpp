@@ -76,7 +76,16 @@ struct MovieCase {
     const char* animName;
 };
 
+// The movies are encoded at test time with the host's FFmpeg.
+#define SKIP_WITHOUT_ENCODERS()                                                                    \
+    do {                                                                                            \
+        if (const std::string missing = testing_support::MissingFixtureEncoders(); !missing.empty()) { \
+            GTEST_SKIP() << missing;                                                                  \
+        }                                                                                             \
+    } while (false)
+
 TEST(Movies, AMovieFromTheArchiveCoversTheGameAreaUntilItEnds) {
+    SKIP_WITHOUT_ENCODERS();
     const MovieCase cases[] = {
         {"MPEG-1 by its full name", FixtureMovieKind::Mpeg1, "OP.MPG", "OP.MPG"},
         {"Theora: a name without extension is an Ogg movie", FixtureMovieKind::Theora, "ED.OGV", "ED"},
@@ -115,6 +124,7 @@ TEST(Movies, AMovieFromTheArchiveCoversTheGameAreaUntilItEnds) {
 }
 
 TEST(Movies, AClickEndsAMovieUnlessTheScriptForbidsIt) {
+    SKIP_WITHOUT_ENCODERS();
     for (bool skippable : {true, false}) {
         SCOPED_TRACE(skippable);
         GameSources game = AnimGame(2, "OP.MPG", {skippable ? "!S28=0" : "!S28=1"});
@@ -216,6 +226,7 @@ TEST(Movies, PictureSequencesAreFoundByPlainOrPaddedFrameNumbers) {
 }
 
 TEST(Movies, MovieTypesWithoutPlaybackStartNothing) {
+    SKIP_WITHOUT_ENCODERS();
     for (int type : {1, 3}) {
         SCOPED_TRACE(type);
         GameSources game = AnimGame(type, "SEQ.MPG");

@@ -27,6 +27,7 @@
 #include "script/interpreter_step.h"
 #include "script/script_slot.h"
 #include "support/scenario.h"
+#include "support/scope_exit.h"
 #include "voiced_game.h"
 
 namespace {
@@ -40,6 +41,20 @@ int Word(int n) { return tsuzuri::GetEngineStateWord(n); }
 
 int LoopHandle(int channel) { return GetSoundChannels().loopSe[static_cast<std::size_t>(channel)].handle; }
 int LoopDelta(int channel) { return GetSoundChannels().loopSe[static_cast<std::size_t>(channel)].delta; }
+
+// The words the sound cases look at, printed when a case fails.
+std::string SoundWords() {
+    const tsuzuri::SoundChannels& ch = GetSoundChannels();
+    std::string out = "oneShotSe " + std::to_string(ch.oneShotSe) + ", multiSe[0] " + std::to_string(ch.multiSe[0]);
+    for (int i = 0; i < 4; ++i)
+        out += ", loop " + std::to_string(i) + " handle " + std::to_string(LoopHandle(i)) + " delta " +
+               std::to_string(LoopDelta(i));
+    out += ", backgroundVoiceA " + std::to_string(ch.backgroundVoiceA) + ", loopSeChannel0 \"" +
+           GetSceneNames().loopSeChannel0 + "\", bgVoice \"" + GetSceneNames().bgVoice + "\", lastVoice \"" +
+           GetSceneNames().lastVoice + "\", backlog voices \"" + tsuzuri::GetBacklogVoices() + "\", music requested " +
+           std::to_string(Word(es::kMusicRequested)) + " playing " + std::to_string(Word(es::kMusicPlaying));
+    return out;
+}
 
 struct SoundCase {
     const char* what;
@@ -61,7 +76,7 @@ TEST_P(SoundCommandLines, LeaveTheChannels) {
     ASSERT_TRUE(s.Start()) << s.StartupMessage();
     for (int i = 0; i < 10 && s.V(1) == 0; ++i) s.RunFrames(1);
     ASSERT_EQ(s.V(1), 1);  // no sound command ends the frame's run
-    EXPECT_TRUE(c.holds());
+    EXPECT_TRUE(c.holds()) << SoundWords();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -241,12 +256,13 @@ TEST(TextLines, InTheStaffRollGoToTheRoll) {
         RollLines().emplace_back(text);
         tsuzuri::GetEngineRuntime().rollStepsScript = 0;
     };
+    testing_support::ScopeExit restore(
+        [] { tsuzuri::GetStaffRollEntries().addStaffRollLine = tsuzuri::StaffRollEntries{}.addStaffRollLine; });
     tsuzuri::GetModeWords().sceneMode = tsuzuri::kSceneStaffRoll;
     for (int i = 0; i < 10; ++i) {
         tsuzuri::GetEngineRuntime().rollStepsScript = 1;  // the roll asks for the next line
         s.RunFrames(1);
     }
-    tsuzuri::GetStaffRollEntries().addStaffRollLine = tsuzuri::StaffRollEntries{}.addStaffRollLine;
     EXPECT_EQ(RollLines(), (std::vector<std::string>{kit::Sj("あいう"), "", kit::Sj("えお")}));
     EXPECT_TRUE(GetMessageLines().empty());
     EXPECT_EQ(GlyphCount(), 0);
@@ -365,7 +381,8 @@ TEST_P(WindowStateLines, SetTheWindowState) {
     ASSERT_TRUE(s.Start()) << s.StartupMessage();
     s.RunFrames(5);
     ASSERT_EQ(s.V(1), 1);
-    EXPECT_TRUE(c.holds(s));
+    EXPECT_TRUE(c.holds(s)) << "window shown " << s.S(es::kTextWindowShown) << ", mode " << s.S(es::kTextWindowMode)
+                            << ", y " << s.S(es::kTextWindowY);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -88,15 +88,6 @@ protected:
     }
 };
 
-std::uint32_t Mix(std::uint32_t over, std::uint32_t under, int a) {
-    std::uint32_t out = kBlack;
-    for (int shift : {0, 8, 16}) {
-        const std::uint32_t c = (over >> shift) & 0xFF, d = (under >> shift) & 0xFF;
-        out |= ((c * a + d * (255 - a) + 127) / 255) << shift;
-    }
-    return out;
-}
-
 std::uint32_t Pixel(int x, int y) {
     const kit::BackBufferView b = kit::GetBackBuffer();
     return b.pixels[y * b.pitch + x];
@@ -201,12 +192,15 @@ TEST_F(Transitions, StartRules) {
 }
 
 TEST_F(Transitions, FadeDrawsTheOldScreenAtItsLevel) {
-    Run(1, 3);  // level 255 - 3 x 32
-    EXPECT_TRUE(testing_support::BackBufferEquals("fade", Expected([](int, int) { return Mix(kOld, kNew, 159); })));
-    // A crossfade of 1000 ms after two frames: 966 ms left of 1000.
+    // Level 255 - 3 x 32 = 159: each channel (old x 159 + new x 96) / 255,
+    // rounded: red (0x20, 0xE0) 0x68, green (0x50, 0xA0) 0x6E, blue (0xC0,
+    // 0x10) 0x7E.
+    Run(1, 3);
+    EXPECT_TRUE(testing_support::BackBufferEquals("fade", Expected([](int, int) { return 0xFF686E7Eu; })));
+    // A crossfade of 1000 ms after two frames: 966 ms left of 1000, level
+    // 246 (of 255).
     Run(137, 2);
-    EXPECT_TRUE(testing_support::BackBufferEquals(
-        "crossfade", Expected([](int, int) { return Mix(kOld, kNew, 966 * 255 / 1000); })));
+    EXPECT_TRUE(testing_support::BackBufferEquals("crossfade", Expected([](int, int) { return 0xFF2753BAu; })));
 }
 
 TEST_F(Transitions, BlindWidths) {
@@ -246,16 +240,14 @@ TEST_F(Transitions, RuleDrawThroughATwoLevelMask) {
     SetCrtRandomState(12345);
     const int left = CrtRandom() & 0xFF;
     const int right = CrtRandom() & 0xFF;
-    ASSERT_NE(left, right);
+    ASSERT_EQ(left, 197);
+    ASSERT_EQ(right, 164);
     SetCrtRandomState(12345);
-    Run(20, 12);  // level 255 - 12 x 8 = 159, border 96, range 64
-    auto alpha = [](int m) {
-        const int t = 96 * (255 + 64) / 255 - 64;
-        return std::clamp((m - t) * 255 / 64, 0, 255);
-    };
-    EXPECT_TRUE(testing_support::BackBufferEquals("rule", Expected([&](int x, int) {
-        return Mix(kOld, kNew, alpha(x < 4 ? left : right));
-    })));
+    // Level 255 - 12 x 8 = 159, border 96, range 64: the threshold is
+    // 96 x 319 / 255 - 64 = 56, and both blocks (197 and 164, more than 64
+    // above it) keep the old screen whole.
+    Run(20, 12);
+    EXPECT_TRUE(testing_support::BackBufferEquals("rule", Expected([](int, int) { return kOld; })));
 }
 
 TEST_F(Transitions, ClickCutAndLostGraphs) {
@@ -277,8 +269,9 @@ TEST_F(Transitions, PatternNineOnANarrowGameStillFills) {
     ASSERT_NE(GetTransitionMask().softImage, -1);
     EXPECT_NE(GetTransitionMask().ruleGraph, -1);
     const std::uint8_t* row = kit::GetSoftImageRow8(GetTransitionMask().softImage, 3);
-    EXPECT_EQ(row[99], 99 * 255 / 100);
-    EXPECT_EQ(row[50], 50 * 255 / 100);
+    // Strip x of 100 at level x x 255 / 100, rounded down.
+    EXPECT_EQ(row[99], 252);
+    EXPECT_EQ(row[50], 127);
 }
 
 }  // namespace

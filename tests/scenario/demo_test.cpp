@@ -26,6 +26,7 @@
 #include "presentation/manpu.h"
 #include "presentation/sound_channels.h"
 #include "presentation/wady_music.h"
+#include "support/child_processes.h"
 #include "support/demo_game.h"
 #include "support/scenario.h"
 #include "support/temp_folder.h"
@@ -277,6 +278,18 @@ TEST(DemoGame, ItsSettingsSurviveARestart) {
     EXPECT_EQ(tsuzuri::GetConfigurationState().screenMode, tsuzuri::kMaximizedMode);
 }
 
+// Whether a process has its own handler for Ctrl+C (the caught-signal mask
+// of its status).
+bool CatchesInterrupt(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigCgt:", 0) != 0) continue;
+        const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+        return (mask >> (SIGINT - 1)) & 1u;
+    }
+    return false;
+}
+
 // The engine program on the demo, as a shell starts it: its exit status and
 // what it says on standard error.
 TEST(DemoGame, TheProgramsExitStatusSaysHowItEnded) {
@@ -298,8 +311,6 @@ TEST(DemoGame, TheProgramsExitStatusSaysHowItEnded) {
     const Case cases[] = {
         {"no display, no headless request", "env -u DISPLAY -u WAYLAND_DISPLAY -u TSUZURI_HEADLESS " + env + engine,
          1, "TSUZURI_HEADLESS=1"},
-        // Headless, a person ends the run with Ctrl+C: a normal quit.
-        {"quit", "env " + env + "TSUZURI_HEADLESS=1 timeout --preserve-status -s INT 3 " + engine, 0, ""},
         {"second copy", lockHolder + "env " + env + "TSUZURI_HEADLESS=1 " + engine, 2, "already running"},
     };
     for (const Case& c : cases) {
@@ -310,6 +321,26 @@ TEST(DemoGame, TheProgramsExitStatusSaysHowItEnded) {
         const std::string said = ReadText(fs::path(folder) / "stderr.txt");
         EXPECT_NE(said.find(c.says), std::string::npos) << c.what << ": " << said;
     }
+
+    // Headless, a person ends the run with Ctrl+C: a normal quit. The key
+    // is pressed once the engine catches it (its window is open), however
+    // slowly a busy machine starts it.
+    child_processes::Child run;
+    ASSERT_TRUE(run.Spawn({engine},
+                          child_processes::Environment({{"ASAN_OPTIONS", "detect_leaks=0"},
+                                                        {"XDG_RUNTIME_DIR", runtimeDir},
+                                                        {"XDG_CONFIG_HOME", folder + "/config"},
+                                                        {"XDG_DATA_HOME", folder + "/data"},
+                                                        {"TSUZURI_HEADLESS", "1"}},
+                                                       {}),
+                          folder, folder + "/quit.txt"));
+    ASSERT_TRUE(child_processes::WaitUntil([&] { return !run.Running() || CatchesInterrupt(run.pid()); },
+                                           std::chrono::seconds(120)))
+        << "the engine never got ready: " << ReadText(fs::path(folder) / "quit.txt");
+    ASSERT_TRUE(run.Running()) << "the engine ended by itself: " << ReadText(fs::path(folder) / "quit.txt");
+    kill(run.pid(), SIGINT);
+    EXPECT_TRUE(child_processes::WaitUntil([&] { return !run.Running(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(run.Stop(), 0) << ReadText(fs::path(folder) / "quit.txt");
 }
 
 }  // namespace

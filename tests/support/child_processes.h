@@ -117,6 +117,13 @@ inline std::string Output(const std::string& command, bool* ok = nullptr) {
     return out;
 }
 
+// Whether a program of that name is on the search path.
+inline bool ProgramOnPath(const std::string& name) {
+    bool ok = false;
+    Output("command -v '" + name + "' >/dev/null 2>&1", &ok);
+    return ok;
+}
+
 inline bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     const auto end = Clock::now() + timeout;
     for (;;) {

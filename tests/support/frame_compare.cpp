@@ -1,5 +1,7 @@
 #include "support/frame_compare.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <sstream>
 
@@ -26,6 +28,16 @@ std::string FileStem(const std::string& name) {
         stem += plain ? c : '_';
     }
     return stem.empty() ? "frame" : stem;
+}
+
+// The pictures of one failure: named after the running test and the
+// process, so that tests (and checkouts) running side by side in the same
+// temporary folder keep each other's evidence.
+std::string PictureStem(const std::string& name) {
+    std::string test;
+    if (const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info())
+        test = std::string(info->test_suite_name()) + "." + info->name() + "-";
+    return FileStem(test + name) + "-" + std::to_string(::getpid());
 }
 
 }  // namespace
@@ -56,7 +68,9 @@ std::string FileStem(const std::string& name) {
         }
     }
     if (differing == 0) return ::testing::AssertionSuccess();
-    const std::string base = OutputFolder(folder) + "/" + FileStem(name);
+    // Only a folder of the caller's own keeps the plain name.
+    const std::string into = OutputFolder(folder);
+    const std::string base = into + "/" + (into == folder ? FileStem(name) : PictureStem(name));
     const bool written = kit::SaveArgbPixelsAsPng(base + "-actual.png", a.data(), width, height, width) &&
                          kit::SaveArgbPixelsAsPng(base + "-expected.png", e.data(), width, height, width) &&
                          kit::SaveArgbPixelsAsPng(base + "-difference.png", d.data(), width, height, width);

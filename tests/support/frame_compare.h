@@ -1,7 +1,9 @@
 // Compares a composed frame with expected pixels exactly. When they differ,
 // the actual, expected and difference pictures are written as PNG files into
-// $TSUZURI_FRAME_DIFF_DIR, or else into the given folder (the test's
-// temporary folder when none is given), and the failure names them.
+// $TSUZURI_FRAME_DIFF_DIR, or else into the given folder (the temporary
+// folder when none is given), and the failure names them. Only in the given
+// folder are they named after the check alone; elsewhere the test and the
+// process are in the name too, so that runs side by side keep their own.
 #pragma once
 
 #include <gtest/gtest.h>

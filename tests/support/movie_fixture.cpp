@@ -59,6 +59,14 @@ bool ColourNear(std::uint32_t a, std::uint32_t b, int tolerance) {
     return true;
 }
 
+std::string MissingFixtureEncoders() {
+    std::string missing;
+    for (const char* name : {"mpeg1video", "libtheora", "mp2"})
+        if (avcodec_find_encoder_by_name(name) == nullptr) missing += std::string(missing.empty() ? "" : ", ") + name;
+    if (missing.empty()) return missing;
+    return "the host's FFmpeg has no encoder " + missing + " to make the fixture movies (scripts/setup.sh installs them)";
+}
+
 std::vector<std::uint8_t> EncodeFixtureMovie(const FixtureMovie& movie) {
     const bool mpeg = movie.kind == FixtureMovieKind::Mpeg1;
     av_log_set_level(AV_LOG_QUIET);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace testing_support {
@@ -25,6 +26,11 @@ struct FixtureMovie {
 // The movie's bytes (an MPEG-1 program stream or an Ogg Theora file); empty
 // when an encoder is missing.
 std::vector<std::uint8_t> EncodeFixtureMovie(const FixtureMovie& movie);
+
+// Empty when this host's FFmpeg has every encoder the fixtures use (MPEG-1
+// video, Theora, MP2 sound); else a message naming the missing ones, for a
+// test to skip with.
+std::string MissingFixtureEncoders();
 
 // Frame n's colour, 0xFFRRGGBB; neighbouring frames differ by at least 96 in
 // some channel.

@@ -33,6 +33,7 @@
 #include "script/interpreter.h"
 #include "script/script_slot.h"
 #include "screens/window_menu.h"
+#include "support/engine_reset.h"
 #include "support/entry_defaults.h"
 #include "support/temp_folder.h"
 #include "writers/config_writer.h"
@@ -58,23 +59,10 @@ bool WriteHostFile(const std::string& path, const std::string& bytes) {
     return static_cast<bool>(out);
 }
 
-// Everything a run leaves in the engine's records, back to a fresh start.
+// Everything a run leaves in the engine's records, back to a fresh start;
+// a run's reports stay off standard error.
 void ForgetEngineState() {
-    GetGameConfig() = GameConfig{};
-    GetEngineRuntime() = EngineRuntime{};
-    GetModeWords() = ModeWords{};
-    GetScriptVariables() = ScriptVariables{};
-    GetSceneNames() = SceneNames{};
-    GetSceneTitle().clear();
-    GetSkipState() = SkipState{};
-    ResetInterpreter();
-    for (int i = 0; i < kScriptSlotCount; ++i) GetScriptSlot(i) = ScriptSlot{};
-    ResetDebugPanes();
-    testing_support::RestoreEntryDefaults();
-    SetCompiledScriptLoader(nullptr);
-    ScriptNameList.clear();
-    ScriptPathList.clear();
-    ClearRecentScriptMessages();
+    testing_support::ResetEngineRecords();
     SetScriptMessagesQuiet(true);
 }
 
