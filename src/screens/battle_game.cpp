@@ -313,6 +313,9 @@ void PortraitThreshold(bool enemy) {
 // The portrait of one side composed through the sprite layer's slot 0 into
 // a work image, then into the portraits through the side's mask.
 void ComposePortrait(const std::string& name, int offsetX, int offsetY, int mask, int work) {
+    // No portrait draws nothing; showing an empty slot would also end the
+    // manga symbol of slot 0 (the duel's own effects).
+    if (name.empty()) return;
     GetSceneNames().sprites[0] = name;
     SetEngineStateWord(es::kSpriteCount, 1);
     LoadSpriteImageCached("");

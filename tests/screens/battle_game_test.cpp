@@ -13,6 +13,8 @@
 #include "core/script_message.h"
 #include "core/script_variables.h"
 #include "data/data_archive.h"
+#include "kit/back_buffer.h"
+#include "kit/draw.h"
 #include "kit/sjis.h"
 #include "script/interpreter_commands.h"
 #include "script/source_compiler.h"
@@ -43,6 +45,7 @@ const Lines kMapctrl = {
     "ATK_REDUCE,7,7,7,7,7",
     "ATK_DELAY,330,660,330,330,330",
     "SEQ,1,2,0",
+    "ATK_COL,$FF0000,$00FF00,0,0,0",
     ":WEAK",
     "HP,5",
     "POW,10,10",
@@ -62,7 +65,7 @@ const Lines kMapctrl = {
     "HP,10",
 };
 
-class BattleGameTest : public testing_support::HeadlessKitTest<64, 48> {
+class BattleGameTest : public testing_support::HeadlessKitTest<1024, 768> {
 protected:
     void SetUp() override {
         HeadlessKitTest::SetUp();
@@ -137,6 +140,22 @@ TEST_F(BattleGameTest, EnemyAttacksRunInSequenceOrderAndTiming) {
     EXPECT_EQ(hits[1].hp, 70);   // ATK_MULTI 20
     EXPECT_EQ(hits[2].frame, 58);
     EXPECT_EQ((std::vector<int>{attacks[0], attacks[1], attacks[2], attacks[3]}), (std::vector<int>{1, 2, 1, 2}));
+}
+
+TEST_F(BattleGameTest, TheTimerBarShrinksWithTheEnemysDelayInTheAttacksColour) {
+    OpenBattleGameFromLines(kMapctrl, "boss");
+    auto pixel = [](int x, int y) {
+        const kit::BackBufferView bb = kit::GetBackBuffer();
+        return bb.pixels[y * bb.pitch + x] & 0xFFFFFFu;
+    };
+    Frames(1);  // full delay: the whole 411 rows up to y 626
+    EXPECT_EQ(pixel(608, 216), 0xFF0000u);
+    EXPECT_EQ(pixel(608, 625), 0xFF0000u);
+    Frames(4);  // two steps: 198 of 330 ms left, 246 rows, from y 380
+    kit::ClearDrawTarget();
+    Frames(1);
+    EXPECT_NE(pixel(608, 379), 0xFF0000u);
+    EXPECT_EQ(pixel(608, 380), 0xFF0000u);
 }
 
 TEST_F(BattleGameTest, CatchUpStepsAndBlockingAnimationsPaceTheDuel) {
