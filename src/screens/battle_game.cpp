@@ -58,7 +58,7 @@ constexpr std::uint32_t kPlateTextColour = 0xFFFFFFFF;
 
 struct ButtonRect {
     int x1, y1, x2, y2;
-    int pictures;  // 0 attack, 1 special, 2 guard
+    int pictures;  // 0 attack, 1 level 5, 2 guard
 };
 constexpr std::array<ButtonRect, kBattleButtonCount> kButtons = {{
     {462, 527, 561, 626, 0},
@@ -200,12 +200,12 @@ bool ReadBattleLine(std::string_view line, BattleDefinition& d) {
         Numbers(line, d.attackDelay);
     } else if (key == "ATK_SP") {
         const std::int32_t n = GetArgumentNumber(line, 1);
-        if (n < 1 || n > kBattleSpecialCount) {
-            ReportMapctrl("attack number outside 1-" + std::to_string(kBattleSpecialCount) + ", ignored", line);
+        if (n < 1 || n > kBattleAttackTableCount) {
+            ReportMapctrl("attack number outside 1-" + std::to_string(kBattleAttackTableCount) + ", ignored", line);
             return true;
         }
-        d.specialKind[static_cast<std::size_t>(n - 1)] = GetArgumentNumber(line, 2);
-        d.specialValue[static_cast<std::size_t>(n - 1)] = GetArgumentNumber(line, 3);
+        d.propertyKind[static_cast<std::size_t>(n - 1)] = GetArgumentNumber(line, 2);
+        d.propertyValue[static_cast<std::size_t>(n - 1)] = GetArgumentNumber(line, 3);
     } else if (key == "ATK_COL") {
         std::array<std::int32_t, kBattleAttackCount> colours{};
         Numbers(line, colours);
@@ -616,8 +616,8 @@ void StepEnemyAttack() {
                 if (GetModeWords().manpuWaitMode == 0) b.attackState = 2;
                 break;
             default: {
-                const std::int32_t kind = d.specialKind[a];
-                const std::int32_t value = d.specialValue[a];
+                const std::int32_t kind = d.propertyKind[a];
+                const std::int32_t value = d.propertyValue[a];
                 if (b.guarded) {
                     b.charge = std::max(Less(b.charge, d.attackReduce[a]), 0);
                     if (kind == 2) {

@@ -17,7 +17,7 @@
 namespace tsuzuri {
 
 inline constexpr int kBattleAttackCount = 5;    // enemy attacks and player levels
-inline constexpr int kBattleSpecialCount = 10;  // ATK_MULTI and ATK_SP entries
+inline constexpr int kBattleAttackTableCount = 10;  // ATK_MULTI and ATK_SP entries
 inline constexpr int kBattlePortraitMax = 10;
 inline constexpr int kBattleSequenceMax = 100;
 inline constexpr int kBattleComboMax = 100;
@@ -56,11 +56,11 @@ struct BattleDefinition {
     std::string playerName;  // "ヴォルダン"
     std::array<std::int32_t, 3> portraitOffsets{};
     std::int32_t finish = 0;
-    std::array<std::int32_t, kBattleSpecialCount> attackMulti{};
+    std::array<std::int32_t, kBattleAttackTableCount> attackMulti{};
     std::array<std::int32_t, kBattleAttackCount> attackReduce{};
     std::array<std::int32_t, kBattleAttackCount> attackDelay{};
-    std::array<std::int32_t, kBattleSpecialCount> specialKind{};
-    std::array<std::int32_t, kBattleSpecialCount> specialValue{};
+    std::array<std::int32_t, kBattleAttackTableCount> propertyKind{};
+    std::array<std::int32_t, kBattleAttackTableCount> propertyValue{};
     std::array<std::uint32_t, kBattleAttackCount> attackColour{};
     std::array<std::string, kBattleAttackCount> attackAnimation;
     std::array<std::string, kBattleAttackCount> playerDamagePictures;  // battle ATK_DAMAGE
@@ -115,7 +115,7 @@ struct BattleGame {
     BattlePicture frame;
     BattlePicture maskLeft;
     BattlePicture maskRight;
-    std::array<std::array<BattlePicture, 4>, 3> buttons;  // attack, special, guard; states 0-3
+    std::array<std::array<BattlePicture, 4>, 3> buttons;  // attack, level 5, guard; states 0-3
     BattlePicture hpLeft;
     BattlePicture hpRight;
     BattlePicture chargeGauge;

@@ -198,7 +198,7 @@ TEST_F(BattleGameTest, GuardFiresANearAttackAtOnceAndTakesChargeInsteadOfHp) {
     }
 }
 
-TEST_F(BattleGameTest, FinishLeavesOneHpUntilTheSpecialAttackWins) {
+TEST_F(BattleGameTest, FinishLeavesOneHpUntilTheLevelFiveAttackWins) {
     OpenBattleGameFromLines(kMapctrl, "weak");
     Frames(6);  // the level follows the charge a step late: 20 at step 3, level 1
     Click(kLevel1X, kLevel1Y);
@@ -219,7 +219,7 @@ TEST_F(BattleGameTest, FinishLeavesOneHpUntilTheSpecialAttackWins) {
     EXPECT_EQ(GetEngineStateWord(es::kSaveLockLevel), 0);
 }
 
-TEST_F(BattleGameTest, SpecialButtonStaysShutWhileTheEnemyIsTooStrong) {
+TEST_F(BattleGameTest, LevelFiveButtonStaysShutWhileTheEnemyIsTooStrong) {
     OpenBattleGameFromLines(kMapctrl, "boss");  // HP 200 over the level-5 power 100
     Frames(24);
     EXPECT_EQ(GetBattleGame().chargeLevel, 4);
