@@ -8,7 +8,6 @@
 #include "core/engine_runtime.h"
 #include "core/engine_state.h"
 #include "core/entries/backlog_entries.h"
-#include "core/entries/battle_entries.h"
 #include "core/entries/config_screen_entries.h"
 #include "core/entries/gallery_entries.h"
 #include "core/entries/interface_part_entries.h"
@@ -43,6 +42,7 @@
 #include "screens/system_definitions.h"
 #include "screens/system_menu.h"
 #include "script/interpreter.h"
+#include "screens/battle_game.h"
 #include "screens/confirm_panel.h"
 
 namespace tsuzuri {
@@ -436,7 +436,7 @@ int ClickOnScene(int flags) {
         return 1;
     case kSceneBattle:
         SkipPendingControlDelay();
-        GetBattleEntries().handleBattleGameClick(flags);
+        HandleBattleGameClick(flags);
         return 1;
     case kSceneGallery:
         GetGalleryEntries().handleGalleryClick(flags);
@@ -556,7 +556,7 @@ int HandleMouseUp(int flags) {
         ReleaseQuickButton();
         return 0;
     case kSceneBattle:
-        GetBattleEntries().releaseBattleGameButton();
+        ReleaseBattleGameButton();
         return 0;
     case kSceneGallery:
         GetGalleryEntries().releaseGalleryButton();
@@ -608,7 +608,7 @@ void HandleMouseMove() {
         if (ClickMapHasNoBase()) UpdateQuickButtonHover();
         break;
     case kSceneBattle:
-        GetBattleEntries().updateBattleGameHover();
+        UpdateBattleGameHover();
         break;
     case kSceneGallery:
         GetGalleryEntries().updateGalleryHover();

@@ -5,7 +5,6 @@
 #include "core/engine_runtime.h"
 #include "core/engine_state.h"
 #include "core/entries/backlog_entries.h"
-#include "core/entries/battle_entries.h"
 #include "core/entries/config_screen_entries.h"
 #include "core/entries/gallery_entries.h"
 #include "core/entries/interface_part_entries.h"
@@ -31,6 +30,7 @@
 #include "presentation/sprites.h"
 #include "presentation/text_choices.h"
 #include "presentation/transitions.h"
+#include "screens/battle_game.h"
 #include "screens/system_menu.h"
 #include "script/interpreter.h"
 #include "screens/system_definitions.h"
@@ -78,7 +78,7 @@ void CloseSceneMode(ModeWords& modes) {
     switch (modes.sceneMode) {
         case kSceneChoices: CloseChoiceMenu(); modes.sceneMode = kSceneScript; break;
         case kSceneClickMap: CloseClickMap(); modes.sceneMode = kSceneScript; break;
-        case kSceneBattle: GetBattleEntries().closeBattleGame(); modes.sceneMode = kSceneScript; break;
+        case kSceneBattle: CloseBattleGame(); modes.sceneMode = kSceneScript; break;
         case kSceneGallery: GetGalleryEntries().closeGallery(); modes.sceneMode = kSceneScript; break;
         // These set the scene mode themselves.
         case kSceneStaffRoll: GetStaffRollEntries().closeStaffRoll(); break;

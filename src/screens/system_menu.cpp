@@ -311,8 +311,6 @@ void CloseSystemMenu() {
 
 void RegisterSystemMenu() {
     RegisterScreenSteps(ScreenSlot::kSystemMenu, {DrawSystemMenu, CreateSystemMenuGraphs});
-    // The interpreter closes the pop-up before a battle map.
-    GetSystemMenuEntries().closeSystemMenu = CloseSystemMenu;
 }
 
 }  // namespace tsuzuri

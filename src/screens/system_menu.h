@@ -47,7 +47,7 @@ void UpdateSystemMenuHover();
 int HandleSystemMenuClick(int flags);
 void CloseSystemMenu();
 
-// The menu's steps and the rows that reach it from below, at start-up.
+// The menu's screen steps, at start-up.
 void RegisterSystemMenu();
 
 }  // namespace tsuzuri

@@ -2,7 +2,6 @@
 // and the developer and per-title commands.
 #include <cstdint>
 
-#include "core/entries/battle_entries.h"
 #include "core/entries/config_screen_entries.h"
 #include "core/entries/driver_entries.h"
 #include "core/entries/gallery_entries.h"
@@ -26,14 +25,6 @@ namespace tsuzuri {
 DeveloperWatch& GetDeveloperWatch() {
     static DeveloperWatch watch;
     return watch;
-}
-
-CommandExit HandleMap(CommandStep& step) {
-    std::string name = ReadStringOperand(step);
-    if (GetModeWords().systemMenuMode == 1) GetSystemMenuEntries().closeSystemMenu();
-    StoreProgramCounter(step);
-    GetBattleEntries().openBattleGame(name);
-    return CommandExit::kYield;
 }
 
 CommandExit HandleLoad(CommandStep& step) {

@@ -86,7 +86,6 @@ CommandExit HandleSaveThumbnail(CommandStep& step);
 CommandExit HandleGameClear(CommandStep& step);
 
 // System and screen commands (commands_system.cpp).
-CommandExit HandleMap(CommandStep& step);
 CommandExit HandleLoad(CommandStep& step);
 CommandExit HandleConfig(CommandStep& step);
 CommandExit HandleViewer(CommandStep& step);

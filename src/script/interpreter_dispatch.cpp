@@ -61,7 +61,7 @@ constexpr CommandIndexRow kCommandIndex[] = {
     {44, "TITLE", HandleTitle},
     {45, "SAVECTRL", HandleSaveCtrl},
     {46, "MASK", nullptr},
-    {47, "MAP", HandleMap},
+    {47, "MAP", nullptr},
     {48, "DBG_MODE", HandleDebugMode},
     {49, "GAMECLR", HandleGameClear},
     {50, "EXITGAME", nullptr},

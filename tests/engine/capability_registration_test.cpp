@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "core/entries/backlog_entries.h"
-#include "core/entries/battle_entries.h"
 #include "core/entries/choice_entries.h"
 #include "core/entries/click_map_entries.h"
 #include "core/entries/config_screen_entries.h"
@@ -47,7 +46,7 @@ const std::set<int> kCommandsNotBuilt = {};
 
 // Entry tables whose capability is not built yet: every row at its default.
 const std::set<std::string> kTablesNotBuilt = {
-    "Backlog",       "Battle",     "ConfigScreen",
+    "Backlog",       "ConfigScreen",
     "Gallery",    "GalleryDefinition",
     "Save",             "SaveLoadScreen", "Seltree", "StaffRoll",
 };
@@ -55,13 +54,12 @@ const std::set<std::string> kTablesNotBuilt = {
 // Screens whose draw and re-create steps are not registered yet.
 const std::set<ScreenSlot> kScreensNotBuilt = {
     ScreenSlot::kTextBacklog, ScreenSlot::kConfigScreen, ScreenSlot::kSaveLoadScreen,
-    ScreenSlot::kBattleGame,
     ScreenSlot::kGallery, ScreenSlot::kStaffRoll, ScreenSlot::kSeltree};
 
 // Tables whose capabilities are partly built: the rows still at their
 // defaults.
 const std::map<std::string, std::vector<int>> kRowsNotBuilt = {
-    {"SystemMenu", {1}},  // updateWindowMenuEnable: with the save and load screen
+    {"SystemMenu", {0}},  // updateWindowMenuEnable: with the save and load screen
 };
 
 using AnyRow = void (*)();
@@ -101,7 +99,7 @@ TEST(CapabilityRegistration, RowsStillAtTheirDefaultsAreThoseOfCapabilitiesNotBu
     EXPECT_EQ(commandsWithoutHandler, kCommandsNotBuilt);
 
     const TableState tables[] = {
-        TABLE(Backlog),      TABLE(Battle),         TABLE(Choice),           TABLE(ClickMap),
+        TABLE(Backlog),      TABLE(Choice),           TABLE(ClickMap),
         TABLE(ConfigScreen), TABLE(ConfirmPanel),   TABLE(Driver),           TABLE(Gallery),
         TABLE(GalleryDefinition), TABLE(ImageCache), TABLE(InterfacePart),   TABLE(Layer),
         TABLE(Save),             TABLE(SaveLoadScreen), TABLE(Seltree),

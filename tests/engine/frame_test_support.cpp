@@ -5,7 +5,6 @@
 
 #include "core/engine_runtime.h"
 #include "core/entries/backlog_entries.h"
-#include "core/entries/battle_entries.h"
 #include "core/entries/config_screen_entries.h"
 #include "core/entries/confirm_panel_entries.h"
 #include "core/entries/gallery_entries.h"
@@ -255,9 +254,6 @@ void ResetFrameWorld() {
     RECORD1(ConfigScreen, handleConfigScreenClick);
     RECORD0(ConfigScreen, releaseConfigScreenButton);
     RECORD0(ConfigScreen, updateConfigScreenHover);
-    RECORD1(Battle, handleBattleGameClick);
-    RECORD0(Battle, releaseBattleGameButton);
-    RECORD0(Battle, updateBattleGameHover);
     RECORD0(Gallery, stepGallery);
     RECORD1(Gallery, handleGalleryClick);
     RECORD0(Gallery, releaseGalleryButton);

@@ -25,6 +25,7 @@
 #include "presentation/transitions.h"
 #include "script/interpreter.h"
 #include "script/script_slot.h"
+#include "screens/battle_game.h"
 
 using namespace tsuzuri;
 using frame_test::CallText;
@@ -218,8 +219,20 @@ TEST_F(InputRouting, MouseDown) {
         {"auto mode: the click only ends it", {.prepare = [] { GetModeWords().autoMode = 1; }}, 1, 1,
          "skipPendingControlDelay", 1, 0, 0,
          [] { return GetModeWords().autoMode == 0; }},
-        {"battle", {.scene = kSceneBattle}, 1, 1,
-         "skipPendingControlDelay handleBattleGameClick(1)", 1, 0, 0},
+        {"battle: the click reaches the duel",
+         {.scene = kSceneBattle,
+          .prepare =
+              [] {
+                  GetBattleGame() = BattleGame{};
+                  GetBattleGame().open = true;
+                  GetBattleGame().hover = kBattleGuardButton;
+              }},
+         1, 1, "skipPendingControlDelay", 1, 0, 0,
+         [] {
+             const bool guarding = GetBattleGame().guarding;
+             GetBattleGame() = BattleGame{};
+             return guarding;
+         }},
         {"gallery", {.scene = kSceneGallery}, 1, 1, "handleGalleryClick(1)", 1, 0,
          0},
         {"staff roll, no system menu", {.scene = kSceneStaffRoll}, 1, 1, "handleStaffRollClick(1)", 1, 0,
@@ -308,7 +321,6 @@ TEST_F(InputRouting, MouseUp) {
         {kSceneScript, 6, 1, ""},
         {kSceneScript, 0, 0, ""},
         {kSceneScript, 5, 0, ""},
-        {kSceneBattle, 0, 0, "releaseBattleGameButton"},
         {kSceneGallery, 0, 0, "releaseGalleryButton"},
         {kSceneScenarioTree, 0, 1, "releaseSeltreeButton"},
         {kSceneChoices, 0, 0, ""},
@@ -320,6 +332,21 @@ TEST_F(InputRouting, MouseUp) {
         EXPECT_EQ(HandleMouseUp(kLeftButton) != 0 ? 1 : 0, c.used);
         EXPECT_TRUE(frame_test::CallsAre(CallText(), c.calls));
     }
+}
+
+TEST_F(InputRouting, TheDuelTakesMovesAndReleases) {
+    Apply({.scene = kSceneBattle});
+    GetBattleGame() = BattleGame{};
+    GetBattleGame().open = true;
+    GetBattleGame().guarding = true;
+    GetEngineRuntime().mouseX = 400;  // on the guard button
+    GetEngineRuntime().mouseY = 700;
+    HandleMouseMove();
+    EXPECT_EQ(GetBattleGame().hover, kBattleGuardButton);
+    EXPECT_EQ(HandleMouseUp(kLeftButton), 0);
+    EXPECT_FALSE(GetBattleGame().guarding);
+    EXPECT_TRUE(frame_test::CallsAre(CallText(), ""));
+    GetBattleGame() = BattleGame{};
 }
 
 TEST_F(InputRouting, MouseMove) {
@@ -344,7 +371,6 @@ TEST_F(InputRouting, MouseMove) {
         {{.scene = kSceneClickMap}, "", 0},
         {{.scene = kSceneClickMap, .prepare = [] { GetClickMap().noBase = true; }},
          "", kQuickAuto},
-        {{.scene = kSceneBattle}, "updateBattleGameHover", 0},
         {{.scene = kSceneGallery}, "updateGalleryHover", 0},
         {{.scene = kSceneScenarioTree}, "updateSeltreeHover", 0},
         {{.scene = kSceneStaffRoll}, "", 0},

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "core/entries/backlog_entries.h"
-#include "core/entries/battle_entries.h"
 #include "core/entries/config_screen_entries.h"
 #include "core/entries/confirm_panel_entries.h"
 #include "core/entries/driver_entries.h"

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "core/engine_state.h"
-#include "core/entries/battle_entries.h"
 #include "core/entries/config_screen_entries.h"
 #include "core/entries/gallery_definition_entries.h"
 #include "core/entries/gallery_entries.h"
@@ -265,7 +264,6 @@ TEST_F(CommandTest, SystemCommandsCallTheirScreens) {
         {"@VIEWER 2", {"OpenGallery(2)"}, true},
         {"@SELTREE continue", {"OpenSeltree(CONTINUE)"}, true},
         {"@SELTREE", {"OpenSeltree()"}, true},
-        {"@MAP battle", {"OpenBattleGame(BATTLE)"}, true},
         {"@ROLLMODE 1,320,3,30", {"StopVoice", "OpenStaffRoll(320,3,30)"}, false},
         {"@ROLLMODE 0", {"StopVoice", "EndStaffRoll"}, false},
         {"@GRA_ENTRY cg01", {"MarkPictureSeen(CG01)"}, false},
@@ -287,7 +285,6 @@ TEST_F(CommandTest, SystemCommandsCallTheirScreens) {
         GetConfigScreenEntries().openConfigScreen = [](int p) { Record("OpenConfigScreen(" + std::to_string(p) + ")"); };
         GetGalleryEntries().openGallery = [](int p) { Record("OpenGallery(" + std::to_string(p) + ")"); };
         GetSeltreeEntries().openSeltree = [](std::string_view a) { Record("OpenSeltree(" + std::string(a) + ")"); };
-        GetBattleEntries().openBattleGame = [](std::string_view a) { Record("OpenBattleGame(" + std::string(a) + ")"); };
         GetSaveEntries().writeSaveFile = [](int n) { Record("WriteSaveFile(" + std::to_string(n) + ")"); };
         GetSoundEntries().stopVoice = [] { Record("StopVoice"); };
         GetStaffRollEntries().openStaffRoll = [](int x, int i, int l) {

@@ -1,7 +1,6 @@
 #include "support/entry_defaults.h"
 
 #include "core/entries/backlog_entries.h"
-#include "core/entries/battle_entries.h"
 #include "core/entries/choice_entries.h"
 #include "core/entries/click_map_entries.h"
 #include "core/entries/config_screen_entries.h"
@@ -29,7 +28,6 @@ namespace testing_support {
 void RestoreEntryDefaults() {
     using namespace tsuzuri;
     GetBacklogEntries() = BacklogEntries{};
-    GetBattleEntries() = BattleEntries{};
     GetChoiceEntries() = ChoiceEntries{};
     GetClickMapEntries() = ClickMapEntries{};
     GetConfigScreenEntries() = ConfigScreenEntries{};

@@ -1,7 +1,6 @@
 // Each entry table is one object for the whole run; its rows start as the
 // defaults and are set by their owners.
 #include "core/entries/backlog_entries.h"
-#include "core/entries/battle_entries.h"
 #include "core/entries/choice_entries.h"
 #include "core/entries/click_map_entries.h"
 #include "core/entries/config_screen_entries.h"
@@ -24,11 +23,6 @@ namespace tsuzuri {
 
 BacklogEntries& GetBacklogEntries() {
     static BacklogEntries entries;
-    return entries;
-}
-
-BattleEntries& GetBattleEntries() {
-    static BattleEntries entries;
     return entries;
 }
 

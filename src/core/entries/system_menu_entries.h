@@ -1,13 +1,11 @@
-// The system menu and the window menu's enabling, reached from below them:
-// the interpreter closes the menu before a battle map, and every layer tells
-// the window menu when saving, loading or a modal screen changes. Registered
-// by their owners; until then the rows do nothing.
+// The window menu's enabling, reached from below it: every layer tells the
+// window menu when saving, loading or a modal screen changes. Registered by
+// its owner; until then the row does nothing.
 #pragma once
 
 namespace tsuzuri {
 
 struct SystemMenuEntries {
-    void (*closeSystemMenu)() = [] {};                                       // `CloseSystemMenu`
     void (*updateWindowMenuEnable)(int mode) = [](int) {};                   // `UpdateWindowMenuEnable`
 };
 

@@ -1,0 +1,89 @@
+// Arbitrary bytes as the "mapctrl" lines of one battle (lines split at LF,
+// the common section first when the bytes give one): reading, the duel's
+// frames with clicks and the guard picked by the bytes, and closing must stay
+// inside the tables, and a closed battle must hold no picture.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz_lines.h"
+#include "core/engine_runtime.h"
+#include "core/mode_words.h"
+#include "core/script_message.h"
+#include "kit/back_buffer.h"
+#include "presentation/transitions.h"
+#include "screens/battle_game.h"
+
+namespace {
+
+using namespace tsuzuri;
+
+constexpr std::string_view kWords[] = {
+    "HP,", "GUARD_TIME,", "CHG_MAX,", "CHG,", "ATK_POW,", "COMBO,", "CHR_L,", "CHR_R,", "POW,", "FINISH,",
+    "ATK_MULTI,", "ATK_REDUCE,", "ATK_DELAY,", "ATK_SP,", "ATK_COL,", "SEQ,", "A,", "0,", "1,", "2,", "3,", "5,",
+    "6,", "10,", "-7,", "99999,", "-2147483648,", "2147483647,", ",", "\n", "\n", ":FUZZ\n", ":VORDAN\n",
+};
+
+// The six buttons' centres.
+constexpr int kButtonX[] = {500, 500, 500, 500, 500, 400};
+constexpr int kButtonY[] = {570, 470, 360, 260, 100, 700};
+
+bool HoldsNoPicture() {
+    BattleGame& b = GetBattleGame();
+    return b.background.image == -1 && b.portraits.image == -1 && b.playerPlate.image == -1 &&
+           b.enemyPlate.image == -1;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const bool ready = [] {
+        SetScriptMessagesQuiet(true);
+        kit::SetBackBufferSize(64, 48);
+        return true;
+    }();
+    (void)ready;
+    ClearRecentScriptMessages();
+    if (size < 2) return 0;
+    GetModeWords() = ModeWords{};
+    GetModeWords().sceneMode = kSceneScript;
+    GetEngineRuntime() = EngineRuntime{};
+
+    std::vector<std::string> lines = {":FUZZ"};
+    std::string text;
+    if ((data[0] & 0x80) != 0) {
+        for (std::size_t i = 2; i < size; ++i) text += kWords[data[i] % std::size(kWords)];
+    } else {
+        text.assign(reinterpret_cast<const char*>(data + 2), size - 2);
+    }
+    AppendFuzzLines(text, lines, 400);
+    OpenBattleGameFromLines(lines, "fuzz");
+
+    BattleGame& b = GetBattleGame();
+    for (std::size_t frame = 0; frame < 300 && b.open; ++frame) {
+        const std::uint8_t pick = size > 2 ? data[2 + frame % (size - 2)] : data[1];
+        GetEngineRuntime().catchUpSteps = data[1] % 4;
+        GetModeWords().manpuWaitMode = 0;
+        const int button = pick % 8;
+        if (button < 6) {
+            GetEngineRuntime().mouseX = kButtonX[button];
+            GetEngineRuntime().mouseY = kButtonY[button];
+            UpdateBattleGameHover();
+            HandleBattleGameClick(1);
+        } else {
+            ReleaseBattleGameButton();
+        }
+        DrawBattleGame();
+        ++GetEngineRuntime().frameCounter;
+        if (b.attack < 0 || b.attack > kBattleAttackCount || b.chargeLevel < 0 || b.chargeLevel > kBattleAttackCount)
+            std::abort();
+    }
+    if (b.open) CloseBattleGame();
+    CutTransitionShort();
+    if (!HoldsNoPicture()) std::abort();
+    return 0;
+}
