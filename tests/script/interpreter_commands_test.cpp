@@ -13,7 +13,6 @@
 #include "core/entries/save_load_screen_entries.h"
 #include "core/entries/seltree_entries.h"
 #include "core/entries/sound_entries.h"
-#include "core/entries/staff_roll_entries.h"
 #include "core/entries/system_menu_entries.h"
 #include "core/mode_words.h"
 #include "core/scene_names.h"
@@ -266,8 +265,6 @@ TEST_F(CommandTest, SystemCommandsCallTheirScreens) {
         {"@SELTREE continue", {"OpenSeltree(CONTINUE)"}, true},
         {"@SELTREE", {"OpenSeltree()"}, true},
         {"@MAP battle", {"OpenBattleGame(BATTLE)"}, true},
-        {"@ROLLMODE 1,320,3,30", {"StopVoice", "OpenStaffRoll(320,3,30)"}, false},
-        {"@ROLLMODE 0", {"StopVoice", "EndStaffRoll"}, false},
         {"@GRA_ENTRY cg01", {"MarkPictureSeen(CG01)"}, false},
         {"@FULLOPEN", {"OpenAllGalleryEntries", "WriteSystemData"}, false},
         {"@GAMEINIT", {"CheckAnySaveExists"}, false},
@@ -290,10 +287,6 @@ TEST_F(CommandTest, SystemCommandsCallTheirScreens) {
         GetBattleEntries().openBattleGame = [](std::string_view a) { Record("OpenBattleGame(" + std::string(a) + ")"); };
         GetSaveEntries().writeSaveFile = [](int n) { Record("WriteSaveFile(" + std::to_string(n) + ")"); };
         GetSoundEntries().stopVoice = [] { Record("StopVoice"); };
-        GetStaffRollEntries().openStaffRoll = [](int x, int i, int l) {
-            Record("OpenStaffRoll(" + std::to_string(x) + "," + std::to_string(i) + "," + std::to_string(l) + ")");
-        };
-        GetStaffRollEntries().endStaffRoll = [] { Record("EndStaffRoll"); };
         GetGalleryDefinitionEntries().markPictureSeen = [](std::string_view n) { Record("MarkPictureSeen(" + std::string(n) + ")"); };
         GetGalleryDefinitionEntries().openAllGalleryEntries = [] { Record("OpenAllGalleryEntries"); };
         GetSaveEntries().writeSystemData = [] { Record("WriteSystemData"); };
