@@ -24,6 +24,7 @@
 #include "presentation/wady_music.h"
 #include "screens/battle_game.h"
 #include "screens/confirm_panel.h"
+#include "screens/staff_roll.h"
 #include "screens/system_menu.h"
 #include "screens/system_definitions.h"
 
@@ -69,6 +70,7 @@ void RegisterCapabilityEntries() {
 
     RegisterSystemMenu();
     RegisterBattleGame();
+    RegisterStaffRoll();
     // EXITGAME, SETNAME and the quick buttons ask for confirmation texts
     // from below their owner.
     GetSystemDefinitionEntries().getConfirmText = GetConfirmText;

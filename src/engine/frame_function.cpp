@@ -9,7 +9,6 @@
 #include "core/entries/config_screen_entries.h"
 #include "core/entries/gallery_entries.h"
 #include "core/entries/interface_part_entries.h"
-#include "core/entries/staff_roll_entries.h"
 #include "core/mode_words.h"
 #include "core/script_message.h"
 #include "core/script_variables.h"
@@ -26,6 +25,7 @@
 #include "presentation/message_window.h"
 #include "presentation/sound_channels.h"
 #include "presentation/voice_timeline.h"
+#include "screens/staff_roll.h"
 #include "script/interpreter.h"
 
 namespace tsuzuri {
@@ -203,7 +203,7 @@ void RunFrameDispatch() {
         break;
     case kSceneStaffRoll:
         if (runtime.rollStepsScript != 0) g_scriptStep(0);
-        GetStaffRollEntries().stepStaffRoll();
+        StepStaffRoll();
         break;
     default:  // stopped, click map, scenario tree, the title's scene
         break;

@@ -13,7 +13,6 @@
 #include "core/entries/interface_part_entries.h"
 #include "core/entries/save_load_screen_entries.h"
 #include "core/entries/seltree_entries.h"
-#include "core/entries/staff_roll_entries.h"
 #include "core/entries/system_menu_entries.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
@@ -39,6 +38,7 @@
 #include "presentation/sprites.h"
 #include "presentation/text_choices.h"
 #include "presentation/transitions.h"
+#include "screens/staff_roll.h"
 #include "screens/system_definitions.h"
 #include "screens/system_menu.h"
 #include "script/interpreter.h"
@@ -442,7 +442,7 @@ int ClickOnScene(int flags) {
         GetGalleryEntries().handleGalleryClick(flags);
         return 1;
     case kSceneStaffRoll:
-        GetStaffRollEntries().handleStaffRollClick(flags);
+        HandleStaffRollClick(flags);
         return 1;
     case kSceneScenarioTree:
         GetSeltreeEntries().handleSeltreeClick(flags);

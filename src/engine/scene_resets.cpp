@@ -10,7 +10,6 @@
 #include "core/entries/interface_part_entries.h"
 #include "core/entries/save_load_screen_entries.h"
 #include "core/entries/seltree_entries.h"
-#include "core/entries/staff_roll_entries.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
 #include "core/scene_names.h"
@@ -31,6 +30,7 @@
 #include "presentation/text_choices.h"
 #include "presentation/transitions.h"
 #include "screens/battle_game.h"
+#include "screens/staff_roll.h"
 #include "screens/system_menu.h"
 #include "script/interpreter.h"
 #include "screens/system_definitions.h"
@@ -81,7 +81,7 @@ void CloseSceneMode(ModeWords& modes) {
         case kSceneBattle: CloseBattleGame(); modes.sceneMode = kSceneScript; break;
         case kSceneGallery: GetGalleryEntries().closeGallery(); modes.sceneMode = kSceneScript; break;
         // These set the scene mode themselves.
-        case kSceneStaffRoll: GetStaffRollEntries().closeStaffRoll(); break;
+        case kSceneStaffRoll: CloseStaffRoll(); break;
         case kSceneScenarioTree: GetSeltreeEntries().closeSeltree(); break;
         default: break;
     }

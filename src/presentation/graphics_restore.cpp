@@ -85,6 +85,9 @@ void RebuildScene(int sceneMode) {
         case kSceneGallery:
             CreateScreenGraphs(ScreenSlot::kGallery);
             break;
+        case kSceneStaffRoll:
+            CreateScreenGraphs(ScreenSlot::kStaffRoll);
+            break;
         case kSceneScenarioTree:
             CreateScreenGraphs(ScreenSlot::kSeltree);
             break;

@@ -9,6 +9,7 @@
 
 #include "core/engine_state.h"
 #include "core/entries/driver_entries.h"
+#include "core/entries/staff_roll_entries.h"
 #include "core/mode_words.h"
 #include "core/scene_names.h"
 #include "core/script_message.h"
@@ -62,6 +63,10 @@ void HideSpeakerName() {
 CommandExit HandleBackground(CommandStep& step) {
     int time = ReadTimeOperand(step);
     std::string name = ReadStringOperand(step);
+    if (GetModeWords().sceneMode == kSceneStaffRoll) {
+        GetStaffRollEntries().setStaffRollBackground(name);
+        return CommandExit::kYield;
+    }
     HideSpeakerName();
     if (time != 0 && GetUserConfigurationWord(kFastEffectsSetting) != 0 &&
         GetEngineStateWord(es::kWaitsNotSkippable) == 0)

@@ -8,8 +8,6 @@
 #include "core/entries/save_entries.h"
 #include "core/entries/save_load_screen_entries.h"
 #include "core/entries/seltree_entries.h"
-#include "core/entries/sound_entries.h"
-#include "core/entries/staff_roll_entries.h"
 #include "core/entries/system_menu_entries.h"
 #include "core/mode_words.h"
 #include "core/script_message.h"
@@ -55,19 +53,6 @@ CommandExit HandleSeltree(CommandStep& step) {
     StoreProgramCounter(step);
     GetSeltreeEntries().openSeltree(argument);
     return CommandExit::kYield;
-}
-
-CommandExit HandleRollMode(CommandStep& step) {
-    std::uint8_t open = ReadByteOperand(step);
-    std::int16_t centreX = ReadWordOperand(step);
-    std::int16_t interval = ReadWordOperand(step);
-    std::uint8_t lineHeight = ReadByteOperand(step);
-    GetSoundEntries().stopVoice();
-    if (open != 0)
-        GetStaffRollEntries().openStaffRoll(centreX, interval, lineHeight);
-    else
-        GetStaffRollEntries().endStaffRoll();
-    return CommandExit::kCommon;
 }
 
 CommandExit HandleWeb(CommandStep& step) {

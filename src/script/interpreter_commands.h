@@ -90,7 +90,6 @@ CommandExit HandleLoad(CommandStep& step);
 CommandExit HandleConfig(CommandStep& step);
 CommandExit HandleViewer(CommandStep& step);
 CommandExit HandleSeltree(CommandStep& step);
-CommandExit HandleRollMode(CommandStep& step);
 CommandExit HandleWeb(CommandStep& step);
 CommandExit HandleMaintenance(CommandStep& step);
 CommandExit HandleSpecial(CommandStep& step);

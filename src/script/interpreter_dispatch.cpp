@@ -90,7 +90,7 @@ constexpr CommandIndexRow kCommandIndex[] = {
     {73, "OBJ", nullptr},
     {74, "SPECIAL", HandleSpecial},
     {75, "SCROLL", nullptr},
-    {76, "ROLLMODE", HandleRollMode},
+    {76, "ROLLMODE", nullptr},
     {77, "GRA_ENTRY", HandleGraEntry},
     {78, "GAME", HandleGame},
     {79, "UPDATE", nullptr},

@@ -48,13 +48,13 @@ const std::set<int> kCommandsNotBuilt = {};
 const std::set<std::string> kTablesNotBuilt = {
     "Backlog",       "ConfigScreen",
     "Gallery",    "GalleryDefinition",
-    "Save",             "SaveLoadScreen", "Seltree", "StaffRoll",
+    "Save",             "SaveLoadScreen", "Seltree",
 };
 
 // Screens whose draw and re-create steps are not registered yet.
 const std::set<ScreenSlot> kScreensNotBuilt = {
     ScreenSlot::kTextBacklog, ScreenSlot::kConfigScreen, ScreenSlot::kSaveLoadScreen,
-    ScreenSlot::kGallery, ScreenSlot::kStaffRoll, ScreenSlot::kSeltree};
+    ScreenSlot::kGallery, ScreenSlot::kSeltree};
 
 // Tables whose capabilities are partly built: the rows still at their
 // defaults.

@@ -121,9 +121,9 @@ TEST_F(FrameFunction, BindingOrderOverTheModeWords) {
         {"click map", 0, 0, 3, 0, 0, 0, 0, ""},
         {"battle", 0, 0, 4, 0, 0, 0, 0, "stepManpuSlots"},
         {"gallery", 0, 0, 5, 0, 0, 0, 0, "stepGallery"},
-        {"staff roll", 0, 0, 7, 0, 0, 0, 0, "stepStaffRoll"},
+        {"staff roll", 0, 0, 7, 0, 0, 0, 0, ""},
         {"staff roll asking for a record", 0, 0, 7, 0, 0, 0, 1,
-         "executeScriptStep(0) stepStaffRoll"},
+         "executeScriptStep(0)"},
         {"scenario tree", 0, 0, 9, 0, 0, 0, 0, ""},
         {"the title's scene", 0, 0, 10, 0, 0, 0, 0, ""},
     };

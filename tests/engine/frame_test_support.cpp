@@ -12,7 +12,6 @@
 #include "core/entries/save_entries.h"
 #include "core/entries/save_load_screen_entries.h"
 #include "core/entries/seltree_entries.h"
-#include "core/entries/staff_roll_entries.h"
 #include "core/entries/system_menu_entries.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
@@ -262,8 +261,6 @@ void ResetFrameWorld() {
     RECORD1(Seltree, handleSeltreeClick);
     RECORD0(Seltree, releaseSeltreeButton);
     RECORD0(Seltree, updateSeltreeHover);
-    RECORD0(StaffRoll, stepStaffRoll);
-    RECORD1(StaffRoll, handleStaffRollClick);
 }
 
 void HoverFirstRegion(int scene) {

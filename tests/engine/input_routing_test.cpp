@@ -235,7 +235,7 @@ TEST_F(InputRouting, MouseDown) {
          }},
         {"gallery", {.scene = kSceneGallery}, 1, 1, "handleGalleryClick(1)", 1, 0,
          0},
-        {"staff roll, no system menu", {.scene = kSceneStaffRoll}, 1, 1, "handleStaffRollClick(1)", 1, 0,
+        {"staff roll, no system menu", {.scene = kSceneStaffRoll}, 1, 1, "", 1, 0,
          0},
         {"scenario tree", {.scene = kSceneScenarioTree}, 2, 1, "handleSeltreeClick(2)", 1, 0, 0},
         {"the title's scene", {.scene = kSceneTitleHook}, 1, 1, "", 1, 0, 0},

@@ -11,7 +11,6 @@
 #include "core/entries/config_screen_entries.h"
 #include "core/entries/gallery_entries.h"
 #include "core/entries/save_load_screen_entries.h"
-#include "core/entries/staff_roll_entries.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
 #include "core/scene_names.h"
@@ -208,12 +207,11 @@ TEST_F(SceneResetsTest, ReturningToTheScriptSceneClosesWhatIsOpen) {
         {"replay from the gallery", 0, kSceneScript, 2, {"CloseGallery"}, kSceneScript, 0},
         {"gallery", 0, kSceneGallery, 0, {"CloseGallery"}, kSceneScript, 0},
         {"stopped script stays stopped", 0, kSceneStopped, 1, {}, kSceneStopped, 1},
-        {"staff roll sets its own mode", 0, kSceneStaffRoll, 1, {"CloseStaffRoll"}, kSceneStaffRoll, 1},
+        {"staff roll sets its own mode", 0, kSceneStaffRoll, 1, {}, kSceneScript, 1},
     };
     GetConfigScreenEntries().closeConfigScreen = [](int cancel) { Calls().push_back("CloseConfigScreen(" + std::to_string(cancel) + ")"); };
     GetSaveLoadScreenEntries().closeSaveLoadScreen = [] { Calls().push_back("CloseSaveLoadScreen"); };
     GetGalleryEntries().closeGallery = [] { Calls().push_back("CloseGallery"); };
-    GetStaffRollEntries().closeStaffRoll = [] { Calls().push_back("CloseStaffRoll"); };
     for (const Case& c : cases) {
         Calls().clear();
         ModeWords& modes = GetModeWords();

@@ -12,7 +12,6 @@
 #include "core/entries/save_load_screen_entries.h"
 #include "core/entries/seltree_entries.h"
 #include "core/entries/sound_entries.h"
-#include "core/entries/staff_roll_entries.h"
 #include "core/entries/system_menu_entries.h"
 #include "core/mode_words.h"
 #include "core/scene_names.h"
@@ -264,8 +263,6 @@ TEST_F(CommandTest, SystemCommandsCallTheirScreens) {
         {"@VIEWER 2", {"OpenGallery(2)"}, true},
         {"@SELTREE continue", {"OpenSeltree(CONTINUE)"}, true},
         {"@SELTREE", {"OpenSeltree()"}, true},
-        {"@ROLLMODE 1,320,3,30", {"StopVoice", "OpenStaffRoll(320,3,30)"}, false},
-        {"@ROLLMODE 0", {"StopVoice", "EndStaffRoll"}, false},
         {"@GRA_ENTRY cg01", {"MarkPictureSeen(CG01)"}, false},
         {"@FULLOPEN", {"OpenAllGalleryEntries", "WriteSystemData"}, false},
         {"@GAMEINIT", {"CheckAnySaveExists"}, false},
@@ -287,10 +284,6 @@ TEST_F(CommandTest, SystemCommandsCallTheirScreens) {
         GetSeltreeEntries().openSeltree = [](std::string_view a) { Record("OpenSeltree(" + std::string(a) + ")"); };
         GetSaveEntries().writeSaveFile = [](int n) { Record("WriteSaveFile(" + std::to_string(n) + ")"); };
         GetSoundEntries().stopVoice = [] { Record("StopVoice"); };
-        GetStaffRollEntries().openStaffRoll = [](int x, int i, int l) {
-            Record("OpenStaffRoll(" + std::to_string(x) + "," + std::to_string(i) + "," + std::to_string(l) + ")");
-        };
-        GetStaffRollEntries().endStaffRoll = [] { Record("EndStaffRoll"); };
         GetGalleryDefinitionEntries().markPictureSeen = [](std::string_view n) { Record("MarkPictureSeen(" + std::string(n) + ")"); };
         GetGalleryDefinitionEntries().openAllGalleryEntries = [] { Record("OpenAllGalleryEntries"); };
         GetSaveEntries().writeSystemData = [] { Record("WriteSystemData"); };

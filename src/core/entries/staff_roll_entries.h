@@ -1,4 +1,5 @@
-// The staff roll, registered by its owner; until then the rows do nothing.
+// The staff roll's rows that the script and text commands feed it through
+// from below it, registered by its owner; until then the rows do nothing.
 #pragma once
 
 #include <string_view>
@@ -6,13 +7,9 @@
 namespace tsuzuri {
 
 struct StaffRollEntries {
-    void (*openStaffRoll)(int centreX, int interval, int lineHeight) = [](int, int, int) {};  // `OpenStaffRoll`
-    void (*endStaffRoll)() = [] {};                                          // `EndStaffRoll`
     void (*pauseStaffRoll)() = [] {};                                        // `PauseStaffRoll`
     void (*addStaffRollLine)(std::string_view text) = [](std::string_view) {};  // `AddStaffRollLine`; "" a blank line
-    void (*closeStaffRoll)() = [] {};                                        // `CloseStaffRoll`
-    void (*stepStaffRoll)() = [] {};                                         // `StepStaffRoll`
-    void (*handleStaffRollClick)(int flags) = [](int) {};                    // `HandleStaffRollClick`
+    void (*setStaffRollBackground)(std::string_view name) = [](std::string_view) {};  // `SetStaffRollBackground`
 };
 
 StaffRollEntries& GetStaffRollEntries();
