@@ -22,6 +22,7 @@
 #include "presentation/text_choices.h"
 #include "presentation/text_commands.h"
 #include "presentation/wady_music.h"
+#include "screens/backlog.h"
 #include "screens/confirm_panel.h"
 #include "screens/system_menu.h"
 #include "screens/system_definitions.h"
@@ -67,6 +68,7 @@ void RegisterCapabilityEntries() {
     parts.updateQuickButtonHover = UpdateQuickButtonHover;
 
     RegisterSystemMenu();
+    RegisterBacklog();
     // EXITGAME, SETNAME and the quick buttons ask for confirmation texts
     // from below their owner.
     GetSystemDefinitionEntries().getConfirmText = GetConfirmText;

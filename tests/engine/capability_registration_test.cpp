@@ -47,14 +47,14 @@ const std::set<int> kCommandsNotBuilt = {};
 
 // Entry tables whose capability is not built yet: every row at its default.
 const std::set<std::string> kTablesNotBuilt = {
-    "Backlog",       "Battle",     "ConfigScreen",
+    "Battle",     "ConfigScreen",
     "Gallery",    "GalleryDefinition",
     "Save",             "SaveLoadScreen", "Seltree", "StaffRoll",
 };
 
 // Screens whose draw and re-create steps are not registered yet.
 const std::set<ScreenSlot> kScreensNotBuilt = {
-    ScreenSlot::kTextBacklog, ScreenSlot::kConfigScreen, ScreenSlot::kSaveLoadScreen,
+    ScreenSlot::kConfigScreen, ScreenSlot::kSaveLoadScreen,
     ScreenSlot::kBattleGame,
     ScreenSlot::kGallery, ScreenSlot::kStaffRoll, ScreenSlot::kSeltree};
 
