@@ -5,7 +5,6 @@
 
 #include "core/engine_runtime.h"
 #include "core/engine_state.h"
-#include "core/entries/backlog_entries.h"
 #include "core/entries/config_screen_entries.h"
 #include "core/entries/gallery_entries.h"
 #include "core/entries/interface_part_entries.h"
@@ -20,6 +19,7 @@
 #include "kit/present.h"
 #include "kit/sjis.h"
 #include "kit/window.h"
+#include "screens/backlog.h"
 #include "presentation/composer.h"
 #include "presentation/interface_parts.h"
 #include "presentation/manpu.h"
@@ -175,7 +175,7 @@ void RunFrameDispatch() {
     case 7:  // the panic picture: the scene runs on underneath
         break;
     case 2:
-        GetBacklogEntries().stepTextBacklog();
+        StepTextBacklog();
         return;
     case 4:
         GetConfigScreenEntries().stepConfigScreen();

@@ -196,6 +196,12 @@ void ShowEntry(int index) {
     }
 }
 
+// A close without an open (a reset) finds no kept names and clears them.
+void RestoreSpriteNames() {
+    std::array<std::string, kSceneSpriteNameCount>& names = GetSceneNames().sprites;
+    for (std::size_t i = 0; i < names.size(); ++i) names[i] = i < g_backup.sprites.size() ? g_backup.sprites[i] : "";
+}
+
 void RestoreLiveScene() {
     LayoutStoredText(g_backup.messageColour, GetMessageLines());
     SetEngineStateWord(kBgViewZoom, g_backup.viewWords[1]);
@@ -206,7 +212,7 @@ void RestoreLiveScene() {
     else if (view == 0 && g_backup.viewWords[0] != 0) SetEngineStateWord(es::kBgViewState, 1);
     SceneNames& names = GetSceneNames();
     SetBackground(names.background, kQuickEffect);
-    for (std::size_t i = 0; i < names.sprites.size(); ++i) names.sprites[i] = g_backup.sprites[i];
+    RestoreSpriteNames();
     SetEngineStateWord(es::kSpriteCount, g_backup.spriteCount);
     ShowSprites(kQuickEffect);
     SetSpeakerName(g_backup.speaker, static_cast<std::int32_t>(g_backup.messageColour));
@@ -330,7 +336,7 @@ void ShowSceneBacklogEntry(int restore) {
 void CloseSceneBacklog() {
     SceneNames& names = GetSceneNames();
     SetEngineStateWord(es::kSpriteCount, g_backup.spriteCount);
-    for (std::size_t i = 0; i < names.sprites.size(); ++i) names.sprites[i] = g_backup.sprites[i];
+    RestoreSpriteNames();
     names.background = g_backup.background;
     if (!g_backup.face.empty()) SetFace(g_backup.face, 0);
     ShowSceneBacklogEntry(1);
@@ -552,19 +558,8 @@ void StepTextBacklog() {
 
 void RegisterBacklog() {
     RegisterScreenSteps(ScreenSlot::kTextBacklog, {DrawTextBacklog, CreateTextBacklogGraphs});
-    BacklogEntries& rows = GetBacklogEntries();
-    rows.clearBacklog = ClearBacklog;
-    rows.openTextBacklog = OpenTextBacklog;
-    rows.closeTextBacklog = CloseTextBacklog;
-    rows.stepTextBacklog = StepTextBacklog;
-    rows.handleTextBacklogClick = HandleTextBacklogClick;
-    rows.releaseTextBacklogButton = ReleaseTextBacklogButton;
-    rows.updateTextBacklogHover = UpdateTextBacklogHover;
-    rows.scrollTextBacklogByWheel = ScrollTextBacklogByWheel;
-    rows.openSceneBacklog = OpenSceneBacklog;
-    rows.closeSceneBacklog = CloseSceneBacklog;
-    rows.handleSceneBacklogClick = HandleSceneBacklogClick;
-    rows.scrollSceneBacklogByWheel = ScrollSceneBacklogByWheel;
+    // The quick button opens it from below.
+    GetBacklogEntries().openTextBacklog = OpenTextBacklog;
 }
 
 }  // namespace tsuzuri

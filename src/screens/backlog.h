@@ -84,7 +84,7 @@ void StepTextBacklog();
 // line feed ends a row. Every row holds at least one character.
 std::vector<std::string> CutBacklogRows(std::string_view text, int bytesPerRow);
 
-// Fills the backlog rows below and registers the draw and re-create steps.
+// Fills the quick button's row and registers the draw and re-create steps.
 void RegisterBacklog();
 
 }  // namespace tsuzuri
