@@ -10,16 +10,13 @@
 #include "core/engine_state.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
-#include "core/script_message.h"
 #include "core/script_variables.h"
-#include "data/configuration.h"
-#include "kit/headless.h"
 #include "kit/sjis.h"
-#include "kit/window.h"
-#include "presentation/font_atlas.h"
 #include "presentation/interface_parts.h"
 #include "presentation/message_window.h"
 #include "screens/backlog.h"
+
+#include "bench_font.h"
 
 using namespace tsuzuri;
 
@@ -32,21 +29,8 @@ void SetUp() {
     static bool done = false;
     if (done) return;
     done = true;
-    kit::HeadlessReset();
-    kit::SetDisplayResolution(kW, kH, 32, 60);
-    kit::InitializeKit();
-    SetScriptMessagesQuiet(true);
-    FontSettings& font = GetConfigurationState().fontSettings;
-    font.faceName = "IPAGothic";
-    SetFontSize(font, 24);
-    FontAtlas& atlas = GetFontAtlas();
-    atlas.cellWidth = kCellW;
-    atlas.cellHeight = kCellH;
-    atlas.bytesPerGlyph = 2 * kCellW * kCellH;
-    atlas.cells.resize(static_cast<std::size_t>(kFontAtlasCellCount) * atlas.bytesPerGlyph);
-    for (std::size_t i = 0; i < atlas.cells.size(); ++i) atlas.cells[i] = static_cast<std::uint8_t>((i * 37) >> 3);
-    PrepareGlyphRendering();
-    BuildHiraganaGlyphs(0);
+    StartHeadlessBench(kW, kH);
+    UseStandInFontAtlas(kCellW, kCellH);
 
     GetEngineRuntime().gameWidth = kW;
     GetEngineRuntime().gameHeight = kH;
