@@ -385,12 +385,13 @@ void DrawGlyph(const GlyphEntry& e, int counter, int windowAlpha) {
     }
 }
 
-// "[cv name]" cut out of the text, its name added to the voice list.
+// "[cv name]" cut out of the text, its name added to the voice list. Only
+// the lower-case spelling is recorded; another spelling goes with the tags.
 std::string CutInlineVoiceTags(std::string_view text, std::string& voices) {
     std::string out;
     std::size_t pos = 0;
     while (pos < text.size()) {
-        if (text[pos] == '[' && pos + 4 <= text.size() && kit::EqualsSjisNoCase(text.substr(pos, 4), "[cv ")) {
+        if (text.substr(pos, 4) == "[cv ") {
             const std::size_t close = kit::FindSjisChar(text, ']', pos + 4);
             const std::size_t end = close == std::string_view::npos ? text.size() : close;
             const std::string_view name = text.substr(pos + 4, end - (pos + 4));
