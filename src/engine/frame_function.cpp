@@ -19,13 +19,13 @@
 #include "kit/present.h"
 #include "kit/sjis.h"
 #include "kit/window.h"
-#include "screens/backlog.h"
 #include "presentation/composer.h"
 #include "presentation/interface_parts.h"
 #include "presentation/manpu.h"
 #include "presentation/message_window.h"
 #include "presentation/sound_channels.h"
 #include "presentation/voice_timeline.h"
+#include "screens/backlog.h"
 #include "script/interpreter.h"
 
 namespace tsuzuri {
