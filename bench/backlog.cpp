@@ -1,6 +1,6 @@
 // The text backlog with 300 read messages on a 1280 x 720 game: opening it
 // (building every row and rendering the first page) and scrolling it one row
-// (goal: under 5 ms each).
+// (goal: under 5 ms each). The base is a dimmed full-screen fill.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -15,6 +15,7 @@
 #include "presentation/interface_parts.h"
 #include "presentation/message_window.h"
 #include "screens/backlog.h"
+#include "screens/system_definitions.h"
 
 #include "bench_font.h"
 
@@ -47,6 +48,7 @@ void SetUp() {
     config.cells[111] = 40;
     config.cells[112] = 1;
     GetInterfacePictures().backlogPitchX = kCellW;
+    GetSystemLayout().backlogDark = {0, 0, 0, 160};  // a dimmed base, as most games use
 
     // Two lines of 30 characters with a speaker and two voices each.
     const std::string line = kit::Sj("今日はとても良い天気ですね散歩に行きましょうか家で本を読みます");
