@@ -28,6 +28,8 @@
 #include "presentation/sprites.h"
 #include "presentation/transitions.h"
 
+#include "bench_font.h"
+
 using namespace tsuzuri;
 
 namespace {
@@ -60,10 +62,7 @@ void SetUpScene() {
     static bool done = false;
     if (done) return;
     done = true;
-    kit::HeadlessReset();
-    kit::SetDisplayResolution(kW, kH, 32, 60);
-    kit::InitializeKit();
-    SetScriptMessagesQuiet(true);
+    StartHeadlessBench(kW, kH);
     EngineRuntime& rt = GetEngineRuntime();
     rt.gameWidth = kW;
     rt.gameHeight = kH;

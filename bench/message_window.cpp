@@ -25,6 +25,8 @@
 #include "presentation/font_atlas.h"
 #include "presentation/message_window.h"
 
+#include "bench_font.h"
+
 using namespace tsuzuri;
 namespace es = engine_state;
 
@@ -35,27 +37,13 @@ constexpr int kCellW = 26, kCellH = 30;
 
 int g_background = -1;
 
-// The atlas filled with a glyph-like pattern (the layout copies cells; what
-// they hold does not change the cost), and the window's layout words.
+// The stand-in atlas and the window's layout words.
 void SetUp() {
     static bool done = false;
     if (done) return;
     done = true;
-    kit::HeadlessReset();
-    kit::SetDisplayResolution(kW, kH, 32, 60);
-    kit::InitializeKit();
-    SetScriptMessagesQuiet(true);
-    FontSettings& font = GetConfigurationState().fontSettings;
-    font.faceName = "IPAGothic";
-    SetFontSize(font, 24);
-    FontAtlas& atlas = GetFontAtlas();
-    atlas.cellWidth = kCellW;
-    atlas.cellHeight = kCellH;
-    atlas.bytesPerGlyph = 2 * kCellW * kCellH;
-    atlas.cells.resize(static_cast<std::size_t>(kFontAtlasCellCount) * atlas.bytesPerGlyph);
-    for (std::size_t i = 0; i < atlas.cells.size(); ++i) atlas.cells[i] = static_cast<std::uint8_t>((i * 37) >> 3);
-    PrepareGlyphRendering();
-    BuildHiraganaGlyphs(0);
+    StartHeadlessBench(kW, kH);
+    UseStandInFontAtlas(kCellW, kCellH);
     SetEngineStateWord(es::kTextWindowX, 100);
     SetEngineStateWord(es::kTextWindowY, 520);
     SetEngineStateWord(es::kTextOffsetX, 40);

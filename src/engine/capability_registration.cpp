@@ -23,6 +23,7 @@
 #include "presentation/text_commands.h"
 #include "presentation/wady_music.h"
 #include "screens/battle_game.h"
+#include "screens/backlog.h"
 #include "screens/confirm_panel.h"
 #include "screens/staff_roll.h"
 #include "screens/system_menu.h"
@@ -71,6 +72,7 @@ void RegisterCapabilityEntries() {
     RegisterSystemMenu();
     RegisterBattleGame();
     RegisterStaffRoll();
+    RegisterBacklog();
     // EXITGAME, SETNAME and the quick buttons ask for confirmation texts
     // from below their owner.
     GetSystemDefinitionEntries().getConfirmText = GetConfirmText;

@@ -5,7 +5,6 @@
 
 #include "core/engine_runtime.h"
 #include "core/engine_state.h"
-#include "core/entries/backlog_entries.h"
 #include "core/entries/config_screen_entries.h"
 #include "core/entries/gallery_entries.h"
 #include "core/entries/interface_part_entries.h"
@@ -26,6 +25,7 @@
 #include "presentation/sound_channels.h"
 #include "presentation/voice_timeline.h"
 #include "screens/staff_roll.h"
+#include "screens/backlog.h"
 #include "script/interpreter.h"
 
 namespace tsuzuri {
@@ -175,7 +175,7 @@ void RunFrameDispatch() {
     case 7:  // the panic picture: the scene runs on underneath
         break;
     case 2:
-        GetBacklogEntries().stepTextBacklog();
+        StepTextBacklog();
         return;
     case 4:
         GetConfigScreenEntries().stepConfigScreen();

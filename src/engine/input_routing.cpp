@@ -7,7 +7,6 @@
 
 #include "core/engine_runtime.h"
 #include "core/engine_state.h"
-#include "core/entries/backlog_entries.h"
 #include "core/entries/config_screen_entries.h"
 #include "core/entries/gallery_entries.h"
 #include "core/entries/interface_part_entries.h"
@@ -39,6 +38,7 @@
 #include "presentation/text_choices.h"
 #include "presentation/transitions.h"
 #include "screens/staff_roll.h"
+#include "screens/backlog.h"
 #include "screens/system_definitions.h"
 #include "screens/system_menu.h"
 #include "script/interpreter.h"
@@ -292,9 +292,9 @@ void PageKey(int delta, bool opensBacklog) {
     ModeWords& modes = GetModeWords();
     if (modes.systemScreenState == 3) {
         GetEngineRuntime().wheelDelta = delta;
-        GetBacklogEntries().scrollSceneBacklogByWheel();
+        ScrollSceneBacklogByWheel();
     } else if (opensBacklog && InSceneModes1To3(modes.sceneMode)) {
-        GetBacklogEntries().openSceneBacklog();
+        OpenSceneBacklog();
     }
 }
 
@@ -380,10 +380,10 @@ bool ClickOnSystemScreen(int flags) {
         ShowHiddenTextWindow();
         return true;
     case 2:
-        GetBacklogEntries().handleTextBacklogClick(flags);
+        HandleTextBacklogClick(flags);
         return true;
     case 3:
-        GetBacklogEntries().handleSceneBacklogClick(flags);
+        HandleSceneBacklogClick(flags);
         return true;
     case 4:
         GetConfigScreenEntries().handleConfigScreenClick(flags);
@@ -540,7 +540,7 @@ int HandleMouseUp(int flags) {
     ModeWords& modes = GetModeWords();
     switch (modes.systemScreenState) {
     case 2:
-        GetBacklogEntries().releaseTextBacklogButton();
+        ReleaseTextBacklogButton();
         return 1;
     case 4:
         GetConfigScreenEntries().releaseConfigScreenButton();
@@ -577,7 +577,7 @@ void HandleMouseMove() {
     }
     switch (modes.systemScreenState) {
     case 2:
-        GetBacklogEntries().updateTextBacklogHover();
+        UpdateTextBacklogHover();
         return;
     case 4:
         UpdateSystemMenuHover();
@@ -636,10 +636,10 @@ int HandleMouseWheel() {
     case 7:
         break;
     case 2:
-        GetBacklogEntries().scrollTextBacklogByWheel();
+        ScrollTextBacklogByWheel();
         return 1;
     case 3:
-        GetBacklogEntries().scrollSceneBacklogByWheel();
+        ScrollSceneBacklogByWheel();
         return 1;
     case 6:
         ScrollTitleHookScreenByWheel();
@@ -660,9 +660,9 @@ int HandleMouseWheel() {
         if (delta > 0 && modes.messageRevealState == 0) {  // away: the backlog
             FinishGlyphRevealIfShowing();
             if (GetUserConfigurationWord(kWheelOpensTextBacklog) != 0)
-                GetBacklogEntries().openTextBacklog();
+                OpenTextBacklog();
             else
-                GetBacklogEntries().openSceneBacklog();
+                OpenSceneBacklog();
             return 1;
         }
         return 0;

@@ -4,7 +4,6 @@
 
 #include "core/engine_runtime.h"
 #include "core/engine_state.h"
-#include "core/entries/backlog_entries.h"
 #include "core/entries/config_screen_entries.h"
 #include "core/entries/gallery_entries.h"
 #include "core/entries/interface_part_entries.h"
@@ -31,6 +30,7 @@
 #include "presentation/transitions.h"
 #include "screens/battle_game.h"
 #include "screens/staff_roll.h"
+#include "screens/backlog.h"
 #include "screens/system_menu.h"
 #include "script/interpreter.h"
 #include "screens/system_definitions.h"
@@ -65,8 +65,8 @@ constexpr std::array<int, 12> kTextLayoutCells = {kCellWindowX,     kCellWindowY
 void CloseSystemScreen(ModeWords& modes) {
     switch (modes.systemScreenState) {
         case 1: modes.systemScreenState = 0; break;
-        case 2: GetBacklogEntries().closeTextBacklog(); break;
-        case 3: GetBacklogEntries().closeSceneBacklog(); break;
+        case 2: CloseTextBacklog(); break;
+        case 3: CloseSceneBacklog(); break;
         case 4: GetConfigScreenEntries().closeConfigScreen(1); break;  // the changes are cancelled
         case 5: GetSaveLoadScreenEntries().closeSaveLoadScreen(); break;
         case 6: ResetTitleHook(); break;
@@ -169,7 +169,7 @@ void ResetGameState() {
         if (number != 0) WriteVariable(number, GetUserConfigurationWord(kUserChoiceNames + i));
     }
     UpdateRevealSpeed();
-    GetBacklogEntries().clearBacklog();
+    ClearBacklog();
 }
 
 void UpdateRevealSpeed() {

@@ -46,14 +46,14 @@ const std::set<int> kCommandsNotBuilt = {};
 
 // Entry tables whose capability is not built yet: every row at its default.
 const std::set<std::string> kTablesNotBuilt = {
-    "Backlog",       "ConfigScreen",
+    "ConfigScreen",
     "Gallery",    "GalleryDefinition",
     "Save",             "SaveLoadScreen", "Seltree",
 };
 
 // Screens whose draw and re-create steps are not registered yet.
 const std::set<ScreenSlot> kScreensNotBuilt = {
-    ScreenSlot::kTextBacklog, ScreenSlot::kConfigScreen, ScreenSlot::kSaveLoadScreen,
+    ScreenSlot::kConfigScreen, ScreenSlot::kSaveLoadScreen,
     ScreenSlot::kGallery, ScreenSlot::kSeltree};
 
 // Tables whose capabilities are partly built: the rows still at their

@@ -111,7 +111,7 @@ TEST_F(FrameFunction, BindingOrderOverTheModeWords) {
         {"an effect holds everything", 0, 0, 1, 2, 0, 0, 0, ""},
         {"a panel holds everything", 0, 0, 1, 0, 2, 0, 0, ""},
         {"hidden window", 1, 1, 1, 0, 0, 0, 0, ""},
-        {"text backlog", 2, 2, 1, 0, 0, 0, 0, "stepTextBacklog"},
+        {"text backlog", 2, 2, 1, 0, 0, 0, 0, ""},
         {"scene backlog", 3, 3, 1, 0, 0, 0, 0, ""},
         {"settings", 4, 4, 1, 0, 0, 0, 0, "stepConfigScreen"},
         {"save and load", 5, 5, 1, 0, 0, 0, 0, ""},

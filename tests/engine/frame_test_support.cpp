@@ -240,14 +240,6 @@ void ResetFrameWorld() {
     RECORD1(SaveLoadScreen, handleSaveLoadScreenClick);
     RECORD0(SaveLoadScreen, updateSaveLoadScreenHover);
     RECORD0(Backlog, openTextBacklog);
-    RECORD0(Backlog, openSceneBacklog);
-    RECORD0(Backlog, stepTextBacklog);
-    RECORD1(Backlog, handleTextBacklogClick);
-    RECORD1(Backlog, handleSceneBacklogClick);
-    RECORD0(Backlog, releaseTextBacklogButton);
-    RECORD0(Backlog, updateTextBacklogHover);
-    RECORD0(Backlog, scrollTextBacklogByWheel);
-    RECORD0(Backlog, scrollSceneBacklogByWheel);
     RECORD1(ConfigScreen, openConfigScreen);
     RECORD0(ConfigScreen, stepConfigScreen);
     RECORD1(ConfigScreen, handleConfigScreenClick);

@@ -167,7 +167,7 @@ TEST_F(SceneResetsTest, ANewGameClearsThePerGameBanksAndKeepsThePersistentOnes) 
     for (int i = 0; i < 12; ++i) config.cells[layoutCells[i]] = 100 + i;
     config.choiceVariableNumbers = {0, 10, 0, 0};
     GetScriptVariables().userConfiguration[87] = 55;
-    GetBacklogEntries().clearBacklog = [] { Calls().push_back("ClearBacklog"); };
+    GetBacklogLists().text = {"read before"};
 
     ResetGameState();
     EXPECT_EQ(v.bankV[5], 0);
@@ -187,7 +187,7 @@ TEST_F(SceneResetsTest, ANewGameClearsThePerGameBanksAndKeepsThePersistentOnes) 
     EXPECT_EQ(GetEngineStateWord(es::kSpriteLayoutX), 400);
     // Choice variable number 0 means none: only the second is written.
     EXPECT_EQ(ReadVariableOrRandom(10), 55);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"ClearBacklog"}));
+    EXPECT_TRUE(GetBacklogLists().text.empty());
 }
 
 TEST_F(SceneResetsTest, ReturningToTheScriptSceneClosesWhatIsOpen) {
@@ -201,6 +201,8 @@ TEST_F(SceneResetsTest, ReturningToTheScriptSceneClosesWhatIsOpen) {
         int gameModeAfter;
     };
     const Case cases[] = {
+        {"text backlog, never opened", 2, kSceneScript, 1, {}, kSceneScript, 1},
+        {"scene backlog, never opened", 3, kSceneScript, 1, {}, kSceneScript, 1},
         {"settings screen: changes cancelled", 4, kSceneScript, 1, {"CloseConfigScreen(1)"}, kSceneScript, 1},
         {"save screen", 5, kSceneScript, 1, {"CloseSaveLoadScreen"}, kSceneScript, 1},
         {"choice menu", 0, kSceneChoices, 1, {}, kSceneScript, 1},

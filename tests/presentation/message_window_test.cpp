@@ -458,12 +458,16 @@ TEST_F(MessageWindow, ClearingWritesTheBacklogEntryByTable) {
         const char* voice;
         const char* scene;
         const char* sprites;
+        const char* commandVoice = "";  // the voice command's name, before the tags
     };
     const Case cases[] = {
         {"inline voice tags go to the voice list", {"[cv a01]こんにちは[W 300][P]"}, 1, 1, 0, 0, "こんにちは", "話者,a01",
          "ROOM", ""},
-        {"the voice tag in capitals plays but is not listed", {"[CV a01]こんにちは"}, 1, 1, 0, 0, "こんにちは", "話者,",
+        {"a voice tag in capitals is removed but not recorded", {"[CV a01]こんにちは"}, 1, 1, 0, 0, "こんにちは", "話者,",
          "ROOM", ""},
+        {"three voices: the command's and two tags", {"[cv b02]あ[cv b03]い"}, 1, 1, 0, 0, "あい", "話者,b01,b02,b03",
+         "ROOM", "", "b01"},
+        {"trail bytes that look like a bracket or a backslash are kept", {"表ー[W 1]ソ"}, 1, 1, 0, 0, "表ーソ", "話者,", "ROOM", ""},
         {"lines join with a line feed, empty lines dropped, escapes removed", {"あ\\nい", "", "う"}, 1, 1, 0, 0,
          "あい\nう", "話者,", "ROOM", ""},
         {"tags only: no entry", {"[W 100]"}, 1, 1, 0, 0, nullptr, "", "", ""},
@@ -476,6 +480,7 @@ TEST_F(MessageWindow, ClearingWritesTheBacklogEntryByTable) {
         CreateMessageLists();
         for (const char* line : c.lines) GetMessageLines().push_back(Sj(line));
         GetBacklogSpeaker() = Sj("話者");
+        GetBacklogVoices() = c.commandVoice;
         SetEngineStateWord(es::kGameMode, c.gameMode);
         GetModeWords().sceneMode = c.sceneMode;
         GetSceneNames().background = "ROOM";
