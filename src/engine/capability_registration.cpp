@@ -23,6 +23,7 @@
 #include "presentation/text_commands.h"
 #include "presentation/wady_music.h"
 #include "screens/confirm_panel.h"
+#include "screens/save_files.h"
 #include "screens/system_menu.h"
 #include "screens/system_definitions.h"
 
@@ -67,6 +68,7 @@ void RegisterCapabilityEntries() {
     parts.updateQuickButtonHover = UpdateQuickButtonHover;
 
     RegisterSystemMenu();
+    RegisterSaveFiles();
     // EXITGAME, SETNAME and the quick buttons ask for confirmation texts
     // from below their owner.
     GetSystemDefinitionEntries().getConfirmText = GetConfirmText;
