@@ -238,6 +238,7 @@ void ReadSystemData() {
     v.spare.fill(0);
     v.persistentFlagBits.fill(0);
     v.userConfiguration.fill(0);
+    GetConfigurationState().systemDataDefaulted = true;
     if (present) {
         // Damaged or short: kept for the player under another name, and the
         // game starts from the settings of a first run.
