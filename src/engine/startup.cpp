@@ -12,6 +12,7 @@
 #include "data/data_archive.h"
 #include "data/set_definitions.h"
 #include "screens/debug_font.h"
+#include "core/entries/save_entries.h"
 #include "screens/save_files.h"
 #include "engine/debug_logs.h"
 #include "engine/frame_loop.h"
@@ -167,7 +168,7 @@ int InitializeEngine() {
     SetUserConfigurationWord(kUserTextSpeed, -1);
     SetUserConfigurationWord(kUserAutoSpeed, -1);
     const std::int32_t movieType = GetUserConfigurationWord(kUserMovieType);
-    LoadSaveFile(0);
+    GetSaveEntries().loadSaveFile(0);
     g_state.systemDataRead = true;
     SetUserConfigurationWord(kUserMovieType, movieType);
 

@@ -103,6 +103,29 @@ void RestoreFreePlacement(std::string_view text) {
     table = parsed;
 }
 
+// A running CALL2 sub-script: its program counter and name.
+std::string Call2Text() {
+    if (GetEngineStateWord(es::kCall2Running) == 0) return {};
+    const ScriptSlot& sub = GetScriptSlot(kSubScriptSlot);
+    return std::to_string(sub.programCounter) + " " + sub.scriptName;
+}
+
+// Loads the sub-script again where it was; without it (an older file, a
+// script that no longer exists) the main script goes on after the CALL2.
+void RestoreCall2(std::string_view text) {
+    if (GetEngineStateWord(es::kCall2Running) == 0) return;
+    SetEngineStateWord(es::kCall2Running, 0);
+    std::size_t at = 0;
+    int pc = 0;
+    if (!ParseInt(text, at, pc) || at >= text.size() || text[at] != ' ') return;
+    const std::string name(text.substr(at + 1));
+    if (name.empty() || LoadScriptIntoSlot(name, kSubScriptSlot) != 0) return;
+    ScriptSlot& sub = GetScriptSlot(kSubScriptSlot);
+    if (pc < 0 || pc >= sub.codeSize) return;
+    sub.programCounter = pc;
+    SetEngineStateWord(es::kCall2Running, 1);
+}
+
 // The header strings of rows 1 to 21, in order, for the running game.
 std::vector<std::string> HeaderStrings() {
     std::vector<std::string> s;
@@ -130,7 +153,8 @@ std::vector<std::string> HeaderStrings() {
     s.push_back(message);
     s.push_back(FreePlacementText());
     s.push_back(std::to_string(GetCallStack().call2BlockDepth));
-    for (int i = 0; i < 3; ++i) s.emplace_back();
+    s.push_back(Call2Text());
+    for (int i = 0; i < 2; ++i) s.emplace_back();
     s.push_back(title);
     s.push_back(names.loopSeChannel0);
     for (int i = 0; i < kObjectSlotCount; ++i) s.push_back(GetObjectName(i));
@@ -328,6 +352,7 @@ void RestoreScene(const LoadedSave& save) {
     if (start < message.size()) lines.push_back(message.substr(start));
     const std::string freePlacement = save.strings[i];
     const std::string call2Depth = save.strings[i + 1];
+    const std::string call2 = save.strings[i + 2];
     i += 5;
     GetSceneTitle() = save.strings[i++];
     names.loopSeChannel0 = save.strings[i++];
@@ -387,6 +412,7 @@ void RestoreScene(const LoadedSave& save) {
     std::size_t at = 0;
     int depth = 0;
     stack.call2BlockDepth = ParseInt(call2Depth, at, depth) && depth >= 0 && depth <= kDeepestBlock ? depth : 0;
+    RestoreCall2(call2);
     modes.speakerNameShown = s[es::kSpeakerNameState];
     modes.scriptWaitState = 0;
     modes.sceneMode = 1;

@@ -49,7 +49,7 @@ const std::set<int> kCommandsNotBuilt = {};
 const std::set<std::string> kTablesNotBuilt = {
     "Backlog",       "Battle",     "ConfigScreen",
     "Gallery",    "GalleryDefinition",
-    "Save",             "SaveLoadScreen", "Seltree", "StaffRoll",
+    "SaveLoadScreen", "Seltree", "StaffRoll",
 };
 
 // Screens whose draw and re-create steps are not registered yet.

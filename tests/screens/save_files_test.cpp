@@ -21,6 +21,7 @@
 #include "presentation/message_window.h"
 #include "presentation/sprites.h"
 #include "script/interpreter.h"
+#include "script/script_slot.h"
 #include "support/le_bytes.h"
 #include "support/scenario.h"
 
@@ -167,6 +168,29 @@ TEST_F(SaveFilesTest, ARoundTripRestoresEveryBankAndNameButKeepsTheRunningPersis
     EXPECT_EQ(GetModeWords().loadedFromSave[0], 1);
     EXPECT_EQ(GetModeWords().loadedFromSave[1], 0);
     EXPECT_EQ(s.MainScriptName(), "_START");
+}
+
+TEST_F(SaveFilesTest, AGameSavedInsideACall2SubScriptResumesIt) {
+    ASSERT_EQ(LoadScriptIntoSlot("_start", kSubScriptSlot), 0);
+    GetScriptSlot(kSubScriptSlot).programCounter = 1;
+    SetEngineStateWord(engine_state::kCall2Running, 1);
+    WriteSaveFile(1);
+    // The same save naming a sub-script that no longer exists.
+    std::string changed = Read(1);
+    const std::size_t name = changed.find("1 _START");
+    ASSERT_NE(name, std::string::npos);
+    changed.replace(name, 8, "1 _NOSCR");
+    Write(2, changed);
+
+    GetScriptSlot(kSubScriptSlot) = {};
+    SetEngineStateWord(engine_state::kCall2Running, 0);
+    LoadSaveFile(1);
+    EXPECT_EQ(GetEngineStateWord(engine_state::kCall2Running), 1);
+    EXPECT_EQ(GetScriptSlot(kSubScriptSlot).scriptName, "_START");
+    EXPECT_EQ(GetScriptSlot(kSubScriptSlot).programCounter, 1);
+
+    LoadSaveFile(2);  // the main script goes on after the CALL2
+    EXPECT_EQ(GetEngineStateWord(engine_state::kCall2Running), 0);
 }
 
 TEST_F(SaveFilesTest, ADamagedSaveIsRefusedAndTheRunningGameGoesOnUntouched) {
