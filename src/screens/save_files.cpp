@@ -289,9 +289,8 @@ struct LoadedSave {
     ScriptVariables variables;
 };
 
-bool ReadSaveFile(const std::string& path, LoadedSave& save) {
-    std::vector<std::uint8_t> file;
-    if (!kit::ReadWholeFile(path, file) || static_cast<std::int64_t>(file.size()) != SaveFileSize()) return false;
+bool ParseSaveFile(std::span<const std::uint8_t> file, LoadedSave& save) {
+    if (static_cast<std::int64_t>(file.size()) != SaveFileSize()) return false;
     save.header.assign(file.begin(), file.begin() + kSaveHeaderSize);
     save.variables = GetScriptVariables();
     const std::size_t blocks = file.size() - kSaveVariableBlocksSize;
@@ -313,6 +312,11 @@ bool ReadSaveFile(const std::string& path, LoadedSave& save) {
         s[es::kBlockDepth] > kDeepestBlock)
         return false;
     return true;
+}
+
+bool ReadSaveFile(const std::string& path, LoadedSave& save) {
+    std::vector<std::uint8_t> file;
+    return kit::ReadWholeFile(path, file) && ParseSaveFile(file, save);
 }
 
 void RestoreScene(const LoadedSave& save) {
@@ -614,6 +618,11 @@ void LoadSaveFile(int number) {
         return;
     }
     RestoreScene(save);
+}
+
+bool CheckSaveFileBytes(std::span<const std::uint8_t> file) {
+    LoadedSave save;
+    return ParseSaveFile(file, save);
 }
 
 bool RotateSaveFiles(int first) {

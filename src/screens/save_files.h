@@ -62,6 +62,10 @@ bool ParseSaveVariableBlocks(std::span<const std::uint8_t> blocks, ScriptVariabl
 std::vector<std::uint8_t> BuildSystemDataImage(std::span<const std::uint8_t> existing,
                                                const ScriptVariables& variables, bool merge);
 
+// The checks a load makes before it changes anything: size, bounded
+// strings, counters in range.
+bool CheckSaveFileBytes(std::span<const std::uint8_t> file);
+
 void WriteSaveFile(int number);
 void LoadSaveFile(int number);
 void WriteSystemData();
