@@ -40,6 +40,9 @@ namespace {
 
 std::string g_saveDirectory = "save";
 int g_latestSave = 0;
+// Where the next save file is written instead of its own name (a rotating
+// page's new save waits there until the older files have moved).
+std::string g_stagingPath;
 
 // Little-endian field writers and readers over a byte vector; every read
 // is bounded by the caller's size check.
@@ -594,7 +597,8 @@ void WriteSaveFile(int number) {
     FillResumeData(GetScriptVariables());
     const std::vector<std::uint8_t> thumbnail = MakeThumbnail(SaveThumbnailWidth(), SaveThumbnailHeight());
     const std::vector<std::uint8_t> blocks = SerializeSaveVariableBlocks(GetScriptVariables());
-    if (!kit::WriteFileAtomic(SaveFilePath(number), {{header.data(), header.size()},
+    const std::string target = g_stagingPath.empty() ? SaveFilePath(number) : g_stagingPath;
+    if (!kit::WriteFileAtomic(target, {{header.data(), header.size()},
                                                      {thumbnail.data(), thumbnail.size()},
                                                      {blocks.data(), blocks.size()}})) {
         kit::LogToStderr("The save file could not be written; the earlier save is kept.");
@@ -647,9 +651,15 @@ bool WriteRotatingSave(int page1) {
     }
     CaptureScreenToSoftImage();
     const int first = FirstFileOfPage(page1);
-    if (!RotateSaveFiles(first)) return false;
+    // The new save exists before the oldest one is replaced.
+    const std::string staged = SaveFilePath(first) + ".new";
+    kit::DeleteFileByPath(staged);
+    g_stagingPath = staged;
     WriteSaveFile(first);
-    return true;
+    g_stagingPath.clear();
+    if (!kit::FileExists(staged) || !RotateSaveFiles(first)) return false;
+    const std::string from = kit::ToHostPath(staged), to = kit::ToHostPath(SaveFilePath(first));
+    return std::rename(from.c_str(), to.c_str()) == 0;
 }
 }  // namespace
 

@@ -294,6 +294,12 @@ TEST_F(SaveFilesTest, AWriteThatFailsPartWayLeavesTheOldFiles) {
     WriteSaveFile(5);
     EXPECT_TRUE(Read(5) == oldSave);
 
+    // A full quick-save page keeps all ten saves when the new one fails.
+    for (int n = 21; n <= 30; ++n) Write(n, std::string(1, static_cast<char>('a' + n - 21)));
+    kit::SetAtomicWriteFailureForTest(40000, 1);
+    EXPECT_EQ(WriteQuickSave(), 1);
+    for (int n = 21; n <= 30; ++n) EXPECT_EQ(Read(n), std::string(1, static_cast<char>('a' + n - 21)));
+
     const std::string oldSystem = Read(0);
     v.userConfiguration[20] = 99;
     kit::SetAtomicWriteFailureForTest(40000);
