@@ -26,6 +26,7 @@
 #include "screens/backlog.h"
 #include "screens/confirm_panel.h"
 #include "screens/staff_roll.h"
+#include "screens/save_files.h"
 #include "screens/system_menu.h"
 #include "screens/system_definitions.h"
 
@@ -73,6 +74,7 @@ void RegisterCapabilityEntries() {
     RegisterBattleGame();
     RegisterStaffRoll();
     RegisterBacklog();
+    RegisterSaveFiles();
     // EXITGAME, SETNAME and the quick buttons ask for confirmation texts
     // from below their owner.
     GetSystemDefinitionEntries().getConfirmText = GetConfirmText;

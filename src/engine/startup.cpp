@@ -4,7 +4,6 @@
 #include "core/engine_runtime.h"
 #include "core/entries/gallery_definition_entries.h"
 #include "core/entries/interface_part_entries.h"
-#include "core/entries/save_entries.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
 #include "core/script_variables.h"
@@ -13,6 +12,8 @@
 #include "data/data_archive.h"
 #include "data/set_definitions.h"
 #include "screens/debug_font.h"
+#include "core/entries/save_entries.h"
+#include "screens/save_files.h"
 #include "engine/debug_logs.h"
 #include "engine/frame_loop.h"
 #include "engine/scene_resets.h"
@@ -126,12 +127,6 @@ void ExpandSets(StartupLog& log, std::string_view logLine, std::string_view scri
     if (LoadScriptIntoSlot(script, 1) == 0) ExpandSetDefinitions(GetScriptSlot(1).stringPool, mode);
 }
 
-std::string JoinFolder(std::string folder, std::string_view name) {
-    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '\\';
-    folder += name;
-    return folder;
-}
-
 }  // namespace
 
 StartupState& GetStartupState() { return g_state; }
@@ -166,9 +161,9 @@ int InitializeEngine() {
     // 7-8: folders. No drive here is a disc drive, so the disc folder is
     // never kept.
     g_state.startupDirectory = kit::GetCurrentFolderPath();
-    g_state.saveDirectory = JoinFolder(g_state.startupDirectory, "save");
-    if (!kit::FolderExists("save") && !kit::CreateFolder("save"))
-        kit::LogToStderr("The save folder could not be made.");
+    // A game folder that cannot be written saves under the user's data folder.
+    g_state.saveDirectory = ChooseSaveDirectory(g_state.startupDirectory);
+    SetSaveDirectory(g_state.saveDirectory);
     configuration.discDirectory.clear();
 
     // 9: the system data; the registry's movie type wins over the stored one.

@@ -73,6 +73,7 @@ std::mutex& RawFilesLock() {
 }
 
 std::int64_t g_failAfter = -1;
+int g_failSkip = 0;  // writes that pass before the failing one
 
 }  // namespace
 
@@ -272,7 +273,10 @@ void UnmapFile(FileMapping& mapping) {
     mapping = FileMapping{};
 }
 
-void SetAtomicWriteFailureForTest(std::int64_t afterBytes) { g_failAfter = afterBytes; }
+void SetAtomicWriteFailureForTest(std::int64_t afterBytes, int skipWrites) {
+    g_failAfter = afterBytes;
+    g_failSkip = skipWrites;
+}
 
 bool WriteFileAtomic(std::string_view enginePath, const void* data, std::size_t size) {
     std::string host = ToHostPath(enginePath);
@@ -297,7 +301,9 @@ bool WriteHostFileAtomic(const std::string& host, std::initializer_list<FilePart
     for (const FilePart& part : parts) size += part.size;
     std::size_t limit = size;
     bool injected = false;
-    if (g_failAfter >= 0) {
+    if (g_failAfter >= 0 && g_failSkip > 0) {
+        --g_failSkip;
+    } else if (g_failAfter >= 0) {
         if (static_cast<std::size_t>(g_failAfter) < size) limit = static_cast<std::size_t>(g_failAfter);
         injected = true;
         g_failAfter = -1;

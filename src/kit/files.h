@@ -84,7 +84,8 @@ std::string GetCurrentFolderPath();
 bool SetCurrentFolderPath(std::string_view enginePath);
 
 // Test hook: the next atomic write fails after writing this many bytes of the
-// temporary file (as a full disk would), -1 to switch off.
-void SetAtomicWriteFailureForTest(std::int64_t afterBytes);
+// temporary file (as a full disk would), -1 to switch off; skipWrites
+// atomic writes pass first.
+void SetAtomicWriteFailureForTest(std::int64_t afterBytes, int skipWrites = 0);
 
 }  // namespace kit

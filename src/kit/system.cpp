@@ -41,6 +41,13 @@ std::string GetUserCacheFolder() {
     return home && *home ? std::string(home) + "/.cache/tsuzuri" : std::string();
 }
 
+std::string GetUserDataFolder() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && *xdg == '/') return std::string(xdg) + "/tsuzuri";
+    const char* home = std::getenv("HOME");
+    return home && *home ? std::string(home) + "/.local/share/tsuzuri" : std::string();
+}
+
 InstanceLock AcquireInstanceLock(std::string_view name) {
     if (g_lockFd >= 0) return InstanceLock::Acquired;
     const char* run = std::getenv("XDG_RUNTIME_DIR");

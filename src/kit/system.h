@@ -24,6 +24,8 @@ int OpenWithDesktop(std::string_view sjisText);
 std::string GetTempFolder();
 // $XDG_CACHE_HOME/tsuzuri, else ~/.cache/tsuzuri; a host path, not created.
 std::string GetUserCacheFolder();
+// $XDG_DATA_HOME/tsuzuri, else ~/.local/share/tsuzuri; a host path, not created.
+std::string GetUserDataFolder();
 
 // Messages for the developer log on standard error (Shift-JIS in, UTF-8 out).
 void LogToStderr(std::string_view sjisText);

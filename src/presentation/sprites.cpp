@@ -645,6 +645,10 @@ void AnimateObjectSlot(int type, int slot, int time, int x, int y) {
     SetWord(ObjectWord(slot, kObjectAlpha), type == 1 ? 0 : 255);
 }
 
+void SetObjectSlotName(int slot, std::string_view name) {
+    if (slot >= 0 && slot < kObjectSlotCount) g_objectNames[static_cast<std::size_t>(slot)] = std::string(name);
+}
+
 void ReloadObjectSlots() {
     for (int s = 0; s < kObjectSlotCount; ++s) {
         DeleteGraph(g_objectGraphs[static_cast<std::size_t>(s)]);

@@ -124,6 +124,9 @@ void SetObjectSlot(int slot, std::string_view name, int x, int y);
 void DeleteObjectSlot(int slot);
 void AnimateObjectSlot(int type, int slot, int time, int x, int y);
 void ReloadObjectSlots();
+// Names an object slot without touching its words or graph (a loaded game
+// names its objects, then ReloadObjectSlots makes their graphs).
+void SetObjectSlotName(int slot, std::string_view name);
 
 // FACE and the inline face tag; effect -1 rebuilds without a transition.
 void SetFace(std::string_view name, int effect);

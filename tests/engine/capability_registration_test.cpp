@@ -48,7 +48,7 @@ const std::set<int> kCommandsNotBuilt = {};
 const std::set<std::string> kTablesNotBuilt = {
     "ConfigScreen",
     "Gallery",    "GalleryDefinition",
-    "Save",             "SaveLoadScreen", "Seltree",
+    "SaveLoadScreen", "Seltree",
 };
 
 // Screens whose draw and re-create steps are not registered yet.

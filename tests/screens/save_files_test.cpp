@@ -1,0 +1,364 @@
+// Save files and the system data file in a small running game: the byte
+// layout against an independent builder, a round trip of every bank and
+// name, refused damaged files, the system data cases, a write that fails
+// part way, and the rotation of a page.
+#include "screens/save_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/engine_state.h"
+#include "core/mode_words.h"
+#include "core/scene_names.h"
+#include "core/script_variables.h"
+#include "data/configuration.h"
+#include "kit/files.h"
+#include "presentation/message_window.h"
+#include "presentation/sprites.h"
+#include "script/interpreter.h"
+#include "script/script_slot.h"
+#include "support/le_bytes.h"
+#include "support/scenario.h"
+
+namespace {
+
+using namespace tsuzuri;
+using scenario_testing::GameSources;
+using scenario_testing::Scenario;
+using testing_support::PutU16;
+using testing_support::PutU32;
+namespace fs = std::filesystem;
+
+class SaveFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GameSources game;
+        // 2 x 2 thumbnails; 10 pages of 5 x 2 slots; automatic saves on page
+        // 2, quick saves on page 3; text speed 7 by default.
+        game.config += "cell 127 = 2\ncell 128 = 2\ncell 178 = 5\ncell 179 = 2\ncell 180 = 10\n"
+                       "cell 181 = 2\ncell 182 = 3\ncell 258 = 7\n";
+        game.scripts["_start"] = {"!V1=1", "@STOP"};
+        ASSERT_TRUE(s.Build(game));
+        ASSERT_TRUE(s.Start());
+        s.RunFrames(2);
+        SetEngineStateWord(engine_state::kGameMode, 1);
+    }
+
+    std::string Read(int n) const {
+        char name[32];
+        std::snprintf(name, sizeof name, "save/save%02d.sav", n);
+        return s.HasGameFile(name) ? s.ReadGameFile(name) : std::string("<missing>");
+    }
+    void Write(int n, const std::string& bytes) const {
+        char name[32];
+        std::snprintf(name, sizeof name, "save/save%02d.sav", n);
+        std::ofstream(s.GameFile(name), std::ios::binary) << bytes;
+    }
+
+    Scenario s;
+};
+
+// Distinct values in every bank, so a block read at the wrong place shows.
+void FillMarkers(ScriptVariables& v, int seed) {
+    for (int i = 0; i < kBankVCount; ++i) v.bankV[i] = static_cast<std::int16_t>(i * 3 + seed);
+    for (int i = 0; i < kBankBCount; ++i) v.bankB[i] = static_cast<std::uint8_t>(i * 7 + seed);
+    for (std::size_t i = 0; i < v.bankF.size(); ++i) v.bankF[i] = static_cast<std::uint8_t>(i + seed);
+    for (int i = 0; i < kBankDCount; ++i) v.bankD[i] = 100000 * i + seed;
+    for (int i = 0; i < kBankRCount; ++i) v.bankR[i] = -7 * i - seed;
+    for (int i = 0; i < kBankLCount; ++i) v.bankL[i] = static_cast<std::int16_t>(-i - seed);
+}
+
+TEST_F(SaveFilesTest, TheFileLayoutMatchesAnIndependentBuild) {
+    ScriptVariables& v = GetScriptVariables();
+    FillMarkers(v, 1);
+    GetSceneNames().sprites[39] = "LASTSPR";
+    GetBacklogLists() = {{"t-old", "t-new"}, {"s-old", "s-new"}, {"v-old", "v-new"}, {"p-old", "p-new"}};
+    WriteSaveFile(4);
+    const std::string file = Read(4);
+    ASSERT_EQ(file.size(), 100034u);
+
+    // Blocks: V, B, F, D, R, then L with engine words 0-499, then S.
+    std::string blocks;
+    for (int i = 0; i < kBankVCount; ++i) PutU16(blocks, static_cast<std::uint16_t>(v.bankV[i]));
+    blocks.append(reinterpret_cast<const char*>(v.bankB.data()), kBankBCount);
+    blocks.append(reinterpret_cast<const char*>(v.bankF.data()), 1250);
+    for (int i = 0; i < kBankDCount; ++i) PutU32(blocks, static_cast<std::uint32_t>(v.bankD[i]));
+    for (int i = 0; i < kBankRCount; ++i) PutU32(blocks, static_cast<std::uint32_t>(v.bankR[i]));
+    for (int i = 0; i < kBankLCount; ++i) PutU16(blocks, static_cast<std::uint16_t>(v.bankL[i]));
+    for (int i = 0; i < 500; ++i) PutU32(blocks, static_cast<std::uint32_t>(v.engineState[i]));
+    for (int i = 0; i < 1000; ++i) PutU32(blocks, static_cast<std::uint32_t>(v.engineState[i]));
+    ASSERT_EQ(blocks.size(), 67250u);
+    EXPECT_TRUE(file.substr(32768 + 16) == blocks);
+
+    // Header: two backlog entries, the main script's name after the caption,
+    // sprite 39 after the call stack and three scene names, the newest
+    // backlog entry first.
+    EXPECT_EQ(file[0], 2);
+    EXPECT_EQ(file[1], 0);
+    std::vector<std::string> strings;
+    for (std::size_t at = 2; strings.size() < 130 && at < 32768;) {
+        const std::size_t end = file.find('\0', at);
+        strings.push_back(file.substr(at, end - at));
+        at = end + 1;
+    }
+    EXPECT_EQ(strings[1], "_START");
+    EXPECT_EQ(strings[1 + 1 + 10 + 3 + 39], "LASTSPR");
+    const std::size_t backlog = 114;
+    EXPECT_EQ(strings[backlog], "p-new");
+    EXPECT_EQ(strings[backlog + 3], "t-new");
+    EXPECT_EQ(strings[backlog + 4], "p-old");
+}
+
+TEST_F(SaveFilesTest, ARoundTripRestoresEveryBankAndNameButKeepsTheRunningPersistentBytes) {
+    ScriptVariables& v = GetScriptVariables();
+    FillMarkers(v, 5);
+    v.engineState[engine_state::kNamesChanged] = 1;
+    SceneNames& names = GetSceneNames();
+    names.overlay = "OVL";
+    names.speaker = "SPEAKER";
+    names.sprites[20] = "SPR20";
+    names.manpu[2] = "SYM_B";
+    names.manpuChainStart[2] = "SYM_A";
+    GetSceneTitle() = "TITLE";
+    GetMessageLines() = {"one", "", "three"};
+    GetBacklogLists() = {{"t1", "t2", "t3"}, {"s1", "s2", "s3"}, {"v1", "v2", "v3"}, {"p1", "p2", "p3"}};
+    GetFreePlacementTable()[20 - kFreeSlotsInWords] = {123, -45};
+    GetCallStack().call2BlockDepth = 2;
+    const ScriptVariables saved = v;
+    WriteSaveFile(1);
+    ASSERT_EQ(Read(1).size(), 100034u);
+
+    FillMarkers(v, 9);
+    v.engineState[engine_state::kNamesChanged] = 0;
+    const std::array<std::uint8_t, 10000> runningPersistent = [&] {
+        std::array<std::uint8_t, 10000> p;
+        std::copy(v.bankB.begin() + kPersistentByteFirst, v.bankB.end(), p.begin());
+        return p;
+    }();
+    names = {};
+    GetSceneTitle().clear();
+    GetBacklogLists() = {};
+    GetFreePlacementTable() = {};
+    GetCallStack().call2BlockDepth = 0;
+    LoadSaveFile(1);
+
+    EXPECT_EQ(v.bankV, saved.bankV);
+    EXPECT_EQ(v.bankD, saved.bankD);
+    EXPECT_EQ(v.bankR, saved.bankR);
+    EXPECT_EQ(v.bankL, saved.bankL);
+    EXPECT_EQ(v.bankF, saved.bankF);
+    EXPECT_TRUE(std::equal(v.bankB.begin(), v.bankB.begin() + kPersistentByteFirst, saved.bankB.begin()));
+    EXPECT_TRUE(std::equal(runningPersistent.begin(), runningPersistent.end(), v.bankB.begin() + kPersistentByteFirst));
+    EXPECT_EQ(v.engineState[engine_state::kNamesChanged], 0);
+    EXPECT_EQ(GetSceneNames().overlay, "OVL");
+    EXPECT_EQ(GetSceneNames().sprites[20], "SPR20");
+    EXPECT_EQ(GetSceneNames().manpuChainStart[2], "SYM_A");
+    EXPECT_EQ(GetSceneTitle(), "TITLE");
+    EXPECT_EQ(GetMessageLines(), (std::vector<std::string>{"one", "", "three"}));
+    EXPECT_EQ(GetBacklogLists().text, (std::vector<std::string>{"t1", "t2", "t3"}));
+    EXPECT_EQ(GetBacklogLists().sprites, (std::vector<std::string>{"p1", "p2", "p3"}));
+    EXPECT_EQ(GetFreePlacementTable()[20 - kFreeSlotsInWords].x, 123);
+    EXPECT_EQ(GetFreePlacementTable()[20 - kFreeSlotsInWords].y, -45);
+    EXPECT_EQ(GetCallStack().call2BlockDepth, 2);
+    EXPECT_EQ(GetModeWords().loadedFromSave[0], 1);
+    EXPECT_EQ(GetModeWords().loadedFromSave[1], 0);
+    EXPECT_EQ(s.MainScriptName(), "_START");
+}
+
+TEST_F(SaveFilesTest, AGameSavedInsideACall2SubScriptResumesIt) {
+    ASSERT_EQ(LoadScriptIntoSlot("_start", kSubScriptSlot), 0);
+    GetScriptSlot(kSubScriptSlot).programCounter = 1;
+    SetEngineStateWord(engine_state::kCall2Running, 1);
+    WriteSaveFile(1);
+    // The same save naming a sub-script that no longer exists.
+    std::string changed = Read(1);
+    const std::size_t name = changed.find("1 _START");
+    ASSERT_NE(name, std::string::npos);
+    changed.replace(name, 8, "1 _NOSCR");
+    Write(2, changed);
+
+    GetScriptSlot(kSubScriptSlot) = {};
+    SetEngineStateWord(engine_state::kCall2Running, 0);
+    LoadSaveFile(1);
+    EXPECT_EQ(GetEngineStateWord(engine_state::kCall2Running), 1);
+    EXPECT_EQ(GetScriptSlot(kSubScriptSlot).scriptName, "_START");
+    EXPECT_EQ(GetScriptSlot(kSubScriptSlot).programCounter, 1);
+
+    LoadSaveFile(2);  // the main script goes on after the CALL2
+    EXPECT_EQ(GetEngineStateWord(engine_state::kCall2Running), 0);
+}
+
+TEST_F(SaveFilesTest, ADamagedSaveIsRefusedAndTheRunningGameGoesOnUntouched) {
+    ScriptVariables& v = GetScriptVariables();
+    FillMarkers(v, 2);
+    WriteSaveFile(1);
+    const std::string good = Read(1);
+    std::string badDepth = good;
+    // Call depth 11 in the S block (word 800).
+    badDepth[32768 + 16 + 63250 + 4 * 800] = 11;
+    std::string unterminated(100034, 'A');
+    unterminated[0] = 1;
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"short", good.substr(0, 100033)},
+        {"long", good + "x"},
+        {"call depth out of range", badDepth},
+        {"strings run off the header", unterminated},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FillMarkers(v, 3);
+        const ScriptVariables before = v;
+        const std::int32_t sceneMode = GetModeWords().sceneMode;
+        Write(2, c.bytes);
+        LoadSaveFile(2);
+        EXPECT_EQ(v.bankV, before.bankV);
+        EXPECT_EQ(v.engineState, before.engineState);
+        EXPECT_EQ(GetModeWords().sceneMode, sceneMode);
+        EXPECT_FALSE(s.Quit());
+        EXPECT_TRUE(Read(2) == c.bytes);  // the file stays for the player
+    }
+}
+
+TEST_F(SaveFilesTest, SystemDataCases) {
+    ScriptVariables& v = GetScriptVariables();
+    v.userConfiguration.fill(0);
+    v.userConfiguration[58] = 3;
+    v.userConfiguration[10] = 0;  // a volume the player set to 0
+    v.userConfiguration[11] = 55;
+    v.lineReadFlags[5] = 0x10;
+    v.bankB[kPersistentByteFirst + 9] = 77;
+    WriteSystemData();
+    const std::string whole = Read(0);
+    ASSERT_EQ(whole.size(), 78629u);
+    std::string badCrc = whole;
+    badCrc[100] ^= 1;
+
+    const struct {
+        const char* name;
+        std::string bytes;  // "" means no file
+        bool setAside;
+        int textSpeed;
+        int volume11;
+        bool defaulted;
+    } cases[] = {
+        {"whole", whole, false, 3, 55, false},
+        {"crc fails", badCrc, true, 7, 0, true},
+        {"short", whole.substr(0, 70000), true, 7, 0, true},
+        {"missing", "", false, 7, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(s.GameFile("save"));
+        fs::create_directories(s.GameFile("save"));
+        if (!c.bytes.empty()) Write(0, c.bytes);
+        v.userConfiguration.fill(-1);
+        v.lineReadFlags.fill(0);
+        GetConfigurationState().systemDataDefaulted = !c.defaulted;
+        LoadSaveFile(0);
+        EXPECT_EQ(v.userConfiguration[58], c.textSpeed);
+        EXPECT_EQ(v.userConfiguration[11], c.volume11);
+        EXPECT_EQ(v.userConfiguration[10], 0);
+        EXPECT_EQ(GetConfigurationState().systemDataDefaulted, c.defaulted);
+        EXPECT_EQ(v.lineReadFlags[5], c.defaulted ? 0 : 0x10);
+        EXPECT_EQ(s.HasGameFile("save/save00.sav.damaged0"), c.setAside);
+        if (c.setAside) EXPECT_TRUE(s.ReadGameFile("save/save00.sav.damaged0") == c.bytes);
+    }
+}
+
+TEST_F(SaveFilesTest, WriteSaveFileZeroMergesFlagsAndWriteSystemDataCopiesThem) {
+    ScriptVariables& v = GetScriptVariables();
+    v.pictureSeenFlags[3] = 0x01;
+    WriteSystemData();
+    v.pictureSeenFlags[3] = 0x02;
+    WriteSaveFile(0);
+    EXPECT_EQ(static_cast<std::uint8_t>(Read(0)[65540 + 3]), 0x03);
+    WriteSystemData();
+    EXPECT_EQ(static_cast<std::uint8_t>(Read(0)[65540 + 3]), 0x02);
+}
+
+TEST_F(SaveFilesTest, AWriteThatFailsPartWayLeavesTheOldFiles) {
+    ScriptVariables& v = GetScriptVariables();
+    FillMarkers(v, 1);
+    WriteSaveFile(5);
+    const std::string oldSave = Read(5);
+    FillMarkers(v, 2);
+    kit::SetAtomicWriteFailureForTest(40000, 1);  // the save, after the system data
+    WriteSaveFile(5);
+    EXPECT_TRUE(Read(5) == oldSave);
+
+    // A full quick-save page keeps all ten saves when the new one fails.
+    for (int n = 21; n <= 30; ++n) Write(n, std::string(1, static_cast<char>('a' + n - 21)));
+    kit::SetAtomicWriteFailureForTest(40000, 1);
+    EXPECT_EQ(WriteQuickSave(), 1);
+    for (int n = 21; n <= 30; ++n) EXPECT_EQ(Read(n), std::string(1, static_cast<char>('a' + n - 21)));
+
+    const std::string oldSystem = Read(0);
+    v.userConfiguration[20] = 99;
+    kit::SetAtomicWriteFailureForTest(40000);
+    WriteSystemData();
+    kit::SetAtomicWriteFailureForTest(-1);
+    EXPECT_TRUE(Read(0) == oldSystem);
+}
+
+TEST_F(SaveFilesTest, RotationKeepsTheNewestFirstStopsAtAGapAndStaysInItsPage) {
+    // Page 2 (files 11 to 20) rotates; the file's first byte names its save.
+    const struct {
+        const char* name;
+        std::string before;  // files 11..21: a letter, or '-' for missing
+        std::string after;
+    } cases[] = {
+        {"nine saves", "abcdefghi--", "-abcdefghi-"},
+        {"ten saves", "abcdefghijz", "-abcdefghiz"},
+        {"a gap", "ab-d-------", "-abd-------"},
+        {"empty page", "-----------", "-----------"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < 11; ++i) {
+            fs::remove(s.GameFile("save/save" + std::to_string(11 + i) + ".sav"));
+            if (c.before[i] != '-') Write(11 + i, std::string(1, c.before[i]));
+        }
+        ASSERT_TRUE(RotateSaveFiles(11));
+        std::string after;
+        for (int i = 0; i < 11; ++i) {
+            const std::string bytes = Read(11 + i);
+            after += bytes == "<missing>" ? '-' : bytes[0];
+        }
+        EXPECT_EQ(after, c.after);
+    }
+}
+
+TEST_F(SaveFilesTest, QuickSaveAndAutoSaveUseTheirPagesAndLeaveTheLatestSave) {
+    WriteSaveFile(4);
+    ScriptVariables& v = GetScriptVariables();
+    v.bankV[100] = 1;
+    EXPECT_EQ(WriteQuickSave(), 0);
+    v.bankV[100] = 2;
+    EXPECT_EQ(WriteQuickSave(), 0);
+    EXPECT_NE(Read(21), "<missing>");
+    EXPECT_NE(Read(22), "<missing>");
+    GetModeWords().loadedFromSave = {0, 0};
+    WriteAutoSave();
+    EXPECT_NE(Read(11), "<missing>");
+    EXPECT_EQ(ReadGameRegistryInt("LATEST_SAVE", -1), 4);
+
+    LoadQuickSave();
+    EXPECT_EQ(v.bankV[100], 2);
+    // The automatic save waits for the interpreter's next record after a load.
+    fs::remove(s.GameFile("save/save11.sav"));
+    WriteAutoSave();
+    EXPECT_EQ(Read(11), "<missing>");
+
+    SetEngineStateWord(engine_state::kSaveLockLevel, 1);
+    EXPECT_EQ(WriteQuickSave(), 1);
+}
+
+}  // namespace
