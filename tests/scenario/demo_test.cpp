@@ -3,6 +3,8 @@
 // runs to the end and everything it names is there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -190,9 +192,22 @@ TEST(DemoGame, TheWholeStoryRunsToItsEndWithEverythingItNamesFound) {
     // engine laid out: the second choice (V12 = 2, which also plays the
     // paper sound) and the third constellation (V11 = 3; a map left without
     // a choice would give 2).
-    int frames = 0, choices = 0, maps = 0;
-    while (s.V(20) == 0 && frames < 20000 && !s.Quit()) {
-        frames += s.RunFrames(8);
+    // The title's TITLEMODE 1 clears the game's variables in the very step
+    // that jumps back to it: the branches taken are noted while the story
+    // runs, and its end is the jump back to the title.
+    int frames = 0, choices = 0, maps = 0, branch = 0, region = 0;
+    bool inStory = false, ended = false;
+    while (!ended && frames < 20000 && !s.Quit()) {
+        for (int i = 0; i < 8 && !ended; ++i) {
+            frames += s.RunFrames(1);
+            if (s.MainScriptName() == "SCENE") {
+                inStory = true;
+                branch = std::max(branch, s.V(12));
+                region = std::max(region, s.V(11));
+            } else if (inStory && s.MainScriptName() == "TITLE") {
+                ended = true;
+            }
+        }
         const int mode = s.SceneMode();
         if (mode == 2 || mode == 3) {
             const int option = mode == 2 ? 2 : 3;
@@ -215,9 +230,9 @@ TEST(DemoGame, TheWholeStoryRunsToItsEndWithEverythingItNamesFound) {
     }
     EXPECT_EQ(choices, 1);
     EXPECT_EQ(maps, 1);
-    EXPECT_EQ(s.V(12), 2) << "the second choice's branch did not run";
-    EXPECT_EQ(s.V(11), 3) << "the third region's branch did not run";
-    EXPECT_EQ(s.V(20), 1) << "the story did not reach its end in " << frames << " frames";
+    EXPECT_EQ(branch, 2) << "the second choice's branch did not run";
+    EXPECT_EQ(region, 3) << "the third region's branch did not run";
+    EXPECT_TRUE(ended) << "the story did not reach its end in " << frames << " frames";
     s.RunFrames(30);
     EXPECT_EQ(s.MainScriptName(), "TITLE");
     // Back on the title the game has ended, and nothing of the story is left

@@ -269,7 +269,9 @@ TEST_F(SaveFilesTest, SystemDataCases) {
         EXPECT_EQ(GetConfigurationState().systemDataDefaulted, c.defaulted);
         EXPECT_EQ(v.lineReadFlags[5], c.defaulted ? 0 : 0x10);
         EXPECT_EQ(s.HasGameFile("save/save00.sav.damaged0"), c.setAside);
-        if (c.setAside) EXPECT_TRUE(s.ReadGameFile("save/save00.sav.damaged0") == c.bytes);
+        if (c.setAside) {
+            EXPECT_TRUE(s.ReadGameFile("save/save00.sav.damaged0") == c.bytes);
+        }
     }
 }
 
