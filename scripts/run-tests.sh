@@ -11,6 +11,6 @@ cmake --preset test >/dev/null
 cmake --build --preset test -j "$jobs"
 ctest --preset test -j "$jobs"
 # Each test program again as one process, in order and shuffled: a test that
-# passes only in a process of its own fails here. One shuffle keeps CI short;
-# run the script by hand for more seeds.
-SHUFFLE_SEEDS=1 REPEAT=1 JOBS="$jobs" scripts/run-test-programs.sh build/test
+# passes only in a process of its own fails here. Three seeds, once each,
+# keep CI short; the script alone also repeats each shuffled run.
+SHUFFLE_SEEDS="1 2 3" REPEAT=1 JOBS="$jobs" scripts/run-test-programs.sh build/test

@@ -57,7 +57,9 @@ void DrawMessageBox(const std::vector<std::string>& utf8Lines) {
     const int count = static_cast<int>(lines.size());
     const int width = WidestLine(font, lines) + 2 * kSideMargin;
     const int top = bb.height / 2 - step * count / 2;
+    // Whatever the game left set, the box is drawn plain.
     SetBlendModeAndLevel(BlendModeNone, 255);
+    SetDrawBrightness(255, 255, 255);
     DrawRectBox((bb.width - width) / 2, top - step, (bb.width + width) / 2, top + step * (count + 1), kPanelColour, 1);
     for (int i = 0; i < count; ++i) {
         const int x = (bb.width - MeasureCodePoints(font, lines[static_cast<std::size_t>(i)])) / 2;
