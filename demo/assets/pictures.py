@@ -160,11 +160,27 @@ def sky_large():
     return img
 
 
-def title():
+# The title's menu: the brush circle with the game's name starts the story;
+# the other items sit in a row along the bottom. demo/scripts/_map.s lists
+# the same rectangles as the click map TITLEMENU.
+TITLE_START_BOX = (230, 90, 570, 430)
+TITLE_MENU = [
+    ("つづきから", (40, 500, 190, 550)),
+    ("ギャラリー", (230, 500, 380, 550)),
+    ("シナリオツリー", (420, 500, 590, 550)),
+    ("おわる", (630, 500, 760, 550)),
+]
+
+
+def title(hover):
+    """The title; the hover picture lights every menu item."""
     s = 2
     img = Image.new("RGB", (W * s, H * s), PAPER)
     d = ImageDraw.Draw(img)
     rng = random.Random(3)
+    if hover:
+        x0, y0, x1, y1 = (v * s for v in TITLE_START_BOX)
+        d.ellipse([x0, y0, x1, y1], fill=(250, 222, 170))
     # An unclosed brush circle, drawn as many overlapping dabs.
     cx, cy, r = 400 * s, 260 * s, 170 * s
     for i in range(330):
@@ -174,9 +190,17 @@ def title():
         jitter = rng.uniform(-2, 2) * s
         d.ellipse([x - width + jitter, y - width, x + width + jitter, y + width], fill=INK)
     f = font(FONT_MINCHO, 56 * s)
-    d.text((400 * s, 250 * s), "インクの庭", font=f, fill=(150, 40, 36), anchor="mm")
+    d.text((400 * s, 240 * s), "インクの庭", font=f, fill=(150, 40, 36), anchor="mm")
     f2 = font(FONT_GOTHIC, 26 * s)
-    d.text((400 * s, 500 * s), "綴りのデモ ― クリックではじまります", font=f2, fill=INK, anchor="mm")
+    d.text((400 * s, 310 * s), "はじめから", font=f2, fill=(190, 70, 50) if hover else INK, anchor="mm")
+    f3 = font(FONT_GOTHIC, 16 * s)
+    d.text((400 * s, 478 * s), "綴りのデモ", font=f3, fill=(110, 104, 96), anchor="mm")
+    for label, box in TITLE_MENU:
+        x0, y0, x1, y1 = (v * s for v in box)
+        if hover:
+            d.rounded_rectangle([x0, y0, x1, y1], radius=12 * s, fill=(250, 222, 170), outline=(190, 70, 50), width=2 * s)
+        d.text(((x0 + x1) // 2, (y0 + y1) // 2), label, font=f2 if len(label) < 6 else font(FONT_GOTHIC, 22 * s),
+               fill=(190, 70, 50) if hover else INK, anchor="mm")
     return smooth(img, s)
 
 
@@ -543,7 +567,8 @@ def main():
     # picture folder.
     folder_pictures = {
         "LOGO": logo(),
-        "TITLE": title(),
+        "TITLE": title(False),
+        "TITLE_H": title(True),
         "BG_SKY": sky_large(),
         "MAP_SKY": map_sky(False),
         "MAP_SKY_H": map_sky(True),

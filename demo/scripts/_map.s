@@ -9,3 +9,15 @@ GRA:MAP_SKY,MAP_SKY_H,1
 *,110,90,290,270
 *,340,270,500,420
 *,540,100,700,250
+
+; The title's menu: the circle with the game's name starts the story, the
+; row along the bottom continues a saved game, opens the gallery or the
+; scenario tree, or ends the program (demo/assets/pictures.py draws them).
+:TITLEMENU
+TYPE:0
+GRA:TITLE,TITLE_H,1
+*,230,90,570,430
+*,40,500,190,550
+*,230,500,380,550
+*,420,500,590,550
+*,630,500,760,550

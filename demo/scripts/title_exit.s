@@ -1,0 +1,4 @@
+; The title menu's "おわる": the exit confirmation; declined, back to the
+; title.
+@EXITGAME
+@JMP TITLE
