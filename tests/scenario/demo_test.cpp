@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 
 #include "core/engine_state.h"
+#include "core/mode_words.h"
 #include "data/configuration.h"
 #include "data/data_archive.h"
 #include "data/picture_lookup.h"
@@ -28,6 +29,7 @@
 #include "presentation/manpu.h"
 #include "presentation/sound_channels.h"
 #include "presentation/wady_music.h"
+#include "screens/confirm_panel.h"
 #include "support/child_processes.h"
 #include "support/demo_game.h"
 #include "support/scenario.h"
@@ -165,6 +167,28 @@ TEST(DemoGame, StartsRunsItsStartScriptAndWaitsForThePlayer) {
     EXPECT_EQ(s.MainScriptName(), "SCENE");
     EXPECT_EQ(s.SceneMode(), 1);
     EXPECT_EQ(s.S(tsuzuri::engine_state::kGameMode), 1);  // the story is a game: its keys work
+}
+
+// The title's menu: "おわる" along the bottom asks before the program ends,
+// and a right click (no) leaves the title waiting on its menu again.
+TEST(DemoGame, TheTitleMenusExitItemAsksFirst) {
+    Scenario s;
+    ASSERT_TRUE(s.Build(DemoSources()));
+    ASSERT_TRUE(s.Start()) << s.StartupMessage();
+    s.RunFrames(30);
+    s.Click(400, 300, 1, 4);
+    s.RunFrames(90);
+    ASSERT_EQ(s.MainScriptName(), "TITLE");
+    s.Click(695, 525, 1, 4);  // "おわる"
+    s.RunFrames(60);
+    EXPECT_EQ(tsuzuri::GetModeWords().confirmPanelKind, tsuzuri::kPanelExit);
+    EXPECT_FALSE(s.Quit());
+    s.Click(400, 300, 2, 4);
+    s.RunFrames(120);
+    EXPECT_EQ(tsuzuri::GetModeWords().confirmPanelKind, tsuzuri::kPanelNone);
+    EXPECT_FALSE(s.Quit());
+    EXPECT_EQ(s.MainScriptName(), "TITLE");
+    EXPECT_EQ(s.SceneMode(), tsuzuri::kSceneClickMap);
 }
 
 // The story from the logo to its end, clicking wherever it waits: every
