@@ -41,6 +41,9 @@
 #include "presentation/font_atlas.h"
 #include "presentation/manpu.h"
 #include "presentation/wady_music.h"
+#include "screens/battle_game.h"
+#include "screens/save_files.h"
+#include "screens/system_definitions.h"
 #include "script/command_compiler.h"
 #include "script/expressions.h"
 #include "script/interpreter.h"
@@ -647,6 +650,72 @@ std::vector<std::string> ExpressionWords() {
     return words;
 }
 
+// --- system screens ----------------------------------------------------------
+
+// A save as the writer lays it out (header strings, then the variable
+// blocks), with no thumbnail, as the target reads its input: one with empty
+// strings, one with names, a backlog entry and marked banks.
+void SaveFileSeeds() {
+    GetGameConfig() = GameConfig{};
+    ScriptVariables v{};
+    auto build = [&](const std::vector<std::string>& strings, int backlog) {
+        std::vector<std::uint8_t> file(kSaveHeaderSize, 0);
+        int position = 2;
+        for (const std::string& text : strings) position = PutSaveHeaderString(text, file, position);
+        file[0] = static_cast<std::uint8_t>(backlog);
+        for (int e = 0; e < backlog * 4; ++e) position = PutSaveHeaderString("entry", file, position);
+        const std::vector<std::uint8_t> blocks = SerializeSaveVariableBlocks(v);
+        file.insert(file.end(), blocks.begin(), blocks.end());
+        return file;
+    };
+    const std::vector<std::uint8_t> empty = build({}, 0);
+    Seed("save_files", "empty", empty, CheckSaveFileBytes(empty));
+    for (int i = 0; i < kBankVCount; i += 7) v.bankV[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(i);
+    for (int i = 0; i < kBankDCount; i += 5) v.bankD[static_cast<std::size_t>(i)] = 100000 * i;
+    const std::vector<std::uint8_t> named =
+        build({"SCENE", "", kit::Sj("しおり"), kit::Sj("すみまる"), "BG01", "SPR_A", "FACE"}, 1);
+    Seed("save_files", "named", named, CheckSaveFileBytes(named));
+}
+
+// Lines of both system definition tables; the first byte picks slot-volume
+// mode (odd: on).
+void SystemDefinitionSeeds() {
+    const std::string sysMes = "CONFIRM_EXIT," + kit::Sj("やめますか") + "\nCONFIRM_QS," + kit::Sj("保存しました") +
+                               "\nCONFIRM_GRA,10,-20,1\n";
+    const std::string system =
+        "volume_knob,4\nTW_SAMPLE_TYPE,2\nSAVE_DEL_RECT,1,2,3,4\nQB_TYPE,1\nQB_OM_OFS,-3,5\nBLOG_DARK,1,2,3,$80\n"
+        "FLT03,Aoi,100,200,180\nFLT07,Mob,-1,3,0\nFILTER_BUTTON,20,10,0,0,0,0\n";
+    Seed("system_definitions", "messages", "\x02" + sysMes, true);
+    Seed("system_definitions", "layout", "\x02" + system, true);
+    Seed("system_definitions", "slot_mode", "\x01" + system + sysMes, true);
+}
+
+// The target reads the bytes after its two option bytes as the lines of
+// the enemy's section, which the common section may follow.
+void BattleSeeds() {
+    const std::string common = ":VORDAN\nHP,100\nGUARD_TIME,200\nCHG_MAX,100\nCHG,10,5\nATK_POW,10,20,30,40,100\n"
+                               "COMBO,10,15,20,0\n";
+    const std::string enemy = "HP,200\nPOW,10,50\nATK_MULTI,10,20,10,10,10\nATK_REDUCE,7,7,7,7,7\n"
+                              "ATK_DELAY,330,660,330,330,330\nSEQ,1,2,0\nATK_COL,$FF0000,$00FF00,0,0,0\n";
+    const std::string finish = "HP,5\nPOW,10,10\nFINISH,1\nATK_DELAY,3300,3300,3300,3300,3300\nSEQ,1,0\n";
+    auto valid = [](const std::string& text) {
+        std::vector<std::string> lines = {":FUZZ"};
+        std::size_t start = 0;
+        while (start < text.size()) {
+            std::size_t end = text.find('\n', start);
+            if (end == std::string::npos) end = text.size();
+            lines.push_back(text.substr(start, end - start));
+            start = end + 1;
+        }
+        BattleDefinition out;
+        return ReadBattleDefinition(lines, "FUZZ", out);
+    };
+    Seed("battle_definition", "duel", std::string("\x00\x01", 2) + enemy + common, valid(enemy + common));
+    Seed("battle_definition", "finish", std::string("\x00\x02", 2) + finish, valid(finish));
+    // The keyword-picking form: the high bit set, each later byte a word.
+    Seed("battle_definition", "words", std::string("\x80\x03\x00\x10\x01\x16\x1D\x0F\x19", 9), true);
+}
+
 void Dictionaries() {
     std::vector<std::string> script;
     for (const CommandKeyword& k : CommandKeywordTable())
@@ -689,6 +758,9 @@ int main(int argc, char** argv) {
     WadySeeds();
     SoundSeeds(assets);
     MovieSeeds(assets);
+    SaveFileSeeds();
+    SystemDefinitionSeeds();
+    BattleSeeds();
     Dictionaries();
     if (g_failures != 0) return 1;
     std::printf("fuzz seeds and dictionaries written to %s\n", g_out.string().c_str());
