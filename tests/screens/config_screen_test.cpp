@@ -20,16 +20,19 @@
 #include "core/script_message.h"
 #include "core/script_variables.h"
 #include "data/configuration.h"
+#include "kit/glyph_canvas.h"
 #include "kit/sjis.h"
 #include "kit/soft_image.h"
 #include "kit/sound.h"
 #include "presentation/interface_parts.h"
+#include "presentation/message_window.h"
 #include "presentation/sound_channels.h"
 #include "screens/font_chooser.h"
 #include "screens/save_files.h"
 #include "screens/system_definitions.h"
 #include "support/entry_defaults.h"
 #include "support/headless_kit.h"
+#include "support/scenario.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -544,6 +547,55 @@ TEST_F(ConfigScreenTest, ApplyingWithNothingSelectedKeepsTheFaceAndTheBoldChange
     EXPECT_FALSE(GetFontChooser().open);
     EXPECT_EQ(font.faceName, kit::Sj("どこにもない書体"));
     EXPECT_EQ(font.bold, 1);
+}
+
+TEST_F(ConfigScreenTest, ApplyingAChosenFontRebuildsTheAtlasWithIt) {
+    folder.enter();
+    const std::vector<std::string> installed = kit::ListInstalledJapaneseFonts();
+    ASSERT_GE(installed.size(), 2u) << "the test machine has two Japanese faces";
+    GetEngineRuntime().fontNames = installed;
+    FontSettings& font = GetConfigurationState().fontSettings;
+    font.faceName = installed[0];
+    OpenFontChooser();
+    EXPECT_EQ(GetFontChooser().selected, 1);
+    HoverChooser(10, 60);  // the second font
+    HandleFontChooserClick(1);
+    HoverChooser(300, 10);
+    HandleFontChooserClick(1);
+    EXPECT_FALSE(GetFontChooser().open);
+    EXPECT_EQ(font.faceName, installed[1]);
+    EXPECT_EQ(ReadGameRegistryText("FONT_NAME", ""), installed[1]) << "stored by the atlas build";
+}
+
+// The settings of a game, changed on the screen through the engine's own
+// input routing, are in force again after a restart.
+TEST(ConfigScreenScenario, SettingsSurviveARestart) {
+    scenario_testing::GameSources game;
+    game.config += "region 4 = 100 100 140 120\n"     // instant text
+                   "region 74 = 200 100 240 120\n"    // read text in its colour
+                   "region 29 = 100 200 356 220\n"    // window alpha
+                   "region 64 = 700 550 780 580\n";   // keep and close
+    game.scripts["_start"] = {"!V1=1", "@STOP"};
+    scenario_testing::Scenario s;
+    ASSERT_TRUE(s.Build(game));
+    ASSERT_TRUE(s.Start()) << s.StartupMessage();
+    s.RunFrames(5);
+    OpenConfigScreen(1);
+    s.RunFrames(2);
+    for (auto [x, y] : {std::pair{120, 110}, std::pair{220, 110}, std::pair{228, 210}, std::pair{740, 560}}) {
+        s.MoveMouse(x, y);
+        s.RunFrames(2);
+        s.Click(x, y);
+        s.RunFrames(4);
+    }
+    EXPECT_EQ(GetModeWords().systemScreenState, 0);
+    s.Stop();
+    GetScriptVariables().userConfiguration.fill(0);
+    ASSERT_TRUE(s.Start());
+    EXPECT_EQ(GetUserConfigurationWord(61), 1);
+    EXPECT_EQ(GetUserConfigurationWord(54), 1);
+    EXPECT_EQ(GetUserConfigurationWord(67), 127);
+    EXPECT_EQ(GetRevealSpeed(), 255) << "instant text in force";
 }
 
 }  // namespace
