@@ -315,6 +315,11 @@ void DrawFirstPage() {
 
 void ReloadWindowPicture() { LoadTextWindowImage(1); }
 
+// The tint words (blue, green, red, on) as they stand.
+std::array<std::int32_t, 4> TintWords() {
+    return {W(kWordTintBlue), W(kWordTintGreen), W(kWordTintRed), W(kWordTintOn)};
+}
+
 // Voice entry i and every hidden entry that shares its controls.
 void SetVoiceVolume(int i, int value) {
     SetW(kWordVoiceVolumes + i, value);
@@ -544,12 +549,13 @@ void CloseConfigScreen(int cancel) {
     WriteGameRegistryInt("SOUND_GLOBAL", W(kWordSoundWhenInactive));
     if (cancel != 0) {
         PlaySystemSe(kSoundCancel);
+        const auto tint = TintWords();
         GetScriptVariables().userConfiguration = g_screen.backupWords;
         GetDriverEntries().setScreenMode(g_screen.backupScreenMode);
         // Everything the words drive goes back with them.
         ApplyVolumes();
         ApplySoundMuteSettings();
-        ReloadWindowPicture();
+        if (TintWords() != tint) ReloadWindowPicture();
     } else {
         PlaySystemSe(kSoundDecide);
         WriteGameRegistryInt("CFG_SCR", GetConfigurationState().screenMode);
@@ -760,6 +766,7 @@ void CreateConfigScreenGraphs() {
 
 void ResetUserConfiguration() {
     const GameConfig& config = GetGameConfig();
+    const auto tint = TintWords();
     auto& words = GetScriptVariables().userConfiguration;
     FillUserConfigurationDefaults(config, words);
     for (int i = 0; i < 5; ++i) SetW(kWordVolumes + i, config.Cell(kCellDefaultVolumes + i));
@@ -783,7 +790,7 @@ void ResetUserConfiguration() {
     ApplyVolumes();
     ResumeBgmAndLoopSe();
     // The tint and text speed show at once, as after any other change.
-    ReloadWindowPicture();
+    if (TintWords() != tint) ReloadWindowPicture();
     UpdateRevealSpeed();
 }
 

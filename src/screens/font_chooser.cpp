@@ -175,12 +175,10 @@ void HandleFontChooserClick(int flags) {
             return;
         case kFontChooserHoverPrevious:
             g_chooser.page = g_chooser.page == 0 ? g_chooser.pageCount - 1 : g_chooser.page - 1;
-            g_chooser.hover = 0;
             RenderFontChooser();
             return;
         case kFontChooserHoverNext:
             g_chooser.page = g_chooser.page + 1 >= g_chooser.pageCount ? 0 : g_chooser.page + 1;
-            g_chooser.hover = 0;
             RenderFontChooser();
             return;
         case kFontChooserHoverApply:
