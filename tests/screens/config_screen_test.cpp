@@ -598,4 +598,55 @@ TEST(ConfigScreenScenario, SettingsSurviveARestart) {
     EXPECT_EQ(GetRevealSpeed(), 255) << "instant text in force";
 }
 
+scenario_testing::ScenarioPicture Sheet(const std::string& name, int w, int h, std::uint32_t colour) {
+    return {name, w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w * h), colour)};
+}
+
+// The screen composed from plain sheets: blue base, red lit parts, a green
+// knob 10 pixels wide; the master volume at 128, instant text on, and the
+// mouse on the instant-text "off" button, which has no highlight sheet.
+TEST(ConfigScreenScenario, SheetsLitEntriesKnobsAndBarsInTheFrame) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> system;
+        std::vector<std::pair<int, std::uint32_t>> alongSlider;  // x at y 110
+    };
+    constexpr std::uint32_t kBlue = 0xFF0000FF, kRed = 0xFFFF0000, kGreen = 0xFF00FF00;
+    const Case cases[] = {
+        {"the knob at 100 + 128 x 246 / 256", {"#RULE_ETC"},
+         {{222, kBlue}, {223, kGreen}, {232, kGreen}, {233, kBlue}}},
+        {"bars of 4 pixels: 128 pixels lit", {"#RULE_ETC", "VOLUME_KNOB,4"},
+         {{100, kRed}, {227, kRed}, {228, kBlue}}},
+    };
+    for (const Case& c : cases) {
+        scenario_testing::GameSources game;
+        game.config += "region 3 = 300 300 340 320\n"
+                       "region 4 = 350 300 390 320\n"
+                       "region 23 = 100 100 356 120\n"
+                       "default_volumes = 128 255 255 255 255\n";
+        game.scripts["_start"] = {"@STOP"};
+        game.scripts["_system"] = c.system;
+        game.pictures = {Sheet("sys_cfg1", 640, 480, kBlue), Sheet("sys_cfg2", 640, 480, kRed),
+                         Sheet("sys_cfg3", 10, 20, kGreen)};
+        scenario_testing::Scenario s;
+        ASSERT_TRUE(s.Build(game));
+        ASSERT_TRUE(s.Start()) << s.StartupMessage();
+        s.RunFrames(3);
+        SetUserConfigurationWord(61, 1);
+        OpenConfigScreen(1);
+        s.MoveMouse(310, 310);
+        s.RunFrames(3);
+        int w = 0;
+        const std::vector<std::uint32_t> frame = s.Frame(&w);
+        const auto at = [&](int x, int y) { return frame[static_cast<std::size_t>(y * w + x)]; };
+        EXPECT_EQ(at(300, 50), kBlue) << c.what;
+        EXPECT_EQ(at(360, 310), kRed) << c.what << ": instant text lit";
+        const std::uint32_t hovered = at(310, 310);
+        EXPECT_NEAR(static_cast<int>(hovered >> 16 & 0xFF), 128, 2) << c.what << ": half the lit sheet";
+        EXPECT_NEAR(static_cast<int>(hovered & 0xFF), 127, 2) << c.what;
+        for (auto [x, colour] : c.alongSlider) EXPECT_EQ(at(x, 110), colour) << c.what << " at x " << x;
+        CloseConfigScreen(1);
+    }
+}
+
 }  // namespace
