@@ -550,6 +550,114 @@ def quick_button(label, state):
     d.text(((w - (right - left)) // 2 - left, (h - (bottom - top)) // 2 - top), label, font=fnt, fill=ink)
     return img
 
+# ------------------------------------------------------------ settings screen
+# The settings screen's sheets: SYS_CFG1 (every control unlit), SYS_CFG2
+# (the same places lit), SYS_CFG3 (the slider knob), SYS_CFG4 (the hover
+# highlight), and the voice page's SYS_PV1, SYS_PV2 and SYS_PV4. The
+# rectangles match demo/config.txt ("The settings screen") and the voice
+# page's lines in demo/scripts/_system.s.
+
+CFG_BUTTONS = {
+    0: "ウィンドウ", 1: "全画面", 73: "なし", 74: "あり",
+    11: "既読のみ", 12: "選択後も", 13: "すべて", 30: "フォントを選ぶ",
+    19: "ON", 20: "ON", 21: "ON", 22: "ON",
+    89: "ボイス設定", 66: "初期値", 65: "キャンセル", 64: "決定",
+}
+CFG_RECTS = {
+    0: (160, 76, 262, 104), 1: (268, 76, 370, 104),
+    73: (160, 256, 262, 284), 74: (268, 256, 370, 284),
+    11: (160, 306, 226, 334), 12: (232, 306, 298, 334), 13: (304, 306, 370, 334),
+    30: (160, 356, 370, 384),
+    19: (710, 116, 760, 144), 20: (710, 156, 760, 184), 21: (710, 196, 760, 224), 22: (710, 236, 760, 264),
+    89: (520, 296, 760, 324),
+    66: (420, 530, 520, 566), 65: (540, 530, 640, 566), 64: (660, 530, 760, 566),
+}
+CFG_SLIDERS = {81: (160, 132, 370, 152), 71: (160, 172, 370, 192), 29: (160, 212, 370, 232),
+               23: (520, 80, 700, 100), 24: (520, 120, 700, 140), 25: (520, 160, 700, 180),
+               26: (520, 200, 700, 220), 27: (520, 240, 700, 260)}
+CFG_LABELS = [((40, 80), "画面"), ((40, 134), "文字の速さ"), ((40, 174), "オートの速さ"),
+              ((40, 214), "窓の濃さ"), ((40, 260), "既読の文字色"), ((40, 310), "スキップ"),
+              ((40, 360), "文字"), ((420, 80), "全体"), ((420, 120), "音楽"), ((420, 160), "音声"),
+              ((420, 200), "効果音"), ((420, 240), "環境音")]
+PV_ROWS = [(120, "栞"), (200, "墨丸")]  # FLT00 SHI, FLT01 SUM at y 120 and 200
+
+
+def cfg_button(d, rect, label, lit):
+    x1, y1, x2, y2 = rect
+    fill = (150, 96, 52, 255) if lit else (44, 40, 64, 255)
+    ink = (255, 248, 230) if lit else (200, 190, 170)
+    d.rounded_rectangle([x1, y1, x2 - 1, y2 - 1], radius=6, fill=fill, outline=TRIM + (255,))
+    fnt = font(FONT_GOTHIC, 14)
+    left, top, right, bottom = d.textbbox((0, 0), label, font=fnt)
+    d.text(((x1 + x2 - (right - left)) // 2 - left, (y1 + y2 - (bottom - top)) // 2 - top), label, font=fnt,
+           fill=ink)
+
+
+def cfg_slider(d, rect, lit):
+    x1, y1, x2, y2 = rect
+    d.rounded_rectangle([x1, y1 + 7, x2 - 1, y2 - 8], radius=3, fill=TRIM + (255,) if lit else (70, 64, 90, 255))
+
+
+def cfg_base(title):
+    img = vertical_gradient((W, H), (30, 28, 48), (14, 12, 24)).convert("RGBA")
+    d = ImageDraw.Draw(img)
+    d.text((30, 20), title, font=font(FONT_MINCHO, 30), fill=PAPER)
+    d.line([(30, 62), (770, 62)], fill=TRIM, width=2)
+    return img, d
+
+
+def cfg_sheet(lit):
+    img, d = cfg_base("設定")
+    fnt = font(FONT_GOTHIC, 16)
+    for (x, y), text in CFG_LABELS:
+        d.text((x, y), text, font=fnt, fill=PAPER)
+    for n, rect in CFG_RECTS.items():
+        cfg_button(d, rect, CFG_BUTTONS[n], lit)
+    for rect in CFG_SLIDERS.values():
+        cfg_slider(d, rect, lit)
+    return img
+
+
+def pv_sheet(lit):
+    img, d = cfg_base("ボイス設定")
+    fnt = font(FONT_GOTHIC, 18)
+    for y, name in PV_ROWS:
+        d.text((60, y), name, font=fnt, fill=PAPER)
+        cfg_slider(d, (200, y, 460, y + 20), lit)
+        cfg_button(d, (480, y - 4, 560, y + 24), "試聴", lit)
+        cfg_button(d, (580, y - 4, 650, y + 24), "ON", lit)
+        cfg_button(d, (660, y - 4, 730, y + 24), "OFF", lit)
+    cfg_button(d, CFG_RECTS[89], "もどる", lit)
+    return img
+
+
+def cfg_knob():
+    w, h, f = 12, 20, 4
+    img = Image.new("RGBA", (w * f, h * f), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    d.rounded_rectangle([0, 0, w * f - 1, h * f - 1], radius=4 * f, fill=(255, 240, 210, 255),
+                        outline=(92, 52, 60, 255), width=f)
+    return smooth(img, f)
+
+
+def cfg_highlight(sheet):
+    """The lit sheet washed lighter: under the mouse."""
+    return Image.blend(sheet, Image.new("RGBA", sheet.size, (255, 255, 255, 255)), 0.35)
+
+
+def settings_pictures():
+    lit = cfg_sheet(True)
+    voice_lit = pv_sheet(True)
+    return {
+        "SYS_CFG1": cfg_sheet(False),
+        "SYS_CFG2": lit,
+        "SYS_CFG3": cfg_knob(),
+        "SYS_CFG4": cfg_highlight(lit),
+        "SYS_PV1": pv_sheet(False),
+        "SYS_PV2": voice_lit,
+        "SYS_PV4": cfg_highlight(voice_lit),
+    }
+
 
 def main():
     out = sys.argv[1]
@@ -591,6 +699,7 @@ def main():
     for n, label in QUICK_BUTTONS.items():
         for state in "ABC":
             folder_pictures["SYS_QB%02d%s" % (n, state)] = quick_button(label, state)
+    folder_pictures.update(settings_pictures())
     for name, img in folder_pictures.items():
         save_png(img, os.path.join(png, name + ".png"))
     pictures = {

@@ -24,6 +24,7 @@
 #include "presentation/wady_music.h"
 #include "screens/battle_game.h"
 #include "screens/backlog.h"
+#include "screens/config_screen.h"
 #include "screens/confirm_panel.h"
 #include "screens/staff_roll.h"
 #include "screens/save_files.h"
@@ -74,6 +75,7 @@ void RegisterCapabilityEntries() {
     RegisterBattleGame();
     RegisterStaffRoll();
     RegisterBacklog();
+    RegisterConfigScreen();
     RegisterSaveFiles();
     // EXITGAME, SETNAME and the quick buttons ask for confirmation texts
     // from below their owner.

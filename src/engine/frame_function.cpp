@@ -5,7 +5,6 @@
 
 #include "core/engine_runtime.h"
 #include "core/engine_state.h"
-#include "core/entries/config_screen_entries.h"
 #include "core/entries/gallery_entries.h"
 #include "core/entries/interface_part_entries.h"
 #include "core/mode_words.h"
@@ -26,6 +25,7 @@
 #include "presentation/voice_timeline.h"
 #include "screens/staff_roll.h"
 #include "screens/backlog.h"
+#include "screens/config_screen.h"
 #include "script/interpreter.h"
 
 namespace tsuzuri {
@@ -178,7 +178,7 @@ void RunFrameDispatch() {
         StepTextBacklog();
         return;
     case 4:
-        GetConfigScreenEntries().stepConfigScreen();
+        StepConfigScreen();
         return;
     case 6:
         StepTitleHookScreen();

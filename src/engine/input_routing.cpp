@@ -39,6 +39,7 @@
 #include "presentation/transitions.h"
 #include "screens/staff_roll.h"
 #include "screens/backlog.h"
+#include "screens/config_screen.h"
 #include "screens/system_definitions.h"
 #include "screens/system_menu.h"
 #include "script/interpreter.h"
@@ -386,7 +387,7 @@ bool ClickOnSystemScreen(int flags) {
         HandleSceneBacklogClick(flags);
         return true;
     case 4:
-        GetConfigScreenEntries().handleConfigScreenClick(flags);
+        HandleConfigScreenClick(flags);
         return true;
     case 5:
         GetSaveLoadScreenEntries().handleSaveLoadScreenClick(flags);
@@ -543,7 +544,7 @@ int HandleMouseUp(int flags) {
         ReleaseTextBacklogButton();
         return 1;
     case 4:
-        GetConfigScreenEntries().releaseConfigScreenButton();
+        ReleaseConfigScreenButton();
         return 1;
     case 6:
         ReleaseTitleHookScreenButton();
@@ -581,7 +582,7 @@ void HandleMouseMove() {
         return;
     case 4:
         UpdateSystemMenuHover();
-        GetConfigScreenEntries().updateConfigScreenHover();
+        UpdateConfigScreenHover();
         return;
     case 5:
         UpdateSystemMenuHover();

@@ -4,7 +4,6 @@
 
 #include "core/engine_runtime.h"
 #include "core/engine_state.h"
-#include "core/entries/config_screen_entries.h"
 #include "core/entries/gallery_entries.h"
 #include "core/entries/interface_part_entries.h"
 #include "core/entries/save_load_screen_entries.h"
@@ -31,6 +30,7 @@
 #include "screens/battle_game.h"
 #include "screens/staff_roll.h"
 #include "screens/backlog.h"
+#include "screens/config_screen.h"
 #include "screens/system_menu.h"
 #include "script/interpreter.h"
 #include "screens/system_definitions.h"
@@ -43,11 +43,6 @@ namespace es = engine_state;
 namespace {
 
 
-constexpr int kRevealInstant = 255;
-constexpr int kRevealDefault = 180;
-constexpr int kTextSpeedSliderRegion = 81;
-constexpr int kUserTextSpeed = 58;
-constexpr int kUserInstantText = 61;
 constexpr int kUserChoiceNames = 86;
 constexpr int kAllLoopChannels = 255;
 constexpr std::uint32_t kOpaque = 0xFF000000u;
@@ -67,7 +62,7 @@ void CloseSystemScreen(ModeWords& modes) {
         case 1: modes.systemScreenState = 0; break;
         case 2: CloseTextBacklog(); break;
         case 3: CloseSceneBacklog(); break;
-        case 4: GetConfigScreenEntries().closeConfigScreen(1); break;  // the changes are cancelled
+        case 4: CloseConfigScreen(1); break;  // the changes are cancelled
         case 5: GetSaveLoadScreenEntries().closeSaveLoadScreen(); break;
         case 6: ResetTitleHook(); break;
         default: break;  // the panic picture waits for its click
@@ -170,19 +165,6 @@ void ResetGameState() {
     }
     UpdateRevealSpeed();
     ClearBacklog();
-}
-
-void UpdateRevealSpeed() {
-    const GameConfig& config = GetGameConfig();
-    if (config.regionRects[kTextSpeedSliderRegion].kind == 0) {
-        GetRevealSpeed() = GetUserConfigurationWord(kUserInstantText) != 0 ? kRevealInstant : kRevealDefault;
-        return;
-    }
-    const SystemLayout& layout = GetSystemLayout();
-    SpeedTable table;
-    table.count = layout.textSpeedCount;
-    table.values = layout.textSpeedValues;
-    GetRevealSpeed() = SpeedFromTable(table, GetUserConfigurationWord(kUserTextSpeed));
 }
 
 void ClearGraphicsMemory(int full) {

@@ -17,8 +17,6 @@ void ResetToScriptMode();
 // and L cleared, then the values a new game takes from the configuration.
 // The persistent flags and bytes and the player settings are kept.
 void ResetGameState();
-// RevealSpeed from the player's text-speed settings.
-void UpdateRevealSpeed();
 // Empties the image cache and stops the background voices; full 1 also
 // frees every soft image and builds the interface pictures, the debug panes
 // and the fade mask again.

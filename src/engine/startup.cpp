@@ -11,6 +11,7 @@
 #include "data/configuration.h"
 #include "data/data_archive.h"
 #include "data/set_definitions.h"
+#include "screens/config_screen.h"
 #include "screens/debug_font.h"
 #include "core/entries/save_entries.h"
 #include "screens/save_files.h"

@@ -313,7 +313,7 @@ void RunAction(int n) {
         if (lock <= 1) GetSaveLoadScreenEntries().openSaveLoadScreen(0, 0);
         break;
     case kQuickSettings:
-        if (lock <= 2) GetConfigScreenEntries().openConfigScreen(0);
+        if (lock <= 2) GetConfigScreenEntries().openConfigScreen(1);  // without transition
         break;
     case kQuickVoiceReplay:
         if (!GetSceneNames().lastVoice.empty()) PlayVoice(GetSceneNames().lastVoice);

@@ -113,7 +113,7 @@ TEST_F(FrameFunction, BindingOrderOverTheModeWords) {
         {"hidden window", 1, 1, 1, 0, 0, 0, 0, ""},
         {"text backlog", 2, 2, 1, 0, 0, 0, 0, ""},
         {"scene backlog", 3, 3, 1, 0, 0, 0, 0, ""},
-        {"settings", 4, 4, 1, 0, 0, 0, 0, "stepConfigScreen"},
+        {"settings", 4, 4, 1, 0, 0, 0, 0, ""},
         {"save and load", 5, 5, 1, 0, 0, 0, 0, ""},
         {"the title's screen", 6, 6, 1, 0, 0, 0, 0, ""},
         {"script stopped", 0, 0, 0, 0, 0, 0, 0, ""},

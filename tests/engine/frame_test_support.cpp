@@ -241,10 +241,6 @@ void ResetFrameWorld() {
     RECORD0(SaveLoadScreen, updateSaveLoadScreenHover);
     RECORD0(Backlog, openTextBacklog);
     RECORD1(ConfigScreen, openConfigScreen);
-    RECORD0(ConfigScreen, stepConfigScreen);
-    RECORD1(ConfigScreen, handleConfigScreenClick);
-    RECORD0(ConfigScreen, releaseConfigScreenButton);
-    RECORD0(ConfigScreen, updateConfigScreenHover);
     RECORD0(Gallery, stepGallery);
     RECORD1(Gallery, handleGalleryClick);
     RECORD0(Gallery, releaseGalleryButton);

@@ -158,7 +158,7 @@ TEST_F(InputRouting, MouseDown) {
         {"text backlog: a right click closes it", {.screen = 2}, 2, 1, "updateWindowMenuEnable(0)", 1, 0, 0},
         {"scene backlog: a left click at the newest leaves it", {.screen = 3}, 1, 1, "updateWindowMenuEnable(0)", 1, 0,
          0},
-        {"settings", {.screen = 4}, 1, 1, "handleConfigScreenClick(1)", 1, 4, 0},
+        {"settings: a left click on nothing", {.screen = 4}, 1, 1, "", 1, 4, 0},
         {"save and load", {.screen = 5}, 1, 1, "handleSaveLoadScreenClick(1)", 1,
          5, 0},
         {"the title's screen", {.screen = 6}, 1, 1, "", 1, 6, 0},
@@ -317,7 +317,7 @@ TEST_F(InputRouting, MouseUp) {
     };
     const Case cases[] = {
         {kSceneScript, 2, 1, ""},
-        {kSceneScript, 4, 1, "releaseConfigScreenButton"},
+        {kSceneScript, 4, 1, ""},
         {kSceneScript, 6, 1, ""},
         {kSceneScript, 0, 0, ""},
         {kSceneScript, 5, 0, ""},
@@ -360,7 +360,7 @@ TEST_F(InputRouting, MouseMove) {
     const Case cases[] = {
         {{.screen = 4, .panel = 3}, "", 0},
         {{.screen = 2}, "", 0},
-        {{.screen = 4}, "updateConfigScreenHover", 0},
+        {{.screen = 4}, "", 0},
         {{.screen = 5}, "updateSaveLoadScreenHover", 0},
         {{.screen = 6}, "", 0},
         {{.screen = 7}, "", 0},

@@ -8,7 +8,6 @@
 #include "core/engine_runtime.h"
 #include "core/engine_state.h"
 #include "core/entries/backlog_entries.h"
-#include "core/entries/config_screen_entries.h"
 #include "core/entries/gallery_entries.h"
 #include "core/entries/save_load_screen_entries.h"
 #include "core/game_config.h"
@@ -17,6 +16,7 @@
 #include "core/script_variables.h"
 #include "core/sprite_layout.h"
 #include "engine/scene_resets.h"
+#include "screens/config_screen.h"
 #include "kit/soft_image.h"
 #include "presentation/background_layer.h"
 #include "presentation/click_maps.h"
@@ -203,7 +203,7 @@ TEST_F(SceneResetsTest, ReturningToTheScriptSceneClosesWhatIsOpen) {
     const Case cases[] = {
         {"text backlog, never opened", 2, kSceneScript, 1, {}, kSceneScript, 1},
         {"scene backlog, never opened", 3, kSceneScript, 1, {}, kSceneScript, 1},
-        {"settings screen: changes cancelled", 4, kSceneScript, 1, {"CloseConfigScreen(1)"}, kSceneScript, 1},
+        {"settings screen, never opened", 4, kSceneScript, 1, {}, kSceneScript, 1},
         {"save screen", 5, kSceneScript, 1, {"CloseSaveLoadScreen"}, kSceneScript, 1},
         {"choice menu", 0, kSceneChoices, 1, {}, kSceneScript, 1},
         {"replay from the gallery", 0, kSceneScript, 2, {"CloseGallery"}, kSceneScript, 0},
@@ -211,7 +211,6 @@ TEST_F(SceneResetsTest, ReturningToTheScriptSceneClosesWhatIsOpen) {
         {"stopped script stays stopped", 0, kSceneStopped, 1, {}, kSceneStopped, 1},
         {"staff roll sets its own mode", 0, kSceneStaffRoll, 1, {}, kSceneScript, 1},
     };
-    GetConfigScreenEntries().closeConfigScreen = [](int cancel) { Calls().push_back("CloseConfigScreen(" + std::to_string(cancel) + ")"); };
     GetSaveLoadScreenEntries().closeSaveLoadScreen = [] { Calls().push_back("CloseSaveLoadScreen"); };
     GetGalleryEntries().closeGallery = [] { Calls().push_back("CloseGallery"); };
     for (const Case& c : cases) {

@@ -175,7 +175,7 @@ TEST_F(SystemMenuTest, ClickDecisionTable) {
              SetUserConfigurationWord(65, 2);
          },
          2, 1, "", 0, [] { return GetSkipState().skipMode == 1; }},
-        {"action 3 opens the settings", [] { SetUserConfigurationWord(66, 3); }, 2, 1, "openConfigScreen(0)", 0},
+        {"action 3 opens the settings", [] { SetUserConfigurationWord(66, 3); }, 2, 1, "openConfigScreen(1)", 0},
         {"action 4 shows the panic picture", [] { SetUserConfigurationWord(66, 4); }, 2, 1, "", 0,
          [] {
              const auto& m = GetRecentScriptMessages();

@@ -96,6 +96,24 @@ inline std::vector<Step> StoryTo(int stop) {
     return steps;
 }
 
+// The settings quick button on the message window, and on the settings
+// screen the voice page's switch and the font chooser's button.
+inline constexpr int kSettingsButtonX = 742;
+inline constexpr int kSettingsButtonY = 578;
+inline constexpr int kSettingsVoicePageX = 640;
+inline constexpr int kSettingsVoicePageY = 310;
+inline constexpr int kSettingsFontX = 265;
+inline constexpr int kSettingsFontY = 370;
+
+// Stop 2, the settings opened from the quick button and settled, then more.
+inline std::vector<Step> SettingsFromStop2(std::vector<Step> more) {
+    std::vector<Step> steps = StoryTo(2);
+    steps.push_back(Click(kSettingsButtonX, kSettingsButtonY));
+    steps.push_back(Frames(30));
+    steps.insert(steps.end(), more.begin(), more.end());
+    return steps;
+}
+
 // Each checkpoint's steps start from the demo's start. End every list with
 // enough frames for the scene to settle (nothing animating), so the frame
 // does not depend on how fast a real display runs.
@@ -116,6 +134,16 @@ inline const std::vector<Checkpoint>& DemoCheckpoints() {
         // Stop 13: the click map with the middle constellation lit under the
         // mouse.
         {"click_map", StoryTo(13)},
+        // Stop 2, then the settings quick button: the settings screen over
+        // the story, every control at the demo's starting values.
+        {"settings", SettingsFromStop2({})},
+        // The settings' voice page: Shiori's and Sumimaru's rows, the
+        // switch back lit under the mouse.
+        {"settings_voice", SettingsFromStop2({Click(kSettingsVoicePageX, kSettingsVoicePageY), Frames(30)})},
+        // The font chooser over the settings' base sheet, listing the
+        // machine's Japanese fonts; the demo's face (ＭＳ ゴシック) is not
+        // among them, so none is selected.
+        {"font_chooser", SettingsFromStop2({Click(kSettingsFontX, kSettingsFontY), Frames(30)})},
     };
     return table;
 }

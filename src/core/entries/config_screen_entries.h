@@ -1,17 +1,11 @@
-// The settings screen, registered by its owner; until then the rows do
-// nothing.
+// The settings screen opened from below its owner (the quick button, the
+// CONFIG command), filled at start-up; until then the row does nothing.
 #pragma once
 
 namespace tsuzuri {
 
 struct ConfigScreenEntries {
-    void (*openConfigScreen)(int withoutTransition) = [](int) {};            // `OpenConfigScreen`
-    // Cancel 1 drops the changes.
-    void (*closeConfigScreen)(int cancel) = [](int) {};                      // `CloseConfigScreen`
-    void (*stepConfigScreen)() = [] {};                                      // `StepConfigScreen`
-    void (*handleConfigScreenClick)(int flags) = [](int) {};                 // `HandleConfigScreenClick`
-    void (*releaseConfigScreenButton)() = [] {};                             // `ReleaseConfigScreenButton`
-    void (*updateConfigScreenHover)() = [] {};                               // `UpdateConfigScreenHover`
+    void (*openConfigScreen)(int withoutTransition) = [](int) {};  // `OpenConfigScreen`
 };
 
 ConfigScreenEntries& GetConfigScreenEntries();
