@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstdio>
 #include <ctime>
+#include <limits>
+#include <utility>
 #include <string>
 
 #include "core/engine_runtime.h"
@@ -242,8 +244,11 @@ void RememberLatestSave(int n) {
     const int autoPage = CellOf(kCellAutoSavePage), quickPage = CellOf(kCellQuickSavePage);
     if (page == autoPage - 1 || page == quickPage - 1) return;
     g_latestSave = n;
-    WriteGameRegistryInt("LATEST_SAVE", n);
-    WriteGameRegistryInt("LATEST_SAVE_PAGE", page);
+    // Each registry write waits for the disk; a value it already holds is
+    // left as it is.
+    for (const auto& [name, value] : {std::pair{"LATEST_SAVE", n}, std::pair{"LATEST_SAVE_PAGE", page}}) {
+        if (ReadGameRegistryInt(name, std::numeric_limits<int>::min()) != value) WriteGameRegistryInt(name, value);
+    }
 }
 
 // The damaged system data file keeps its bytes under a new name; the name
@@ -299,6 +304,9 @@ void WriteSystemDataImage(bool merge) {
     std::vector<std::uint8_t> existing;
     if (kit::FileExists(path)) kit::ReadWholeFile(path, existing);
     const std::vector<std::uint8_t> image = BuildSystemDataImage(existing, GetScriptVariables(), merge);
+    // The file already holds these bytes: writing them again would only
+    // wait for the disk.
+    if (image == existing) return;
     if (!kit::WriteFileAtomic(path, image)) kit::LogToStderr("The system data file could not be written.");
 }
 

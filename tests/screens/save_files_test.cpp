@@ -5,6 +5,7 @@
 #include "screens/save_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -366,6 +367,21 @@ TEST_F(SaveFilesTest, WriteSaveFileZeroMergesFlagsAndWriteSystemDataCopiesThem) 
     EXPECT_EQ(static_cast<std::uint8_t>(Read(0)[65540 + 3]), 0x03);
     WriteSystemData();
     EXPECT_EQ(static_cast<std::uint8_t>(Read(0)[65540 + 3]), 0x02);
+
+    // A file that already holds the bytes is left alone (the same file, not
+    // a replaced one).
+    const auto fileId = [&] {
+        struct stat st {};
+        ::stat(s.GameFile("save/save00.sav").c_str(), &st);
+        return st.st_ino;
+    };
+    const auto before = fileId();
+    WriteSaveFile(0);
+    WriteSystemData();
+    EXPECT_EQ(fileId(), before);
+    v.pictureSeenFlags[4] = 0x01;
+    WriteSaveFile(0);
+    EXPECT_NE(fileId(), before);
 }
 
 TEST_F(SaveFilesTest, AWriteThatFailsPartWayLeavesTheOldFiles) {
@@ -380,6 +396,7 @@ TEST_F(SaveFilesTest, AWriteThatFailsPartWayLeavesTheOldFiles) {
 
     // A full quick-save page keeps all ten saves when the new one fails.
     for (int n = 21; n <= 30; ++n) Write(n, std::string(1, static_cast<char>('a' + n - 21)));
+    v.userConfiguration[99] += 1;  // the system data changes too, and is written first
     kit::SetAtomicWriteFailureForTest(40000, 1);
     EXPECT_EQ(WriteQuickSave(), 1);
     for (int n = 21; n <= 30; ++n) EXPECT_EQ(Read(n), std::string(1, static_cast<char>('a' + n - 21)));
