@@ -1,7 +1,14 @@
 // Saving and loading a 1280 x 720 game, headless: a save with a 256 x 144
 // thumbnail of the screen (goal under 20 ms), its load with the scene made
 // again (goal under 50 ms), and the system data write at exit (goal under
-// 5 ms). Files go to a temporary folder.
+// 5 ms). Files go to a temporary folder (TMPDIR), so the figures include
+// waiting for its disk: every file written is flushed before it replaces
+// the old one.
+//
+// A save writes the system data file first unless it already holds the same
+// bytes: BM_WriteSave saves again with nothing else changed (one file
+// written), BM_WriteSaveAfterNewText after a newly read line (two files).
+// BM_WriteSystemDataAtExit writes it after a newly read line.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -57,6 +64,23 @@ void BM_WriteSave(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteSave)->Unit(benchmark::kMillisecond);
 
+// A line read since the last write: a read flag the file lacks.
+void ReadNewLine() {
+    static int line = 0;
+    auto& flags = GetScriptVariables().lineReadFlags;
+    flags[static_cast<std::size_t>(line / 8) % flags.size()] |= static_cast<std::uint8_t>(1u << (line % 8));
+    ++line;
+}
+
+void BM_WriteSaveAfterNewText(benchmark::State& state) {
+    SetUpGame();
+    for (auto _ : state) {
+        ReadNewLine();
+        WriteSaveFile(1);
+    }
+}
+BENCHMARK(BM_WriteSaveAfterNewText)->Unit(benchmark::kMillisecond);
+
 void BM_LoadSave(benchmark::State& state) {
     SetUpGame();
     WriteSaveFile(2);
@@ -66,7 +90,10 @@ BENCHMARK(BM_LoadSave)->Unit(benchmark::kMillisecond);
 
 void BM_WriteSystemDataAtExit(benchmark::State& state) {
     SetUpGame();
-    for (auto _ : state) WriteSaveFile(0);
+    for (auto _ : state) {
+        ReadNewLine();
+        WriteSaveFile(0);
+    }
 }
 BENCHMARK(BM_WriteSystemDataAtExit)->Unit(benchmark::kMillisecond);
 

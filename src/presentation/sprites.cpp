@@ -728,6 +728,14 @@ void SetFace(std::string_view givenName, int effect) {
     if (effect >= 0) StartTransition(effect);
 }
 
+void HideFace() {
+    SetFace("", -1);
+    if (GetGameConfig().face.shiftText != 0) {
+        g_face.width = 0;
+        SetCharactersPerLine(0);
+    }
+}
+
 void DrawSprites(const ShakeOffsets& shake) {
     const EngineRuntime& runtime = GetEngineRuntime();
     const int lx = runtime.letterboxX + shake.x;

@@ -130,6 +130,9 @@ void SetObjectSlotName(int slot, std::string_view name);
 
 // FACE and the inline face tag; effect -1 rebuilds without a transition.
 void SetFace(std::string_view name, int effect);
+// The face gone without a transition: not drawn, its name cleared, and the
+// text no longer moved aside for it.
+void HideFace();
 
 // The composer's draws onto the back buffer at the letterbox offset plus the
 // shake.

@@ -115,6 +115,37 @@ void FreePicture(TextBacklogPicture& picture) {
     picture = TextBacklogPicture{};
 }
 
+// The base and the page are a full screen and most of one: making them
+// anew at every opening cost more than the rest of the opening together, so
+// they stay from one opening to the next while what they are made from
+// stays the same. A picture or graph that cleared graphics memory took is
+// noticed by its handle, which the kit never hands out again.
+struct KeptPictureKey {
+    bool dark = false;
+    std::uint32_t colour = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const KeptPictureKey&) const = default;
+};
+KeptPictureKey g_baseKey;
+KeptPictureKey g_pageKey;
+
+bool ImageAlive(int image) { return image != -1 && kit::GetSoftImageDimensions(image, nullptr, nullptr) == 0; }
+bool GraphAlive(int graph) { return graph != -1 && kit::GetGraphSize(graph, nullptr, nullptr) == 0; }
+
+// Keeps the picture when its key is unchanged and it still exists; else
+// frees it and says so, for the caller to make it again.
+bool KeepPicture(TextBacklogPicture& picture, KeptPictureKey& kept, const KeptPictureKey& key) {
+    if (kept == key && ImageAlive(picture.image)) return true;
+    FreePicture(picture);
+    kept = key;
+    return false;
+}
+
+void RemakeGraphIfGone(const TextBacklogPicture& picture, int& graph) {
+    if (!GraphAlive(graph)) RemakeGraph(picture.image, graph);
+}
+
 void DrawOnGame(int x, int y, int graph) {
     if (graph == -1) return;
     const EngineRuntime& rt = GetEngineRuntime();
@@ -377,22 +408,25 @@ void OpenTextBacklog() {
     g_text.thumbDragging = false;
     g_text.hover = 0;
 
-    FreePicture(g_text.base);
-    FreePicture(g_text.page);
     FreePicture(g_text.arrowStyle);
     const SystemLayout& layout = GetSystemLayout();
     const EngineRuntime& rt = GetEngineRuntime();
-    if (layout.backlogDark[3] != 0) {
-        g_text.base.image = kit::CreateArgbSoftImage(rt.gameWidth, rt.gameHeight);
-        const auto byte = [](std::int32_t v) { return static_cast<std::uint32_t>(std::clamp(v, 0, 255)); };
-        kit::FillSoftImageColor(g_text.base.image, byte(layout.backlogDark[3]) << 24 | byte(layout.backlogDark[0]) << 16 |
-                                                       byte(layout.backlogDark[1]) << 8 | byte(layout.backlogDark[2]));
-    } else {
-        g_text.base.image = LoadInterfaceImage("sys_bl_base");
+    const auto byte = [](std::int32_t v) { return static_cast<std::uint32_t>(std::clamp(v, 0, 255)); };
+    const bool dark = layout.backlogDark[3] != 0;
+    const std::uint32_t darkColour = byte(layout.backlogDark[3]) << 24 | byte(layout.backlogDark[0]) << 16 |
+                                     byte(layout.backlogDark[1]) << 8 | byte(layout.backlogDark[2]);
+    if (!KeepPicture(g_text.base, g_baseKey, {dark, dark ? darkColour : 0, rt.gameWidth, rt.gameHeight})) {
+        if (dark) {
+            g_text.base.image = kit::CreateArgbSoftImage(rt.gameWidth, rt.gameHeight);
+            kit::FillSoftImageColor(g_text.base.image, darkColour);
+        } else {
+            g_text.base.image = LoadInterfaceImage("sys_bl_base");
+        }
     }
     const int pageWidth = std::max(Cell(kCellPageWidth), 1);
     const int pageHeight = std::max(Cell(kCellPageHeight), 1);
-    g_text.page.image = kit::CreateArgbSoftImage(pageWidth, pageHeight);
+    if (!KeepPicture(g_text.page, g_pageKey, {false, 0, pageWidth, pageHeight}))
+        g_text.page.image = kit::CreateArgbSoftImage(pageWidth, pageHeight);
     if (layout.backlogType != 0) g_text.arrowStyle.image = LoadInterfaceImage("sys_bl_om");
     ImageSize(layout.backlogType != 0 ? g_text.arrowStyle.image : PartImage(kUp1), g_text.arrowWidth,
               g_text.arrowHeight);
@@ -413,8 +447,7 @@ void OpenTextBacklog() {
 
 void CloseTextBacklog() {
     PlaySystemSe(kSoundClose);
-    FreePicture(g_text.base);
-    FreePicture(g_text.page);
+    // The base and the page stay for the next opening.
     FreePicture(g_text.arrowStyle);
     for (int& graph : g_text.partGraphs) {
         kit::DeleteGraphHandle(graph);
@@ -491,8 +524,8 @@ void DrawTextBacklog() {
 }
 
 void CreateTextBacklogGraphs() {
-    RemakeGraph(g_text.base.image, g_text.base.graph);
-    RemakeGraph(g_text.page.image, g_text.page.graph);
+    RemakeGraphIfGone(g_text.base, g_text.base.graph);
+    RemakeGraphIfGone(g_text.page, g_text.page.graph);
     RemakeGraph(g_text.arrowStyle.image, g_text.arrowStyle.graph);
     const auto& parts = GetInterfacePictures().backlogParts;
     for (std::size_t i = 0; i < parts.size(); ++i) RemakeGraph(parts[i], g_text.partGraphs[i]);

@@ -4,16 +4,20 @@
 #include <charconv>
 #include <cstdio>
 #include <ctime>
+#include <limits>
+#include <utility>
 #include <string>
 
 #include "core/engine_runtime.h"
 #include "core/engine_state.h"
 #include "core/entries/driver_entries.h"
 #include "core/entries/save_entries.h"
+#include "core/entries/system_menu_entries.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
 #include "core/scene_names.h"
 #include "core/script_message.h"
+#include "core/title_hooks.h"
 #include "data/configuration.h"
 #include "kit/crc32.h"
 #include "kit/files.h"
@@ -22,6 +26,7 @@
 #include "kit/system.h"
 #include "presentation/background_layer.h"
 #include "presentation/composer.h"
+#include "presentation/graphics_restore.h"
 #include "presentation/interface_parts.h"
 #include "presentation/manpu.h"
 #include "presentation/message_window.h"
@@ -30,6 +35,7 @@
 #include "presentation/transitions.h"
 #include "script/crc32.h"
 #include "script/interpreter.h"
+#include "script/interpreter_step.h"
 #include "script/script_slot.h"
 
 namespace tsuzuri {
@@ -173,6 +179,20 @@ std::vector<std::string> HeaderStrings() {
 }
 constexpr int kFixedHeaderStrings = 1 + 1 + 10 + 3 + 40 + 3 + 1 + 6 + 1 + 32 + 1 + 1 + 2 + 2 + 10;
 
+constexpr int kResumeSourceLine = 850;
+
+// The stored program counter, unless the script has changed since the save
+// (its record there is of another source line): then the first record of a
+// later line.
+void ResumeMainScriptAt(std::int32_t pc, std::int32_t sourceLine) {
+    ScriptSlot& main = GetScriptSlot(kMainSlot);
+    main.programCounter = pc;
+    ScriptRecord record;
+    if (sourceLine != 0 && !(ReadSlotRecord(main, pc, record) &&
+                             static_cast<std::uint16_t>(record.sourceLine) == sourceLine))
+        SeekScriptToLine(sourceLine + 1);
+}
+
 void FillResumeData(ScriptVariables& v) {
     const CallStack& stack = GetCallStack();
     const OptionTable& options = GetOptionTable();
@@ -189,7 +209,7 @@ void FillResumeData(ScriptVariables& v) {
         s[830 + i] = stack.savedBlockDepths[i];
         s[840 + i] = options.endTargets[i];
     }
-    s[850] = GetScriptSlot(kMainSlot).currentLine;
+    s[kResumeSourceLine] = GetScriptSlot(kMainSlot).currentLine;
     const MessageState& message = GetMessageState();
     s[es::kMessageGlyphCounts] = message.glyphCount;
     s[es::kMessageGlyphCounts + 1] = message.firstDrawn;
@@ -224,8 +244,11 @@ void RememberLatestSave(int n) {
     const int autoPage = CellOf(kCellAutoSavePage), quickPage = CellOf(kCellQuickSavePage);
     if (page == autoPage - 1 || page == quickPage - 1) return;
     g_latestSave = n;
-    WriteGameRegistryInt("LATEST_SAVE", n);
-    WriteGameRegistryInt("LATEST_SAVE_PAGE", page);
+    // Each registry write waits for the disk; a value it already holds is
+    // left as it is.
+    for (const auto& [name, value] : {std::pair{"LATEST_SAVE", n}, std::pair{"LATEST_SAVE_PAGE", page}}) {
+        if (ReadGameRegistryInt(name, std::numeric_limits<int>::min()) != value) WriteGameRegistryInt(name, value);
+    }
 }
 
 // The damaged system data file keeps its bytes under a new name; the name
@@ -281,6 +304,9 @@ void WriteSystemDataImage(bool merge) {
     std::vector<std::uint8_t> existing;
     if (kit::FileExists(path)) kit::ReadWholeFile(path, existing);
     const std::vector<std::uint8_t> image = BuildSystemDataImage(existing, GetScriptVariables(), merge);
+    // The file already holds these bytes: writing them again would only
+    // wait for the disk.
+    if (image == existing) return;
     if (!kit::WriteFileAtomic(path, image)) kit::LogToStderr("The system data file could not be written.");
 }
 
@@ -332,6 +358,7 @@ void RestoreScene(const LoadedSave& save) {
     DeleteObjectSlot(-1);
     DeleteCharSprite(-1);
     GetDriverEntries().clearGraphicsMemory(0);
+    RecreateGraphics(0);
     GetDriverEntries().resetToScriptMode();
     v = save.variables;
     modes.loadedFromSave[1] = 1;
@@ -409,13 +436,14 @@ void RestoreScene(const LoadedSave& save) {
     s[es::kTextWindowMode] = -1;
     SetTextWindowMode(windowMode);
     if (!names.face.empty()) SetFace(names.face, 0);
+    else HideFace();
 
     modes.runOnCount = 0;
     stack.depth = s[es::kCallDepth];
     LoadScriptIntoSlot(mainScript, kMainSlot);
     stack.depth = s[es::kCallDepth];
     stack.currentBlockDepth = s[es::kBlockDepth];
-    GetScriptSlot(kMainSlot).programCounter = s[es::kProgramCounter];
+    ResumeMainScriptAt(s[es::kProgramCounter], s[kResumeSourceLine]);
     std::size_t at = 0;
     int depth = 0;
     stack.call2BlockDepth = ParseInt(call2Depth, at, depth) && depth >= 0 && depth <= kDeepestBlock ? depth : 0;
@@ -432,8 +460,11 @@ void RestoreScene(const LoadedSave& save) {
         stack.savedBlockDepths[k] = s[830 + k];
         options.endTargets[k] = s[840 + k];
     }
+    CreateTitleHookGraphs();
+    // Stopping the music clears the word that names it.
+    const int music = s[es::kMusicPlaying];
     PlayBgmNumber(0);
-    PlayBgmNumber(s[es::kMusicPlaying]);
+    PlayBgmNumber(music);
     const std::int32_t colour = GetUserConfigurationWord(54) ? s[es::kTextColorRead] : s[es::kTextColorUnread];
     LayoutStoredText(static_cast<std::uint32_t>(colour), lines);
     if (!names.speaker.empty()) SetSpeakerName(names.speaker, colour);
@@ -443,7 +474,10 @@ void RestoreScene(const LoadedSave& save) {
     messageState.glyphCount = s[es::kMessageGlyphCounts];
     messageState.firstDrawn = s[es::kMessageGlyphCounts + 1];
     modes.loadedFromSave[0] = 1;
+    GetSystemMenuEntries().updateWindowMenuEnable(0);
     StartTransition(15);
+    // The cleared graphics took the mask's rule graph with them.
+    LoadFadeMask(names.mask);
     modes.loadedFromSave[1] = 0;
 }
 

@@ -11,15 +11,18 @@
 
 #include "core/engine_runtime.h"
 #include "core/engine_state.h"
+#include "core/entries/driver_entries.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
 #include "core/scene_names.h"
 #include "core/script_variables.h"
 #include "kit/sjis.h"
+#include "presentation/graphics_restore.h"
 #include "presentation/interface_parts.h"
 #include "presentation/message_window.h"
 #include "presentation/sound_channels.h"
 #include "presentation/voiced_game.h"
+#include "screens/system_definitions.h"
 #include "support/scenario.h"
 
 namespace {
@@ -193,6 +196,37 @@ TEST_F(TextBacklogGame, APitchOfZeroStillCutsRowsAndAThumbTrackOfZeroIsSafe) {
     GetTextBacklog().thumbDragging = true;  // the thumb follows the mouse over no track
     UpdateTextBacklogHover();
     EXPECT_EQ(GetTextBacklog().backlogPosition, 1);
+}
+
+// The base and the page stay from one opening to the next: a reopening
+// shows the same screen, also when every graph or every picture was lost
+// while it was closed, and a new dimming colour is not hidden by the kept
+// base.
+TEST_F(TextBacklogGame, AReopeningShowsTheSameScreenAfterLostGraphsAndPictures) {
+    SetEntries({{"abc", "", "", "Bob,V01"}, {"def", "", "", ","}});
+    GetSystemLayout().backlogDark = {0, 0, 80, 160};
+    const auto shown = [&] {
+        OpenTextBacklog();
+        s.RunFrames(2);
+        std::vector<std::uint32_t> frame = s.Frame();
+        CloseTextBacklog();
+        s.RunFrames(2);
+        return frame;
+    };
+    const std::vector<std::uint32_t> first = shown();
+    EXPECT_EQ(shown(), first);
+    OnGraphicsLost();
+    EXPECT_EQ(shown(), first);
+    // Every picture gone (the parts with them): the base is made again.
+    GetDriverEntries().clearGraphicsMemory(1);
+    RecreateGraphics(1);
+    s.RunFrames(2);
+    int width = 0;
+    s.Frame(&width);
+    const std::size_t corner = static_cast<std::size_t>(5 * width + 5);
+    EXPECT_EQ(shown()[corner], first[corner]);
+    GetSystemLayout().backlogDark = {80, 0, 0, 160};
+    EXPECT_NE(shown(), first);
 }
 
 TEST(Backlog, ClearBacklogEmptiesTheListsAndTheMessageLines) {

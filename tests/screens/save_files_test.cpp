@@ -5,6 +5,7 @@
 #include "screens/save_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -19,8 +20,11 @@
 #include "data/configuration.h"
 #include "kit/files.h"
 #include "presentation/message_window.h"
+#include "presentation/sound_channels.h"
 #include "presentation/sprites.h"
+#include "presentation/transitions.h"
 #include "script/interpreter.h"
+#include "script/interpreter_step.h"
 #include "script/script_slot.h"
 #include "support/le_bytes.h"
 #include "support/scenario.h"
@@ -41,8 +45,12 @@ protected:
         // 2 x 2 thumbnails; 10 pages of 5 x 2 slots; automatic saves on page
         // 2, quick saves on page 3; text speed 7 by default.
         game.config += "cell 127 = 2\ncell 128 = 2\ncell 178 = 5\ncell 179 = 2\ncell 180 = 10\n"
-                       "cell 181 = 2\ncell 182 = 3\ncell 258 = 7\n";
+                       "cell 181 = 2\ncell 182 = 3\ncell 258 = 7\n"
+                       "face_shift_text = 1\ncell 17 = 20\ncell 25 = 400\n";
         game.scripts["_start"] = {"!V1=1", "@STOP"};
+        game.scripts["lines"] = {"!V1=1", "!V2=2", "!V3=3", "!V4=4", "@STOP"};
+        game.pictures.push_back({"FC_A", 8, 8, std::vector<std::uint32_t>(64, 0xFF336699u)});
+        game.pictures.push_back({"RULE_A", 4, 4, std::vector<std::uint32_t>(16, 0xFF808080u)});
         ASSERT_TRUE(s.Build(game));
         ASSERT_TRUE(s.Start());
         s.RunFrames(2);
@@ -193,6 +201,81 @@ TEST_F(SaveFilesTest, AGameSavedInsideACall2SubScriptResumesIt) {
     EXPECT_EQ(GetEngineStateWord(engine_state::kCall2Running), 0);
 }
 
+// The program counters of the first record of each source line of the main
+// slot's script, in order.
+std::vector<std::pair<int, std::int32_t>> RecordsByLine() {
+    std::vector<std::pair<int, std::int32_t>> records;
+    const ScriptSlot& main = GetScriptSlot(kMainSlot);
+    ScriptRecord record;
+    for (std::int32_t pc = 0; ReadSlotRecord(main, pc, record); pc = record.next) {
+        if (records.empty() || records.back().first != record.sourceLine) records.emplace_back(record.sourceLine, pc);
+    }
+    return records;
+}
+
+TEST_F(SaveFilesTest, ALoadResumesAtTheStoredRecordUnlessItsSourceLineChanged) {
+    ASSERT_EQ(LoadScriptIntoSlot("lines", kMainSlot), 0);
+    const auto records = RecordsByLine();
+    ASSERT_GE(records.size(), 5u);
+    const auto [line, pc] = records[3];
+    const struct {
+        const char* name;
+        std::int32_t storedPc;
+        int storedLine;
+        std::int32_t resumesAt;
+    } cases[] = {
+        {"unchanged script", pc, line, pc},
+        {"no line stored", pc, 0, pc},
+        // The record at the stored counter now belongs to another line: the
+        // first record of a line after the stored one.
+        {"changed script", pc, records[1].first, records[2].second},
+        {"counter past the code", 100000, line, records[4].second},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(LoadScriptIntoSlot("lines", kMainSlot), 0);
+        SetEngineStateWord(engine_state::kProgramCounter, c.storedPc);
+        GetScriptSlot(kMainSlot).currentLine = c.storedLine;
+        WriteSaveFile(1);
+        GetScriptSlot(kMainSlot).programCounter = 0;
+        LoadSaveFile(1);
+        EXPECT_EQ(s.MainScriptName(), "LINES");
+        EXPECT_EQ(GetScriptSlot(kMainSlot).programCounter, c.resumesAt);
+    }
+}
+
+TEST_F(SaveFilesTest, ALoadRemakesTheMusicTheFaceAndTheMaskOfTheSave) {
+    // Saved: music 2, mask RULE_A, no face.
+    PlayBgmNumber(2);
+    GetSceneNames().mask = "RULE_A";
+    LoadFadeMask("RULE_A");
+    WriteSaveFile(1);
+    // Running: music 1, a face that moves the text, no mask.
+    PlayBgmNumber(1);
+    SetFace("FC_A", -1);
+    ASSERT_EQ(GetFaceImage().shown, 1);
+    ASSERT_EQ(GetEngineStateWord(engine_state::kCharactersPerLine), (400 - 8) / 20 - 1);
+    GetSceneNames().mask.clear();
+    LoadFadeMask("");
+
+    LoadSaveFile(1);
+    EXPECT_EQ(GetEngineStateWord(engine_state::kMusicPlaying), 2);
+    EXPECT_EQ(GetFaceImage().shown, 0);
+    EXPECT_EQ(GetFaceImage().width, 0);
+    EXPECT_EQ(GetEngineStateWord(engine_state::kCharactersPerLine), 400 / 20 - 1);
+    EXPECT_EQ(GetSceneNames().mask, "RULE_A");
+    EXPECT_NE(GetFadeMask().softImage, -1);
+    EXPECT_NE(GetFadeMask().ruleGraph, -1);
+
+    // A save with a face shows it again.
+    SetFace("FC_A", -1);
+    WriteSaveFile(2);
+    HideFace();
+    LoadSaveFile(2);
+    EXPECT_EQ(GetFaceImage().shown, 1);
+    EXPECT_EQ(GetSceneNames().face, "FC_A");
+}
+
 TEST_F(SaveFilesTest, ADamagedSaveIsRefusedAndTheRunningGameGoesOnUntouched) {
     ScriptVariables& v = GetScriptVariables();
     FillMarkers(v, 2);
@@ -284,6 +367,21 @@ TEST_F(SaveFilesTest, WriteSaveFileZeroMergesFlagsAndWriteSystemDataCopiesThem) 
     EXPECT_EQ(static_cast<std::uint8_t>(Read(0)[65540 + 3]), 0x03);
     WriteSystemData();
     EXPECT_EQ(static_cast<std::uint8_t>(Read(0)[65540 + 3]), 0x02);
+
+    // A file that already holds the bytes is left alone (the same file, not
+    // a replaced one).
+    const auto fileId = [&] {
+        struct stat st {};
+        ::stat(s.GameFile("save/save00.sav").c_str(), &st);
+        return st.st_ino;
+    };
+    const auto before = fileId();
+    WriteSaveFile(0);
+    WriteSystemData();
+    EXPECT_EQ(fileId(), before);
+    v.pictureSeenFlags[4] = 0x01;
+    WriteSaveFile(0);
+    EXPECT_NE(fileId(), before);
 }
 
 TEST_F(SaveFilesTest, AWriteThatFailsPartWayLeavesTheOldFiles) {
@@ -298,6 +396,7 @@ TEST_F(SaveFilesTest, AWriteThatFailsPartWayLeavesTheOldFiles) {
 
     // A full quick-save page keeps all ten saves when the new one fails.
     for (int n = 21; n <= 30; ++n) Write(n, std::string(1, static_cast<char>('a' + n - 21)));
+    v.userConfiguration[99] += 1;  // the system data changes too, and is written first
     kit::SetAtomicWriteFailureForTest(40000, 1);
     EXPECT_EQ(WriteQuickSave(), 1);
     for (int n = 21; n <= 30; ++n) EXPECT_EQ(Read(n), std::string(1, static_cast<char>('a' + n - 21)));

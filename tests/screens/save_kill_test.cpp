@@ -1,0 +1,255 @@
+// Saves survive the program being killed at any moment: a child process
+// (this test program again, running the child half below) writes saves of
+// every kind in a loop, each carrying its own version in its banks; the
+// parent kills it with SIGKILL at random points, checks that every save file
+// and the system data file holds one whole version the child wrote and that
+// each quick save page still runs newest first, starts the child again where
+// it stopped, and at the end loads everything in a fresh engine.
+//
+// TSUZURI_SAVE_KILL_SAVES sets how many saves the parent asks for: 150 by
+// default, which keeps the run short under the sanitizers (each save waits
+// for the disk twice); the full check is TSUZURI_SAVE_KILL_SAVES=1000.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/engine_runtime.h"
+#include "core/engine_state.h"
+#include "core/game_config.h"
+#include "core/mode_words.h"
+#include "core/script_message.h"
+#include "core/script_variables.h"
+#include "data/configuration.h"
+#include "kit/headless.h"
+#include "kit/window.h"
+#include "screens/save_files.h"
+#include "script/crc32.h"
+#include "support/child_processes.h"
+#include "support/engine_reset.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using namespace tsuzuri;
+namespace fs = std::filesystem;
+namespace es = engine_state;
+
+constexpr const char* kFolderVariable = "TSUZURI_SAVE_KILL_FOLDER";
+constexpr const char* kFirstVariable = "TSUZURI_SAVE_KILL_FIRST";
+constexpr int kThumbW = 64, kThumbH = 36;
+constexpr int kQuickFirst = 21;   // page 3 of 5 x 2 slots
+constexpr int kAutoFirst = 11;    // page 2
+constexpr int kOrdinarySlots = 3; // files 1 to 3
+
+// A small headless game whose saves go to folder/save.
+void SetUpSavingGame(const std::string& folder) {
+    kit::HeadlessReset();
+    kit::SetDisplayResolution(320, 180, 32, 60);
+    kit::InitializeKit();
+    SetScriptMessagesQuiet(true);
+    GetEngineRuntime().gameWidth = 320;
+    GetEngineRuntime().gameHeight = 180;
+    GameConfig& config = GetGameConfig();
+    config.cells[kCellSaveThumbWidth] = kThumbW;
+    config.cells[kCellSaveThumbHeight] = kThumbH;
+    config.cells[kCellSaveSlotColumns] = 5;
+    config.cells[kCellSaveSlotRows] = 2;
+    config.cells[kCellSavePageCount] = 10;
+    config.cells[kCellAutoSavePage] = 2;
+    config.cells[kCellQuickSavePage] = 3;
+    SetSaveDirectory(ChooseSaveDirectory(folder));
+    SetEngineStateWord(es::kGameMode, 1);
+    GetModeWords().sceneMode = kSceneScript;
+}
+
+// Version v of everything a save holds of the player's: bank V, the
+// persistent bytes and a settings word all follow from v, so a file that
+// mixed two versions, or was cut short, shows.
+std::int16_t VWord(int v, int k) { return static_cast<std::int16_t>((v + 3 * k) & 0x7FFF); }
+std::uint8_t PersistentByte(int v, int k) { return static_cast<std::uint8_t>(v * 7 + k); }
+
+void FillVersion(int v) {
+    ScriptVariables& vars = GetScriptVariables();
+    for (int k = 0; k < kBankVCount; ++k) vars.bankV[k] = VWord(v, k);
+    for (int k = kPersistentByteFirst; k < kBankBCount; ++k) vars.bankB[k] = PersistentByte(v, k);
+    vars.userConfiguration[99] = v;
+}
+
+// The child half: saves from version TSUZURI_SAVE_KILL_FIRST on, one kind
+// after another, writing each finished version to standard output, until it
+// is killed. Skipped when not started by the parent.
+TEST(SaveKillChild, WritesSavesUntilKilled) {
+    const char* folder = std::getenv(kFolderVariable);
+    const char* first = std::getenv(kFirstVariable);
+    if (folder == nullptr || first == nullptr) GTEST_SKIP() << "the child half of SaveKill runs only when started by it";
+    SetUpSavingGame(folder);
+    std::cout << "ready" << std::endl;
+    for (int v = std::atoi(first);; ++v) {
+        FillVersion(v);
+        switch (v % 4) {
+            case 0: WriteSaveFile(1 + v / 4 % kOrdinarySlots); break;
+            case 1: GetModeWords().loadedFromSave = {0, 0}; WriteAutoSave(); break;
+            case 2: WriteQuickSave(); break;
+            default: WriteSystemData(); break;
+        }
+        std::cout << v << std::endl;
+    }
+}
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::uint32_t U32(const std::string& b, std::size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at + i])) << (8 * i);
+    return v;
+}
+
+// The version a save file holds, or -1 when it is not one whole version.
+int SaveVersion(const std::string& bytes) {
+    const std::size_t size = 100018 + kThumbW * kThumbH * 4;
+    if (bytes.size() != size) return -1;
+    if (!CheckSaveFileBytes({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()})) return -1;
+    const std::size_t bankV = 32768 + kThumbW * kThumbH * 4;
+    const auto word = [&](int k) {
+        return static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[bankV + 2 * k]) |
+                                         static_cast<std::uint8_t>(bytes[bankV + 2 * k + 1]) << 8);
+    };
+    const int v = word(0);
+    for (int k = 0; k < kBankVCount; ++k) {
+        if (word(k) != VWord(v, k)) return -1;
+    }
+    return v;
+}
+
+// The version the system data file holds, or -1.
+int SystemDataVersion(const std::string& bytes) {
+    if (bytes.size() != 78629u) return -1;
+    if (UpdateCrc32(reinterpret_cast<const std::uint8_t*>(bytes.data()), 68625, 0) != U32(bytes, 68625)) return -1;
+    const int v = static_cast<int>(U32(bytes, 68225 + 4 * 99));
+    for (int k = kPersistentByteFirst; k < kBankBCount; ++k) {
+        if (static_cast<std::uint8_t>(bytes[68629 + (k - kPersistentByteFirst)]) != PersistentByte(v, k)) return -1;
+    }
+    return v;
+}
+
+int LastLine(const std::string& log) {
+    int last = -1;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) last = std::atoi(line.c_str());
+    }
+    return last;
+}
+
+TEST(SaveKill, EveryFileIsOneWholeVersionAfterAKillAtAnyMoment) {
+    const char* asked = std::getenv("TSUZURI_SAVE_KILL_SAVES");
+    const int total = asked != nullptr ? std::max(8, std::atoi(asked)) : 150;
+    testing_support::TempFolder temp;
+    const std::string folder = temp.path() + "/game";
+    const fs::path saves = fs::path(folder) / "save";
+    fs::create_directories(folder);
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    std::mt19937 random(20261213);
+    SetUpSavingGame(folder);  // the same thumbnail size for the checks
+
+    int next = 0, kills = 0;
+    while (next < total) {
+        const std::string log = temp.path() + "/child.log";
+        child_processes::Child child;
+        ASSERT_TRUE(child.Spawn({self, "--gtest_filter=SaveKillChild.WritesSavesUntilKilled"},
+                                child_processes::Environment({{kFolderVariable, folder}, {kFirstVariable, std::to_string(next)},
+                                                              {"ASAN_OPTIONS", "detect_leaks=0"}},
+                                                             {}),
+                                "", log));
+        ASSERT_TRUE(child_processes::WaitUntil([&] { return ReadAll(log).find("ready") != std::string::npos || !child.Running(); },
+                                               std::chrono::seconds(60)));
+        ASSERT_TRUE(child.Running()) << ReadAll(log);
+        // After a random number of saves (none too), at a random moment of
+        // the one that follows.
+        const int count = std::uniform_int_distribution<int>(0, 60)(random);
+        const int last = std::min(next + count, total) - 1;
+        child_processes::WaitUntil([&] { return LastLine(ReadAll(log)) >= last || !child.Running(); },
+                                   std::chrono::seconds(120));
+        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 20000)(random)));
+        kill(child.pid(), SIGKILL);
+        child.Stop();
+        ++kills;
+        const int done = std::max(LastLine(ReadAll(log)), next - 1);
+
+        // Every file whole, of a version written so far (the one in
+        // progress may have landed before its line was written).
+        const int highest = done + 1;
+        for (const auto& entry : fs::directory_iterator(saves)) {
+            const std::string name = entry.path().filename().string();
+            if (name.size() != 10 || name.rfind("save", 0) != 0 || name.substr(6) != ".sav") continue;
+            const int number = std::stoi(name.substr(4, 2));
+            const std::string bytes = ReadAll(entry.path());
+            SCOPED_TRACE(name + " after kill " + std::to_string(kills));
+            if (number == 0) {
+                const int v = SystemDataVersion(bytes);
+                ASSERT_GE(v, 0);
+                EXPECT_LE(v, highest);
+            } else {
+                const int v = SaveVersion(bytes);
+                ASSERT_GE(v, 0);
+                EXPECT_LE(v, highest);
+            }
+        }
+        // The quick page runs newest first: the versions fall from file to
+        // file, skipping gaps.
+        int previous = -1;
+        for (int n = kQuickFirst; n < kQuickFirst + 10; ++n) {
+            char name[24];
+            std::snprintf(name, sizeof name, "save%02d.sav", n);
+            if (!fs::exists(saves / name)) continue;
+            const int v = SaveVersion(ReadAll(saves / name));
+            if (previous >= 0) {
+                EXPECT_LT(v, previous) << name << " after kill " << kills;
+            }
+            previous = v;
+        }
+        next = done + 1;
+    }
+    RecordProperty("kills", kills);
+
+    // A fresh engine reads the system data as whole and loads every save.
+    testing_support::ResetEngineForTest();
+    SetUpSavingGame(folder);
+    LoadSaveFile(0);
+    EXPECT_FALSE(GetConfigurationState().systemDataDefaulted);
+    EXPECT_FALSE(fs::exists(saves / "save00.sav.damaged0"));
+    int loaded = 0;
+    for (int n : {1, 2, 3, kAutoFirst, kQuickFirst}) {
+        char name[24];
+        std::snprintf(name, sizeof name, "save%02d.sav", n);
+        if (!fs::exists(saves / name)) continue;
+        GetScriptVariables().bankV.fill(-1);
+        LoadSaveFile(n);
+        EXPECT_NE(GetScriptVariables().bankV[1], -1) << name;
+        ++loaded;
+    }
+    EXPECT_EQ(loaded, 5);
+    std::cout << total << " saves, killed " << kills << " times\n";
+}
+
+}  // namespace
