@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bench_folder.h"
+#include "bench_font.h"
 #include "core/engine_runtime.h"
 #include "core/engine_state.h"
 #include "core/game_config.h"
@@ -32,10 +33,7 @@ void SetUpGame() {
     static bool done = false;
     if (done) return;
     done = true;
-    kit::HeadlessReset();
-    kit::SetDisplayResolution(kW, kH, 32, 60);
-    kit::InitializeKit();
-    SetScriptMessagesQuiet(true);
+    StartHeadlessBench(kW, kH);
     EngineRuntime& rt = GetEngineRuntime();
     rt.gameWidth = kW;
     rt.gameHeight = kH;
