@@ -14,6 +14,7 @@
 #include <string>
 
 #include "bench_folder.h"
+#include "bench_font.h"
 #include "core/engine_runtime.h"
 #include "core/engine_state.h"
 #include "core/game_config.h"
@@ -39,10 +40,7 @@ void SetUpGame() {
     static bool done = false;
     if (done) return;
     done = true;
-    kit::HeadlessReset();
-    kit::SetDisplayResolution(kW, kH, 32, 60);
-    kit::InitializeKit();
-    SetScriptMessagesQuiet(true);
+    StartHeadlessBench(kW, kH);
     EngineRuntime& rt = GetEngineRuntime();
     rt.gameWidth = kW;
     rt.gameHeight = kH;

@@ -2,6 +2,9 @@
 // meets it:
 //   - frame compose time at each checkpoint of the demo (the table in
 //     tests/support/demo_checkpoints.h), headless;
+//   - the cost of a whole frame at the demo's first text line waiting with
+//     the click-wait icon, alone and with a screen open over it (the
+//     right-click system menu, the backlog the wheel opens), headless;
 //   - skip mode: a generated script of text lines run with Ctrl held, on the
 //     real clock (the frame loop's pacing included), in messages per second;
 //     a click wait is released once a frame, so 60 a second is by design;
@@ -44,6 +47,7 @@
 #include "bench_folder.h"
 #include "core/engine_runtime.h"
 #include "core/game_config.h"
+#include "core/mode_words.h"
 #include "core/script_message.h"
 #include "core/script_variables.h"
 #include "data/configuration.h"
@@ -269,6 +273,59 @@ void BM_ComposeAtCheckpoint(benchmark::State& state, std::size_t index) {
     for (auto _ : state) state.SetIterationTime(r[0]);
 }
 
+enum class OverTextLine { Nothing, SystemMenu, Backlog };
+
+// A whole frame (input, script, compose, present) at the demo's first text
+// line waiting with the click-wait icon, with nothing or a screen open over
+// it; headless on the virtual clock, so only the work counts, not the
+// pacing. The label says which screen opened; uploads_per_frame, how many
+// frames had to send a changed picture.
+void BM_FrameAtTextLine(benchmark::State& state, OverTextLine over) {
+    BenchDataFolder folder;
+    const std::string game = folder.path() + "/game";
+    if (!MakeDemoGame(game)) return state.SkipWithError("the demo game could not be made (build it first)");
+    constexpr int kMeasuredFrames = 600;
+    const std::vector<double> r = InChild([&]() -> std::vector<double> {
+        if (!StartEngine(game, true)) return {};
+        RunSteps(demo_checkpoints::StoryTo(1));
+        int wx = 0, wy = 0;
+        kit::HeadlessBackBufferToWindow(640, 360, &wx, &wy);
+        if (over == OverTextLine::SystemMenu) {
+            kit::HeadlessPushMouseMove(wx, wy);
+            kit::HeadlessPushMouseButton(wx, wy, 2, true);
+            kit::HeadlessPushFrameBreak();
+            kit::HeadlessPushMouseButton(wx, wy, 2, false);
+            kit::HeadlessPushFrameBreak();
+        } else if (over == OverTextLine::Backlog) {
+            kit::HeadlessPushWheel(1.0);
+            kit::HeadlessPushFrameBreak();
+        }
+        RunFrames(120);  // the screen's fade settles
+        const ModeWords& modes = GetModeWords();
+        const double menu = modes.systemMenuMode;
+        const double screen = modes.systemScreenState;
+        const std::uint64_t uploads = kit::GetHeadlessWindowState().uploads;
+        const auto t0 = Clock::now();
+        RunFrames(kMeasuredFrames);
+        const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+        const double sent = static_cast<double>(kit::GetHeadlessWindowState().uploads - uploads);
+        kit::ShutDownKit();
+        return {seconds / kMeasuredFrames, sent / kMeasuredFrames, menu, screen};
+    });
+    if (r.size() != 4) return state.SkipWithError("the demo did not reach its first text line");
+    const int menu = static_cast<int>(r[2]);
+    const int screen = static_cast<int>(r[3]);
+    std::string label;
+    if (over == OverTextLine::Nothing) label = "text line, nothing open";
+    else if (over == OverTextLine::SystemMenu && menu == 1) label = "system menu (right-click popup) open";
+    else if (over == OverTextLine::Backlog && screen == 2) label = "text backlog open";
+    else if (over == OverTextLine::Backlog && screen == 3) label = "scene backlog open";
+    else return state.SkipWithError("the screen did not open at the text line");
+    state.SetLabel(label);
+    for (auto _ : state) state.SetIterationTime(r[0]);
+    state.counters["uploads_per_frame"] = r[1];
+}
+
 void BM_SkipModeMessages(benchmark::State& state) {
     BenchDataFolder folder;
     if (!MakeSkipGame(folder.path())) return state.SkipWithError("the skip game could not be built");
@@ -377,6 +434,20 @@ double CpuSeconds(pid_t pid) {
     for (int i = 3; i <= 15 && fields >> f; ++i)
         if (i == 14 || i == 15) ticks += std::stod(f);
     return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Shared libraries a process has mapped (each file once).
+double SharedLibraries(pid_t pid) {
+    std::istringstream in(ReadText("/proc/" + std::to_string(pid) + "/maps"));
+    std::vector<std::string> files;
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t slash = line.find('/');
+        if (slash == std::string::npos) continue;
+        const std::string file = line.substr(slash);
+        if (file.find(".so") != std::string::npos) files.push_back(file);
+    }
+    std::sort(files.begin(), files.end());
+    return static_cast<double>(std::unique(files.begin(), files.end()) - files.begin());
 }
 
 // A field of /proc/PID/status in MB (VmRSS now, VmHWM at the peak).
@@ -528,12 +599,17 @@ void BM_WaitingInAWindow(benchmark::State& state, WaitPlace place, bool firstSta
         const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
         const double now = StatusMb(pid, "VmRSS");
         const double peak = StatusMb(pid, "VmHWM");
+        const double libraries = SharedLibraries(pid);
         if (!run.engine.Running() || cpu0 < 0 || cpu1 < 0) return state.SkipWithError("the engine ended while waiting");
         run.engine.Stop();
         state.SetIterationTime(wall);
         state.counters["cpu_percent_of_a_core"] = 100.0 * (cpu1 - cpu0) / wall;
         state.counters["rss_MB"] = now;
         state.counters["peak_rss_MB"] = peak;
+        state.counters["shared_libraries"] = libraries;
+        state.SetLabel(place == WaitPlace::Logo       ? "at the logo"
+                       : place == WaitPlace::TextLine ? "text line with the click-wait icon"
+                                                      : "system menu opened by a right click at the text line");
     }
 }
 
@@ -542,6 +618,17 @@ void RegisterAll() {
     for (std::size_t i = 0; i < checkpoints.size(); ++i)
         benchmark::RegisterBenchmark(("BM_ComposeAtCheckpoint/" + std::string(checkpoints[i].name)).c_str(),
                                      BM_ComposeAtCheckpoint, i)
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Unit(benchmark::kMicrosecond);
+    const struct {
+        const char* name;
+        OverTextLine over;
+    } overs[] = {{"nothing", OverTextLine::Nothing},
+                 {"system_menu", OverTextLine::SystemMenu},
+                 {"backlog", OverTextLine::Backlog}};
+    for (const auto& o : overs)
+        benchmark::RegisterBenchmark(("BM_FrameAtTextLine/" + std::string(o.name)).c_str(), BM_FrameAtTextLine, o.over)
             ->UseManualTime()
             ->Iterations(1)
             ->Unit(benchmark::kMicrosecond);

@@ -2,7 +2,11 @@
 # Side by side with the peer engines players use today, on one virtual X
 # display of this script's own, at 1280x720, a background and one line of
 # Japanese text waiting for a click: CPU while waiting, exec to the first
-# pixels, resident memory at the wait. The engines take turns (ROUNDS
+# pixels, resident memory and shared libraries mapped at the wait; and skip
+# on the real clock: SKIP_LINES text lines, each waiting for a click, run
+# through with Ctrl held in the window, in messages per second as a player
+# sees them (this engine releases one click wait a frame, so 60 a second at
+# 60 Hz is by design). The engines take turns (ROUNDS
 # rounds), so a loaded machine weighs on each alike; the load average is
 # printed with the table. A peer that is not installed is left out
 # (`apt-get install onscripter`; never needed by the tests).
@@ -11,6 +15,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-3}
 seconds=${2:-10}
+skip_lines=${SKIP_LINES:-600}
 source scripts/measure-lib.sh
 setup_measure tsuzuri # this engine: the demo, at its first text line
 
@@ -31,6 +36,13 @@ EOF
     printf '%s\r\n' ';$V2000G200S1280,720L10000' '*define' 'game' '*start' 'bg "bg.bmp",1' \
         '春の午後。書斎には墨の香りがただよっている。@' 'end' | iconv -f UTF-8 -t CP932 >"$work/onscripter/0.txt"
     [ -n "$font" ] && ln -s "$font" "$work/onscripter/default.ttf"
+    # The skip game: each line a page of its own that waits for a click,
+    # then the end.
+    mkdir -p "$work/onscripter-skip"
+    { printf '%s\r\n' ';$V2000G200S1280,720L10000' '*define' 'game' '*start'
+      skip_lines_source "$skip_lines" | sed 's/$/\\\r/'
+      printf 'end\r\n'; } | iconv -f UTF-8 -t CP932 >"$work/onscripter-skip/0.txt"
+    [ -n "$font" ] && ln -s "$font" "$work/onscripter-skip/default.ttf"
 fi
 
 start_x "$work"
@@ -38,7 +50,7 @@ export XDG_RUNTIME_DIR=$work XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/da
 unset TSUZURI_HEADLESS WAYLAND_DISPLAY SDL_RENDER_DRIVER
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 
-declare -A cpu start rss
+declare -A cpu start rss libs skip
 engines=(tsuzuri)
 [ -n "$onscripter" ] && engines+=(onscripter)
 
@@ -61,10 +73,28 @@ run_engine() {
     start[$1]+="$FIRST_MS "
     cpu[$1]+="$(cpu_percent "$RUN_PID" "$seconds") "
     rss[$1]+="$(rss_mb "$RUN_PID") "
+    libs[$1]+="$(shared_libraries "$RUN_PID") "
     if [ "$1" = onscripter ]; then
         local id
         id=$(xdotool search --onlyvisible --pid "$RUN_PID" 2>/dev/null | head -1)
         [ -n "$id" ] && xdotool getwindowgeometry "$id" | sed -n 's/.*Geometry: /onscripter window: /p'
+    fi
+    end_run
+}
+
+# One skip run of ENGINE: its skip game started, its first line waiting,
+# then Ctrl held to the end.
+run_skip() {
+    case $1 in
+    tsuzuri) first_pixels "$work" "$work/tsuzuri-skip" "$engine" ;;
+    onscripter) first_pixels "$work" "$work/onscripter-skip" "$onscripter" --root "$work/onscripter-skip" ;;
+    esac
+    sleep 3
+    skip_ms "$RUN_PID"
+    if [ "$SKIP_MS" = - ]; then
+        skip[$1]+="- "
+    else
+        skip[$1]+="$(awk -v n="$skip_lines" -v ms="$SKIP_MS" 'BEGIN { printf "%.0f", n * 1000 / ms }') "
     fi
     end_run
 }
@@ -74,10 +104,12 @@ first_pixels "$work" "$work/tsuzuri" "$engine"
 for ((i = 0; i < 300; i++)); do [ -s "$work/tsuzuri/_FONTSET.TRN" ] && break; sleep 0.1; done
 sleep 0.5
 end_run
+build_skip_game_720 "$work/tsuzuri" "$work/tsuzuri-skip" "$skip_lines"
 
 echo "load average before: $(load_average)"
 for ((r = 0; r < rounds; r++)); do
     for e in "${engines[@]}"; do run_engine "$e"; done
+    for e in "${engines[@]}"; do run_skip "$e"; done
 done
 echo "load average after: $(load_average)"
 
@@ -96,5 +128,7 @@ row() {
 row "waiting for a click on a text line, % of one core" cpu
 row "exec to the first visible frame, ms" start
 row "resident memory at that wait, MB (a later start)" rss
+row "shared libraries mapped at that wait" libs
+row "skip (Ctrl held) in a real window, messages per second ($skip_lines lines)" skip
 printf '\n'
 command -v renpy >/dev/null || echo "renpy: not installed, left out"

@@ -8,7 +8,8 @@
 #   - CPU (every thread of the process) while it waits at the logo, at a
 #     text line waiting for its click with the animated click-wait icon, and
 #     with a screen open, when the engine has a screen to open;
-#   - resident memory at the text line, on a first start and a later one.
+#   - resident memory and the shared libraries mapped at the text line, on
+#     a first start and a later one.
 # The machine may be shared: the load average is printed beside the figures.
 # Usage: scripts/measure-idle.sh [SECONDS] [STARTS]   (needs the release build)
 set -euo pipefail
@@ -77,6 +78,7 @@ for run in first_start later_start; do
         echo "idle at a text line waiting with the click-wait icon: $(cpu_percent "$RUN_PID" "$seconds") % of a core over $seconds s (load $(load_average))"
     fi
     echo "resident memory at the text line, $run: $(rss_mb "$RUN_PID") MB now, $(rss_mb "$RUN_PID" VmHWM) MB at its peak"
+    echo "shared libraries mapped at the text line, $run: $(shared_libraries "$RUN_PID")"
     # A right click at the text line opens the system menu, once it exists.
     if [ "$run" = later_start ]; then
         if grep -rqs 'ScreenSlot::kSystemMenu, *{' src/screens src/engine; then

@@ -3,11 +3,12 @@
 # first pixels of its window, and a program's CPU use and memory from /proc.
 # Needs Xvfb, xwd (x11-apps) and xdotool; scripts/setup.sh installs them.
 
-# setup_measure NAME: sets engine (the release build's program) and work (a
-# temporary folder, removed at exit with the run and the X server ended),
-# and builds the demo game at 1280x720 in work/NAME.
+# setup_measure NAME: sets engine (the release build's program, or
+# TSUZURI_ENGINE to measure another build of it) and work (a temporary
+# folder, removed at exit with the run and the X server ended), and builds
+# the demo game at 1280x720 in work/NAME.
 setup_measure() {
-    engine=$PWD/build/release/tsuzuri
+    engine=${TSUZURI_ENGINE:-$PWD/build/release/tsuzuri}
     [ -x "$engine" ] || { echo "build the release preset first" >&2; exit 1; }
     work=$(mktemp -d)
     trap 'end_run; stop_x; rm -rf "$work"' EXIT
@@ -52,7 +53,8 @@ start_x() {
 
 stop_x() { [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null; XVFB_PID=; }
 
-screen_hash() { xwd -root -silent | md5sum; }
+# A read that fails (a window going away mid-read) gives a hash of its own.
+screen_hash() { { xwd -root -silent 2>/dev/null || echo failed; } | md5sum; }
 
 # first_pixels WORK FOLDER COMMAND...: runs COMMAND in FOLDER in the
 # background (its pid in RUN_PID) and sets FIRST_MS to the milliseconds from
@@ -125,3 +127,74 @@ click_window() {
 load_average() { cut -d' ' -f1-3 /proc/loadavg; }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)]; else print "-" }'; }
+
+# shared_libraries PID: the shared libraries the process has mapped, each
+# file once.
+shared_libraries() {
+    awk '$6 ~ /\.so/ { print $6 }' "/proc/$1/maps" | sort -u | wc -l
+}
+
+# skip_lines_source LINES: the text lines a skip run shows, one a line, in
+# UTF-8 (each engine's script wraps them in its own way).
+skip_lines_source() {
+    local i
+    for ((i = 1; i <= $1; i++)); do
+        echo "これは飛ばされる${i}行目の文章です。読み終えたら次へ進みます。"
+    done
+}
+
+# build_skip_game_720 FROM TO LINES: a copy of the game folder FROM (built
+# by build_demo_720) whose script shows LINES text lines, each waiting for a
+# click, and then stands still; compiled with the release build's tools.
+build_skip_game_720() {
+    local from=$1 to=$2 lines=$3
+    cp -r "$from" "$to"
+    mkdir -p "$to.sources"
+    printf '!V10=0\r\n@JMP SKIP1\r\n' >"$to.sources/_start.s"
+    # A compiled script holds at most 60,000 bytes of code: 1000 lines a file.
+    local n=1 i=0
+    while IFS= read -r line; do
+        if ((i > 0 && i % 1000 == 0)); then
+            printf '@JMP SKIP%d\r\n' $((n + 1)) >>"$to.sources/skip$n.s"
+            n=$((n + 1))
+        fi
+        printf '%s\r\n' "$line" >>"$to.sources/skip$n.s"
+        i=$((i + 1))
+    done < <(skip_lines_source "$lines")
+    printf '!V10=1\r\n:DONE\r\n@VSYNC\r\n@GO DONE\r\n' >>"$to.sources/skip$n.s"
+    build/release/tools/tsuzuri-build compile "$to.sources" -o "$to/tn_scr.trn" --utf8 --config "$to/_CONFIG.TRN" >/dev/null
+}
+
+# skip_ms PID: holds Ctrl down in the program's window and sets SKIP_MS to
+# the milliseconds from the key going down to the last change of the
+# screen, once the picture has stood still for 1.5 s (at the end of the
+# lines, or after the program ended and its window went); "-" when there is
+# no window or it took over 120 s.
+skip_ms() {
+    local pid=$1 id prev hash now t0 last
+    SKIP_MS=-
+    id=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -1)
+    [ -n "$id" ] || return 0
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    xdotool mousemove --window "$id" $((WIDTH / 2)) $((HEIGHT / 2))
+    prev=$(screen_hash)
+    t0=$EPOCHREALTIME
+    last=$t0
+    xdotool keydown Control_L
+    while :; do
+        hash=$(screen_hash)
+        now=$EPOCHREALTIME
+        if [ "$hash" != "$prev" ]; then
+            prev=$hash
+            last=$now
+        elif awk -v a="$last" -v b="$now" 'BEGIN { exit !(b - a > 1.5) }'; then
+            break
+        fi
+        if awk -v a="$t0" -v b="$now" 'BEGIN { exit !(b - a > 120) }'; then
+            xdotool keyup Control_L
+            return 0
+        fi
+    done
+    xdotool keyup Control_L
+    SKIP_MS=$(awk -v a="$t0" -v b="$last" 'BEGIN { printf "%.0f", (b - a) * 1000 }')
+}

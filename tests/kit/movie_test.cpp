@@ -14,6 +14,7 @@
 #include "kit/clock.h"
 #include "kit/graph.h"
 #include "kit/image_decode.h"
+#include "kit/movie_decoder.h"
 #include "kit/sound.h"
 #include "support/headless_kit.h"
 #include "support/movie_fixture.h"
@@ -240,6 +241,34 @@ TEST_F(MovieTest, DamagedOrForeignFilesAreRefused) {
     EXPECT_EQ(kit::PlayGraphMovie(still, 1, 0), -1);
     EXPECT_EQ(kit::PauseGraphMovie(still), -1);
     EXPECT_EQ(kit::SetGraphMovieVolume(10000, still), -1);
+}
+
+// The decoder is a module loaded when a movie first opens; one that cannot
+// be loaded is refused with its reason, naming the file.
+TEST(MovieDecoderModule, LoadsFromTheBuildAndRefusesOtherFilesWithTheReason) {
+    testing_support::TempFolder temp;
+    temp.write("notamodule.so", "plain text, not a shared object");
+    struct Case {
+        std::string file;
+        const char* reason;  // empty when it loads
+    };
+    const Case cases[] = {
+        {std::string(TSUZURI_BINARY_DIR) + "/libtsuzuri-movie.so", ""},
+        {temp.path() + "/missing.so", "No such file"},
+        {temp.path() + "/notamodule.so", "notamodule.so"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string error;
+        const kit::MovieDecoder* decoder = kit::LoadMovieDecoder(c.file, error);
+        if (*c.reason == '\0') {
+            ASSERT_NE(decoder, nullptr) << error;
+            EXPECT_NE(decoder->open, nullptr);
+        } else {
+            EXPECT_EQ(decoder, nullptr);
+            EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        }
+    }
 }
 
 }  // namespace
