@@ -25,6 +25,7 @@
 #include "screens/battle_game.h"
 #include "screens/backlog.h"
 #include "screens/confirm_panel.h"
+#include "screens/seltree.h"
 #include "screens/staff_roll.h"
 #include "screens/save_files.h"
 #include "screens/system_menu.h"
@@ -73,6 +74,7 @@ void RegisterCapabilityEntries() {
     RegisterSystemMenu();
     RegisterBattleGame();
     RegisterStaffRoll();
+    RegisterSeltree();
     RegisterBacklog();
     RegisterSaveFiles();
     // EXITGAME, SETNAME and the quick buttons ask for confirmation texts
