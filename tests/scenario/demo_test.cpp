@@ -192,6 +192,50 @@ TEST(DemoGame, TheTitleMenusExitItemAsksFirst) {
     EXPECT_EQ(s.SceneMode(), tsuzuri::kSceneClickMap);
 }
 
+// The title's scenario tree: the first scene of the first branch replays
+// from its own script and comes back to the tree where it was chosen; the
+// tree left level by level goes back to the title.
+TEST(DemoGame, TheScenarioTreeReplaysAScene) {
+    testing_support::TempFolder folder;
+    GameSources game = DemoSources();
+    game.files = BuildDemoFiles(folder.path());
+    ASSERT_FALSE(game.files.empty()) << "demo/build.sh failed";
+    Scenario s;
+    ASSERT_TRUE(s.Build(game));
+    ASSERT_TRUE(s.Start()) << s.StartupMessage();
+    s.RunFrames(30);
+    s.Click(400, 300, 1, 4);
+    s.RunFrames(90);
+    s.Click(505, 525, 1, 4);  // "シナリオツリー"
+    s.RunFrames(60);
+    ASSERT_EQ(s.SceneMode(), tsuzuri::kSceneScenarioTree);
+    EXPECT_EQ(s.MainScriptName(), "TITLE_TREE");
+    s.Click(400, 195, 1, 4);  // the first chapter
+    s.RunFrames(10);
+    s.Click(400, 165, 1, 4);  // its first branch
+    s.RunFrames(10);
+    s.Click(400, 185, 1, 4);  // its first scene
+    s.RunFrames(120);
+    EXPECT_EQ(s.MainScriptName(), "TREE_SCENES");
+    EXPECT_EQ(s.S(tsuzuri::engine_state::kGameMode), 2);
+    EXPECT_EQ(s.SceneMode(), tsuzuri::kSceneScript);
+    for (int n = 0; n < 10 && s.SceneMode() != tsuzuri::kSceneScenarioTree; ++n) {
+        s.Click(60, 300, 1, 4);
+        s.RunFrames(60);
+    }
+    ASSERT_EQ(s.SceneMode(), tsuzuri::kSceneScenarioTree);
+    EXPECT_EQ(s.MainScriptName(), "TITLE_TREE");
+    EXPECT_EQ(s.S(tsuzuri::engine_state::kGameMode), 0);
+    for (int n = 0; n < 3; ++n) {
+        s.Click(400, 400, 2, 4);
+        s.RunFrames(20);
+    }
+    s.RunFrames(60);
+    EXPECT_EQ(s.MainScriptName(), "TITLE");
+    EXPECT_EQ(s.SceneMode(), tsuzuri::kSceneClickMap);
+    for (const std::string& report : s.Reports()) EXPECT_EQ(report.find("GRA:"), std::string::npos) << report;
+}
+
 // The story from the logo to its end, clicking wherever it waits: every
 // picture, set, sound, voice, sequence and movie it names is found, the
 // staff roll runs over its two backgrounds with its music played once, and
