@@ -561,11 +561,15 @@ void ReturnToSeltree() {
     GetSkipState().skipMode = 0;
     GetSkipState().skipRequest = 0;
     SetEngineStateWord(es::kSkipMirror, 0);
-    if (!RestoreScriptPosition()) return;
     EndReplay();
     GetModeWords().scriptWaitState = kWaitNone;
     SetEngineStateWord(es::kTextWindowShown, 0);
-    if (!ReadTable(false)) return;
+    if (g_tree.returnPoint.scriptName.empty()) {
+        // No tree was opened either: the title, as its menu item goes there.
+        JumpToScriptLabel("stitle", 0);
+        return;
+    }
+    if (!RestoreScriptPosition() || !ReadTable(false)) return;
     ShowTree(true);
 }
 

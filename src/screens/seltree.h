@@ -126,9 +126,10 @@ void HandleSeltreeClick(int flags);
 void ReleaseSeltreeButton();
 void DrawSeltree();
 void CreateSeltreeGraphs();
-// A replay from the tree ended with no other place to return to: the title's
-// reset, then the script that opened the tree with the tree open again where
-// the scene was chosen.
+// A replay ended with no gallery page to return to (it came from the tree):
+// the title's reset, then the script that opened the tree with the tree open
+// again where the scene was chosen; with no tree opened either, the title
+// script "stitle".
 void ReturnToSeltree();
 
 CommandExit HandleSeltree(CommandStep& step);

@@ -337,4 +337,20 @@ TEST_F(SeltreeScreen, AReplayEndedWithoutAGalleryToReturnToReopensTheTree) {
     GetGalleryEntries() = GalleryEntries{};
 }
 
+TEST_F(SeltreeScreen, WithNoTreeOpenedEitherTheReturnGoesToTheTitle) {
+    GameSources game = TreeGame({"READY", "!V1=1", "@END"});
+    game.scripts["stitle"] = {"!V5=1", "@END"};
+    ASSERT_TRUE(s.Build(game));
+    ASSERT_TRUE(s.Start()) << s.StartupMessage();
+    s.RunFrames(10);
+    GetSeltree().returnPoint = SeltreeReturnPoint{};
+    SetEngineStateWord(es::kGameMode, 2);
+    ReturnToSeltree();
+    s.RunFrames(10);
+    EXPECT_EQ(s.MainScriptName(), "STITLE");
+    EXPECT_EQ(s.V(5), 1);
+    EXPECT_EQ(GetEngineStateWord(es::kGameMode), 0);
+    EXPECT_FALSE(GetSeltree().open);
+}
+
 }  // namespace
