@@ -657,6 +657,81 @@ def settings_pictures():
         "SYS_PV2": voice_lit,
         "SYS_PV4": cfg_highlight(voice_lit),
     }
+# ------------------------------------------------ scenario tree and staff roll
+# The scenario tree (demo/scripts/seltree.s lists the nodes at these places):
+# three level backgrounds with their node cells drawn in, each with a
+# hovered look "_ONM" (drawn over the cell, so it only outlines) and a
+# cover "_MASK" for a locked node, of the cell's size; the exit button, the
+# page arrows and ten page tabs. The engine writes the node texts in white
+# onto the cells.
+TREE_LEVELS = {
+    # name: (title, cell size, cell places)
+    "CP01": ("シナリオツリー", (400, 90), [(200, 150), (200, 270)]),
+    "TR_BRANCH": ("分岐", (480, 70), [(160, 130), (160, 220)]),
+    "TR_SCENE": ("場面", (560, 130), [(120, 120), (120, 270)]),
+}
+TREE_TABS = 10
+
+
+def tree_background(title, cell, places):
+    img = vertical_gradient((W, H), (236, 226, 204), (214, 200, 176)).convert("RGBA")
+    d = ImageDraw.Draw(img)
+    d.text((40, 34), title, font=font(FONT_MINCHO, 34), fill=INK)
+    d.line([(40, 82), (W - 40, 82)], fill=(150, 40, 36), width=2)
+    w, h = cell
+    for x, y in places:
+        d.rounded_rectangle([x, y, x + w - 1, y + h - 1], radius=10, fill=PANEL + (255,), outline=TRIM, width=2)
+    return img
+
+
+def tree_hovered(cell):
+    w, h = cell
+    img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    d.rounded_rectangle([0, 0, w - 1, h - 1], radius=10, outline=(255, 196, 90, 255), width=4)
+    return img
+
+
+def tree_mask(cell):
+    w, h = cell
+    img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    d.rounded_rectangle([0, 0, w - 1, h - 1], radius=10, fill=(96, 90, 100, 255), outline=(60, 56, 66), width=2)
+    d.text((w // 2, h // 2), "？？？", font=font(FONT_GOTHIC, min(28, h // 2)), fill=(170, 164, 170), anchor="mm")
+    return img
+
+
+def tree_button(label, size, lit):
+    w, h = size
+    img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    fill = (150, 96, 52, 255) if lit else PANEL + (255,)
+    d.rounded_rectangle([0, 0, w - 1, h - 1], radius=8, fill=fill, outline=TRIM, width=2)
+    d.text((w // 2, h // 2), label, font=font(FONT_GOTHIC, 18), fill=(240, 230, 210), anchor="mm")
+    return img
+
+
+def tree_thumbnail(picture):
+    return picture.convert("RGBA").resize((140, 105), Image.LANCZOS)
+
+
+def tree_and_roll_pictures(study, garden_picture):
+    pictures = {}
+    for name, (title, cell, places) in TREE_LEVELS.items():
+        pictures[name] = tree_background(title, cell, places)
+        pictures[name + "_ONM"] = tree_hovered(cell)
+        pictures[name + "_MASK"] = tree_mask(cell)
+    pictures["ST_EXIT"] = tree_button("もどる", (120, 40), False)
+    pictures["ST_EXIT_ONM"] = tree_button("もどる", (120, 40), True)
+    for side, label in (("L", "◀"), ("R", "▶")):
+        pictures["PG_" + side] = tree_button(label, (40, 40), False)
+        pictures["PG_" + side + "_ONM"] = tree_button(label, (40, 40), True)
+    for k in range(1, TREE_TABS + 1):
+        pictures["PG_P%d" % k] = tree_button(str(k), (40, 40), False)
+        pictures["PG_P%d_ONM" % k] = tree_button(str(k), (40, 40), True)
+    pictures["TR_TH_STUDY"] = tree_thumbnail(study)
+    pictures["TR_TH_GARDEN"] = tree_thumbnail(garden_picture)
+    return pictures
 
 
 def main():
@@ -730,6 +805,11 @@ def main():
     for k, img in enumerate(frames, start=1):
         save_jpg(img, os.path.join(jpg, "INKDROP%02d.JPG" % k))
         save_png(img.resize((320, 240), Image.BILINEAR), os.path.join(movie, "f%02d.png" % k))
+
+    # Scenario tree and staff roll: the tree's pictures (the roll shows the
+    # story's own backgrounds).
+    for name, img in tree_and_roll_pictures(study, garden_picture).items():
+        save_png(img, os.path.join(png, name + ".png"))
 
 
 if __name__ == "__main__":

@@ -147,4 +147,5 @@
 @BG S000,1200
 おしまい。クリックでタイトルにもどります。
 !V20=1
-@JMP TITLE
+; The staff roll, then the title (ending.s).
+@JMP ENDING

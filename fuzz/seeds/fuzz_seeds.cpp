@@ -38,6 +38,7 @@
 #include "kit/sound_decode.h"
 #include "kit/sjis.h"
 #include "presentation/click_maps.h"
+#include "screens/seltree.h"
 #include "presentation/font_atlas.h"
 #include "presentation/manpu.h"
 #include "presentation/wady_music.h"
@@ -461,6 +462,18 @@ void ScriptSeeds(const fs::path& demo) {
         FreeClickMap();
     }
 
+    // The scenario tree: four bytes of sizes and flags, then the table.
+    {
+        const std::vector<std::string> tree = {
+            "EXIT:40,30,48,36", "PAGE:0,30,6,30,12,30,18,30", "DESC1:1,1,0", "DESC2:1,1,8,1,10,8",
+            kit::Sj("●1,2,2,ONE,A"), kit::Sj("○2,2,10,B1,B"), kit::Sj("・3,2,2,S1\\NS2,SCENE.L,T,1,1"),
+            kit::Sj("▲0"), kit::Sj("○4,2,10,B2,C"), kit::Sj("・5,2,2,S3,SCENE"), kit::Sj("●6,2,10,TWO,D")};
+        std::string bytes("\x00\x08\x08\xFF", 4);
+        for (const std::string& l : tree) bytes += l + "\n";
+        ReadSeltreeDefinition(tree, false);
+        Seed("seltree", "table", bytes, GetSeltree().nodes.size() == 7);
+    }
+
     const char* expressions[] = {
         "V1=V2+3", "S5=1&V3<>0|F10>=$FF", "(V1*2)/[B3%4]-E7", "G1<=R2 ;; note", "Q5=L3=<D9=>1", "D999>V10000",
     };
@@ -731,6 +744,8 @@ void Dictionaries() {
     WriteDictionary("script_compiler", script);
     WriteDictionary("expressions", operators);
     WriteDictionary("click_map", {"TYPE:", "GRA:", "GPARTS:", "OBJ:", "*", "0", ",", ":", "F", "\n"});
+    WriteDictionary("seltree", {"EXIT:", "PAGE:", "DESC1:", "DESC2:", "DESC3:", kit::Sj("●"), kit::Sj("○"),
+                                kit::Sj("・"), kit::Sj("▲"), "\\N", ".", ",", ":", "\n"});
     WriteDictionary("set_definitions", {"PREFIX:", "BODY:", "FACE:", "PARTS:", "PARTS2:", "PASS_START", "PASS_END",
                                         "{", "}", ",", "//", ";", "#", "\n"});
 }

@@ -26,6 +26,7 @@
 #include "screens/backlog.h"
 #include "screens/config_screen.h"
 #include "screens/confirm_panel.h"
+#include "screens/seltree.h"
 #include "screens/staff_roll.h"
 #include "screens/save_files.h"
 #include "screens/system_menu.h"
@@ -74,6 +75,7 @@ void RegisterCapabilityEntries() {
     RegisterSystemMenu();
     RegisterBattleGame();
     RegisterStaffRoll();
+    RegisterSeltree();
     RegisterBacklog();
     RegisterConfigScreen();
     RegisterSaveFiles();

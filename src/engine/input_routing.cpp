@@ -11,7 +11,6 @@
 #include "core/entries/gallery_entries.h"
 #include "core/entries/interface_part_entries.h"
 #include "core/entries/save_load_screen_entries.h"
-#include "core/entries/seltree_entries.h"
 #include "core/entries/system_menu_entries.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
@@ -37,6 +36,7 @@
 #include "presentation/sprites.h"
 #include "presentation/text_choices.h"
 #include "presentation/transitions.h"
+#include "screens/seltree.h"
 #include "screens/staff_roll.h"
 #include "screens/backlog.h"
 #include "screens/config_screen.h"
@@ -446,7 +446,7 @@ int ClickOnScene(int flags) {
         HandleStaffRollClick(flags);
         return 1;
     case kSceneScenarioTree:
-        GetSeltreeEntries().handleSeltreeClick(flags);
+        HandleSeltreeClick(flags);
         return 1;
     case kSceneTitleHook:
         HandleTitleHookSceneClick(flags);
@@ -563,7 +563,7 @@ int HandleMouseUp(int flags) {
         GetGalleryEntries().releaseGalleryButton();
         return 0;
     case kSceneScenarioTree:
-        GetSeltreeEntries().releaseSeltreeButton();
+        ReleaseSeltreeButton();
         return 1;
     default:
         return 0;
@@ -615,7 +615,7 @@ void HandleMouseMove() {
         GetGalleryEntries().updateGalleryHover();
         break;
     case kSceneScenarioTree:
-        GetSeltreeEntries().updateSeltreeHover();
+        UpdateSeltreeHover();
         break;
     default:
         break;

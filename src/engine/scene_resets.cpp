@@ -7,7 +7,6 @@
 #include "core/entries/gallery_entries.h"
 #include "core/entries/interface_part_entries.h"
 #include "core/entries/save_load_screen_entries.h"
-#include "core/entries/seltree_entries.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
 #include "core/scene_names.h"
@@ -28,6 +27,7 @@
 #include "presentation/text_choices.h"
 #include "presentation/transitions.h"
 #include "screens/battle_game.h"
+#include "screens/seltree.h"
 #include "screens/staff_roll.h"
 #include "screens/backlog.h"
 #include "screens/config_screen.h"
@@ -77,7 +77,7 @@ void CloseSceneMode(ModeWords& modes) {
         case kSceneGallery: GetGalleryEntries().closeGallery(); modes.sceneMode = kSceneScript; break;
         // These set the scene mode themselves.
         case kSceneStaffRoll: CloseStaffRoll(); break;
-        case kSceneScenarioTree: GetSeltreeEntries().closeSeltree(); break;
+        case kSceneScenarioTree: CloseSeltree(); break;
         default: break;
     }
 }

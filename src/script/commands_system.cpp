@@ -7,7 +7,6 @@
 #include "core/entries/gallery_entries.h"
 #include "core/entries/save_entries.h"
 #include "core/entries/save_load_screen_entries.h"
-#include "core/entries/seltree_entries.h"
 #include "core/entries/system_menu_entries.h"
 #include "core/mode_words.h"
 #include "core/script_message.h"
@@ -45,13 +44,6 @@ CommandExit HandleViewer(CommandStep& step) {
     std::uint8_t page = ReadByteOperand(step);
     StoreProgramCounter(step);
     GetGalleryEntries().openGallery(page);
-    return CommandExit::kYield;
-}
-
-CommandExit HandleSeltree(CommandStep& step) {
-    std::string argument = ReadStringOperand(step);
-    StoreProgramCounter(step);
-    GetSeltreeEntries().openSeltree(argument);
     return CommandExit::kYield;
 }
 

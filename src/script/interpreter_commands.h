@@ -89,7 +89,6 @@ CommandExit HandleGameClear(CommandStep& step);
 CommandExit HandleLoad(CommandStep& step);
 CommandExit HandleConfig(CommandStep& step);
 CommandExit HandleViewer(CommandStep& step);
-CommandExit HandleSeltree(CommandStep& step);
 CommandExit HandleWeb(CommandStep& step);
 CommandExit HandleMaintenance(CommandStep& step);
 CommandExit HandleSpecial(CommandStep& step);

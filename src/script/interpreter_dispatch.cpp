@@ -123,7 +123,7 @@ constexpr CommandIndexRow kCommandIndex[] = {
     {107, "EXIT_KAISO", HandleExitKaiso},
     {108, "CALL2", HandleCall2},
     {109, "MANPU, OBJECT", nullptr},
-    {110, "SELTREE", HandleSeltree},
+    {110, "SELTREE", nullptr},
     {111, "FLAGSET", HandleFlagSet},
     {112, "FLAGSET2", HandleFlagSet2},
     {113, "FULLOPEN", HandleFullOpen},

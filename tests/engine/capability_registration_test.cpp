@@ -24,7 +24,6 @@
 #include "core/entries/layer_entries.h"
 #include "core/entries/save_entries.h"
 #include "core/entries/save_load_screen_entries.h"
-#include "core/entries/seltree_entries.h"
 #include "core/entries/sound_entries.h"
 #include "core/entries/staff_roll_entries.h"
 #include "core/entries/system_definition_entries.h"
@@ -47,13 +46,13 @@ const std::set<int> kCommandsNotBuilt = {};
 // Entry tables whose capability is not built yet: every row at its default.
 const std::set<std::string> kTablesNotBuilt = {
     "Gallery",    "GalleryDefinition",
-    "SaveLoadScreen", "Seltree",
+    "SaveLoadScreen",
 };
 
 // Screens whose draw and re-create steps are not registered yet.
 const std::set<ScreenSlot> kScreensNotBuilt = {
     ScreenSlot::kSaveLoadScreen,
-    ScreenSlot::kGallery, ScreenSlot::kSeltree};
+    ScreenSlot::kGallery};
 
 // Tables whose capabilities are partly built: the rows still at their
 // defaults.
@@ -101,7 +100,7 @@ TEST(CapabilityRegistration, RowsStillAtTheirDefaultsAreThoseOfCapabilitiesNotBu
         TABLE(Backlog),      TABLE(Choice),           TABLE(ClickMap),
         TABLE(ConfigScreen), TABLE(ConfirmPanel),   TABLE(Driver),           TABLE(Gallery),
         TABLE(GalleryDefinition), TABLE(ImageCache), TABLE(InterfacePart),   TABLE(Layer),
-        TABLE(Save),             TABLE(SaveLoadScreen), TABLE(Seltree),
+        TABLE(Save),             TABLE(SaveLoadScreen),
         TABLE(Sound),        TABLE(StaffRoll),      TABLE(SystemDefinition), TABLE(SystemMenu),
     };
     std::set<ScreenSlot> screensWithoutDraw;

@@ -11,7 +11,6 @@
 #include "core/entries/interface_part_entries.h"
 #include "core/entries/save_entries.h"
 #include "core/entries/save_load_screen_entries.h"
-#include "core/entries/seltree_entries.h"
 #include "core/entries/system_menu_entries.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
@@ -246,9 +245,6 @@ void ResetFrameWorld() {
     RECORD0(Gallery, releaseGalleryButton);
     RECORD0(Gallery, updateGalleryHover);
     RECORD0(Gallery, scrollGalleryByWheel);
-    RECORD1(Seltree, handleSeltreeClick);
-    RECORD0(Seltree, releaseSeltreeButton);
-    RECORD0(Seltree, updateSeltreeHover);
 }
 
 void HoverFirstRegion(int scene) {

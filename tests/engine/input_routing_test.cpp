@@ -26,6 +26,7 @@
 #include "script/interpreter.h"
 #include "script/script_slot.h"
 #include "screens/battle_game.h"
+#include "screens/seltree.h"
 
 using namespace tsuzuri;
 using frame_test::CallText;
@@ -237,7 +238,20 @@ TEST_F(InputRouting, MouseDown) {
          0},
         {"staff roll, no system menu", {.scene = kSceneStaffRoll}, 1, 1, "", 1, 0,
          0},
-        {"scenario tree", {.scene = kSceneScenarioTree}, 2, 1, "handleSeltreeClick(2)", 1, 0, 0},
+        {"scenario tree: a right click goes up a level",
+         {.scene = kSceneScenarioTree,
+          .prepare =
+              [] {
+                  GetSeltree() = Seltree{};
+                  GetSeltree().open = true;
+                  GetSeltree().level = 1;
+              }},
+         2, 1, "", 1, 0, 0,
+         [] {
+             const int level = GetSeltree().level;
+             GetSeltree() = Seltree{};
+             return level == 0;
+         }},
         {"the title's scene", {.scene = kSceneTitleHook}, 1, 1, "", 1, 0, 0},
         {"script stopped: straight to the wait", {.scene = kSceneStopped}, 1, 1, "clearMessage", 0, 0, 0},
         // A click wait inside the message holds the reveal: the click answers it
@@ -322,7 +336,7 @@ TEST_F(InputRouting, MouseUp) {
         {kSceneScript, 0, 0, ""},
         {kSceneScript, 5, 0, ""},
         {kSceneGallery, 0, 0, "releaseGalleryButton"},
-        {kSceneScenarioTree, 0, 1, "releaseSeltreeButton"},
+        {kSceneScenarioTree, 0, 1, ""},
         {kSceneChoices, 0, 0, ""},
     };
     for (const Case& c : cases) {
@@ -372,7 +386,7 @@ TEST_F(InputRouting, MouseMove) {
         {{.scene = kSceneClickMap, .prepare = [] { GetClickMap().noBase = true; }},
          "", kQuickAuto},
         {{.scene = kSceneGallery}, "updateGalleryHover", 0},
-        {{.scene = kSceneScenarioTree}, "updateSeltreeHover", 0},
+        {{.scene = kSceneScenarioTree}, "", 0},
         {{.scene = kSceneStaffRoll}, "", 0},
     };
     for (const Case& c : cases) {

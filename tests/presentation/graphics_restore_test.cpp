@@ -16,7 +16,6 @@
 #include "core/entries/gallery_entries.h"
 #include "core/entries/image_cache_entries.h"
 #include "core/entries/save_load_screen_entries.h"
-#include "core/entries/seltree_entries.h"
 #include "core/mode_words.h"
 #include "kit/back_buffer.h"
 #include "kit/draw.h"

@@ -30,6 +30,7 @@
 #include "presentation/sound_channels.h"
 #include "presentation/wady_music.h"
 #include "screens/confirm_panel.h"
+#include "screens/staff_roll.h"
 #include "support/child_processes.h"
 #include "support/demo_game.h"
 #include "support/scenario.h"
@@ -191,9 +192,54 @@ TEST(DemoGame, TheTitleMenusExitItemAsksFirst) {
     EXPECT_EQ(s.SceneMode(), tsuzuri::kSceneClickMap);
 }
 
+// The title's scenario tree: the first scene of the first branch replays
+// from its own script and comes back to the tree where it was chosen; the
+// tree left level by level goes back to the title.
+TEST(DemoGame, TheScenarioTreeReplaysAScene) {
+    testing_support::TempFolder folder;
+    GameSources game = DemoSources();
+    game.files = BuildDemoFiles(folder.path());
+    ASSERT_FALSE(game.files.empty()) << "demo/build.sh failed";
+    Scenario s;
+    ASSERT_TRUE(s.Build(game));
+    ASSERT_TRUE(s.Start()) << s.StartupMessage();
+    s.RunFrames(30);
+    s.Click(400, 300, 1, 4);
+    s.RunFrames(90);
+    s.Click(505, 525, 1, 4);  // "シナリオツリー"
+    s.RunFrames(60);
+    ASSERT_EQ(s.SceneMode(), tsuzuri::kSceneScenarioTree);
+    EXPECT_EQ(s.MainScriptName(), "TITLE_TREE");
+    s.Click(400, 195, 1, 4);  // the first chapter
+    s.RunFrames(10);
+    s.Click(400, 165, 1, 4);  // its first branch
+    s.RunFrames(10);
+    s.Click(400, 185, 1, 4);  // its first scene
+    s.RunFrames(120);
+    EXPECT_EQ(s.MainScriptName(), "TREE_SCENES");
+    EXPECT_EQ(s.S(tsuzuri::engine_state::kGameMode), 2);
+    EXPECT_EQ(s.SceneMode(), tsuzuri::kSceneScript);
+    for (int n = 0; n < 10 && s.SceneMode() != tsuzuri::kSceneScenarioTree; ++n) {
+        s.Click(60, 300, 1, 4);
+        s.RunFrames(60);
+    }
+    ASSERT_EQ(s.SceneMode(), tsuzuri::kSceneScenarioTree);
+    EXPECT_EQ(s.MainScriptName(), "TITLE_TREE");
+    EXPECT_EQ(s.S(tsuzuri::engine_state::kGameMode), 0);
+    for (int n = 0; n < 3; ++n) {
+        s.Click(400, 400, 2, 4);
+        s.RunFrames(20);
+    }
+    s.RunFrames(60);
+    EXPECT_EQ(s.MainScriptName(), "TITLE");
+    EXPECT_EQ(s.SceneMode(), tsuzuri::kSceneClickMap);
+    for (const std::string& report : s.Reports()) EXPECT_EQ(report.find("GRA:"), std::string::npos) << report;
+}
+
 // The story from the logo to its end, clicking wherever it waits: every
-// picture, set, sound, voice, sequence and movie it names is found, and it
-// comes back to the title.
+// picture, set, sound, voice, sequence and movie it names is found, the
+// staff roll runs over its two backgrounds with its music played once, and
+// the story comes back to the title.
 TEST(DemoGame, TheWholeStoryRunsToItsEndWithEverythingItNamesFound) {
     testing_support::TempFolder folder;
     GameSources game = DemoSources();
@@ -220,7 +266,8 @@ TEST(DemoGame, TheWholeStoryRunsToItsEndWithEverythingItNamesFound) {
     // that jumps back to it: the branches taken are noted while the story
     // runs, and its end is the jump back to the title.
     int frames = 0, choices = 0, maps = 0, branch = 0, region = 0;
-    bool inStory = false, ended = false;
+    bool inStory = false, ended = false, rolled = false, rollMusicOnce = false;
+    std::set<std::string> rollBackgrounds;
     while (!ended && frames < 20000 && !s.Quit()) {
         for (int i = 0; i < 8 && !ended; ++i) {
             frames += s.RunFrames(1);
@@ -230,6 +277,12 @@ TEST(DemoGame, TheWholeStoryRunsToItsEndWithEverythingItNamesFound) {
                 region = std::max(region, s.V(11));
             } else if (inStory && s.MainScriptName() == "TITLE") {
                 ended = true;
+            }
+            if (s.SceneMode() == tsuzuri::kSceneStaffRoll) {
+                rolled = true;
+                rollMusicOnce = rollMusicOnce || s.S(tsuzuri::engine_state::kBgmPlayOnce) == 1;
+                for (const tsuzuri::StaffRollBackground& background : tsuzuri::GetStaffRoll().backgrounds)
+                    if (!background.name.empty()) rollBackgrounds.insert(background.name);
             }
         }
         const int mode = s.SceneMode();
@@ -257,6 +310,10 @@ TEST(DemoGame, TheWholeStoryRunsToItsEndWithEverythingItNamesFound) {
     EXPECT_EQ(branch, 2) << "the second choice's branch did not run";
     EXPECT_EQ(region, 3) << "the third region's branch did not run";
     EXPECT_TRUE(ended) << "the story did not reach its end in " << frames << " frames";
+    EXPECT_TRUE(rolled) << "no staff roll after the story";
+    EXPECT_TRUE(rollMusicOnce);
+    EXPECT_EQ(rollBackgrounds, (std::set<std::string>{"BG_GARDEN", "BG_STUDY"}));
+    EXPECT_EQ(s.S(tsuzuri::engine_state::kBgmPlayOnce), 0);
     s.RunFrames(30);
     EXPECT_EQ(s.MainScriptName(), "TITLE");
     // Back on the title the game has ended, and nothing of the story is left

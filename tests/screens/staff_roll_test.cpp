@@ -263,4 +263,31 @@ TEST_F(StaffRollTest, LostGraphsAreMadeAgainAndStandingLinesForgotten) {
     EXPECT_NE(GetStaffRoll().backgrounds[1].graph, -1);
 }
 
+// The end fade scales every level by (256 - frames into the end) / 256:
+// the background, faded in whole, goes from just below full to nothing.
+TEST_F(StaffRollTest, TheEndFadeDimsTheBackgroundFrameByFrame) {
+    Start();
+    OpenStaffRoll(320, kInterval, kLineHeight);
+    SetStaffRollBackground("red");
+    Steps(300);
+    EXPECT_EQ(GetStaffRoll().backgrounds[1].fade, 255);
+    EndStaffRoll();
+    GetEngineRuntime().rollStepsScript = 0;  // the finished start script stays finished
+    struct Case {
+        int framesInto;
+        std::uint32_t red;
+    };
+    // Red drawn over black at level f x 255 / 256, f = 256 - frames.
+    const Case cases[] = {{1, 254}, {2, 253}, {128, 127}, {255, 0}};
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.framesInto);
+        s.RunFrames(c.framesInto - run);
+        run = c.framesInto;
+        int w = 0;
+        const std::vector<std::uint32_t> frame = s.Frame(&w);
+        EXPECT_EQ(frame.at(10u * static_cast<std::size_t>(w) + 10u) & 0xFFFFFFu, c.red << 16);
+    }
+}
+
 }  // namespace

@@ -10,7 +10,6 @@
 #include "core/entries/layer_entries.h"
 #include "core/entries/save_entries.h"
 #include "core/entries/save_load_screen_entries.h"
-#include "core/entries/seltree_entries.h"
 #include "core/entries/sound_entries.h"
 #include "core/entries/system_menu_entries.h"
 #include "core/mode_words.h"
@@ -261,8 +260,6 @@ TEST_F(CommandTest, SystemCommandsCallTheirScreens) {
         {"@LOAD", {"OpenSaveLoadScreen(0,0)"}, true},
         {"@CONFIG", {"OpenConfigScreen(0)"}, true},
         {"@VIEWER 2", {"OpenGallery(2)"}, true},
-        {"@SELTREE continue", {"OpenSeltree(CONTINUE)"}, true},
-        {"@SELTREE", {"OpenSeltree()"}, true},
         {"@GRA_ENTRY cg01", {"MarkPictureSeen(CG01)"}, false},
         {"@FULLOPEN", {"OpenAllGalleryEntries", "WriteSystemData"}, false},
         {"@GAMEINIT", {"CheckAnySaveExists"}, false},
@@ -281,7 +278,6 @@ TEST_F(CommandTest, SystemCommandsCallTheirScreens) {
         };
         GetConfigScreenEntries().openConfigScreen = [](int p) { Record("OpenConfigScreen(" + std::to_string(p) + ")"); };
         GetGalleryEntries().openGallery = [](int p) { Record("OpenGallery(" + std::to_string(p) + ")"); };
-        GetSeltreeEntries().openSeltree = [](std::string_view a) { Record("OpenSeltree(" + std::string(a) + ")"); };
         GetSaveEntries().writeSaveFile = [](int n) { Record("WriteSaveFile(" + std::to_string(n) + ")"); };
         GetSoundEntries().stopVoice = [] { Record("StopVoice"); };
         GetGalleryDefinitionEntries().markPictureSeen = [](std::string_view n) { Record("MarkPictureSeen(" + std::string(n) + ")"); };

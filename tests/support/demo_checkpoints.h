@@ -114,6 +114,29 @@ inline std::vector<Step> SettingsFromStop2(std::vector<Step> more) {
     return steps;
 }
 
+// The story from stop 13 to its last line and the click after it, which
+// starts the staff roll; then `frames` frames of the roll.
+inline std::vector<Step> StaffRollAt(int frames) {
+    std::vector<Step> steps = StoryTo(kLastStop);
+    // The third constellation; stop 14 waits for its voice, then the movie
+    // (2 s) leads to stop 15, whose voice events take about 2 s; stop 16
+    // fades to black (1200 ms).
+    for (const Step& step : {Option(3), Frames(400), Click(kNextClickX, kNextClickY), Frames(600),
+                             Click(kNextClickX, kNextClickY), Frames(300), Click(kNextClickX, kNextClickY),
+                             Frames(frames)})
+        steps.push_back(step);
+    return steps;
+}
+
+// The title's "シナリオツリー", then the first chapter; the mouse rests
+// where it clicked, on the first branch.
+inline constexpr int kTreeItemX = 505;
+inline constexpr int kTreeItemY = 525;
+inline std::vector<Step> ScenarioTreeLevel1() {
+    return {Frames(30), Click(400, 300), Frames(60), Click(kTreeItemX, kTreeItemY), Frames(60),
+            Click(400, 195), Frames(30)};
+}
+
 // Each checkpoint's steps start from the demo's start. End every list with
 // enough frames for the scene to settle (nothing animating), so the frame
 // does not depend on how fast a real display runs.
@@ -144,6 +167,13 @@ inline const std::vector<Checkpoint>& DemoCheckpoints() {
         // machine's Japanese fonts; the demo's face (ＭＳ ゴシック) is not
         // among them, so none is selected.
         {"font_chooser", SettingsFromStop2({Click(kSettingsFontX, kSettingsFontY), Frames(30)})},
+        // The staff roll after the story's end, 480 frames in: its lines
+        // rising, the garden cross-fading in over the study.
+        {"staff_roll", StaffRollAt(480)},
+        // The scenario tree from the title, on level 1 of the first chapter:
+        // the open branch with its text, the locked one under its cover, the
+        // page arrows and tabs, the first branch lit under the mouse.
+        {"scenario_tree", ScenarioTreeLevel1()},
     };
     return table;
 }

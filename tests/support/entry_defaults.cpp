@@ -13,7 +13,6 @@
 #include "core/entries/layer_entries.h"
 #include "core/entries/save_entries.h"
 #include "core/entries/save_load_screen_entries.h"
-#include "core/entries/seltree_entries.h"
 #include "core/entries/sound_entries.h"
 #include "core/entries/staff_roll_entries.h"
 #include "core/entries/system_definition_entries.h"
@@ -40,7 +39,6 @@ void RestoreEntryDefaults() {
     GetLayerEntries() = LayerEntries{};
     GetSaveEntries() = SaveEntries{};
     GetSaveLoadScreenEntries() = SaveLoadScreenEntries{};
-    GetSeltreeEntries() = SeltreeEntries{};
     GetSoundEntries() = SoundEntries{};
     GetStaffRollEntries() = StaffRollEntries{};
     GetSystemDefinitionEntries() = SystemDefinitionEntries{};
