@@ -15,8 +15,9 @@
 //   - the engine program waiting for a click in that window, at the logo,
 //     at a text line with the animated click-wait icon, and with a screen
 //     open (when the engine has one): CPU over ten seconds counting every
-//     thread, and resident memory now and at its peak, on a first start or
-//     a later one;
+//     thread, resident memory now and at its peak, on a first start or a
+//     later one, and the shared libraries mapped there (the movie decoder
+//     and FFmpeg load only with the first movie);
 //   - peak resident memory of a headless run through every checkpoint.
 // Every engine runs in a child process of its own. Goals: waiting under 2 %
 // of one core, start-up under 300 ms, resident memory at a text wait under

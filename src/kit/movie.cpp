@@ -88,11 +88,9 @@ const MovieDecoder* Decoder(std::string_view moviePath) {
     return nullptr;
 }
 
-MoviePlayer* FindMovie(int graph, Graph** out = nullptr) {
+MoviePlayer* FindMovie(int graph) {
     Graph* g = FindGraph(graph);
-    if (!g || !g->movie) return nullptr;
-    if (out) *out = g;
-    return g->movie.get();
+    return g ? g->movie.get() : nullptr;
 }
 
 }  // namespace
