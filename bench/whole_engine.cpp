@@ -232,6 +232,35 @@ void RunSteps(const std::vector<demo_checkpoints::Step>& steps) {
                 RunFrames(demo_checkpoints::kClickHoldFrames + 1);
                 break;
             }
+            case StepKind::Move: {
+                int wx = 0, wy = 0;
+                kit::HeadlessBackBufferToWindow(step.x, step.y, &wx, &wy);
+                kit::HeadlessPushMouseMove(wx, wy);
+                kit::HeadlessPushFrameBreak();
+                RunFrames(1);
+                break;
+            }
+            case StepKind::RightClick: {
+                int wx = 0, wy = 0;
+                kit::HeadlessBackBufferToWindow(step.x, step.y, &wx, &wy);
+                kit::HeadlessPushMouseMove(wx, wy);
+                kit::HeadlessPushMouseButton(wx, wy, 2, true);
+                for (int i = 0; i < demo_checkpoints::kClickHoldFrames; ++i) kit::HeadlessPushFrameBreak();
+                kit::HeadlessPushMouseButton(wx, wy, 2, false);
+                kit::HeadlessPushFrameBreak();
+                RunFrames(demo_checkpoints::kClickHoldFrames + 1);
+                break;
+            }
+            case StepKind::Wheel:
+                kit::HeadlessPushWheel(step.count);
+                kit::HeadlessPushFrameBreak();
+                RunFrames(1);
+                break;
+            case StepKind::Text:
+                kit::HeadlessPushTextCommit(step.text);
+                kit::HeadlessPushFrameBreak();
+                RunFrames(1);
+                break;
             case StepKind::Key:
                 kit::HeadlessPushKey(step.scanCode, true);
                 kit::HeadlessPushFrameBreak();

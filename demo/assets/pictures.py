@@ -19,6 +19,7 @@ from PIL import Image, ImageDraw, ImageFilter, ImageFont
 W, H = 800, 600
 FONT_GOTHIC = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf"
 FONT_MINCHO = "/usr/share/fonts/opentype/ipafont-mincho/ipam.ttf"
+FONT_GOTHIC_P = "/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf"
 
 PAPER = (242, 232, 212)
 INK = (28, 26, 34)
@@ -208,7 +209,8 @@ def logo():
     img = Image.new("RGB", (W, H), (24, 22, 30))
     d = ImageDraw.Draw(img)
     d.text((400, 280), "綴", font=font(FONT_MINCHO, 160), fill=PAPER, anchor="mm")
-    d.text((400, 420), "Tsuzuri", font=font(FONT_GOTHIC, 36), fill=(200, 190, 170), anchor="mm")
+    # The proportional face: the fixed-pitch one spaces "ri" apart.
+    d.text((400, 420), "Tsuzuri", font=font(FONT_GOTHIC_P, 36), fill=(200, 190, 170), anchor="mm")
     return img
 
 
@@ -316,10 +318,18 @@ def shiori_face(kind):
 
 
 def sumi_body():
-    """Sumimaru, a small ink spirit: a round blot with a tail, 220 x 220."""
+    """Sumimaru, a small ink spirit: a round blot with a tail, 220 x 400. He
+    floats: the blot fills the top 220 rows and a fading wisp of ink the rest,
+    so that, standing on the screen's bottom edge as every sprite does, his
+    eyes stay clear of the message window."""
     s = 2
-    img = Image.new("RGBA", (220 * s, 220 * s), (0, 0, 0, 0))
+    img = Image.new("RGBA", (220 * s, 400 * s), (0, 0, 0, 0))
     d = ImageDraw.Draw(img)
+    for y in range(190 * s, 400 * s):
+        t = (y - 190 * s) / (210 * s)
+        half = int((34 - 26 * t) * s)
+        x = int((110 + 10 * math.sin(t * 6)) * s)
+        d.line([(x - half, y), (x + half, y)], fill=INK + (int(230 * (1 - t)),))
     rng = random.Random(5)
     d.ellipse([30 * s, 50 * s, 190 * s, 200 * s], fill=INK + (255,))
     for _ in range(9):
@@ -734,6 +744,226 @@ def tree_and_roll_pictures(study, garden_picture):
     return pictures
 
 
+# ------------------------------------------------ system screens and the duel
+# The confirmation panel (SYS_PANEL*), the text backlog (SYS_BL_*) and the
+# battle screen (BT_*, BTL_NUM, DAM_*, and its manga-symbol frames MP_BT_*).
+# The battle screen is laid out for 1024 x 768; the demo shows its upper left
+# 800 x 600, so everything a player needs is drawn there.
+
+def panel_picture():
+    w, h, f = 440, 200, 2
+    img = Image.new("RGBA", (w * f, h * f), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    d.rounded_rectangle([0, 0, w * f - 1, h * f - 1], radius=16 * f, fill=PANEL + (250,))
+    d.rounded_rectangle([5 * f, 5 * f, (w - 5) * f - 1, (h - 5) * f - 1], radius=12 * f,
+                        outline=TRIM + (255,), width=2 * f)
+    d.ellipse([(w - 40) * f, 14 * f, (w - 18) * f, 36 * f], fill=INK + (255,))
+    return smooth(img, f)
+
+
+def panel_button(label, hover):
+    w, h, f = 120, 36, 2
+    img = Image.new("RGBA", (w * f, h * f), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    fill = (150, 96, 52, 250) if hover else (52, 46, 74, 250)
+    d.rounded_rectangle([0, 0, w * f - 1, h * f - 1], radius=9 * f, fill=fill, outline=TRIM + (255,), width=2 * f)
+    d.text((w * f // 2, h * f // 2), label, font=font(FONT_GOTHIC, 20 * f),
+           fill=(255, 244, 220) if hover else (230, 220, 200), anchor="mm")
+    return smooth(img, f)
+
+
+def panel_dimmer():
+    return Image.new("RGBA", (W, H), (8, 6, 16, 120))
+
+
+def backlog_arrow(up, hover):
+    img = Image.new("RGBA", (24, 24), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    d.rounded_rectangle([0, 0, 23, 23], radius=5, fill=(150, 96, 52, 255) if hover else PANEL + (255,),
+                        outline=TRIM + (255,))
+    pts = [(12, 6), (19, 17), (5, 17)] if up else [(12, 18), (19, 7), (5, 7)]
+    d.polygon(pts, fill=(255, 244, 220, 255))
+    return img
+
+
+def backlog_bar():
+    img = Image.new("RGBA", (24, 460), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    d.rounded_rectangle([6, 26, 17, 433], radius=5, fill=(60, 54, 84, 230), outline=TRIM + (160,))
+    return img
+
+
+def backlog_thumb():
+    img = Image.new("RGBA", (24, 32), (0, 0, 0, 0))
+    ImageDraw.Draw(img).rounded_rectangle([2, 0, 21, 31], radius=6, fill=TRIM + (255,), outline=(90, 60, 40, 255))
+    return img
+
+
+def backlog_voice(hover):
+    """A small speaker: replays the row's voice."""
+    img = Image.new("RGBA", (32, 32), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    d.ellipse([0, 0, 31, 31], fill=(150, 96, 52, 255) if hover else (60, 54, 84, 255), outline=TRIM + (255,))
+    d.rectangle([8, 12, 13, 19], fill=(255, 244, 220, 255))
+    d.polygon([(13, 12), (20, 7), (20, 24), (13, 19)], fill=(255, 244, 220, 255))
+    d.arc([16, 9, 26, 22], 300, 60, fill=(255, 244, 220, 255), width=2)
+    return img
+
+
+def backlog_line():
+    img = Image.new("RGBA", (620, 4), (0, 0, 0, 0))
+    ImageDraw.Draw(img).line([(0, 2), (619, 2)], fill=TRIM + (150,), width=1)
+    return img
+
+
+def battle_background():
+    img = vertical_gradient((1024, 768), (22, 24, 52), (70, 52, 74))
+    d = ImageDraw.Draw(img)
+    rng = random.Random(11)
+    for _ in range(70):
+        x, y = rng.randrange(0, 1024), rng.randrange(0, 360)
+        d.point((x, y), fill=(230, 226, 200))
+    d.ellipse([-200, 470, 1224, 980], fill=(40, 34, 46))
+    for k in range(9):
+        x = 40 + k * 110
+        d.ellipse([x, 500 + (k % 3) * 12, x + 70, 520 + (k % 3) * 12], fill=(30, 26, 36))
+    return img
+
+
+def battle_frame():
+    img = Image.new("RGBA", (1024, 768), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    d.rectangle([0, 0, W - 1, H - 1], outline=TRIM + (255,), width=6)
+    # Troughs of the HP bars, the charge gauge and the enemy's timer.
+    d.rounded_rectangle([32, 18, 401, 56], radius=8, outline=TRIM + (255,), width=3, fill=(10, 10, 18, 150))
+    d.rounded_rectangle([623, 18, 992, 56], radius=8, outline=TRIM + (255,), width=3, fill=(10, 10, 18, 150))
+    d.rectangle([396, 211, 435, 630], outline=TRIM + (255,), width=3)
+    d.rectangle([588, 211, 627, 630], outline=TRIM + (255,), width=3)
+    return img
+
+
+def battle_mask(left):
+    img = Image.new("L", (1024, 768), 0)
+    d = ImageDraw.Draw(img)
+    if left:
+        d.rectangle([0, 0, 360, 767], fill=255)
+    else:
+        d.rectangle([640, 0, 1023, 767], fill=255)
+    return img.filter(ImageFilter.GaussianBlur(12)).convert("RGB")
+
+
+def battle_button(size, label, state):
+    """States: 0 not charged, 1 ready, 2 hovered, 3 pressed."""
+    w, h = size
+    f = 2
+    img = Image.new("RGBA", (w * f, h * f), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    fill = [(70, 68, 80, 220), (52, 46, 96, 250), (170, 100, 50, 255), (110, 60, 30, 255)][state]
+    ink = (150, 146, 150) if state == 0 else (255, 244, 220)
+    d.rounded_rectangle([2 * f, 2 * f, (w - 2) * f - 1, (h - 2) * f - 1], radius=18 * f, fill=fill,
+                        outline=TRIM + (255,), width=3 * f)
+    d.text((w * f // 2, h * f // 2), label, font=font(FONT_MINCHO, min(w, h) * f // 2 - 4 * f), fill=ink, anchor="mm")
+    return smooth(img, f)
+
+
+def battle_bar(colours):
+    img = Image.new("RGB", (357, 26))
+    d = ImageDraw.Draw(img)
+    for x in range(357):
+        d.line([(x, 0), (x, 25)], fill=lerp(colours[0], colours[1], x / 356))
+    d.line([(0, 3), (356, 3)], fill=(255, 255, 255))
+    return img
+
+
+def battle_gauge():
+    img = Image.new("RGB", (32, 411))
+    d = ImageDraw.Draw(img)
+    for y in range(411):
+        d.line([(0, y), (31, y)], fill=lerp((250, 210, 90), (40, 90, 200), y / 410))
+    return img
+
+
+def battle_digits():
+    """Digits 0-9 at 30 pixels each, the point at 300, the sign at 314."""
+    img = Image.new("RGBA", (344, 45), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    f = font(FONT_GOTHIC, 40)
+    for k in range(10):
+        d.text((30 * k + 15, 22), str(k), font=f, fill=(255, 220, 120, 255), anchor="mm")
+    d.ellipse([302, 34, 308, 40], fill=(255, 220, 120, 255))
+    d.text((329, 22), "×", font=f, fill=(255, 220, 120, 255), anchor="mm")
+    return img
+
+
+def battle_flash(colour):
+    img = Image.new("RGBA", (377, 480), (0, 0, 0, 0))
+    ImageDraw.Draw(img).ellipse([20, 20, 357, 460], fill=colour + (150,))
+    return img.filter(ImageFilter.GaussianBlur(20))
+
+
+def battle_banner(text, colour, frame, frames):
+    """A word across the screen that grows in, frame 1 to frames."""
+    img = Image.new("RGBA", (W, 160), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    t = frame / frames
+    d.rectangle([0, 20, W, 140], fill=(10, 8, 20, int(200 * t)))
+    d.text((W // 2, 80), text, font=font(FONT_MINCHO, int(36 + 24 * t)), fill=colour + (255,), anchor="mm")
+    return img
+
+
+def battle_stroke(frame, colour):
+    """A brush slash across the enemy, frames 1 to 4, 300 x 300."""
+    img = Image.new("RGBA", (300, 300), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    end = 40 + frame * 55
+    d.line([(30, 40), (end, end - 10)], fill=colour + (255,), width=26 - frame * 3)
+    d.ellipse([end - 14, end - 24, end + 14, end + 4], fill=colour + (255,))
+    return img
+
+
+def system_screen_pictures():
+    pictures = {
+        "SYS_PANEL": panel_picture(),
+        "SYS_PANEL_BACK": panel_dimmer(),
+        "SYS_BL_BAR": backlog_bar(),
+        "SYS_BL_CUR": backlog_thumb(),
+        "SYS_BL_UP1": backlog_arrow(True, False),
+        "SYS_BL_UP2": backlog_arrow(True, True),
+        "SYS_BL_DOWN1": backlog_arrow(False, False),
+        "SYS_BL_DOWN2": backlog_arrow(False, True),
+        "SYS_BL_VR1": backlog_voice(False),
+        "SYS_BL_VR2": backlog_voice(True),
+        "SYS_BL_END1": panel_button("もどる", False).resize((100, 36), Image.LANCZOS),
+        "SYS_BL_END2": panel_button("もどる", True).resize((100, 36), Image.LANCZOS),
+        "SYS_BL_LINE": backlog_line(),
+        "BT_BG": battle_background(),
+        "BT_FRAME2": battle_frame(),
+        "BT_MASK_L": battle_mask(True),
+        "BT_MASK_R": battle_mask(False),
+        "BT_HP_L": battle_bar(((60, 180, 90), (170, 230, 120))),
+        "BT_HP_R": battle_bar(((200, 60, 60), (240, 150, 90))),
+        "BT_CHARGEGAUGE": battle_gauge(),
+        "BTL_NUM": battle_digits(),
+        "DAM_L": battle_flash((255, 80, 60)),
+        "DAM_R": battle_flash((255, 240, 200)),
+    }
+    for suffix, label in (("Y", "はい"), ("N", "いいえ"), ("O", "OK")):
+        pictures["SYS_PANEL_%s1" % suffix] = panel_button(label, False)
+        pictures["SYS_PANEL_%s2" % suffix] = panel_button(label, True)
+    for state in range(4):
+        pictures["BT_ATBT_%d" % state] = battle_button((99, 99), "筆", state)
+        pictures["BT_SPBT_%d" % state] = battle_button((231, 179), "一閃", state)
+        pictures["BT_GBT_%d" % state] = battle_button((245, 115), "守", state)
+    for k in range(1, 5):
+        pictures["MP_BT_START%d" % k] = battle_banner("すみくらべ、はじめ！", (255, 236, 180), k, 4)
+        pictures["MP_BT_WIN%d" % k] = battle_banner("栞の勝ち！", (255, 220, 120), k, 4)
+        pictures["MP_BT_LOSE%d" % k] = battle_banner("墨丸の勝ち……", (170, 190, 255), k, 4)
+        pictures["MP_BT_GUARD%d" % k] = battle_banner("守った！", (160, 220, 255), k, 4)
+        pictures["MP_BT_SLASH%d" % k] = battle_stroke(k, (255, 244, 220))
+        pictures["MP_BT_INK%d" % k] = battle_stroke(k, (20, 18, 30))
+    return pictures
+
+
 def main():
     out = sys.argv[1]
     gra = os.path.join(out, "tn_gra")
@@ -775,6 +1005,7 @@ def main():
         for state in "ABC":
             folder_pictures["SYS_QB%02d%s" % (n, state)] = quick_button(label, state)
     folder_pictures.update(settings_pictures())
+    folder_pictures.update(system_screen_pictures())
     for name, img in folder_pictures.items():
         save_png(img, os.path.join(png, name + ".png"))
     pictures = {

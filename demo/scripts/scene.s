@@ -141,6 +141,9 @@
 @SYNC 1800,F,FC_SHIORI_CALM
 今日の一文字は「庭」にしよう。墨丸、ありがとう。
 
+; The reader's name and the duel (duel.s).
+@CALL DUEL
+
 @MUSIC -20
 @FACE
 @CLRS 0

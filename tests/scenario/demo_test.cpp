@@ -29,9 +29,12 @@
 #include "presentation/manpu.h"
 #include "presentation/sound_channels.h"
 #include "presentation/wady_music.h"
+#include "screens/backlog.h"
 #include "screens/confirm_panel.h"
 #include "screens/staff_roll.h"
+#include "screens/system_definitions.h"
 #include "support/child_processes.h"
+#include "support/demo_checkpoints.h"
 #include "support/demo_game.h"
 #include "support/scenario.h"
 #include "support/temp_folder.h"
@@ -119,7 +122,8 @@ DemoNames ReadDemoNames() {
             }
             for (const std::string& name : ArgumentsAfter(line, "SE:")) names.sounds.insert(name);
             if (const auto args = ArgumentsAfter(line, "GRA:"); args.size() > 1) {
-                names.pictures.insert(args[0]);
+                // An empty base: a click map over the scene.
+                if (!args[0].empty()) names.pictures.insert(args[0]);
                 names.pictures.insert(args[1]);
             }
         }
@@ -236,6 +240,59 @@ TEST(DemoGame, TheScenarioTreeReplaysAScene) {
     for (const std::string& report : s.Reports()) EXPECT_EQ(report.find("GRA:"), std::string::npos) << report;
 }
 
+// The demo's own definition tables: its confirmation texts and its backlog
+// style differ from the engine's built-in ones, so a game author sees where
+// they take effect.
+TEST(DemoGame, ItsDefinitionTablesReplaceTheBuiltInTexts) {
+    Scenario s;
+    ASSERT_TRUE(s.Build(DemoSources()));
+    ASSERT_TRUE(s.Start()) << s.StartupMessage();
+    EXPECT_EQ(kit::Cp932ToUtf8Lossy(tsuzuri::GetConfirmText(tsuzuri::kConfirmTextExit)), "インクの庭をとじますか？");
+    EXPECT_EQ(kit::Cp932ToUtf8Lossy(tsuzuri::GetConfirmText(tsuzuri::kConfirmTextChangeName)),
+              "きみの名前をおしえてね");
+    EXPECT_EQ(kit::Cp932ToUtf8Lossy(tsuzuri::GetConfirmText(tsuzuri::kConfirmTextLoad)), "ロードしますか？");  // not given
+    const tsuzuri::SystemLayout& layout = tsuzuri::GetSystemLayout();
+    EXPECT_EQ(std::vector<int>(layout.backlogDark.begin(), layout.backlogDark.end()), (std::vector<int>{16, 12, 30, 208}));
+    EXPECT_EQ(layout.backlogExit.x1, 660);
+    EXPECT_EQ(layout.backlogExit.y2, 576);
+}
+
+// Looking back on the story at stop 7: the wheel shows the last message
+// again as a scene with its voice; the "LOG" quick button lists the
+// messages, and a row's replay button plays its voice again.
+TEST(DemoGame, APlayerLooksBackAndHearsAVoiceAgain) {
+    Scenario s;
+    ASSERT_TRUE(testing_support::RunDemoToCheckpoint(s, {"stop 7", demo_checkpoints::StoryTo(7)}));
+    tsuzuri::StopVoice();
+    s.MoveMouse(demo_checkpoints::kNextClickX, demo_checkpoints::kNextClickY);
+    s.RunFrames(1);
+    s.TurnWheel(1);
+    s.RunFrames(2);
+    EXPECT_EQ(tsuzuri::GetModeWords().systemScreenState, 3) << "scene " << s.SceneMode() << " wait " << s.WaitState() << " game " << s.S(1) << " script " << s.MainScriptName();
+    EXPECT_TRUE(tsuzuri::IsVoicePlaying()) << "the scene backlog did not replay the message's voice";
+    s.Click(demo_checkpoints::kNextClickX, demo_checkpoints::kNextClickY, 2, 4);  // a right click leaves
+    s.RunFrames(60);
+    EXPECT_EQ(tsuzuri::GetModeWords().systemScreenState, 0);
+    tsuzuri::StopVoice();
+
+    s.Click(demo_checkpoints::kLogButtonX, demo_checkpoints::kLogButtonY, 1, 4);
+    s.RunFrames(10);
+    ASSERT_EQ(tsuzuri::GetModeWords().systemScreenState, 2);
+    const tsuzuri::TextBacklog& log = tsuzuri::GetTextBacklog();
+    int row = -1;
+    for (int r = 0; r < log.visibleRows && row < 0; ++r)
+        if (!log.rowVoices[static_cast<std::size_t>(r)].empty()) row = r;
+    ASSERT_GE(row, 0) << "no row of the text backlog has a voice";
+    // The row's button, as config.txt places it: x 44, rows 40 apart from
+    // the page's top at 50; the button is 32 x 32.
+    s.Click(44 + 16, 50 + 40 * row + 16, 1, 4);
+    s.RunFrames(3);
+    EXPECT_TRUE(tsuzuri::IsVoicePlaying()) << "the replay button of row " << row << " played nothing";
+    s.Click(710, 558, 1, 4);  // "もどる"
+    s.RunFrames(10);
+    EXPECT_EQ(tsuzuri::GetModeWords().systemScreenState, 0);
+}
+
 // The story from the logo to its end, clicking wherever it waits: every
 // picture, set, sound, voice, sequence and movie it names is found, the
 // staff roll runs over its two backgrounds with its music played once, and
@@ -265,16 +322,19 @@ TEST(DemoGame, TheWholeStoryRunsToItsEndWithEverythingItNamesFound) {
     // The title's TITLEMODE 1 clears the game's variables in the very step
     // that jumps back to it: the branches taken are noted while the story
     // runs, and its end is the jump back to the title.
-    int frames = 0, choices = 0, maps = 0, branch = 0, region = 0;
+    // The name entry gets a typed name and its OK; in the duel the player
+    // attacks with level 1 whenever the gauge allows.
+    int frames = 0, choices = 0, maps = 0, branch = 0, region = 0, nameEntries = 0, duelFrames = 0, result = 0;
     bool inStory = false, ended = false, rolled = false, rollMusicOnce = false;
     std::set<std::string> rollBackgrounds;
     while (!ended && frames < 20000 && !s.Quit()) {
         for (int i = 0; i < 8 && !ended; ++i) {
             frames += s.RunFrames(1);
-            if (s.MainScriptName() == "SCENE") {
+            if (s.MainScriptName() == "SCENE" || s.MainScriptName() == "DUEL") {
                 inStory = true;
                 branch = std::max(branch, s.V(12));
                 region = std::max(region, s.V(11));
+                result = std::max(result, s.V(100));
             } else if (inStory && s.MainScriptName() == "TITLE") {
                 ended = true;
             }
@@ -286,7 +346,18 @@ TEST(DemoGame, TheWholeStoryRunsToItsEndWithEverythingItNamesFound) {
             }
         }
         const int mode = s.SceneMode();
-        if (mode == 2 || mode == 3) {
+        if (tsuzuri::GetModeWords().confirmPanelKind == tsuzuri::kPanelChangeName) {
+            ++nameEntries;
+            frames += s.RunFrames(20);  // the panel opens
+            s.CommitText("ゆき");
+            frames += s.RunFrames(2);
+            s.Click(demo_checkpoints::kPanelNoX, demo_checkpoints::kPanelButtonY, 1, 4);
+            frames += s.RunFrames(6);
+            EXPECT_EQ(tsuzuri::GetModeWords().confirmPanelKind, tsuzuri::kPanelNone) << "the name was not taken";
+        } else if (mode == tsuzuri::kSceneBattle) {
+            duelFrames += 8;
+            s.Click(demo_checkpoints::kBattleAttackX, demo_checkpoints::kBattleAttackY, 1, 4);
+        } else if (mode == 2 || mode == 3) {
             const int option = mode == 2 ? 2 : 3;
             int x = 0, y = 0;
             ASSERT_TRUE(testing_support::OpenOptionMiddle(s, option, x, y))
@@ -309,6 +380,10 @@ TEST(DemoGame, TheWholeStoryRunsToItsEndWithEverythingItNamesFound) {
     EXPECT_EQ(maps, 1);
     EXPECT_EQ(branch, 2) << "the second choice's branch did not run";
     EXPECT_EQ(region, 3) << "the third region's branch did not run";
+    EXPECT_EQ(nameEntries, 1) << "the name entry did not open once";
+    EXPECT_EQ(kit::Cp932ToUtf8Lossy(tsuzuri::GetConfigurationState().playerNames[0]), "ゆき");
+    EXPECT_GT(duelFrames, 0) << "the duel did not open";
+    EXPECT_EQ(result, 1) << "attacking whenever the gauge allows, Shiori wins the duel";
     EXPECT_TRUE(ended) << "the story did not reach its end in " << frames << " frames";
     EXPECT_TRUE(rolled) << "no staff roll after the story";
     EXPECT_TRUE(rollMusicOnce);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <initializer_list>
 #include <string_view>
 #include <vector>
 
@@ -20,6 +21,10 @@ enum class StepKind {
     Key,     // a key pressed and released (the kit's scan code)
     Option,  // a left click on the middle of option `count` (from 1) of the
              // open choice menu or click map, as the running engine lays it out
+    Move,    // the mouse moved to game point (x, y)
+    RightClick,  // a right click at game point (x, y), held as a left click is
+    Wheel,   // the wheel turned `count` notches (positive away from the player)
+    Text,    // `text` (UTF-8) committed by the input method, as a player types it
 };
 
 struct Step {
@@ -28,12 +33,17 @@ struct Step {
     int x = 0;      // Click
     int y = 0;
     int scanCode = 0;  // Key
+    std::string_view text;  // Text
 };
 
-inline constexpr Step Frames(int count) { return {StepKind::Frames, count, 0, 0, 0}; }
-inline constexpr Step Click(int x, int y) { return {StepKind::Click, 0, x, y, 0}; }
-inline constexpr Step Key(int scanCode) { return {StepKind::Key, 0, 0, 0, scanCode}; }
-inline constexpr Step Option(int number) { return {StepKind::Option, number, 0, 0, 0}; }
+inline constexpr Step Frames(int count) { return {StepKind::Frames, count, 0, 0, 0, {}}; }
+inline constexpr Step Click(int x, int y) { return {StepKind::Click, 0, x, y, 0, {}}; }
+inline constexpr Step Key(int scanCode) { return {StepKind::Key, 0, 0, 0, scanCode, {}}; }
+inline constexpr Step Option(int number) { return {StepKind::Option, number, 0, 0, 0, {}}; }
+inline constexpr Step Move(int x, int y) { return {StepKind::Move, 0, x, y, 0, {}}; }
+inline constexpr Step RightClick(int x, int y) { return {StepKind::RightClick, 0, x, y, 0, {}}; }
+inline constexpr Step Wheel(int notches) { return {StepKind::Wheel, notches, 0, 0, 0, {}}; }
+inline constexpr Step Text(std::string_view utf8) { return {StepKind::Text, 0, 0, 0, 0, utf8}; }
 
 // A player's click lasts a few frames; the display check holds the button
 // as long.
@@ -50,7 +60,9 @@ struct Checkpoint {
 // the click that led to it until nothing on the screen moves any more (its
 // fades, moves and transitions, and the reveal of its text line), with room
 // to spare, so that no click falls into a reveal and only completes it.
-inline constexpr int kLastStop = 13;
+// Stop 17 is the name entry and stop 20 the duel, which runs until it is
+// won or lost: the steps here lead into it, not through it.
+inline constexpr int kLastStop = 20;
 inline constexpr std::array<int, kLastStop + 1> kStopSettleFrames = {
     0,
     180,  // 1: the study fades in (1000 ms)
@@ -66,6 +78,13 @@ inline constexpr std::array<int, kLastStop + 1> kStopSettleFrames = {
     900,  // 11: seven transitions one after another
     400,  // 12: the top-down mask, then the 2 s glide and zoom
     200,  // 13: the click map fades in
+    300,  // 14: the map fades out, the line waits for its voice
+    480,  // 15: the movie (2 s), the swirl mask fade (1500 ms), the voice's events
+    120,  // 16: Sumimaru back, fade 1
+    120,  // 17: the name entry opens
+    120,  // 18: the name taken
+    120,  // 19: the challenge
+    24,   // 20: the duel opens: its start banner (about 43 frames) showing
 };
 // Where a click that only moves the story on goes: the left edge, clear of
 // the demo's choice buttons and click-map regions.
@@ -75,20 +94,36 @@ inline constexpr int kNextClickY = 300;
 // click map opens with that region lit.
 inline constexpr int kMapHoverX = 420;
 inline constexpr int kMapHoverY = 345;
-// The option taken at the choice (stop 8): "庭へ出てみる".
+// The option taken at the choice (stop 8): "庭へ出てみる"; the region taken
+// on the click map (stop 13): the middle constellation.
 inline constexpr int kStoryOption = 1;
+inline constexpr int kStoryRegion = 2;
+// The confirmation panel (440 x 200, centred) and its buttons (120 x 36):
+// yes on the left, no (or the name entry's OK) on the right.
+inline constexpr int kPanelYesX = 290;
+inline constexpr int kPanelNoX = 510;
+inline constexpr int kPanelButtonY = 366;
+// The duel's attack button of level 1 (its part on the 800 x 600 screen).
+inline constexpr int kBattleAttackX = 510;
+inline constexpr int kBattleAttackY = 560;
+// The quick button that opens the text backlog ("LOG").
+inline constexpr int kLogButtonX = 502;
+inline constexpr int kLogButtonY = 578;
+// The title menu's "おわる".
+inline constexpr int kTitleExitX = 695;
+inline constexpr int kTitleExitY = 525;
 
 // Steps from the start to a stopping point of the story, settled: the logo,
-// the title after its fade, then one click at each stop on the way. Each
-// text line waits for its click; until the message window shows text, the
-// story runs on to the choice instead, so these steps land elsewhere and
-// the stored pictures of the story's checkpoints must be refreshed once it
-// does.
+// the title after its fade, then one click at each stop on the way (the
+// name entry takes its default name with OK). Each text line waits for its
+// click.
 inline std::vector<Step> StoryTo(int stop) {
     std::vector<Step> steps = {Frames(30), Click(400, 300), Frames(60)};
-    for (int s = 0; s < stop && s <= kLastStop; ++s) {
+    for (int s = 0; s < stop && s < kLastStop; ++s) {
         if (s == 8) steps.push_back(Option(kStoryOption));
         else if (s == 12) steps.push_back(Click(kMapHoverX, kMapHoverY));
+        else if (s == 13) steps.push_back(Option(kStoryRegion));
+        else if (s == 17) steps.push_back(Click(kPanelNoX, kPanelButtonY));
         else if (s > 0) steps.push_back(Click(kNextClickX, kNextClickY));
         else steps.push_back(Click(400, 300));  // the title's click
         steps.push_back(Frames(kStopSettleFrames[static_cast<std::size_t>(s + 1)]));
@@ -114,18 +149,18 @@ inline std::vector<Step> SettingsFromStop2(std::vector<Step> more) {
     return steps;
 }
 
-// The story from stop 13 to its last line and the click after it, which
-// starts the staff roll; then `frames` frames of the roll.
-inline std::vector<Step> StaffRollAt(int frames) {
-    std::vector<Step> steps = StoryTo(kLastStop);
-    // The third constellation; stop 14 waits for its voice, then the movie
-    // (2 s) leads to stop 15, whose voice events take about 2 s; stop 16
-    // fades to black (1200 ms).
-    for (const Step& step : {Option(3), Frames(400), Click(kNextClickX, kNextClickY), Frames(600),
-                             Click(kNextClickX, kNextClickY), Frames(300), Click(kNextClickX, kNextClickY),
-                             Frames(frames)})
-        steps.push_back(step);
+// Steps followed by more steps.
+inline std::vector<Step> Then(std::vector<Step> steps, std::initializer_list<Step> more) {
+    steps.insert(steps.end(), more.begin(), more.end());
     return steps;
+}
+
+// The story through the duel, lost by a player who does not attack, its
+// last line and the click after it, which starts the staff roll; then
+// `frames` frames of the roll.
+inline std::vector<Step> StaffRollAt(int frames) {
+    return Then(StoryTo(kLastStop), {Frames(3000), Click(kNextClickX, kNextClickY), Frames(300),
+                                     Click(kNextClickX, kNextClickY), Frames(frames)});
 }
 
 // The title's "シナリオツリー", then the first chapter; the mouse rests
@@ -174,6 +209,28 @@ inline const std::vector<Checkpoint>& DemoCheckpoints() {
         // the open branch with its text, the locked one under its cover, the
         // page arrows and tabs, the first branch lit under the mouse.
         {"scenario_tree", ScenarioTreeLevel1()},
+        // The title in a maximised window: the mouse at the top edge drops
+        // the system menu's top bar in (its title item greyed on the title).
+        {"system_menu", Then(StoryTo(0), {Key(0x11), Frames(10), Move(400, 2), Frames(10)})},
+        // The title menu's "おわる": the exit confirmation with the demo's own
+        // text, the mouse on "いいえ".
+        {"confirm_panel", Then(StoryTo(0), {Click(kTitleExitX, kTitleExitY), Frames(30),
+                                            Move(kPanelNoX, kPanelButtonY), Frames(10)})},
+        // Stop 17: the name entry with a name typed.
+        {"name_entry", Then(StoryTo(17), {Text("ゆき"), Frames(10)})},
+        // Stop 7 and the wheel turned back twice: the scene backlog shows
+        // stop 5 again, Shiori surprised and Sumimaru through the blinds.
+        {"scene_backlog", Then(StoryTo(7), {Move(kNextClickX, kNextClickY), Wheel(1), Frames(60), Wheel(1),
+                                            Frames(120)})},
+        // Stop 7 and the "LOG" quick button: the text backlog of stops 1 to
+        // 6 with a replay button by each voice.
+        {"text_backlog", Then(StoryTo(7), {Click(kLogButtonX, kLogButtonY), Frames(30)})},
+        // Stop 20: the duel just opened, its start banner showing.
+        {"battle_start", StoryTo(20)},
+        // The duel's first attack, of level 1, as soon as the gauge allows:
+        // the hit has just landed, Sumimaru flashes and the gauge has paid
+        // for it.
+        {"battle_first_attack", Then(StoryTo(20), {Frames(40), Click(kBattleAttackX, kBattleAttackY), Frames(13)})},
     };
     return table;
 }

@@ -44,6 +44,22 @@ bool OpenOptionMiddle(const scenario_testing::Scenario& s, int option, int& x, i
                 s.PressKey(step.scanCode);
                 s.RunFrames(2);
                 break;
+            case StepKind::Move:
+                s.MoveMouse(step.x, step.y);
+                s.RunFrames(1);
+                break;
+            case StepKind::RightClick:
+                s.Click(step.x, step.y, 2, kClickHoldFrames);
+                s.RunFrames(kClickHoldFrames + 1);
+                break;
+            case StepKind::Wheel:
+                s.TurnWheel(step.count);
+                s.RunFrames(1);
+                break;
+            case StepKind::Text:
+                s.CommitText(std::string(step.text));
+                s.RunFrames(1);
+                break;
             case StepKind::Option: {
                 int x = 0, y = 0;
                 if (!OpenOptionMiddle(s, step.count, x, y))

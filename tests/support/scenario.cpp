@@ -259,6 +259,16 @@ void Scenario::PressKey(int scanCode) {
     kit::HeadlessPushFrameBreak();
 }
 
+void Scenario::TurnWheel(int notches) {
+    kit::HeadlessPushWheel(notches);
+    kit::HeadlessPushFrameBreak();
+}
+
+void Scenario::CommitText(const std::string& utf8) {
+    kit::HeadlessPushTextCommit(utf8);
+    kit::HeadlessPushFrameBreak();
+}
+
 bool Scenario::Quit() const { return GetEngineRuntime().quitRequested != 0; }
 std::int32_t Scenario::V(int n) const { return GetScriptVariables().bankV.at(static_cast<std::size_t>(n)); }
 std::int32_t Scenario::S(int n) const { return GetEngineStateWord(n); }

@@ -93,6 +93,10 @@ public:
     // a few); 0 presses and releases it within one frame, as a touchpad tap.
     void Click(int x, int y, int button = 1, int holdFrames = 1);
     void PressKey(int scanCode);
+    // The wheel turned (notches, positive away from the player) and text the
+    // input method commits (UTF-8).
+    void TurnWheel(int notches);
+    void CommitText(const std::string& utf8);
 
     // What the test reads.
     bool Quit() const;
