@@ -27,6 +27,7 @@
 #include "screens/confirm_panel.h"
 #include "screens/staff_roll.h"
 #include "screens/save_files.h"
+#include "screens/save_load_screen.h"
 #include "screens/system_menu.h"
 #include "screens/system_definitions.h"
 
@@ -75,6 +76,7 @@ void RegisterCapabilityEntries() {
     RegisterStaffRoll();
     RegisterBacklog();
     RegisterSaveFiles();
+    RegisterSaveLoadScreen();
     // EXITGAME, SETNAME and the quick buttons ask for confirmation texts
     // from below their owner.
     GetSystemDefinitionEntries().getConfirmText = GetConfirmText;

@@ -39,6 +39,7 @@
 #include "presentation/transitions.h"
 #include "screens/staff_roll.h"
 #include "screens/backlog.h"
+#include "screens/save_load_screen.h"
 #include "screens/system_definitions.h"
 #include "screens/system_menu.h"
 #include "script/interpreter.h"
@@ -389,7 +390,7 @@ bool ClickOnSystemScreen(int flags) {
         GetConfigScreenEntries().handleConfigScreenClick(flags);
         return true;
     case 5:
-        GetSaveLoadScreenEntries().handleSaveLoadScreenClick(flags);
+        HandleSaveLoadScreenClick(flags);
         return true;
     case 6:
         HandleTitleHookScreenClick(flags);
@@ -585,7 +586,7 @@ void HandleMouseMove() {
         return;
     case 5:
         UpdateSystemMenuHover();
-        GetSaveLoadScreenEntries().updateSaveLoadScreenHover();
+        UpdateSaveLoadScreenHover();
         return;
     case 6:
         UpdateTitleHookScreenHover();

@@ -7,7 +7,6 @@
 #include "core/entries/config_screen_entries.h"
 #include "core/entries/gallery_entries.h"
 #include "core/entries/interface_part_entries.h"
-#include "core/entries/save_load_screen_entries.h"
 #include "core/entries/seltree_entries.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
@@ -31,6 +30,7 @@
 #include "screens/battle_game.h"
 #include "screens/staff_roll.h"
 #include "screens/backlog.h"
+#include "screens/save_load_screen.h"
 #include "screens/system_menu.h"
 #include "script/interpreter.h"
 #include "screens/system_definitions.h"
@@ -68,7 +68,7 @@ void CloseSystemScreen(ModeWords& modes) {
         case 2: CloseTextBacklog(); break;
         case 3: CloseSceneBacklog(); break;
         case 4: GetConfigScreenEntries().closeConfigScreen(1); break;  // the changes are cancelled
-        case 5: GetSaveLoadScreenEntries().closeSaveLoadScreen(); break;
+        case 5: CloseSaveLoadScreen(); break;
         case 6: ResetTitleHook(); break;
         default: break;  // the panic picture waits for its click
     }

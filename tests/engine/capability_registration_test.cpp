@@ -48,19 +48,17 @@ const std::set<int> kCommandsNotBuilt = {};
 const std::set<std::string> kTablesNotBuilt = {
     "ConfigScreen",
     "Gallery",    "GalleryDefinition",
-    "SaveLoadScreen", "Seltree",
+    "Seltree",
 };
 
 // Screens whose draw and re-create steps are not registered yet.
 const std::set<ScreenSlot> kScreensNotBuilt = {
-    ScreenSlot::kConfigScreen, ScreenSlot::kSaveLoadScreen,
+    ScreenSlot::kConfigScreen,
     ScreenSlot::kGallery, ScreenSlot::kSeltree};
 
 // Tables whose capabilities are partly built: the rows still at their
 // defaults.
-const std::map<std::string, std::vector<int>> kRowsNotBuilt = {
-    {"SystemMenu", {0}},  // updateWindowMenuEnable: with the save and load screen
-};
+const std::map<std::string, std::vector<int>> kRowsNotBuilt = {};
 
 using AnyRow = void (*)();
 
