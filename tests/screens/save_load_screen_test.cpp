@@ -18,6 +18,7 @@
 #include "data/configuration.h"
 #include "kit/files.h"
 #include "kit/sjis.h"
+#include "kit/soft_image.h"
 #include "presentation/interface_parts.h"
 #include "screens/confirm_panel.h"
 #include "screens/save_files.h"
@@ -369,6 +370,45 @@ TEST_F(SaveLoadScreenTest, CopyingOntoASaveAsksFirst) {
     EXPECT_EQ(GetModeWords().systemScreenState, 5);
     HandleSaveLoadScreenClick(2);
     EXPECT_EQ(GetModeWords().systemScreenState, 0);
+}
+
+TEST_F(SaveLoadScreenTest, ASlotShowsItsThumbnailAndCaptionAndABadCaptionIsBounded) {
+    OpenSaveLoadScreen(1, 1);
+    Click(kSlot[0]);
+    // The thumbnail's pixels, opaque, at (60, 5) in the slot picture.
+    std::vector<std::uint32_t> thumbnail;
+    ASSERT_EQ(LoadSaveSlotPreview(1, thumbnail), 1);
+    const int slot = GetSaveLoadScreen().slotPictures[0].image;
+    for (int y = 0; y < 3; ++y) {
+        const std::uint32_t* row = kit::GetSoftImageRow(slot, 5 + y);
+        ASSERT_NE(row, nullptr);
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(row[60 + x], thumbnail[static_cast<std::size_t>(y * 4 + x)]);
+    }
+    // Text in the caption colour above the thumbnail's row: some pixel of
+    // the date is set.
+    bool drawn = false;
+    for (int y = 0; y < 50 && !drawn; ++y) {
+        const std::uint32_t* row = kit::GetSoftImageRow(slot, y);
+        for (int x = 0; x < 56 && !drawn; ++x) drawn = row[x] != 0;
+    }
+    EXPECT_TRUE(drawn);
+
+    // A file whose caption is "(null)" leaves its slot blank; one without a
+    // terminator in its first 256 bytes gives a caption of the 254 there.
+    const std::string null = std::string("\0\0(null)", 8) + std::string(300, '\0');
+    std::ofstream(s.GameFile("save/save02.sav"), std::ios::binary) << null;
+    std::ofstream(s.GameFile("save/save03.sav"), std::ios::binary) << std::string(400, 'x');
+    RefreshSaveLoadPage(0);
+    const SaveLoadScreen& screen = GetSaveLoadScreen();
+    EXPECT_EQ(screen.slotCaptions[1], "(null)");
+    EXPECT_EQ(screen.slotCaptions[2].size(), 254u);
+    const int blank = screen.slotPictures[1].image;
+    int w = 0, h = 0;
+    kit::GetSoftImageDimensions(blank, &w, &h);
+    for (int y = 0; y < h; ++y) {
+        const std::uint32_t* row = kit::GetSoftImageRow(blank, y);
+        for (int x = 0; x < w; ++x) ASSERT_EQ(row[x], 0u) << x << "," << y;
+    }
 }
 
 TEST_F(SaveLoadScreenTest, PagesWrapAndOneRuleRemembersThemForArrowsAndTabs) {
