@@ -694,7 +694,7 @@ void PerformConfirmedSaveAction() {
     case kPanelLoadSave:
         LoadSaveFile(file);
         // A load that was made closed the screen with the scene's reset; a
-        // refused one leaves the player on it.
+        // refused one closes it here, the running game untouched under it.
         if (GetModeWords().systemScreenState == kScreenState) CloseSaveLoadScreen();
         break;
     case kPanelOverwriteCopy:
