@@ -964,6 +964,85 @@ def system_screen_pictures():
     return pictures
 
 
+# ----------------------------------------------------- save and load screen
+# The layout matches the save-screen block of demo/config.txt: six 360 x 110
+# slots (two columns, three rows) from (30, 80), 380 and 125 apart; five page
+# tabs of 60 x 32 from (30, 460), 70 apart; the buttons along the bottom.
+# Sheet 1 is the screen as it stands, sheet 2 its selected look (the current
+# tab, the current screen's switch, a chosen mode), the "on" sheet the look
+# under the mouse; sheets 3 and 4 are one slot's frame and its hovered frame.
+
+SAVE_SLOT = (360, 110)
+SAVE_TABS = [(30 + 70 * k, 460, 90 + 70 * k, 492) for k in range(5)]
+SAVE_BUTTONS = {
+    "←": (30, 530, 90, 570), "→": (100, 530, 160, 570),
+    "削除": (400, 530, 490, 570), "コピー": (500, 530, 590, 570),
+    "移動": (600, 530, 690, 570), "閉じる": (700, 530, 780, 570),
+    "セーブ": (560, 460, 660, 492), "ロード": (670, 460, 770, 492),
+}
+SAVE_ACCENT = {True: (150, 96, 52), False: (52, 96, 150)}
+
+
+def save_sheet(is_save, look):
+    """look 0 normal, 1 selected, 2 under the mouse."""
+    accent = SAVE_ACCENT[is_save]
+    img = Image.new("RGBA", (W, H), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    # A veil over the game: the scene shows through, dimmed.
+    d.rectangle([0, 0, W - 1, H - 1], fill=(16, 14, 28, 216))
+    d.text((30, 24), "セーブ" if is_save else "ロード", font=font(FONT_MINCHO, 32), fill=PAPER)
+    d.line([(30, 66), (W - 30, 66)], fill=TRIM + (255,), width=2)
+    fill = {0: (44, 40, 64, 230), 1: accent + (245,), 2: (196, 170, 120, 245)}[look]
+    ink = (40, 30, 30) if look == 2 else (240, 230, 210)
+    small = font(FONT_GOTHIC, 16)
+
+    def button(box, label):
+        x1, y1, x2, y2 = box
+        d.rounded_rectangle([x1, y1, x2 - 1, y2 - 1], radius=6, fill=fill, outline=TRIM + (255,))
+        left, top, right, bottom = d.textbbox((0, 0), label, font=small)
+        d.text(((x1 + x2 - (right - left)) // 2 - left, (y1 + y2 - (bottom - top)) // 2 - top), label,
+               font=small, fill=ink)
+
+    for k, box in enumerate(SAVE_TABS):
+        button(box, str(k + 1))
+    for label, box in SAVE_BUTTONS.items():
+        button(box, label)
+    return img
+
+
+def save_slot_frame(hover):
+    w, h = SAVE_SLOT
+    img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    d.rounded_rectangle([0, 0, w - 1, h - 1], radius=8,
+                        fill=(70, 50, 40, 220) if hover else PANEL + (220,),
+                        outline=(255, 224, 150, 255) if hover else TRIM + (230,), width=2)
+    # Where the thumbnail goes (8, 19), 96 x 72.
+    d.rectangle([7, 18, 104, 91], outline=TRIM + (160,))
+    return img
+
+
+def save_latest_badge():
+    img = Image.new("RGBA", (52, 20), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    d.rounded_rectangle([0, 0, 51, 19], radius=5, fill=(200, 60, 50, 240))
+    d.text((8, 2), "NEW", font=font(FONT_GOTHIC, 14), fill=(255, 248, 230))
+    return img
+
+
+def save_load_pictures():
+    pictures = {
+        "SYS_SV3": save_slot_frame(False),
+        "SYS_SV4": save_slot_frame(True),
+        "SYS_SV_LATEST": save_latest_badge(),
+    }
+    for is_save, prefix in ((True, "SYS_SV"), (False, "SYS_LD")):
+        pictures[prefix + "1"] = save_sheet(is_save, 0)
+        pictures[prefix + "2"] = save_sheet(is_save, 1)
+        pictures[prefix + "_ON"] = save_sheet(is_save, 2)
+    return pictures
+
+
 def main():
     out = sys.argv[1]
     gra = os.path.join(out, "tn_gra")
@@ -1006,6 +1085,8 @@ def main():
             folder_pictures["SYS_QB%02d%s" % (n, state)] = quick_button(label, state)
     folder_pictures.update(settings_pictures())
     folder_pictures.update(system_screen_pictures())
+    # The save and load screen's sheets, slot frames and badge.
+    folder_pictures.update(save_load_pictures())
     for name, img in folder_pictures.items():
         save_png(img, os.path.join(png, name + ".png"))
     pictures = {

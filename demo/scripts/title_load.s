@@ -1,3 +1,5 @@
-; The title menu's "つづきから": the load screen. Until it is built, back
-; to the title.
+; The title menu's "つづきから": the load screen over the title. A loaded
+; game goes on where it was saved; closing the screen comes back here and
+; returns to the title.
+@LOAD 0
 @JMP TITLE

@@ -29,6 +29,7 @@
 #include "screens/seltree.h"
 #include "screens/staff_roll.h"
 #include "screens/save_files.h"
+#include "screens/save_load_screen.h"
 #include "screens/system_menu.h"
 #include "screens/system_definitions.h"
 
@@ -79,6 +80,7 @@ void RegisterCapabilityEntries() {
     RegisterBacklog();
     RegisterConfigScreen();
     RegisterSaveFiles();
+    RegisterSaveLoadScreen();
     // EXITGAME, SETNAME and the quick buttons ask for confirmation texts
     // from below their owner.
     GetSystemDefinitionEntries().getConfirmText = GetConfirmText;

@@ -40,6 +40,7 @@
 #include "screens/staff_roll.h"
 #include "screens/backlog.h"
 #include "screens/config_screen.h"
+#include "screens/save_load_screen.h"
 #include "screens/system_definitions.h"
 #include "screens/system_menu.h"
 #include "script/interpreter.h"
@@ -390,7 +391,7 @@ bool ClickOnSystemScreen(int flags) {
         HandleConfigScreenClick(flags);
         return true;
     case 5:
-        GetSaveLoadScreenEntries().handleSaveLoadScreenClick(flags);
+        HandleSaveLoadScreenClick(flags);
         return true;
     case 6:
         HandleTitleHookScreenClick(flags);
@@ -586,7 +587,7 @@ void HandleMouseMove() {
         return;
     case 5:
         UpdateSystemMenuHover();
-        GetSaveLoadScreenEntries().updateSaveLoadScreenHover();
+        UpdateSaveLoadScreenHover();
         return;
     case 6:
         UpdateTitleHookScreenHover();

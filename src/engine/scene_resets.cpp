@@ -6,7 +6,6 @@
 #include "core/engine_state.h"
 #include "core/entries/gallery_entries.h"
 #include "core/entries/interface_part_entries.h"
-#include "core/entries/save_load_screen_entries.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
 #include "core/scene_names.h"
@@ -31,6 +30,7 @@
 #include "screens/staff_roll.h"
 #include "screens/backlog.h"
 #include "screens/config_screen.h"
+#include "screens/save_load_screen.h"
 #include "screens/system_menu.h"
 #include "script/interpreter.h"
 #include "screens/system_definitions.h"
@@ -63,7 +63,7 @@ void CloseSystemScreen(ModeWords& modes) {
         case 2: CloseTextBacklog(); break;
         case 3: CloseSceneBacklog(); break;
         case 4: CloseConfigScreen(1); break;  // the changes are cancelled
-        case 5: GetSaveLoadScreenEntries().closeSaveLoadScreen(); break;
+        case 5: CloseSaveLoadScreen(); break;
         case 6: ResetTitleHook(); break;
         default: break;  // the panic picture waits for its click
     }

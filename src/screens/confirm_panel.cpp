@@ -31,6 +31,7 @@
 #include "script/interpreter_commands.h"
 #include "screens/message_box.h"
 #include "screens/name_entry.h"
+#include "screens/save_load_screen.h"
 #include "screens/system_definitions.h"
 
 namespace tsuzuri {
@@ -245,7 +246,7 @@ void AnswerYes(int kind) {
     case kPanelDeleteSave:
     case kPanelLoadSave:
     case kPanelOverwriteCopy:
-        // The save screen carries out the confirmed action when it exists.
+        PerformConfirmedSaveAction();
         PlaySystemSe(kSoundConfirm);
         break;
     case kPanelEndRecollection:

@@ -19,6 +19,8 @@
 #include "core/script_message.h"
 #include "core/title_hooks.h"
 #include "data/configuration.h"
+#include "data/picture_lookup.h"
+#include "kit/clock.h"
 #include "kit/crc32.h"
 #include "kit/files.h"
 #include "kit/sjis.h"
@@ -37,6 +39,7 @@
 #include "script/interpreter.h"
 #include "script/interpreter_step.h"
 #include "script/script_slot.h"
+#include "screens/save_load_screen.h"
 
 namespace tsuzuri {
 
@@ -140,12 +143,10 @@ std::vector<std::string> HeaderStrings() {
     std::vector<std::string> s;
     const SceneNames& names = GetSceneNames();
     const std::string& title = GetSceneTitle();
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    const kit::LocalDateTime now = kit::GetLocalDateTime();
     char caption[64];
-    std::snprintf(caption, sizeof caption, "%d/%02d/%02d %02d:%02d:%02d\n", local.tm_year + 1900,
-                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    std::snprintf(caption, sizeof caption, "%d/%02d/%02d %02d:%02d:%02d\n", now.year, now.month, now.day, now.hour,
+                  now.minute, now.second);
     s.push_back(caption + (title == "0" ? std::string() : title));
     s.push_back(GetScriptSlot(kMainSlot).scriptName);
     for (const std::string& n : GetCallStack().names) s.push_back(n);
@@ -215,11 +216,38 @@ void FillResumeData(ScriptVariables& v) {
     s[es::kMessageGlyphCounts + 1] = message.firstDrawn;
 }
 
-// The screen capture scaled to W x H in 4-bit fixed point; zeros when there
-// is no capture.
+// A picture scaled to W x H by nearest neighbour in 8-bit fixed point.
+void ScalePicture(int image, int w, int h, std::vector<std::uint8_t>& out) {
+    const kit::SoftImageView view = kit::GetSoftImageView(image);
+    if (!view.bytes || view.bytesPerPixel != 4 || view.width <= 0 || view.height <= 0) return;
+    const int stepX = view.width * 256 / w, stepY = view.height * 256 / h;
+    for (int y = 0; y < h; ++y) {
+        const int sy = std::min(view.height - 1, (y * stepY) >> 8);
+        for (int x = 0; x < w; ++x) {
+            const int sx = std::min(view.width - 1, (x * stepX) >> 8);
+            const std::uint8_t* p = view.bytes + static_cast<std::size_t>(sy) * view.pitch + sx * 4;
+            std::copy(p, p + 4, out.begin() + (static_cast<std::size_t>(y) * w + x) * 4);
+        }
+    }
+}
+
+// The thumbnail: the picture "thm1_" + the background's name when there is
+// one, else the picture SAVE_THMB named (zeros when it does not load), else
+// the screen capture scaled in 4-bit fixed point.
 std::vector<std::uint8_t> MakeThumbnail(int w, int h) {
     std::vector<std::uint8_t> out(static_cast<std::size_t>(w) * h * 4, 0);
     if (w <= 0 || h <= 0) return out;
+    const SceneNames& names = GetSceneNames();
+    const std::string own = "thm1_" + names.background;
+    std::string pictureName;
+    if (!names.background.empty() && ImageExists(own)) pictureName = own;
+    else if (!names.saveThumbnail.empty()) pictureName = names.saveThumbnail;
+    if (!pictureName.empty()) {
+        const int picture = LoadArchiveImage(pictureName);
+        ScalePicture(picture, w, h, out);
+        kit::DeleteSoftImageHandle(picture);
+        return out;
+    }
     int capture = GetScreenCaptureImage();
     kit::SoftImageView view = kit::GetSoftImageView(capture);
     if (!view.bytes || view.bytesPerPixel != 4) {
@@ -708,8 +736,8 @@ void WriteAutoSave() {
 
 int WriteQuickSave() {
     const int page = CellOf(kCellQuickSavePage);
-    if (GetEngineStateWord(es::kSaveLockLevel) != 0 || page == 0 || GetEngineStateWord(es::kGameMode) != 1 ||
-        SavingBlocked())
+    if (GetEngineStateWord(es::kSaveLockLevel) != 0 || GetSaveLoadScreen().savingNotAllowed != 0 || page == 0 ||
+        GetEngineStateWord(es::kGameMode) != 1 || SavingBlocked())
         return 1;
     return WriteRotatingSave(page) ? 0 : 1;
 }
@@ -723,10 +751,16 @@ int LoadSaveSlotPreview(int number, std::vector<std::uint32_t>& preview) {
     if (number == 0) return 0;
     const std::size_t pixels = static_cast<std::size_t>(SaveThumbnailWidth()) * SaveThumbnailHeight();
     preview.assign(pixels, 0);
-    std::vector<std::uint8_t> file;
-    if (!kit::ReadWholeFile(SaveFilePath(number), file) || static_cast<std::int64_t>(file.size()) != SaveFileSize())
-        return 0;
-    const std::uint8_t* p = file.data() + kSaveHeaderSize;
+    // Only the thumbnail is read: the screen shows a page of them at once.
+    const std::string path = SaveFilePath(number);
+    if (kit::GetFileSizeByPath(path) != SaveFileSize()) return 0;
+    const int handle = kit::OpenRawFile(path);
+    if (handle == -1) return 0;
+    std::vector<std::uint8_t> bytes(pixels * 4);
+    const std::int64_t got = kit::ReadRawFileAt(handle, kSaveHeaderSize, bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    kit::CloseRawFile(handle);
+    if (got != static_cast<std::int64_t>(bytes.size())) return 0;
+    const std::uint8_t* p = bytes.data();
     for (std::size_t i = 0; i < pixels; ++i, p += 4) preview[i] = 0xFF000000u | (GetLe(p, 4) & 0xFFFFFFu);
     return 1;
 }

@@ -46,19 +46,15 @@ const std::set<int> kCommandsNotBuilt = {};
 // Entry tables whose capability is not built yet: every row at its default.
 const std::set<std::string> kTablesNotBuilt = {
     "Gallery",    "GalleryDefinition",
-    "SaveLoadScreen",
 };
 
 // Screens whose draw and re-create steps are not registered yet.
 const std::set<ScreenSlot> kScreensNotBuilt = {
-    ScreenSlot::kSaveLoadScreen,
     ScreenSlot::kGallery};
 
 // Tables whose capabilities are partly built: the rows still at their
 // defaults.
-const std::map<std::string, std::vector<int>> kRowsNotBuilt = {
-    {"SystemMenu", {0}},  // updateWindowMenuEnable: with the save and load screen
-};
+const std::map<std::string, std::vector<int>> kRowsNotBuilt = {};
 
 using AnyRow = void (*)();
 

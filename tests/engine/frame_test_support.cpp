@@ -236,8 +236,6 @@ void ResetFrameWorld() {
     GetSaveLoadScreenEntries().openSaveLoadScreen = [](int isSave, int withoutTransition) {
         Note("openSaveLoadScreen(" + std::to_string(isSave) + "," + std::to_string(withoutTransition) + ")");
     };
-    RECORD1(SaveLoadScreen, handleSaveLoadScreenClick);
-    RECORD0(SaveLoadScreen, updateSaveLoadScreenHover);
     RECORD0(Backlog, openTextBacklog);
     RECORD1(ConfigScreen, openConfigScreen);
     RECORD0(Gallery, stepGallery);

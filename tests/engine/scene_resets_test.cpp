@@ -9,7 +9,6 @@
 #include "core/engine_state.h"
 #include "core/entries/backlog_entries.h"
 #include "core/entries/gallery_entries.h"
-#include "core/entries/save_load_screen_entries.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
 #include "core/scene_names.h"
@@ -204,14 +203,13 @@ TEST_F(SceneResetsTest, ReturningToTheScriptSceneClosesWhatIsOpen) {
         {"text backlog, never opened", 2, kSceneScript, 1, {}, kSceneScript, 1},
         {"scene backlog, never opened", 3, kSceneScript, 1, {}, kSceneScript, 1},
         {"settings screen, never opened", 4, kSceneScript, 1, {}, kSceneScript, 1},
-        {"save screen", 5, kSceneScript, 1, {"CloseSaveLoadScreen"}, kSceneScript, 1},
+        {"save screen, never opened", 5, kSceneScript, 1, {}, kSceneScript, 1},
         {"choice menu", 0, kSceneChoices, 1, {}, kSceneScript, 1},
         {"replay from the gallery", 0, kSceneScript, 2, {"CloseGallery"}, kSceneScript, 0},
         {"gallery", 0, kSceneGallery, 0, {"CloseGallery"}, kSceneScript, 0},
         {"stopped script stays stopped", 0, kSceneStopped, 1, {}, kSceneStopped, 1},
         {"staff roll sets its own mode", 0, kSceneStaffRoll, 1, {}, kSceneScript, 1},
     };
-    GetSaveLoadScreenEntries().closeSaveLoadScreen = [] { Calls().push_back("CloseSaveLoadScreen"); };
     GetGalleryEntries().closeGallery = [] { Calls().push_back("CloseGallery"); };
     for (const Case& c : cases) {
         Calls().clear();
@@ -229,6 +227,9 @@ TEST_F(SceneResetsTest, ReturningToTheScriptSceneClosesWhatIsOpen) {
         GetMessageLines() = {"shown"};
         ResetToScriptMode();
         EXPECT_EQ(Calls(), c.calls) << c.what;
+        if (c.systemScreen == 5) {
+            EXPECT_EQ(modes.systemScreenState, 0) << c.what << ": the screen is closed";
+        }
         EXPECT_TRUE(GetMessageLines().empty()) << c.what << ": the message is cleared";
         EXPECT_EQ(GetEngineStateWord(es::kMusicRequested), 0) << c.what << ": the music is stopped";
         EXPECT_EQ(modes.sceneMode, c.sceneAfter) << c.what;

@@ -33,6 +33,7 @@
 #include "screens/confirm_panel.h"
 #include "screens/staff_roll.h"
 #include "screens/system_definitions.h"
+#include "screens/save_load_screen.h"
 #include "support/child_processes.h"
 #include "support/demo_checkpoints.h"
 #include "support/demo_game.h"
@@ -238,6 +239,67 @@ TEST(DemoGame, TheScenarioTreeReplaysAScene) {
     EXPECT_EQ(s.MainScriptName(), "TITLE");
     EXPECT_EQ(s.SceneMode(), tsuzuri::kSceneClickMap);
     for (const std::string& report : s.Reports()) EXPECT_EQ(report.find("GRA:"), std::string::npos) << report;
+}
+
+// The title's "つづきから" opens the load screen: closed, it leaves the
+// title waiting; a game saved at stop 2 (by the message window's SAVE
+// button, in an earlier run) is loaded from it and goes on from there.
+TEST(DemoGame, TheTitlesContinueLoadsAGameSavedInTheStory) {
+    std::string saved;
+    {
+        Scenario a;
+        ASSERT_TRUE(a.CopyGame(testing_support::DemoGameFolder()));
+        ASSERT_TRUE(a.Start()) << a.StartupMessage();
+        for (const demo_checkpoints::Step& step : demo_checkpoints::StoryTo(2)) {
+            if (step.kind == demo_checkpoints::StepKind::Click) a.Click(step.x, step.y, 1, 4);
+            a.RunFrames(step.kind == demo_checkpoints::StepKind::Frames ? step.count : 5);
+        }
+        a.Click(demo_checkpoints::kSaveButtonX, demo_checkpoints::kSaveButtonY, 1, 4);
+        a.RunFrames(60);
+        ASSERT_EQ(tsuzuri::GetModeWords().systemScreenState, 5);
+        a.Click(demo_checkpoints::kSaveSlots[0][0], demo_checkpoints::kSaveSlots[0][1], 1, 4);
+        a.RunFrames(10);
+        ASSERT_TRUE(a.HasGameFile("save/save01.sav"));
+        saved = a.ReadGameFile("save/save01.sav");
+    }
+    Scenario s;
+    ASSERT_TRUE(s.CopyGame(testing_support::DemoGameFolder()));
+    fs::create_directories(s.GameFile("save"));
+    std::ofstream(s.GameFile("save/save01.sav"), std::ios::binary) << saved;
+    ASSERT_TRUE(s.Start()) << s.StartupMessage();
+    s.RunFrames(30);
+    s.Click(400, 300, 1, 4);
+    s.RunFrames(90);
+    ASSERT_EQ(s.MainScriptName(), "TITLE");
+    s.Click(115, 525, 1, 4);  // "つづきから"
+    s.RunFrames(60);
+    EXPECT_EQ(s.MainScriptName(), "TITLE_LOAD");
+    EXPECT_EQ(tsuzuri::GetModeWords().systemScreenState, 5);
+    EXPECT_EQ(tsuzuri::GetSaveLoadScreen().isSaveScreen, 0);
+    s.Click(400, 300, 2, 4);  // closed: back to the title
+    s.RunFrames(120);
+    EXPECT_EQ(tsuzuri::GetModeWords().systemScreenState, 0);
+    EXPECT_EQ(s.MainScriptName(), "TITLE");
+
+    s.Click(115, 525, 1, 4);
+    s.RunFrames(60);
+    s.Click(demo_checkpoints::kSaveSlots[0][0], demo_checkpoints::kSaveSlots[0][1], 1, 4);
+    s.RunFrames(30);
+    ASSERT_EQ(tsuzuri::GetModeWords().confirmPanelKind, tsuzuri::kPanelLoadSave);
+    const tsuzuri::ConfirmPanel& panel = tsuzuri::GetConfirmPanel();
+    if (panel.buttonWidth > 0) {
+        s.Click(panel.button1X + panel.buttonWidth / 2, panel.button1Y + panel.buttonHeight / 2, 1, 4);
+    } else {
+        // A panel without pictures has no button to click: its yes as the
+        // panel gives it.
+        tsuzuri::PerformConfirmedSaveAction();
+        tsuzuri::CloseConfirmPanel();
+    }
+    s.RunFrames(120);
+    EXPECT_EQ(tsuzuri::GetModeWords().systemScreenState, 0);
+    EXPECT_EQ(s.MainScriptName(), "SCENE");
+    EXPECT_EQ(s.S(tsuzuri::engine_state::kGameMode), 1);
+    EXPECT_EQ(s.SceneMode(), 1);
 }
 
 // The demo's own definition tables: its confirmation texts and its backlog

@@ -172,6 +172,38 @@ inline std::vector<Step> ScenarioTreeLevel1() {
             Click(400, 195), Frames(30)};
 }
 
+// The save and load screen: quick button 7 opens it (the window's bottom
+// right); slots two across, three down; the close button and the load
+// switch along the bottom (demo/config.txt).
+inline constexpr int kSaveButtonX = 620;
+inline constexpr int kSaveButtonY = 578;
+inline constexpr std::array<std::array<int, 2>, 3> kSaveSlots = {{{210, 135}, {590, 135}, {210, 260}}};
+inline constexpr int kSaveCloseX = 740;
+inline constexpr int kSaveCloseY = 550;
+inline constexpr int kLoadSwitchX = 720;
+inline constexpr int kLoadSwitchY = 476;
+// The screen's opening transition, with room to spare.
+inline constexpr int kSaveScreenOpenFrames = 60;
+
+// From stop 2 on, a save into slot k at stop 2 + k, the screen closed and
+// the story moved on between them; the screen stays open after the last.
+inline std::vector<Step> SavesAtStops2To4() {
+    std::vector<Step> steps = StoryTo(2);
+    for (int k = 0; k < 3; ++k) {
+        if (k > 0) {
+            steps.push_back(Click(kSaveCloseX, kSaveCloseY));
+            steps.push_back(Frames(10));
+            steps.push_back(Click(kNextClickX, kNextClickY));
+            steps.push_back(Frames(kStopSettleFrames[static_cast<std::size_t>(2 + k)]));
+        }
+        steps.push_back(Click(kSaveButtonX, kSaveButtonY));
+        steps.push_back(Frames(kSaveScreenOpenFrames));
+        steps.push_back(Click(kSaveSlots[static_cast<std::size_t>(k)][0], kSaveSlots[static_cast<std::size_t>(k)][1]));
+        steps.push_back(Frames(10));
+    }
+    return steps;
+}
+
 // Each checkpoint's steps start from the demo's start. End every list with
 // enough frames for the scene to settle (nothing animating), so the frame
 // does not depend on how fast a real display runs.
@@ -231,6 +263,18 @@ inline const std::vector<Checkpoint>& DemoCheckpoints() {
         // the hit has just landed, Sumimaru flashes and the gauge has paid
         // for it.
         {"battle_first_attack", Then(StoryTo(20), {Frames(40), Click(kBattleAttackX, kBattleAttackY), Frames(13)})},
+        // The save screen over stop 4 after saves at stops 2, 3 and 4 into
+        // its first three slots, each with its thumbnail, date, time and the
+        // scene's title; the badge on the third, the latest.
+        {"save_screen", SavesAtStops2To4()},
+        // The load screen over the same scene, reached by its switch: the
+        // three saves to pick from.
+        {"load_screen", [] {
+             std::vector<Step> steps = SavesAtStops2To4();
+             steps.push_back(Click(kLoadSwitchX, kLoadSwitchY));
+             steps.push_back(Frames(10));
+             return steps;
+         }()},
     };
     return table;
 }

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "core/engine_runtime.h"
+#include "kit/clock.h"
 #include "kit/image_decode.h"
 #include "kit/soft_image.h"
 #include "presentation/text_choices.h"
@@ -29,6 +30,9 @@ bool OpenOptionMiddle(const scenario_testing::Scenario& s, int option, int& x, i
 ::testing::AssertionResult RunDemoToCheckpoint(scenario_testing::Scenario& s, const Checkpoint& checkpoint) {
     auto copied = s.CopyGame(DemoGameFolder());
     if (!copied) return copied;
+    // Saves show the date and time they were made: one fixed moment.
+    static const kit::LocalDateTime kDemoMoment{2026, 4, 1, 10, 30, 0, 0, 3};
+    kit::SetLocalDateTimeForTest(&kDemoMoment);
     if (!s.Start()) return ::testing::AssertionFailure() << "the demo did not start: " << s.StartupMessage();
     for (std::size_t i = 0; i < checkpoint.steps.size(); ++i) {
         const Step& step = checkpoint.steps[i];

@@ -1,14 +1,12 @@
-// The save and load screen, registered by its owner; until then the rows do
-// nothing.
+// The save and load screen, opened from below it (the quick buttons, the
+// LOAD command) and asked by the title commands whether any save exists;
+// registered by its owner, until then the rows do nothing.
 #pragma once
 
 namespace tsuzuri {
 
 struct SaveLoadScreenEntries {
     void (*openSaveLoadScreen)(int isSave, int withoutTransition) = [](int, int) {};  // `OpenSaveLoadScreen`
-    void (*closeSaveLoadScreen)() = [] {};                                   // `CloseSaveLoadScreen`
-    void (*handleSaveLoadScreenClick)(int flags) = [](int) {};               // `HandleSaveLoadScreenClick`
-    void (*updateSaveLoadScreenHover)() = [] {};                             // `UpdateSaveLoadScreenHover`
     void (*checkAnySaveExists)() = [] {};                                    // `CheckAnySaveExists`
 };
 
