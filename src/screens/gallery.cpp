@@ -401,7 +401,6 @@ void OpenGallery(int page) {
     if (g_screen.caption.image != -1) kit::FillSoftImageColor(g_screen.caption.image, 0);
     g_screen.currentTrack = 0;
     GetModeWords().sceneMode = kSceneGallery;
-    g_screen.announcedId = -1;  // the first hover is always announced
     UpdateGalleryHover();
 }
 
