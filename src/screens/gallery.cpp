@@ -656,12 +656,10 @@ void StepGallery() {
 
 void CloseGallery() {
     if (g_screen.open) {
-        if (g_page.type == kGalleryCharacters) {
-            CloseCharacterViewer();
-        } else {
-            FreePagePictures();
-        }
-        FreePicture(g_screen.caption);
+        if (g_page.type == kGalleryCharacters) CloseCharacterViewer();
+        // A character page holds no sheets, but its caption and any plates
+        // it named are freed like those of every other page.
+        FreePagePictures();
         FreeTrackTitles();
         g_screen.open = false;
     }
