@@ -27,6 +27,7 @@
 #include "screens/config_screen.h"
 #include "screens/confirm_panel.h"
 #include "screens/seltree.h"
+#include "screens/gallery.h"
 #include "screens/staff_roll.h"
 #include "screens/save_files.h"
 #include "screens/save_load_screen.h"
@@ -81,6 +82,7 @@ void RegisterCapabilityEntries() {
     RegisterConfigScreen();
     RegisterSaveFiles();
     RegisterSaveLoadScreen();
+    RegisterGallery();
     // EXITGAME, SETNAME and the quick buttons ask for confirmation texts
     // from below their owner.
     GetSystemDefinitionEntries().getConfirmText = GetConfirmText;

@@ -45,12 +45,11 @@ const std::set<int> kCommandsNotBuilt = {};
 
 // Entry tables whose capability is not built yet: every row at its default.
 const std::set<std::string> kTablesNotBuilt = {
-    "Gallery",    "GalleryDefinition",
 };
 
 // Screens whose draw and re-create steps are not registered yet.
 const std::set<ScreenSlot> kScreensNotBuilt = {
-    ScreenSlot::kGallery};
+};
 
 // Tables whose capabilities are partly built: the rows still at their
 // defaults.

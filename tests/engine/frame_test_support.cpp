@@ -238,11 +238,6 @@ void ResetFrameWorld() {
     };
     RECORD0(Backlog, openTextBacklog);
     RECORD1(ConfigScreen, openConfigScreen);
-    RECORD0(Gallery, stepGallery);
-    RECORD1(Gallery, handleGalleryClick);
-    RECORD0(Gallery, releaseGalleryButton);
-    RECORD0(Gallery, updateGalleryHover);
-    RECORD0(Gallery, scrollGalleryByWheel);
 }
 
 void HoverFirstRegion(int scene) {
