@@ -24,6 +24,8 @@
 #include "kit/headless.h"
 #include "kit/window.h"
 #include "screens/save_files.h"
+#include "script/interpreter.h"
+#include "script/script_slot.h"
 
 using namespace tsuzuri;
 
@@ -54,6 +56,15 @@ void SetUpGame() {
     SetEngineStateWord(engine_state::kGameMode, 1);
     GetModeWords().sceneMode = kSceneScript;
     for (int i = 0; i < kBankVCount; ++i) GetScriptVariables().bankV[i] = static_cast<std::int16_t>(i);
+    // The game runs the script "GAME"; a load brings it back into the main
+    // slot (an empty script stands in for the compiled one).
+    SetCompiledScriptLoader([](std::string_view name, int slot) {
+        ScriptSlot& s = GetScriptSlot(slot);
+        s = ScriptSlot{};
+        s.scriptName = std::string(name);
+        return 0;
+    });
+    GetScriptSlot(kMainSlot).scriptName = "GAME";
 }
 
 void BM_WriteSave(benchmark::State& state) {

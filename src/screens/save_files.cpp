@@ -394,7 +394,7 @@ void RestoreScene(const LoadedSave& save) {
     std::copy(persistent.begin(), persistent.end(), v.bankB.begin() + kPersistentByteFirst);
 
     std::size_t i = 1;  // the caption is shown only by the save screen
-    const std::string mainScript = save.strings[i++];
+    ++i;  // the main script's name: LoadSaveFile has loaded it
     CallStack& stack = GetCallStack();
     for (auto& n : stack.names) n = save.strings[i++];
     SceneNames& names = GetSceneNames();
@@ -467,8 +467,7 @@ void RestoreScene(const LoadedSave& save) {
     else HideFace();
 
     modes.runOnCount = 0;
-    stack.depth = s[es::kCallDepth];
-    LoadScriptIntoSlot(mainScript, kMainSlot);
+    // The main script was loaded before anything changed (LoadSaveFile).
     stack.depth = s[es::kCallDepth];
     stack.currentBlockDepth = s[es::kBlockDepth];
     ResumeMainScriptAt(s[es::kProgramCounter], s[kResumeSourceLine]);
@@ -681,6 +680,12 @@ void LoadSaveFile(int number) {
         // The running game goes on untouched; the file stays for the player.
         kit::LogToStderr("The save file is damaged and was not loaded.");
         ReportScriptMessage(kPlainMessage, "save file damaged: not loaded");
+        return;
+    }
+    // The script the game resumes in is loaded first: a script that no
+    // longer loads leaves the main slot and the running game as they were.
+    if (LoadScriptIntoSlot(save.strings[1], kMainSlot) != 0) {
+        kit::LogToStderr("The save file names a script that does not load; it was not loaded.");
         return;
     }
     RestoreScene(save);

@@ -284,6 +284,8 @@ TEST_F(SaveFilesTest, ADamagedSaveIsRefusedAndTheRunningGameGoesOnUntouched) {
     std::string badDepth = good;
     // Call depth 11 in the S block (word 800).
     badDepth[32768 + 16 + 63250 + 4 * 800] = 11;
+    std::string noScript = good;
+    noScript.replace(noScript.find("_START"), 6, "_NOSCR");
     std::string unterminated(100034, 'A');
     unterminated[0] = 1;
     const struct {
@@ -294,6 +296,7 @@ TEST_F(SaveFilesTest, ADamagedSaveIsRefusedAndTheRunningGameGoesOnUntouched) {
         {"long", good + "x"},
         {"call depth out of range", badDepth},
         {"strings run off the header", unterminated},
+        {"its script does not load", noScript},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -306,6 +309,7 @@ TEST_F(SaveFilesTest, ADamagedSaveIsRefusedAndTheRunningGameGoesOnUntouched) {
         EXPECT_EQ(v.engineState, before.engineState);
         EXPECT_EQ(GetModeWords().sceneMode, sceneMode);
         EXPECT_FALSE(s.Quit());
+        EXPECT_EQ(s.MainScriptName(), "_START");
         EXPECT_TRUE(Read(2) == c.bytes);  // the file stays for the player
     }
 }

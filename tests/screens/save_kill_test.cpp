@@ -39,6 +39,8 @@
 #include "kit/window.h"
 #include "screens/save_files.h"
 #include "script/crc32.h"
+#include "script/interpreter.h"
+#include "script/script_slot.h"
 #include "support/child_processes.h"
 #include "support/engine_reset.h"
 #include "support/temp_folder.h"
@@ -75,6 +77,14 @@ void SetUpSavingGame(const std::string& folder) {
     SetSaveDirectory(ChooseSaveDirectory(folder));
     SetEngineStateWord(es::kGameMode, 1);
     GetModeWords().sceneMode = kSceneScript;
+    // The game runs the script "GAME"; an empty script stands in for it.
+    SetCompiledScriptLoader([](std::string_view name, int slot) {
+        ScriptSlot& s = GetScriptSlot(slot);
+        s = ScriptSlot{};
+        s.scriptName = std::string(name);
+        return 0;
+    });
+    GetScriptSlot(kMainSlot).scriptName = "GAME";
 }
 
 // Version v of everything a save holds of the player's: bank V, the
