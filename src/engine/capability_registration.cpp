@@ -25,6 +25,7 @@
 #include "screens/battle_game.h"
 #include "screens/backlog.h"
 #include "screens/confirm_panel.h"
+#include "screens/gallery.h"
 #include "screens/staff_roll.h"
 #include "screens/save_files.h"
 #include "screens/system_menu.h"
@@ -75,6 +76,7 @@ void RegisterCapabilityEntries() {
     RegisterStaffRoll();
     RegisterBacklog();
     RegisterSaveFiles();
+    RegisterGallery();
     // EXITGAME, SETNAME and the quick buttons ask for confirmation texts
     // from below their owner.
     GetSystemDefinitionEntries().getConfirmText = GetConfirmText;

@@ -6,7 +6,6 @@
 #include "core/engine_runtime.h"
 #include "core/engine_state.h"
 #include "core/entries/config_screen_entries.h"
-#include "core/entries/gallery_entries.h"
 #include "core/entries/interface_part_entries.h"
 #include "core/mode_words.h"
 #include "core/script_message.h"
@@ -26,6 +25,7 @@
 #include "presentation/voice_timeline.h"
 #include "screens/staff_roll.h"
 #include "screens/backlog.h"
+#include "screens/gallery.h"
 #include "script/interpreter.h"
 
 namespace tsuzuri {
@@ -199,7 +199,7 @@ void RunFrameDispatch() {
         StepBattleGame();
         break;
     case kSceneGallery:
-        GetGalleryEntries().stepGallery();
+        StepGallery();
         break;
     case kSceneStaffRoll:
         if (runtime.rollStepsScript != 0) g_scriptStep(0);

@@ -8,7 +8,6 @@
 #include "core/engine_runtime.h"
 #include "core/engine_state.h"
 #include "core/entries/config_screen_entries.h"
-#include "core/entries/gallery_entries.h"
 #include "core/entries/interface_part_entries.h"
 #include "core/entries/save_load_screen_entries.h"
 #include "core/entries/seltree_entries.h"
@@ -44,6 +43,7 @@
 #include "script/interpreter.h"
 #include "screens/battle_game.h"
 #include "screens/confirm_panel.h"
+#include "screens/gallery.h"
 
 namespace tsuzuri {
 
@@ -439,7 +439,7 @@ int ClickOnScene(int flags) {
         HandleBattleGameClick(flags);
         return 1;
     case kSceneGallery:
-        GetGalleryEntries().handleGalleryClick(flags);
+        HandleGalleryClick(flags);
         return 1;
     case kSceneStaffRoll:
         HandleStaffRollClick(flags);
@@ -559,7 +559,7 @@ int HandleMouseUp(int flags) {
         ReleaseBattleGameButton();
         return 0;
     case kSceneGallery:
-        GetGalleryEntries().releaseGalleryButton();
+        ReleaseGalleryButton();
         return 0;
     case kSceneScenarioTree:
         GetSeltreeEntries().releaseSeltreeButton();
@@ -611,7 +611,7 @@ void HandleMouseMove() {
         UpdateBattleGameHover();
         break;
     case kSceneGallery:
-        GetGalleryEntries().updateGalleryHover();
+        UpdateGalleryHover();
         break;
     case kSceneScenarioTree:
         GetSeltreeEntries().updateSeltreeHover();
@@ -627,7 +627,7 @@ int HandleMouseWheel() {
     if (IsPictureSequenceRunning()) return 0;
     if (modes.confirmPanelKind != 0) return 1;  // swallowed
     if (modes.sceneMode == kSceneGallery) {
-        GetGalleryEntries().scrollGalleryByWheel();
+        ScrollGalleryByWheel();
         return 1;
     }
     if (GameMode() == 0) return 0;

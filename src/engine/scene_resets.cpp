@@ -5,7 +5,6 @@
 #include "core/engine_runtime.h"
 #include "core/engine_state.h"
 #include "core/entries/config_screen_entries.h"
-#include "core/entries/gallery_entries.h"
 #include "core/entries/interface_part_entries.h"
 #include "core/entries/save_load_screen_entries.h"
 #include "core/entries/seltree_entries.h"
@@ -34,6 +33,7 @@
 #include "screens/system_menu.h"
 #include "script/interpreter.h"
 #include "screens/system_definitions.h"
+#include "screens/gallery.h"
 #include "script/variable_space.h"
 
 namespace tsuzuri {
@@ -79,7 +79,7 @@ void CloseSceneMode(ModeWords& modes) {
         case kSceneChoices: CloseChoiceMenu(); modes.sceneMode = kSceneScript; break;
         case kSceneClickMap: CloseClickMap(); modes.sceneMode = kSceneScript; break;
         case kSceneBattle: CloseBattleGame(); modes.sceneMode = kSceneScript; break;
-        case kSceneGallery: GetGalleryEntries().closeGallery(); modes.sceneMode = kSceneScript; break;
+        case kSceneGallery: CloseGallery(); modes.sceneMode = kSceneScript; break;
         // These set the scene mode themselves.
         case kSceneStaffRoll: CloseStaffRoll(); break;
         case kSceneScenarioTree: GetSeltreeEntries().closeSeltree(); break;
@@ -123,7 +123,7 @@ void ResetToScriptMode() {
     SetTextWindowMode(0);
 
     if (GetEngineStateWord(es::kGameMode) == 2) {
-        GetGalleryEntries().closeGallery();
+        CloseGallery();
         SetEngineStateWord(es::kGameMode, 0);
     }
     CloseSceneMode(modes);

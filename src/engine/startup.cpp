@@ -2,7 +2,6 @@
 
 #include "core/crt_random.h"
 #include "core/engine_runtime.h"
-#include "core/entries/gallery_definition_entries.h"
 #include "core/entries/interface_part_entries.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
@@ -39,6 +38,7 @@
 #include "script/script_slot.h"
 #include "script/set_definition_expansion.h"
 #include "screens/message_box.h"
+#include "screens/gallery_definition.h"
 
 namespace tsuzuri {
 
@@ -251,7 +251,7 @@ int InitializeEngine() {
 
     // 25-26: gallery data and the first scene.
     log.Line("鑑賞データ");
-    GetGalleryDefinitionEntries().buildGalleryPictureRegistry();
+    BuildGalleryPictureRegistry();
     LoadImageCached("", nullptr, nullptr);
     RecreateGraphics(0);
     GetModeWords().sceneMode = kSceneScript;

@@ -222,17 +222,6 @@ CommandExit HandleSeenFlag(CommandStep& step) {
     return CommandExit::kCommon;
 }
 
-CommandExit HandleFullOpen(CommandStep& step) {
-    GetGalleryDefinitionEntries().openAllGalleryEntries();
-    GetSaveEntries().writeSystemData();
-    return CommandExit::kCommon;
-}
-
-CommandExit HandleGraEntry(CommandStep& step) {
-    GetGalleryDefinitionEntries().markPictureSeen(ReadStringOperand(step));
-    return CommandExit::kCommon;
-}
-
 CommandExit HandleSaveThumbnail(CommandStep& step) {
     GetSceneNames().saveThumbnail = ReadStringOperand(step);
     return CommandExit::kCommon;

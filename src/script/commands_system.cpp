@@ -4,7 +4,6 @@
 
 #include "core/entries/config_screen_entries.h"
 #include "core/entries/driver_entries.h"
-#include "core/entries/gallery_entries.h"
 #include "core/entries/save_entries.h"
 #include "core/entries/save_load_screen_entries.h"
 #include "core/entries/seltree_entries.h"
@@ -38,13 +37,6 @@ CommandExit HandleLoad(CommandStep& step) {
 CommandExit HandleConfig(CommandStep& step) {
     StoreProgramCounter(step);
     GetConfigScreenEntries().openConfigScreen(0);
-    return CommandExit::kYield;
-}
-
-CommandExit HandleViewer(CommandStep& step) {
-    std::uint8_t page = ReadByteOperand(step);
-    StoreProgramCounter(step);
-    GetGalleryEntries().openGallery(page);
     return CommandExit::kYield;
 }
 

@@ -80,15 +80,12 @@ CommandExit HandleFlagSet(CommandStep& step);
 CommandExit HandleFlagSet2(CommandStep& step);
 CommandExit HandleReadFlag(CommandStep& step);
 CommandExit HandleSeenFlag(CommandStep& step);
-CommandExit HandleFullOpen(CommandStep& step);
-CommandExit HandleGraEntry(CommandStep& step);
 CommandExit HandleSaveThumbnail(CommandStep& step);
 CommandExit HandleGameClear(CommandStep& step);
 
 // System and screen commands (commands_system.cpp).
 CommandExit HandleLoad(CommandStep& step);
 CommandExit HandleConfig(CommandStep& step);
-CommandExit HandleViewer(CommandStep& step);
 CommandExit HandleSeltree(CommandStep& step);
 CommandExit HandleWeb(CommandStep& step);
 CommandExit HandleMaintenance(CommandStep& step);

@@ -47,14 +47,13 @@ const std::set<int> kCommandsNotBuilt = {};
 // Entry tables whose capability is not built yet: every row at its default.
 const std::set<std::string> kTablesNotBuilt = {
     "ConfigScreen",
-    "Gallery",    "GalleryDefinition",
     "SaveLoadScreen", "Seltree",
 };
 
 // Screens whose draw and re-create steps are not registered yet.
 const std::set<ScreenSlot> kScreensNotBuilt = {
     ScreenSlot::kConfigScreen, ScreenSlot::kSaveLoadScreen,
-    ScreenSlot::kGallery, ScreenSlot::kSeltree};
+    ScreenSlot::kSeltree};
 
 // Tables whose capabilities are partly built: the rows still at their
 // defaults.

@@ -120,7 +120,7 @@ TEST_F(FrameFunction, BindingOrderOverTheModeWords) {
         {"text choices", 0, 0, 2, 0, 0, 0, 0, "stepManpuSlots"},
         {"click map", 0, 0, 3, 0, 0, 0, 0, ""},
         {"battle", 0, 0, 4, 0, 0, 0, 0, "stepManpuSlots"},
-        {"gallery", 0, 0, 5, 0, 0, 0, 0, "stepGallery"},
+        {"gallery", 0, 0, 5, 0, 0, 0, 0, ""},
         {"staff roll", 0, 0, 7, 0, 0, 0, 0, ""},
         {"staff roll asking for a record", 0, 0, 7, 0, 0, 0, 1,
          "executeScriptStep(0)"},

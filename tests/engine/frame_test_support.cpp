@@ -245,11 +245,6 @@ void ResetFrameWorld() {
     RECORD1(ConfigScreen, handleConfigScreenClick);
     RECORD0(ConfigScreen, releaseConfigScreenButton);
     RECORD0(ConfigScreen, updateConfigScreenHover);
-    RECORD0(Gallery, stepGallery);
-    RECORD1(Gallery, handleGalleryClick);
-    RECORD0(Gallery, releaseGalleryButton);
-    RECORD0(Gallery, updateGalleryHover);
-    RECORD0(Gallery, scrollGalleryByWheel);
     RECORD1(Seltree, handleSeltreeClick);
     RECORD0(Seltree, releaseSeltreeButton);
     RECORD0(Seltree, updateSeltreeHover);

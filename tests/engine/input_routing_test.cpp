@@ -26,6 +26,7 @@
 #include "script/interpreter.h"
 #include "script/script_slot.h"
 #include "screens/battle_game.h"
+#include "screens/gallery.h"
 
 using namespace tsuzuri;
 using frame_test::CallText;
@@ -233,8 +234,13 @@ TEST_F(InputRouting, MouseDown) {
              GetBattleGame() = BattleGame{};
              return guarding;
          }},
-        {"gallery", {.scene = kSceneGallery}, 1, 1, "handleGalleryClick(1)", 1, 0,
-         0},
+        {"gallery: a click shows the hidden interface again",
+         {.scene = kSceneGallery, .prepare = [] { GetGalleryScreen().interfaceHidden = true; }}, 1, 1, "", 1, 0, 0,
+         [] {
+             const bool shown = !GetGalleryScreen().interfaceHidden;
+             GetGalleryScreen() = GalleryScreen{};
+             return shown;
+         }},
         {"staff roll, no system menu", {.scene = kSceneStaffRoll}, 1, 1, "", 1, 0,
          0},
         {"scenario tree", {.scene = kSceneScenarioTree}, 2, 1, "handleSeltreeClick(2)", 1, 0, 0},
@@ -321,7 +327,7 @@ TEST_F(InputRouting, MouseUp) {
         {kSceneScript, 6, 1, ""},
         {kSceneScript, 0, 0, ""},
         {kSceneScript, 5, 0, ""},
-        {kSceneGallery, 0, 0, "releaseGalleryButton"},
+        {kSceneGallery, 0, 0, ""},
         {kSceneScenarioTree, 0, 1, "releaseSeltreeButton"},
         {kSceneChoices, 0, 0, ""},
     };
@@ -371,7 +377,7 @@ TEST_F(InputRouting, MouseMove) {
         {{.scene = kSceneClickMap}, "", 0},
         {{.scene = kSceneClickMap, .prepare = [] { GetClickMap().noBase = true; }},
          "", kQuickAuto},
-        {{.scene = kSceneGallery}, "updateGalleryHover", 0},
+        {{.scene = kSceneGallery}, "", 0},
         {{.scene = kSceneScenarioTree}, "updateSeltreeHover", 0},
         {{.scene = kSceneStaffRoll}, "", 0},
     };
@@ -411,7 +417,7 @@ TEST_F(InputRouting, MouseWheel) {
          -1, 0, "", 1},
         {"an open panel swallows it", {.panel = 2}, -1, 1, "", 1},
         {"the gallery scrolls, also on the title", {.scene = kSceneGallery,
-          .prepare = [] { SetEngineStateWord(es::kGameMode, 0); }}, 1, 1, "scrollGalleryByWheel", 1},
+          .prepare = [] { SetEngineStateWord(es::kGameMode, 0); }}, 1, 1, "", 1},
         {"nothing on the title", {.prepare = [] { SetEngineStateWord(es::kGameMode, 0); }}, -1, 0, "", 1},
         {"text backlog", {.screen = 2}, 1, 1, "", 1},
         {"scene backlog: toward the player past the newest leaves", {.screen = 3}, -1, 1, "updateWindowMenuEnable(0)", 1},

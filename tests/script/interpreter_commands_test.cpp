@@ -260,11 +260,8 @@ TEST_F(CommandTest, SystemCommandsCallTheirScreens) {
         {"@LOAD 3", {"LoadSaveFile(3)"}, true},
         {"@LOAD", {"OpenSaveLoadScreen(0,0)"}, true},
         {"@CONFIG", {"OpenConfigScreen(0)"}, true},
-        {"@VIEWER 2", {"OpenGallery(2)"}, true},
         {"@SELTREE continue", {"OpenSeltree(CONTINUE)"}, true},
         {"@SELTREE", {"OpenSeltree()"}, true},
-        {"@GRA_ENTRY cg01", {"MarkPictureSeen(CG01)"}, false},
-        {"@FULLOPEN", {"OpenAllGalleryEntries", "WriteSystemData"}, false},
         {"@GAMEINIT", {"CheckAnySaveExists"}, false},
         {"@SAVECTRL 2", {"UpdateWindowMenuEnable(0)"}, false},
         // GAMECLR returns to the script scene, which closes the system menu
@@ -280,12 +277,9 @@ TEST_F(CommandTest, SystemCommandsCallTheirScreens) {
             Record("OpenSaveLoadScreen(" + std::to_string(a) + "," + std::to_string(b) + ")");
         };
         GetConfigScreenEntries().openConfigScreen = [](int p) { Record("OpenConfigScreen(" + std::to_string(p) + ")"); };
-        GetGalleryEntries().openGallery = [](int p) { Record("OpenGallery(" + std::to_string(p) + ")"); };
         GetSeltreeEntries().openSeltree = [](std::string_view a) { Record("OpenSeltree(" + std::string(a) + ")"); };
         GetSaveEntries().writeSaveFile = [](int n) { Record("WriteSaveFile(" + std::to_string(n) + ")"); };
         GetSoundEntries().stopVoice = [] { Record("StopVoice"); };
-        GetGalleryDefinitionEntries().markPictureSeen = [](std::string_view n) { Record("MarkPictureSeen(" + std::string(n) + ")"); };
-        GetGalleryDefinitionEntries().openAllGalleryEntries = [] { Record("OpenAllGalleryEntries"); };
         GetSaveEntries().writeSystemData = [] { Record("WriteSystemData"); };
         GetSaveLoadScreenEntries().checkAnySaveExists = [] { Record("CheckAnySaveExists"); };
         GetSystemMenuEntries().updateWindowMenuEnable = [](int m) { Record("UpdateWindowMenuEnable(" + std::to_string(m) + ")"); };

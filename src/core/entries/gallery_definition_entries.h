@@ -1,5 +1,6 @@
-// The gallery definitions and the picture registry, registered by their
-// owner; until then nothing is registered and no picture is found.
+// The picture registry, reached from the background layer (seen pictures)
+// and SEENFLAG (registry numbers); registered by its owner, until then
+// nothing is registered and no picture is found.
 #pragma once
 
 #include <string_view>
@@ -7,8 +8,6 @@
 namespace tsuzuri {
 
 struct GalleryDefinitionEntries {
-    void (*buildGalleryPictureRegistry)() = [] {};                           // `BuildGalleryPictureRegistry`
-    void (*openAllGalleryEntries)() = [] {};                                 // `OpenAllGalleryEntries`
     void (*markPictureSeen)(std::string_view name) = [](std::string_view) {};  // `MarkPictureSeen`
     // Position of a picture in the picture registry; -1 when absent.
     int (*findGalleryPicture)(std::string_view name) = [](std::string_view) { return -1; };  // `FindGalleryPicture`
