@@ -282,7 +282,9 @@ void ClosePictureViewer() {
 }
 
 void ForgetPictureViewer() {
-    g_viewer.graph = -1;
+    // A handle already gone with the others is no longer valid: deleting it
+    // does nothing.
+    DeleteViewerGraph();
     g_viewer.openState = 0;
     g_viewer.scrollActive = 0;
     g_viewer.scrollCarried = 0;
