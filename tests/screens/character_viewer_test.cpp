@@ -209,6 +209,37 @@ TEST_F(CharacterViewerTest, SelectedAxisIsDrawnLastAndTheAxesSpreadAsTheInterfac
     }
 }
 
+TEST_F(CharacterViewerTest, DimmingFallsBetweenTheOtherAxesAndTheSelectedOne) {
+    CharacterViewerLayout& layout = GetGalleryPage().viewer;
+    layout.characters[0].prefix = "#CH";
+    layout.axisMode = true;
+    layout.darkDefined = true;
+    layout.darkAlpha = 128;  // black at half strength
+    SpriteSetList = {"#CHA1", "CHA1", "#CHA2", "CHA2", "#CHC1", "CHC1"};
+    OpenCharacterViewer();
+    CreateCharacterViewerGraphs();  // as the page does after opening
+    CharacterViewer& v = GetCharacterViewer();
+    v.axes[2].face = 1;  // green
+    v.axes[3].body = 2;  // blue
+    ASSERT_EQ(UpdateCharacterViewer(0), 0);
+    const std::uint32_t pure[] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu};
+    const std::uint32_t dimmed[] = {0xFF7F0000u, 0xFF007F00u, 0xFF00007Fu};
+    for (int selected = 1; selected <= 3; ++selected) {
+        SCOPED_TRACE(selected);
+        v.selectedAxis = selected;
+        DrawCharacterViewer();
+        const std::vector<std::uint32_t> frame = s.Frame();
+        for (int slot = 0; slot < 3; ++slot) {
+            const SpriteSlot& sprite = GetSpriteSlots()[static_cast<std::size_t>(slot)];
+            // With the interface shown each stands at half its spread.
+            const int x = CharacterViewerAxisX(sprite.left, 0, 640) + sprite.width / 2;
+            const int y = sprite.top + 150;
+            const std::uint32_t colour = frame[static_cast<std::size_t>(y * 640 + x)] | 0xFF000000u;
+            EXPECT_EQ(colour, slot == selected - 1 ? pure[slot] : dimmed[slot]) << "slot " << slot;
+        }
+    }
+}
+
 TEST_F(CharacterViewerTest, ChoicesWrapAndAnEmptyRowStaysAtZero) {
     struct Case {
         int choice;
