@@ -38,6 +38,7 @@
 #include "kit/sound_decode.h"
 #include "kit/sjis.h"
 #include "presentation/click_maps.h"
+#include "screens/gallery_definition.h"
 #include "presentation/font_atlas.h"
 #include "presentation/manpu.h"
 #include "presentation/wady_music.h"
@@ -638,6 +639,29 @@ void MovieSeeds(const fs::path& assets) {
     if (!assets.empty()) Seed("movie", "demo.mpg", ReadHostFile(assets / "tn_anim" / "INKDROP.MPG"), true);
 }
 
+// Gallery definitions: a picture page, a scene page and a character page;
+// the first byte picks the fuzzer's text mode.
+void GallerySeeds() {
+    const std::vector<std::vector<std::string>> definitions = {
+        {":VIEW_0", "{", "M1:0,0,10,10", "TRACKS:5,5,T1,T2", "TR_LIMITED:2,3", "}", ":VIEW_1", "{", "TYPE:0",
+         "GRA:S,T,U", "1:10,10", "2:100,10", "THM_SIZE:80,60", "SET:2", "P1:0,500,50,520", "}", "{",
+         "1:TH,A" + kit::Sj("↑") + ",B", "0:TH2,C", "}", "{", "GRA:S2,T2", "1:TH3,D", "}"},
+        {":VIEW_0", "{", "}", ":VIEW_2", "{", "TYPE:1", "GRA:S,T", "1:0,0", "SET:1", "CAPTION:5,5,0,0", "}", "{",
+         "1:7,SCENE.LABEL,CAPTION,TH", "}"},
+        {":VIEW_0", "{", "}", ":VIEW_4", "{", "TYPE:4", "AXIS_BTN:1,2,3,4,5,6", "GRA:ROOM,BG01", "CHARA:A,PA,B,PB",
+         "SET:2", "}", "{", "BODY:S,1", "FACE:F,2", "}", "{", "CONDITION:9", "}"},
+    };
+    int n = 0;
+    for (const std::vector<std::string>& definition : definitions) {
+        std::string bytes("\x00", 1);
+        for (const std::string& line : definition) bytes += line + "\n";
+        GalleryPage page;
+        bool valid = false;
+        for (int p = 1; p <= kGalleryPageMax; ++p) valid = ReadGalleryPage(definition, p, page) || valid;
+        Seed("gallery_definition", "page" + std::to_string(n++), bytes, valid);
+    }
+}
+
 // --- dictionaries ------------------------------------------------------------
 
 std::vector<std::string> ExpressionWords() {
@@ -662,6 +686,10 @@ void Dictionaries() {
     WriteDictionary("script_compiler", script);
     WriteDictionary("expressions", operators);
     WriteDictionary("click_map", {"TYPE:", "GRA:", "GPARTS:", "OBJ:", "*", "0", ",", ":", "F", "\n"});
+    WriteDictionary("gallery_definition", {":VIEW_0", ":VIEW_1", "{", "}", "TYPE:", "SET:", "GRA:", "TRACKS:",
+                                           "TR_LIMITED:", "CHARA:", "BODY:", "FACE:", "CONDITION:", "AXIS_BTN:",
+                                           "THM_SIZE:", "SABUN_TYPE:", "PER_NUM:", "0:", "1:", "P1:", "M1:", ",",
+                                           "\n"});
     WriteDictionary("set_definitions", {"PREFIX:", "BODY:", "FACE:", "PARTS:", "PARTS2:", "PASS_START", "PASS_END",
                                         "{", "}", ",", "//", ";", "#", "\n"});
 }
@@ -686,6 +714,7 @@ int main(int argc, char** argv) {
     ScriptSeeds(demo);
     TextSeeds(demo);
     ManpuSeeds(demo);
+    GallerySeeds();
     WadySeeds();
     SoundSeeds(assets);
     MovieSeeds(assets);

@@ -44,6 +44,7 @@
 #include "presentation/transitions.h"
 #include "presentation/voice_timeline.h"
 #include "presentation/wady_music.h"
+#include "screens/gallery.h"
 #include "screens/system_definitions.h"
 #include "script/build_tool.h"
 #include "script/interpreter.h"
@@ -167,6 +168,9 @@ void ResetPresentation() {
     GetConfirmPanelLayout() = ConfirmPanelLayout{};
     GetSystemLayout() = SystemLayout{};
     for (std::string& name : GetVoiceFilterNames()) name.clear();
+    GetGalleryScreen() = GalleryScreen{};
+    GetGalleryPage() = GalleryPage{};
+    GetGalleryPictureRegistry() = GalleryPictureRegistry{};
 }
 
 void ResetEngineDriver() {

@@ -1,0 +1,121 @@
+// The gallery in a running game: VIEWER opens a page of the compiled "_VIEW"
+// definition, a scene item replays its scene and comes back to the same
+// page, a right click leaves for the script after VIEWER; seen pictures
+// outlive the program.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/mode_words.h"
+#include "core/script_variables.h"
+#include "screens/gallery.h"
+#include "script/script_slot.h"
+#include "script/variable_space.h"
+#include "support/scenario.h"
+
+namespace {
+
+using namespace tsuzuri;
+using scenario_testing::GameSources;
+using scenario_testing::Scenario;
+using scenario_testing::ScenarioPicture;
+
+ScenarioPicture Solid(const std::string& name, int width, int height, std::uint32_t colour) {
+    return {name, width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width * height), colour)};
+}
+
+GameSources ReplayGame() {
+    GameSources game;
+    game.scripts["_view"] = {
+        "#RULE_VIEWER",
+        ":VIEW_0", "{", "M1:600,0,640,20", "}",
+        ":VIEW_1", "{", "TYPE:1", "1:100,100", "2:300,100", "3:500,100", "THM_SIZE:100,80", "SET:1", "}",
+        "{", "GRA:SCN_B,SCN_S",
+        "1:5,REPLAY.SECOND,二人の場面,",
+        "2:6,REPLAY,まだ見ていない,",
+        "3:5,NOSUCH,なくなった場面,",
+        "}",
+    };
+    game.scripts["_start"] = {"!E5=1", "@VIEWER 1", "!V1=V1+1", "@END"};
+    // The replay notes the game mode it runs in.
+    game.scripts["replay"] = {"!V2=1", "@END", ":SECOND", "!V3=S1", "!V4=V4+1", "@END"};
+    game.pictures = {Solid("SCN_B", 640, 480, 0xFF202020), Solid("SCN_S", 640, 480, 0xFFE0E0E0)};
+    return game;
+}
+
+TEST(GalleryScenario, ASceneReplaysAndComesBackToItsPage) {
+    Scenario s;
+    ASSERT_TRUE(s.Build(ReplayGame()));
+    ASSERT_TRUE(s.Start()) << s.StartupMessage();
+    s.RunFrames(60);
+    ASSERT_EQ(s.SceneMode(), kSceneGallery);
+    EXPECT_EQ(GetGalleryScreen().page, 1);
+
+    // A locked scene does nothing.
+    s.MoveMouse(350, 140);
+    s.Click(350, 140);
+    s.RunFrames(5);
+    EXPECT_EQ(s.SceneMode(), kSceneGallery);
+
+    s.MoveMouse(150, 140);
+    s.Click(150, 140);
+    s.RunFrames(150);  // the replay's fade from black takes 64 frames
+    EXPECT_EQ(s.V(2), 0) << "the replay starts at its label";
+    EXPECT_EQ(s.V(3), 2) << "in replay mode";
+    EXPECT_EQ(s.V(4), 1);
+    // Its END brings the same page back, with the script after VIEWER
+    // waiting for it.
+    EXPECT_EQ(s.SceneMode(), kSceneGallery);
+    EXPECT_EQ(s.S(1), 0);
+    EXPECT_EQ(GetGalleryScreen().page, 1);
+    EXPECT_EQ(s.MainScriptName(), "_START");
+    EXPECT_EQ(s.V(1), 0);
+
+    // A right click leaves; the script goes on after VIEWER.
+    s.MoveMouse(20, 20);
+    s.Click(20, 20, 2);
+    s.RunFrames(60);
+    EXPECT_EQ(s.V(1), 1);
+    EXPECT_EQ(s.V(4), 1);
+    EXPECT_NE(s.SceneMode(), kSceneGallery);
+}
+
+TEST(GalleryScenario, AReplayWhoseScriptIsMissingStaysInTheGallery) {
+    Scenario s;
+    ASSERT_TRUE(s.Build(ReplayGame()));
+    ASSERT_TRUE(s.Start()) << s.StartupMessage();
+    s.RunFrames(60);
+    s.MoveMouse(550, 140);
+    s.Click(550, 140);
+    s.RunFrames(30);
+    EXPECT_EQ(s.SceneMode(), kSceneGallery);
+    EXPECT_EQ(s.S(1), 0);
+    EXPECT_TRUE(s.Reported("NOSUCH"));
+    EXPECT_EQ(s.MainScriptName(), "_START");
+}
+
+TEST(GalleryScenario, SeenPicturesOutliveTheProgram) {
+    GameSources game;
+    game.scripts["_view"] = {"#RULE_VIEWER", ":VIEW_0", "{", "}", ":VIEW_1", "{", "TYPE:0", "SET:1", "}",
+                             "{", "1:BG01,BG02", "2:bg03", "}"};
+    game.scripts["_start"] = {"@GRA_ENTRY BG02", "@BG BG03", "@END"};
+    game.pictures = {Solid("BG03", 640, 480, 0xFF336699)};
+    Scenario s;
+    ASSERT_TRUE(s.Build(game));
+    ASSERT_TRUE(s.Start()) << s.StartupMessage();
+    s.RunFrames(10);
+    EXPECT_TRUE(IsGalleryPictureSeen("BG02"));
+    EXPECT_TRUE(IsGalleryPictureSeen("BG03"));  // shown as a background
+    s.Stop();
+
+    ASSERT_TRUE(s.Start());  // the system data written at the exit is read again
+    EXPECT_EQ(GetGalleryPictureRegistry().names, (std::vector<std::string>{"BG01", "BG02", "BG03"}));
+    EXPECT_FALSE(IsGalleryPictureSeen("BG01"));
+    EXPECT_TRUE(IsGalleryPictureSeen("bg02"));
+    EXPECT_EQ(TestPictureSeenFlag(2), 1);
+    EXPECT_EQ(TestPersistentFlag(kGalleryPictureSeenFlag), 1);
+}
+
+}  // namespace
