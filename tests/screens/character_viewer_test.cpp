@@ -137,6 +137,14 @@ TEST_F(CharacterViewerTest, CharacterChangeFallsBackToTheFirstBodyAndFace) {
     EXPECT_TRUE(HasInk(GetCharacterViewer().labels[kViewerRowBody].image));
 }
 
+TEST_F(CharacterViewerTest, LabelWiderThanItsPlateIsCutAtTheEdges) {
+    std::string wide;
+    for (int n = 0; n < 30; ++n) wide += kit::Sj("長");
+    GetGalleryPage().viewer.characters[0].label = wide;
+    OpenCharacterViewer();
+    EXPECT_TRUE(HasInk(GetCharacterViewer().labels[kViewerRowCharacter].image));
+}
+
 TEST_F(CharacterViewerTest, FixedRowsComposeTheirEntryWhateverTheChoice) {
     CharacterViewerLayout& layout = GetGalleryPage().viewer;
     struct Case {
