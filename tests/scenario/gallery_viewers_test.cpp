@@ -77,6 +77,37 @@ TEST(GalleryViewers, PictureItemZoomsOutOfItsThumbnailAndWalksItsVariants) {
     EXPECT_EQ(s.V(1), 0);
 }
 
+TEST(GalleryViewers, ScrollPictureStartsMovingTowardsTheMouseItPlaced) {
+    GameSources game;
+    game.scripts["_view"] = {"#RULE_VIEWER", ":VIEW_0", "{", "}",
+                             ":VIEW_1", "{", "TYPE:0", "1:100,100", "THM_SIZE:64,48", "SET:1", "}",
+                             "{", "1:TALL↓", "}"};
+    game.scripts["_start"] = {"@GRA_ENTRY TALL", "@VIEWER 1", "@END"};
+    ScenarioPicture tall = Solid("TALL", 640, 960, kRed);
+    for (std::size_t i = tall.pixels.size() / 2; i < tall.pixels.size(); ++i) tall.pixels[i] = kBlue;
+    game.pictures = {tall};
+    Scenario s;
+    ASSERT_TRUE(s.Build(game));
+    ASSERT_TRUE(s.Start()) << s.StartupMessage();
+    s.RunFrames(60);
+    s.MoveMouse(120, 120);
+    s.Click(120, 120);
+    s.RunFrames(4);
+    ASSERT_TRUE(IsPictureViewerOpen());
+    EXPECT_EQ(Pixel(s, 320, 470), kRed);
+    // The viewer put the mouse 50 pixels below the centre (the scripted
+    // click's release puts it back, so the test puts it there again): 4
+    // pixels a frame down the picture until its bottom half fills the screen.
+    s.MoveMouse(320, 290);
+    s.RunFrames(130);
+    EXPECT_EQ(GetPictureViewer().y, 480 - 960);
+    EXPECT_EQ(Pixel(s, 320, 10), kBlue);
+    // The second click on a scroll picture moves on: here, past the last.
+    s.Click(320, 290);
+    s.RunFrames(3);
+    EXPECT_FALSE(IsPictureViewerOpen());
+}
+
 TEST(GalleryViewers, CharacterPageShowsTheChoiceOverTheBackgroundAndItsArrowsChangeIt) {
     GameSources game;
     game.scripts["_view"] = {"#RULE_VIEWER", ":VIEW_0", "{", "}",
