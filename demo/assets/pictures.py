@@ -551,6 +551,106 @@ def quick_button(label, state):
     return img
 
 
+
+# ---------------------------------------------------------------- gallery
+# The gallery screen (demo/scripts/_view.s): for each page a base sheet (the
+# page as it looks), a selected sheet and a hover sheet (every element lit),
+# the thumbnails, the plate over locked items and the digit strip of the
+# picture count. _view.s lists the same rectangles.
+GALLERY_TABS = [("絵", (420, 20, 540, 64)), ("場面", (550, 20, 670, 64)), ("音楽", (680, 20, 790, 64))]
+GALLERY_EXIT = (650, 540, 780, 584)
+GALLERY_THUMB = (200, 150)
+GALLERY_ITEMS = {
+    "PIC": [(50, 100), (300, 100), (550, 100), (175, 290), (425, 290)],
+    "SCN": [(150, 150), (450, 150)],
+}
+GALLERY_TRACKS = [("ひるの書斎", (150, 200)), ("夜のうた", (450, 200))]
+GALLERY_TRACK_SIZE = (200, 80)
+GALLERY_PLAYER = [("▶", (200, 380, 300, 430)), ("II", (350, 380, 450, 430)), ("■", (500, 380, 600, 430))]
+GALLERY_TITLES = {"PIC": "絵のアルバム", "SCN": "場面の回想", "MUS": "音楽室"}
+LIT = (190, 70, 50)
+LIT_SOFT = (250, 222, 170)
+
+
+def gallery_button(d, box, label, look, size=24):
+    x0, y0, x1, y1 = box
+    if look == "B":
+        d.rounded_rectangle([x0, y0, x1 - 1, y1 - 1], radius=10, outline=INK, width=2, fill=(236, 226, 204))
+        colour = INK
+    elif look == "S":
+        d.rounded_rectangle([x0, y0, x1 - 1, y1 - 1], radius=10, fill=INK)
+        colour = PAPER
+    else:
+        d.rounded_rectangle([x0, y0, x1 - 1, y1 - 1], radius=10, fill=LIT_SOFT, outline=LIT, width=3)
+        colour = LIT
+    d.text(((x0 + x1) // 2, (y0 + y1) // 2), label, font=font(FONT_GOTHIC, size), fill=colour, anchor="mm")
+
+
+def gallery_sheet(page, look):
+    img = vertical_gradient((W, H), (244, 236, 218), (226, 214, 190)).convert("RGBA")
+    d = ImageDraw.Draw(img)
+    d.text((40, 42), GALLERY_TITLES[page], font=font(FONT_MINCHO, 34), fill=INK, anchor="lm")
+    d.line([(30, 76), (770, 76)], fill=(150, 120, 90), width=2)
+    for label, box in GALLERY_TABS:
+        gallery_button(d, box, label, look)
+    gallery_button(d, GALLERY_EXIT, "もどる", look)
+    tw, th = GALLERY_THUMB
+    for x, y in GALLERY_ITEMS.get(page, []):
+        # The frame around a slot; the slot itself takes the thumbnail.
+        d.rectangle([x - 4, y - 4, x + tw + 3, y + th + 3], outline=INK if look == "B" else LIT, width=3)
+        d.rectangle([x, y, x + tw - 1, y + th - 1], fill=(208, 198, 178))
+    if page == "PIC":
+        d.text((560, 500), "見た絵", font=font(FONT_GOTHIC, 22), fill=INK, anchor="lm")
+        d.text((684, 500), "/", font=font(FONT_GOTHIC, 26), fill=INK, anchor="mm")
+    if page == "MUS":
+        w, h = GALLERY_TRACK_SIZE
+        for label, (x, y) in GALLERY_TRACKS:
+            gallery_button(d, (x, y, x + w, y + h), label, look, 26)
+        for label, box in GALLERY_PLAYER:
+            gallery_button(d, box, label, look, 22)
+    return img
+
+
+def gallery_thumbnail(img):
+    return img.convert("RGB").resize(GALLERY_THUMB, Image.LANCZOS)
+
+
+def gallery_lock_plate():
+    tw, th = GALLERY_THUMB
+    img = Image.new("RGBA", (tw, th), (60, 52, 58, 235))
+    d = ImageDraw.Draw(img)
+    d.text((tw // 2, th // 2), "？", font=font(FONT_MINCHO, 72), fill=(200, 190, 170, 255), anchor="mm")
+    return img
+
+
+def gallery_digits():
+    """Ten digits 0-9 stacked, each cell 20 x 30."""
+    img = Image.new("RGBA", (20, 300), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    for k in range(10):
+        d.text((10, 30 * k + 15), str(k), font=font(FONT_GOTHIC, 26), fill=INK + (255,), anchor="mm")
+    return img
+
+
+def gallery_pictures(study, garden_picture, sky, logo_picture, title_picture):
+    pictures = {}
+    for page in ("PIC", "SCN", "MUS"):
+        for look in "BSH":
+            pictures["GAL_%s_%s" % (page, look)] = gallery_sheet(page, look)
+    night = Image.blend(study.convert("RGB"), Image.new("RGB", study.size, (20, 24, 60)), 0.6)
+    pictures.update({
+        "TH_LOGO": gallery_thumbnail(logo_picture),
+        "TH_TITLE": gallery_thumbnail(title_picture),
+        "TH_STUDY": gallery_thumbnail(study),
+        "TH_NIGHT": gallery_thumbnail(night),
+        "TH_GARDEN": gallery_thumbnail(garden_picture),
+        "TH_SKY": gallery_thumbnail(sky.crop((800, 0, 1600, 600))),
+        "GAL_LOCK": gallery_lock_plate(),
+        "GAL_DIGITS": gallery_digits(),
+    })
+    return pictures
+
+
 def main():
     out = sys.argv[1]
     gra = os.path.join(out, "tn_gra")
@@ -591,6 +691,9 @@ def main():
     for n, label in QUICK_BUTTONS.items():
         for state in "ABC":
             folder_pictures["SYS_QB%02d%s" % (n, state)] = quick_button(label, state)
+    # The gallery's sheets, thumbnails and plates.
+    folder_pictures.update(gallery_pictures(study, garden_picture, folder_pictures["BG_SKY"],
+                                            folder_pictures["LOGO"], folder_pictures["TITLE"]))
     for name, img in folder_pictures.items():
         save_png(img, os.path.join(png, name + ".png"))
     pictures = {

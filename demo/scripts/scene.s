@@ -147,4 +147,6 @@
 @BG S000,1200
 おしまい。クリックでタイトルにもどります。
 !V20=1
+; Read to its end: the gallery opens its second scene (_view.s).
+!E101=1
 @JMP TITLE

@@ -96,6 +96,25 @@ inline std::vector<Step> StoryTo(int stop) {
     return steps;
 }
 
+// The title menu's gallery item, the gallery's page tabs and the music
+// room's stop button (demo/scripts/_view.s).
+inline constexpr int kGalleryMenuX = 305;
+inline constexpr int kGalleryMenuY = 525;
+inline constexpr int kGalleryTabY = 42;
+inline constexpr int kGalleryScenesTabX = 610;
+inline constexpr int kGalleryMusicTabX = 735;
+inline constexpr int kGalleryStopX = 550;
+inline constexpr int kGalleryStopY = 405;
+
+// The gallery opened from the title on its picture page, then the steps.
+inline std::vector<Step> GalleryTo(const std::vector<Step>& then) {
+    std::vector<Step> steps = StoryTo(0);
+    steps.push_back(Click(kGalleryMenuX, kGalleryMenuY));
+    steps.push_back(Frames(90));
+    steps.insert(steps.end(), then.begin(), then.end());
+    return steps;
+}
+
 // Each checkpoint's steps start from the demo's start. End every list with
 // enough frames for the scene to settle (nothing animating), so the frame
 // does not depend on how fast a real display runs.
@@ -116,6 +135,14 @@ inline const std::vector<Checkpoint>& DemoCheckpoints() {
         // Stop 13: the click map with the middle constellation lit under the
         // mouse.
         {"click_map", StoryTo(13)},
+        // The gallery from the title's menu, before the story was read: the
+        // picture page with the logo and the title open and the story's
+        // backgrounds locked; the scene page with the first scene open and
+        // the second locked; the music room with the music stopped.
+        {"gallery_pictures", GalleryTo({})},
+        {"gallery_scenes", GalleryTo({Click(kGalleryScenesTabX, kGalleryTabY), Frames(90)})},
+        {"gallery_music", GalleryTo({Click(kGalleryMusicTabX, kGalleryTabY), Frames(60),
+                                     Click(kGalleryStopX, kGalleryStopY), Frames(60)})},
     };
     return table;
 }

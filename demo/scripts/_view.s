@@ -1,0 +1,71 @@
+#RULE_VIEWER
+; The demo's gallery (VIEWER in title_gallery.s). Every page shares the
+; tabs along the top (M1 to M3) and its exit button; the sheets GAL_*_B, _S
+; and _H are drawn by demo/assets/pictures.py with the same rectangles.
+:VIEW_0
+{
+M1:420,20,540,64
+M2:550,20,670,64
+M3:680,20,790,64
+}
+; Pictures: the logo and the title are seen before the gallery can be
+; opened; the story's backgrounds unlock as it shows them. The sky is wider
+; than the screen and scrolls in the viewer.
+:VIEW_1
+{
+TYPE:0
+GRA:GAL_PIC_B,GAL_PIC_S,GAL_PIC_H
+MUSIC:2
+1:50,100
+2:300,100
+3:550,100
+4:175,290
+5:425,290
+THM_SIZE:200,150
+PLATE:GAL_LOCK
+SABUN_TYPE:2
+SABUN_POS:198,140
+CAPTION:50,540,0,0
+PER_NUM:GAL_DIGITS
+PER_POS:650,486
+PER_MPOS:700,486
+EXIT:650,540,780,584
+SET:1
+}
+{
+0:TH_LOGO,LOGO
+0:TH_TITLE,TITLE
+0:TH_STUDY,#STUDYRD,#STUDYRN
+0:TH_GARDEN,BG_GARDEN
+0:TH_SKY,BG_SKY→
+}
+; Scenes: the story from its start, open once the logo was seen (the flag
+; of any picture seen); the second opens when the story was read to its end.
+:VIEW_2
+{
+TYPE:1
+GRA:GAL_SCN_B,GAL_SCN_S,GAL_SCN_H
+1:150,150
+2:450,150
+PLATE:GAL_LOCK
+CAPTION:150,330,0,0
+EXIT:650,540,780,584
+SET:1
+}
+{
+1:998,SCENE,はじまり ― 春の午後の書斎,TH_STUDY
+2:101,SCENE,もういちど ― 星を読んだあとで,TH_NIGHT
+}
+; Music: item n plays music n.
+:VIEW_3
+{
+TYPE:3
+GRA:GAL_MUS_B,GAL_MUS_S,GAL_MUS_H
+1:150,200
+2:450,200
+THM_SIZE:200,80
+PLAY:200,380,300,430
+PAUSE:350,380,450,430
+STOP:500,380,600,430
+EXIT:650,540,780,584
+}
