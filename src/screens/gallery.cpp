@@ -405,7 +405,6 @@ void OpenGallery(int page) {
     if (g_screen.caption.image != -1) kit::FillSoftImageColor(g_screen.caption.image, 0);
     g_screen.currentTrack = 0;
     GetModeWords().sceneMode = kSceneGallery;
-    g_screen.announcedId = -1;  // the first hover is always announced
     UpdateGalleryHover();
 }
 
@@ -661,12 +660,10 @@ void StepGallery() {
 
 void CloseGallery() {
     if (g_screen.open) {
-        if (g_page.type == kGalleryCharacters) {
-            CloseCharacterViewer();
-        } else {
-            FreePagePictures();
-        }
-        FreePicture(g_screen.caption);
+        if (g_page.type == kGalleryCharacters) CloseCharacterViewer();
+        // A character page holds no sheets, but its caption and any plates
+        // it named are freed like those of every other page.
+        FreePagePictures();
         FreeTrackTitles();
         g_screen.open = false;
     }

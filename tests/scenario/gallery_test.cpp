@@ -13,6 +13,7 @@
 #include "screens/gallery.h"
 #include "script/script_slot.h"
 #include "script/variable_space.h"
+#include "support/demo_game.h"
 #include "support/scenario.h"
 
 namespace {
@@ -116,6 +117,30 @@ TEST(GalleryScenario, SeenPicturesOutliveTheProgram) {
     EXPECT_TRUE(IsGalleryPictureSeen("bg02"));
     EXPECT_EQ(TestPictureSeenFlag(2), 1);
     EXPECT_EQ(TestPersistentFlag(kGalleryPictureSeenFlag), 1);
+}
+
+// The demo's title offers the gallery; its scene page replays the story in
+// replay mode.
+TEST(GalleryScenario, TheDemosScenePageReplaysTheStory) {
+    const demo_checkpoints::Checkpoint* scenes = nullptr;
+    for (const demo_checkpoints::Checkpoint& c : demo_checkpoints::DemoCheckpoints())
+        if (c.name == "gallery_scenes") scenes = &c;
+    ASSERT_NE(scenes, nullptr);
+    Scenario s;
+    ASSERT_TRUE(testing_support::RunDemoToCheckpoint(s, *scenes));
+    ASSERT_EQ(s.SceneMode(), kSceneGallery);
+    EXPECT_EQ(GetGalleryScreen().page, 2);
+    EXPECT_EQ(GetGalleryPage().sets[0].items[0].status, GalleryItemStatus::kComplete);
+    EXPECT_EQ(GetGalleryPage().sets[0].items[1].status, GalleryItemStatus::kLocked);
+    EXPECT_TRUE(IsGalleryPictureSeen("LOGO"));
+    EXPECT_FALSE(IsGalleryPictureSeen("BG_GARDEN"));
+    s.MoveMouse(250, 225);
+    s.Click(250, 225, 1, 4);
+    s.RunFrames(120);
+    EXPECT_EQ(s.MainScriptName(), "SCENE");
+    EXPECT_EQ(s.S(1), 2);
+    EXPECT_EQ(s.SceneMode(), kSceneScript);
+    EXPECT_TRUE(IsGalleryPictureSeen("#STUDYRD"));  // the replay shows the study
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "core/engine_state.h"
 #include "core/mode_words.h"
 #include "core/script_variables.h"
+#include "kit/soft_image.h"
 #include "script/variable_space.h"
 #include "support/scenario.h"
 
@@ -46,6 +47,8 @@ GameSources GalleryGame() {
         "{", "GRA:BASE,SEL,HOV", "1:TH1,SEEN1", "}",
         ":VIEW_3", "{", "TYPE:3", "GRA:BASE,SEL,HOV", "1:100,100", "2:300,100", "3:500,100",
         "THM_SIZE:100,80", "NEXT:100,400,200,440", "PREV:300,400,400,440", "EXIT:500,400,600,440", "}",
+        ":VIEW_5", "{", "TYPE:1", "1:100,100", "50:300,100", "CAPTION:10,440,0,0", "SET:1", "}",
+        "{", "GRA:BASE,SEL,HOV", "1:0,SCENE,FIRST,", "50:0,SCENE,LAST,", "}",
     };
     game.scripts["_start"] = {"@GRA_ENTRY SEEN1", "@VIEWER 1", "@END"};
     game.pictures = {Solid("BASE", kBlack), Solid("SEL", kGrey), Solid("HOV", kWhite)};
@@ -215,6 +218,34 @@ TEST_F(GalleryScreenTest, ARightClickFadesTheMusicOutAndLeaves) {
     EXPECT_EQ(s.SceneMode(), kSceneScript);
     EXPECT_FALSE(GetGalleryScreen().open);
     EXPECT_EQ(s.S(es::kGameMode), 0);
+}
+
+// Pixels of the caption picture that are not transparent.
+int CaptionInk() {
+    int ink = 0;
+    const int image = GetGalleryScreen().caption.image;
+    for (int y = 0; y < kGalleryCaptionHeight; ++y) {
+        const std::uint32_t* row = kit::GetSoftImageRow(image, y);
+        for (int x = 0; x < kGalleryCaptionWidth; ++x) ink += (row[x] >> 24) != 0 ? 1 : 0;
+    }
+    return ink;
+}
+
+TEST_F(GalleryScreenTest, TheCaptionShowsTheHoveredItemsTextUpToItemFifty) {
+    SetPersistentFlag(0);
+    CloseGallery();
+    OpenGallery(5);
+    ASSERT_NE(GetGalleryScreen().caption.image, -1);
+    EXPECT_EQ(CaptionInk(), 0);
+    Hover(150, 140);
+    const int first = CaptionInk();
+    EXPECT_GT(first, 0);
+    Hover(350, 140);
+    EXPECT_EQ(GetGalleryScreen().hoverId, 50);
+    EXPECT_GT(CaptionInk(), 0);
+    EXPECT_NE(GetGalleryScreen().caption.graph, -1);
+    Hover(10, 10);
+    EXPECT_EQ(CaptionInk(), 0);
 }
 
 }  // namespace
