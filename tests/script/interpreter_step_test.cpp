@@ -198,8 +198,9 @@ TEST_F(StepTest, SeekStopsAtABadFrame) {
 // window and sound records and commands, and of the commands that open the
 // confirmation panel (EXITGAME, SETNAME).
 constexpr int kFamiliesAbove[] = {1,  2,  3,  4,  5,  12, 13, 14, 16, 17, 18, 19, 20, 21, 22, 23, 25, 35,  36,  37,
-                                  43, 46, 47, 50, 53, 56, 58, 59, 60, 61, 65, 68, 69, 71, 73, 75, 76, 79, 80, 81, 82, 83,
-                                  84, 85, 86, 87, 88, 89, 90, 91, 92, 93, 94, 97, 99, 100, 101, 104, 105, 106, 109, 116};
+                                  43, 46, 47, 50, 53, 55, 56, 58, 59, 60, 61, 65, 68, 69, 71, 73, 75, 76, 77, 79, 80, 81,
+                                  82, 83, 84, 85, 86, 87, 88, 89, 90, 91, 92, 93, 94, 97, 99, 100, 101, 104, 105, 106,
+                                  109, 113, 116};
 
 TEST_F(StepTest, EveryOpcodeHasARowExcept98) {
     for (int op = 0; op < kCommandOpcodeCount; ++op) {
