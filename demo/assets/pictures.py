@@ -1049,7 +1049,8 @@ def save_load_pictures():
 # page as it looks), a selected sheet and a hover sheet (every element lit),
 # the thumbnails, the plate over locked items and the digit strip of the
 # picture count. _view.s lists the same rectangles.
-GALLERY_TABS = [("絵", (420, 20, 540, 64)), ("場面", (550, 20, 670, 64)), ("音楽", (680, 20, 790, 64))]
+GALLERY_TABS = [("絵", (420, 20, 540, 64)), ("場面", (550, 20, 670, 64)), ("音楽", (680, 20, 790, 64)),
+                ("人物", (290, 20, 410, 64))]
 GALLERY_EXIT = (650, 540, 780, 584)
 GALLERY_THUMB = (200, 150)
 GALLERY_ITEMS = {
@@ -1143,6 +1144,73 @@ def gallery_pictures(study, garden_picture, sky, logo_picture, title_picture):
     return pictures
 
 
+# ------------------------------------------------------ gallery: character viewer
+# The character viewer's panel, row plate, arrows and buttons (PNG pictures,
+# looked up as "charview_..."). Sizes match the character page of the
+# gallery's definition: rows 40 high (the label keeps the whole glyph cell
+# of the 24-pixel font), arrows 28 wide, the plate 160 wide, buttons 90 x 30.
+
+def charview_arrow(right, hover):
+    w, h, f = 28, 40, 4
+    img = Image.new("RGBA", (w * f, h * f), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    fill = (255, 224, 150, 255) if hover else TRIM + (235,)
+    top, mid, bottom = 9 * f, h * f // 2, (h - 9) * f
+    if right:
+        points = [(7 * f, top), ((w - 6) * f, mid), (7 * f, bottom)]
+    else:
+        points = [((w - 7) * f, top), (6 * f, mid), ((w - 7) * f, bottom)]
+    d.polygon(points, fill=fill)
+    return smooth(img, f)
+
+
+def charview_plate():
+    w, h, f = 160, 40, 2
+    img = Image.new("RGBA", (w * f, h * f), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    d.rounded_rectangle([0, 0, w * f - 1, h * f - 1], radius=8 * f, fill=(60, 40, 50, 235),
+                        outline=TRIM + (255,), width=2 * f)
+    return smooth(img, f)
+
+
+def charview_button(label, hover):
+    w, h = 90, 30
+    img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    fill = (150, 96, 52, 245) if hover else (44, 40, 64, 230)
+    d.rounded_rectangle([0, 0, w - 1, h - 1], radius=7, fill=fill, outline=TRIM + (255,), width=2)
+    fnt = font(FONT_GOTHIC, 16)
+    left, top, right, bottom = d.textbbox((0, 0), label, font=fnt)
+    d.text(((w - (right - left)) // 2 - left, (h - (bottom - top)) // 2 - top), label, font=fnt,
+           fill=(240, 230, 210))
+    return img
+
+
+def charview_panel():
+    w, h, f = 260, 250, 2
+    img = Image.new("RGBA", (w * f, h * f), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    d.rounded_rectangle([0, 0, w * f - 1, h * f - 1], radius=14 * f, fill=PANEL + (200,))
+    d.rounded_rectangle([4 * f, 4 * f, (w - 4) * f - 1, (h - 4) * f - 1], radius=11 * f,
+                        outline=TRIM + (220,), width=2 * f)
+    return smooth(img, f)
+
+
+def character_viewer_pictures():
+    return {
+        "CHARVIEW_LEFT": charview_arrow(False, False),
+        "CHARVIEW_LEFT_ON": charview_arrow(False, True),
+        "CHARVIEW_RIGHT": charview_arrow(True, False),
+        "CHARVIEW_RIGHT_ON": charview_arrow(True, True),
+        "CHARVIEW_ITEM": charview_plate(),
+        "CHARVIEW_HIDE": charview_button("隠す", False),
+        "CHARVIEW_HIDE_ON": charview_button("隠す", True),
+        "CHARVIEW_BACK": charview_button("戻る", False),
+        "CHARVIEW_BACK_ON": charview_button("戻る", True),
+        "CHARVIEW_PANEL": charview_panel(),
+    }
+
+
 def main():
     out = sys.argv[1]
     gra = os.path.join(out, "tn_gra")
@@ -1190,6 +1258,8 @@ def main():
     # The gallery's sheets, thumbnails and plates.
     folder_pictures.update(gallery_pictures(study, garden_picture, folder_pictures["BG_SKY"],
                                             folder_pictures["LOGO"], folder_pictures["TITLE"]))
+    # Gallery: the character viewer.
+    folder_pictures.update(character_viewer_pictures())
     for name, img in folder_pictures.items():
         save_png(img, os.path.join(png, name + ".png"))
     pictures = {

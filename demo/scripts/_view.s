@@ -1,12 +1,13 @@
 #RULE_VIEWER
 ; The demo's gallery (VIEWER in title_gallery.s). Every page shares the
-; tabs along the top (M1 to M3) and its exit button; the sheets GAL_*_B, _S
+; tabs along the top (M1 to M4) and its exit button; the sheets GAL_*_B, _S
 ; and _H are drawn by demo/assets/pictures.py with the same rectangles.
 :VIEW_0
 {
 M1:420,20,540,64
 M2:550,20,670,64
 M3:680,20,790,64
+M4:290,20,410,64
 }
 ; Pictures: the logo and the title are seen before the gallery can be
 ; opened; the story's backgrounds unlock as it shows them. The sky is wider
@@ -68,4 +69,29 @@ PLAY:200,380,300,430
 PAUSE:350,380,450,430
 STOP:500,380,600,430
 EXIT:650,540,780,584
+}
+; Characters: Shiori in her two poses with three faces and Sumimaru with
+; two, over the story's backgrounds (the character viewer; its panel,
+; plate, arrows and buttons are the "charview" pictures of
+; assets/pictures.py).
+:VIEW_4
+{
+TYPE:4
+GRA:書斎,#STUDYRD,夜の書斎,#STUDYRN,庭,BG_GARDEN
+CHARA:栞,#SHIORI,墨丸,#SUMI
+CHR_PANEL:20,90
+CHR_TXT_OFS:-2
+SEL_Y:100,144,188,232,40
+SEL_X:35,65,230,28
+HIDE:40,290,130,320
+EXIT:160,290,250,320
+SET:2
+}
+{
+BODY:立ち姿,A,筆を持つ,B
+FACE:笑顔,1,落ち着き,2,驚き,3
+}
+{
+BODY:いつもの,A
+FACE:ふつう,1,うれしい,2
 }

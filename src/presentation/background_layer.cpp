@@ -106,12 +106,13 @@ PartLine SplitPartLine(std::string_view line) {
     return part;
 }
 
-// The lines of the "#" set in BgSetList: up to ten after its name, ended
-// early by the list's end or a line that begins with "#". False when absent.
-bool FindSetLines(std::string_view name, std::vector<std::string>& lines) {
+// The lines of the "#" set in BgSetList: up to ten (or maxLines) after its
+// name, ended early by the list's end or a line that begins with "#". False
+// when absent.
+bool FindSetLines(std::string_view name, std::vector<std::string>& lines, std::size_t maxLines = kSetLinesRead) {
     for (std::size_t i = 0; i < BgSetList.size(); ++i) {
         if (!kit::EqualsSjisNoCase(BgSetList[i], name)) continue;
-        for (std::size_t j = i + 1; j < BgSetList.size() && lines.size() < kSetLinesRead; ++j) {
+        for (std::size_t j = i + 1; j < BgSetList.size() && lines.size() < maxLines; ++j) {
             if (!BgSetList[j].empty() && BgSetList[j][0] == '#') break;
             lines.push_back(BgSetList[j]);
         }
@@ -450,6 +451,35 @@ void ForgetBackgroundGraph() {
 void ForgetBgPartCacheGraphs() { ForgetLayerImageCache(g_parts); }
 
 void ForgetBackgroundSoftImage() { g_layer.softImage = -1; }
+
+bool BuildBgSetComposite(std::string_view name, int maxLines, int& image) {
+    image = -1;
+    std::vector<std::string> lines;
+    if (maxLines <= 0 || !FindSetLines(name, lines, static_cast<std::size_t>(maxLines))) return false;
+    bool haveBase = false;
+    for (const std::string& line : lines) {
+        if (line.empty()) continue;
+        if (!haveBase) {
+            haveBase = true;
+            image = LoadArchiveImage(line);
+            if (image == -1) {
+                ReportMissing("GRA:", line);
+                return true;
+            }
+            continue;
+        }
+        const PartLine part = SplitPartLine(line);
+        if (part.name.empty()) continue;
+        int partImage = LoadArchiveImage(part.name);
+        if (partImage == -1) {
+            ReportMissing("GRA:", part.name);
+            continue;
+        }
+        AlphaBlitSoftImage(image, part.x, part.y, partImage);
+        FreeSoftImage(partImage);
+    }
+    return true;
+}
 
 void ShowPictureAsBackground(int image) {
     if (image == -1) return;

@@ -94,6 +94,13 @@ void ForgetBgPartCacheGraphs();
 // So that the next SetBackground rebuilds even from the same cached picture.
 void ForgetBackgroundSoftImage();
 
+// A "#" set of the background sets as one new soft image (the caller owns
+// it): the base picture of its first non-empty line with each later
+// non-empty line's part ("name,x,y") alpha-blended on, reading at most
+// maxLines lines after the name. False when the set is not in the list;
+// image -1 when its base cannot be read.
+bool BuildBgSetComposite(std::string_view name, int maxLines, int& image);
+
 // The picture (copied into the layer's graph) is what the background shows
 // until the next background is built: a closed click map stays in view.
 void ShowPictureAsBackground(int image);

@@ -748,6 +748,19 @@ void DrawSprites(const ShakeOffsets& shake) {
     kit::SetBlendModeAndLevel(kit::BlendModeAlpha, 255);
 }
 
+void DrawSpriteSlotAt(int slotNumber, int x, int y) {
+    if (slotNumber < 0 || slotNumber >= kSpriteSlotCount) return;
+    const SpriteSlot& slot = g_slots[static_cast<std::size_t>(slotNumber)];
+    if (slot.partCount == 0 || !ValidEntry(slot.cache[0])) return;
+    LayerImageCacheEntry& body = g_images[static_cast<std::size_t>(slot.cache[0])];
+    if (body.life > 0) body.life = kDrawnBodyLife;
+    if (kit::DrawGraphAt(x, y, body.graph, 1) != 0) return;
+    for (int i = 1; i < std::min(slot.partCount, kSpritePartMax + 1); ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        DrawPart(slot.cache[k], x + slot.partX[k], y + slot.partY[k]);
+    }
+}
+
 void DrawObjectLayer(int layer, const ShakeOffsets& shake) {
     const EngineRuntime& runtime = GetEngineRuntime();
     for (int s = 0; s < kObjectSlotCount; ++s) {

@@ -137,6 +137,11 @@ void HideFace();
 // The composer's draws onto the back buffer at the letterbox offset plus the
 // shake.
 void DrawSprites(const ShakeOffsets& shake = {});
+// One slot's body at (x, y) and its parts at their offsets from there, with
+// transparency at the level in force; the cache entries drawn stay alive as
+// when the layer draws them (the gallery's character viewer places the
+// slots itself).
+void DrawSpriteSlotAt(int slot, int x, int y);
 void DrawObjectLayer(int layer, const ShakeOffsets& shake = {});
 
 // While a sprite or object move runs, a click ends it: the move jumps to its

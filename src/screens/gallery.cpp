@@ -39,8 +39,10 @@
 #include "script/script_slot.h"
 #include "script/variable_space.h"
 #include "screens/backlog.h"
+#include "screens/character_viewer.h"
 #include "screens/debug_font.h"
 #include "screens/seltree.h"
+#include "screens/picture_viewer.h"
 
 namespace tsuzuri {
 
@@ -68,29 +70,31 @@ std::string ReplayMenuItem() { return kit::Sj("回想終了"); }
 
 // ---- The viewers of an open page ----
 // The picture viewer (picture pages) and the character viewer (TYPE 4
-// pages) join the page here; until they are built, no viewer is ever open.
+// pages) join the page here.
 
-bool PictureViewerOpen() { return false; }
-void OpenPictureViewerOn(int /*item*/) {}
-void AdvancePictureViewerOnClick() {}
-void ClosePictureViewerOnClick() {}
-void ForgetPictureViewerGraph() {}
-void DrawPictureViewerOnPage() {}
+bool PictureViewerOpen() { return IsPictureViewerOpen(); }
+void OpenPictureViewerOn(int item) { OpenPictureViewer(item); }
+void AdvancePictureViewerOnClick() { AdvancePictureViewer(); }
+void ClosePictureViewerOnClick() { ClosePictureViewer(); }
+void ForgetPictureViewerGraph() { ForgetPictureViewer(); }
+void DrawPictureViewerOnPage() { DrawPictureViewer(); }
 // True when the viewer took the mouse move (a scroll picture or a drag).
-bool PictureViewerTakesMouseMove() { return false; }
-void ZoomPictureViewerOnWheel() {}
-void LeaveCharacterViewerAxisMode() {}
-void ResetCharacterViewerInterface() {}
-void SetUpCharacterViewer() {}
-void CreateCharacterViewerGraphs() {}
-void CloseCharacterViewer() {}
-void DrawCharacterViewer() {}
-int HitTestCharacterViewer(int /*x*/, int /*y*/) { return 0; }
-bool CharacterViewerTakesMouseMove() { return false; }
-void HandleCharacterViewerClick(int /*id*/) {}
-void ReleaseCharacterViewerButton() {}
-void ScrollCharacterViewerByWheel() {}
-void StepCharacterViewer() {}
+bool PictureViewerTakesMouseMove() {
+    if (!IsPictureViewerOpen() || GetPictureViewer().scrollActive == 0) return false;
+    UpdatePictureViewerVelocity(GetEngineRuntime().mouseX, GetEngineRuntime().mouseY);
+    return true;
+}
+void ZoomPictureViewerOnWheel() { ZoomPictureViewerByWheel(GetEngineRuntime().wheelDelta); }
+void LeaveCharacterViewerAxisMode() { GetCharacterViewer().selectedAxis = 0; }
+// A picture viewer left open by a scene reset must not take this page's clicks.
+void SetUpCharacterViewer() {
+    ForgetPictureViewer();
+    OpenCharacterViewer();
+}
+bool CharacterViewerTakesMouseMove() {
+    return g_page.type == kGalleryCharacters && DragCharacterViewer(GetEngineRuntime().mouseY, g_screen.anchorY);
+}
+void ScrollCharacterViewerByWheel() { tsuzuri::ScrollCharacterViewerByWheel(GetEngineRuntime().wheelDelta); }
 
 // ---- Pictures ----
 

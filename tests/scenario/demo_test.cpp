@@ -92,7 +92,11 @@ DemoNames ReadDemoNames() {
     const fs::path scripts = fs::path(TSUZURI_SOURCE_DIR) / "demo" / "scripts";
     for (const auto& entry : fs::directory_iterator(scripts)) {
         std::istringstream text(ReadText(entry.path()));
+        int galleryPageType = -1;  // TYPE of the gallery page being read
         for (std::string line; std::getline(text, line);) {
+            if (line.rfind(":", 0) == 0) galleryPageType = -1;
+            if (const auto args = ArgumentsAfter(line, "TYPE:"); !args.empty() && entry.path().filename() == "_view.s")
+                galleryPageType = std::atoi(args[0].c_str());
             for (const char* word : {"@CV ", "@SE ", "@MULTI ", "@SELOOP ", "@LPSEFI ", "@LPSEXF "}) {
                 const auto args = ArgumentsAfter(line, word);
                 if (args.empty()) continue;
@@ -122,7 +126,12 @@ DemoNames ReadDemoNames() {
                 for (int k = 1; k <= std::stoi(args[1]); ++k) names.pictures.insert(args[0] + std::to_string(k));
             }
             for (const std::string& name : ArgumentsAfter(line, "SE:")) names.sounds.insert(name);
-            if (const auto args = ArgumentsAfter(line, "GRA:"); args.size() > 1) {
+            if (const auto args = ArgumentsAfter(line, "GRA:"); galleryPageType == 4) {
+                // The character page's backgrounds: label, picture, ...; its
+                // "#" sets are the background sets'.
+                for (std::size_t k = 1; k < args.size(); k += 2)
+                    if (args[k].rfind("#", 0) != 0) names.pictures.insert(args[k]);
+            } else if (args.size() > 1) {
                 // An empty base: a click map over the scene.
                 if (!args[0].empty()) names.pictures.insert(args[0]);
                 names.pictures.insert(args[1]);

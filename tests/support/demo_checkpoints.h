@@ -302,6 +302,13 @@ inline const std::vector<Checkpoint>& DemoCheckpoints() {
         {"gallery_scenes", GalleryTo({Click(kGalleryScenesTabX, kGalleryTabY), Frames(90)})},
         {"gallery_music", GalleryTo({Click(kGalleryMusicTabX, kGalleryTabY), Frames(60),
                                      Click(kGalleryStopX, kGalleryStopY), Frames(60)})},
+        // The picture viewer zooming the logo out of its thumbnail (item 1
+        // of the picture page), a few frames into its 16 steps.
+        {"picture_viewer", GalleryTo({Click(150, 175), Frames(3)})},
+        // The character page (tab 人物): Shiori standing over the study,
+        // her face stepped on once to the calm one with the face row's
+        // right arrow; the panel with its rows.
+        {"character_viewer", GalleryTo({Click(350, 42), Frames(90), Click(244, 208), Frames(30)})},
     };
     return table;
 }
