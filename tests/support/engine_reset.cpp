@@ -44,8 +44,20 @@
 #include "presentation/transitions.h"
 #include "presentation/voice_timeline.h"
 #include "presentation/wady_music.h"
+#include "screens/backlog.h"
+#include "screens/battle_game.h"
+#include "screens/character_viewer.h"
+#include "screens/config_screen.h"
+#include "screens/confirm_panel.h"
+#include "screens/font_chooser.h"
 #include "screens/gallery.h"
+#include "screens/picture_viewer.h"
+#include "screens/save_files.h"
+#include "screens/save_load_screen.h"
+#include "screens/seltree.h"
+#include "screens/staff_roll.h"
 #include "screens/system_definitions.h"
+#include "screens/system_menu.h"
 #include "script/build_tool.h"
 #include "script/interpreter.h"
 #include "script/interpreter_commands.h"
@@ -171,6 +183,18 @@ void ResetPresentation() {
     GetGalleryScreen() = GalleryScreen{};
     GetGalleryPage() = GalleryPage{};
     GetGalleryPictureRegistry() = GalleryPictureRegistry{};
+    GetPictureViewer() = PictureViewer{};
+    GetCharacterViewer() = CharacterViewer{};
+    GetSystemMenu() = SystemMenu{};
+    GetConfirmPanel() = ConfirmPanel{};
+    GetTextBacklog() = TextBacklog{};
+    GetSaveLoadScreen() = SaveLoadScreen{};
+    SetSaveFileOperations(nullptr);
+    GetConfigScreen() = ConfigScreen{};
+    GetFontChooser() = FontChooser{};
+    GetSeltree() = Seltree{};
+    GetStaffRoll() = StaffRoll{};
+    GetBattleGame() = BattleGame{};
 }
 
 void ResetEngineDriver() {
