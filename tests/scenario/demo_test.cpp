@@ -342,6 +342,13 @@ void VisitTheTitlesScreens(Scenario& s) {
     for (const auto& tab : tabs) {
         ClickAndRun(s, tab.x, tab.y, 90);
         EXPECT_EQ(tsuzuri::GetGalleryScreen().page, tab.page) << "the gallery's page " << tab.page << " did not open";
+        if (tab.page != 5) continue;
+        // A card of the notes page is only to be read: its click leaves the
+        // page as it was.
+        ClickAndRun(s, dc::kGalleryNoteX, dc::kGalleryNoteY, 30);
+        EXPECT_EQ(s.SceneMode(), tsuzuri::kSceneGallery);
+        EXPECT_EQ(tsuzuri::GetGalleryScreen().page, 5);
+        EXPECT_EQ(tsuzuri::GetGalleryPage().type, tsuzuri::kGalleryStatic);
     }
     ClickAndRun(s, 244, 208, 30);  // the character viewer's face row, stepped on
     ClickAndRun(s, 400, 300, 60, 2);
