@@ -326,7 +326,8 @@ void ComposeFrame() {
     // A frame that animated is drawn once more after it stops, so that its
     // last state never stays on the screen by a stale signature.
     g_haveLastFrame = !animates;
-    g_lastSignature = SceneSignature();
+    // Only a frame that did not animate is compared with the next one.
+    if (!animates) g_lastSignature = SceneSignature();
     g_lastChangeCount = kit::GetBackBufferChangeCount();
 }
 
