@@ -12,10 +12,9 @@
 // clock. Each run prints its peak resident memory.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdio>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,10 +23,10 @@
 #include <string>
 #include <vector>
 
+#include "core/game_config.h"
 #include "core/mode_words.h"
 #include "core/script_variables.h"
 #include "data/configuration.h"
-#include "core/game_config.h"
 #include "kit/clock.h"
 #include "kit/headless.h"
 #include "kit/png_writer.h"
@@ -55,17 +54,18 @@ namespace fs = std::filesystem;
 constexpr const char* kFolderVariable = "TSUZURI_EVENING_FOLDER";
 constexpr const char* kTextSpeedVariable = "TSUZURI_EVENING_TEXT_SPEED";
 constexpr const char* kMusicVolumeVariable = "TSUZURI_EVENING_MUSIC_VOLUME";
+constexpr const char* kRevealSpeedVariable = "TSUZURI_EVENING_REVEAL_SPEED";
 // The frame the first run saw when it saved, as a picture in the folder.
 constexpr const char* kSavedFrameFile = "saved-frame.png";
 
 // The player settings' words: the text speed and the music's volume.
 constexpr int kTextSpeedWord = 58;
+constexpr int kMusicVolumeWord = 91;
 // `SystemScreenState` while the scene backlog, the settings or the save and
 // load screen is open.
 constexpr int kSceneBacklogState = 3;
 constexpr int kSettingsState = 4;
 constexpr int kSaveLoadScreenState = 5;
-constexpr int kMusicVolumeWord = 91;
 
 // The settings screen of the demo (demo/config.txt): the text speed slider
 // (entry 81), the music volume slider (entry 24) and "keep" (entry 64).
@@ -140,15 +140,17 @@ TEST(EveningSecondRun, LoadsFinishesTheStoryAndOpensTheGallery) {
     const char* folder = std::getenv(kFolderVariable);
     const char* textSpeed = std::getenv(kTextSpeedVariable);
     const char* musicVolume = std::getenv(kMusicVolumeVariable);
-    if (folder == nullptr || textSpeed == nullptr || musicVolume == nullptr)
+    const char* revealSpeed = std::getenv(kRevealSpeedVariable);
+    if (folder == nullptr || textSpeed == nullptr || musicVolume == nullptr || revealSpeed == nullptr)
         GTEST_SKIP() << "the second run of the evening runs only when its first run starts it";
     Scenario s(folder);
     kit::SetLocalDateTimeForTest(&kEveningMoment);
     ASSERT_TRUE(s.Start()) << s.StartupMessage();
 
-    // The settings are as the first run left them.
+    // The settings are as the first run left them, the text speed in force.
     EXPECT_EQ(GetUserConfigurationWord(kTextSpeedWord), std::atoi(textSpeed));
     EXPECT_EQ(GetUserConfigurationWord(kMusicVolumeWord), std::atoi(musicVolume));
+    EXPECT_EQ(GetRevealSpeed(), std::atoi(revealSpeed));
 
     // The logo, the title, "つづきから" and slot 3 on the load screen.
     s.RunFrames(30);
@@ -247,7 +249,7 @@ TEST(EveningSecondRun, LoadsFinishesTheStoryAndOpensTheGallery) {
 TEST(EveningTest, APlayersEveningKeepsItsSettingsSavesAndUnlocks) {
     testing_support::TempFolder temp;
     const std::string root = temp.path();
-    int textSpeed = 0, musicVolume = 0;
+    int textSpeed = 0, musicVolume = 0, revealSpeed = 0;
     {
         Scenario s(root);
         ASSERT_TRUE(testing_support::RunDemoToCheckpoint(s, {"evening", dc::StoryTo(8)}));
@@ -271,6 +273,7 @@ TEST(EveningTest, APlayersEveningKeepsItsSettingsSavesAndUnlocks) {
         // sliders, kept.
         const int textSpeedBefore = GetUserConfigurationWord(kTextSpeedWord);
         const int musicBefore = GetUserConfigurationWord(kMusicVolumeWord);
+        const int revealBefore = GetRevealSpeed();
         ClickAt(s, dc::kSettingsButtonX, dc::kSettingsButtonY, 30);
         ASSERT_EQ(GetModeWords().systemScreenState, kSettingsState);
         ClickAt(s, 300, kTextSpeedSliderY, 10);
@@ -281,6 +284,8 @@ TEST(EveningTest, APlayersEveningKeepsItsSettingsSavesAndUnlocks) {
         EXPECT_NE(musicVolume, musicBefore);
         ClickAt(s, kSettingsKeepX, kSettingsKeepY, 30);
         ASSERT_EQ(s.SceneMode(), kSceneChoices);
+        revealSpeed = GetRevealSpeed();
+        EXPECT_NE(revealSpeed, revealBefore);
 
         // The scene backlog: the wheel turned back shows the line before
         // the choice's; turned forward it leaves, and the scene is as it
@@ -330,7 +335,8 @@ TEST(EveningTest, APlayersEveningKeepsItsSettingsSavesAndUnlocks) {
     ASSERT_TRUE(child.Spawn({self, "--gtest_filter=EveningSecondRun.*"},
                             child_processes::Environment({{kFolderVariable, root},
                                                           {kTextSpeedVariable, std::to_string(textSpeed)},
-                                                          {kMusicVolumeVariable, std::to_string(musicVolume)}},
+                                                          {kMusicVolumeVariable, std::to_string(musicVolume)},
+                                                          {kRevealSpeedVariable, std::to_string(revealSpeed)}},
                                                          {}),
                             "", log));
     EXPECT_TRUE(child_processes::WaitUntil([&] { return !child.Running(); }, std::chrono::minutes(10)));
