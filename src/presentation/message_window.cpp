@@ -766,6 +766,7 @@ void StartMessage() {
         modes.autoWaitFrames = ignoreClicks;
     }
     if (!m.pendingText.empty()) {
+        if (g_messageLines.empty()) EndHiddenFaceRoom();
         g_messageLines.push_back(std::move(m.pendingText));
         m.pendingText.clear();
         m.textPosition = 1;

@@ -736,6 +736,12 @@ void HideFace() {
     }
 }
 
+void EndHiddenFaceRoom() {
+    if (g_face.shown != 0 || g_face.width == 0) return;
+    g_face.width = 0;
+    SetCharactersPerLine(0);
+}
+
 void DrawSprites(const ShakeOffsets& shake) {
     const EngineRuntime& runtime = GetEngineRuntime();
     const int lx = runtime.letterboxX + shake.x;

@@ -133,6 +133,10 @@ void SetFace(std::string_view name, int effect);
 // The face gone without a transition: not drawn, its name cleared, and the
 // text no longer moved aside for it.
 void HideFace();
+// A new page begins: a face hidden by an empty name kept its room on the
+// page it was hidden on, and gives it up now, so the page is laid out as a
+// loaded game (which has no face to make room for) lays it out.
+void EndHiddenFaceRoom();
 
 // The composer's draws onto the back buffer at the letterbox offset plus the
 // shake.

@@ -28,8 +28,10 @@
 #include "kit/soft_image.h"
 #include "kit/sound.h"
 #include "presentation/font_atlas.h"
+#include "presentation/image_cache.h"
 #include "presentation/interface_parts.h"
 #include "presentation/sound_channels.h"
+#include "presentation/sprites.h"
 #include "support/frame_compare.h"
 #include "support/headless_kit.h"
 
@@ -168,6 +170,32 @@ TEST_F(MessageWindow, LayoutPlacesEveryGlyphByTable) {
         Show(c.text);
         EXPECT_EQ(Describe(), c.expected) << c.what;
     }
+}
+
+// A face makes room at the text's left while it shows. Hidden by an empty
+// name it keeps the room to the end of its page, so the page stays as laid
+// out; the next page takes the whole width again, as a loaded game lays it
+// out.
+TEST_F(MessageWindow, AHiddenFaceKeepsItsRoomOnlyToTheEndOfItsPage) {
+    SetImageCacheDecoder([](std::string_view name) { return name == "FACE16" ? kit::CreateArgbSoftImage(16, 8) : -1; });
+    GetGameConfig().face = FaceSettings{0, 0, 0, 0, 1};
+    GetGameConfig().cells[kCellTextAreaWidth] = 160;
+    GetGameConfig().cells[kCellGlyphPitch] = 16;
+    SetFace("FACE16", -1);
+    ASSERT_EQ(GetFaceImage().shown, 1);
+    ClearMessage();
+    Show("あい");
+    EXPECT_EQ(Describe(), "16/12 24/12");
+    SetFace("", -1);
+    Show("う");  // the same page goes on
+    EXPECT_EQ(Describe(), "16/12 24/12 16/22");
+    EXPECT_EQ(GetEngineStateWord(es::kCharactersPerLine), (160 - 16) / 16 - 1);
+    ClearMessage();
+    Show("あい");
+    EXPECT_EQ(Describe(), "0/12 8/12");
+    EXPECT_EQ(GetEngineStateWord(es::kCharactersPerLine), 160 / 16 - 1);
+    LoadImageCached("", nullptr, nullptr);
+    SetImageCacheDecoder(nullptr);
 }
 
 TEST_F(MessageWindow, WrapPassInsertsBreaksByTable) {

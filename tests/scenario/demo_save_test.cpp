@@ -41,9 +41,13 @@ TEST(DemoSave, ALoadedGameShowsTheFrameItWasSavedWith) {
     Scenario s;
     // Stop 11: the study at night, Shiori and Sumimaru, music 2 and the
     // crickets (which the scene keeps on the second loop channel); the
-    // face, the twinkle beside Shiori and the rain's loop join them.
-    ASSERT_TRUE(testing_support::RunDemoToCheckpoint(s, {"save", dc::StoryTo(11)}));
+    // face, the twinkle beside Shiori and the rain's loop join them. The
+    // face comes at stop 10, before stop 11's text is laid out beside it,
+    // as a FACE command stands before its line.
+    ASSERT_TRUE(testing_support::RunDemoToCheckpoint(s, {"save", dc::StoryTo(10)}));
     SetFace("FC_SHIORI_SMILE", -1);
+    s.Click(dc::kNextClickX, dc::kNextClickY, 1, dc::kClickHoldFrames);
+    s.RunFrames(dc::kClickHoldFrames + 1 + dc::kStopSettleFrames[11]);
     LoadManpu("SPARK", 0, 0);
     PlayLoopSe("LOOP_RAIN", 0);
     s.RunFrames(120);  // the twinkle runs to its last frame and holds

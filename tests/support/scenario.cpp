@@ -46,8 +46,9 @@ using namespace tsuzuri;
 namespace fs = std::filesystem;
 
 struct Scenario::Folders {
-    testing_support::TempFolder root;
-    std::string game() const { return root.path() + "/game"; }
+    std::unique_ptr<testing_support::TempFolder> own;  // none when the root is shared
+    std::string root;
+    std::string game() const { return root + "/game"; }
 };
 
 namespace {
@@ -135,6 +136,19 @@ std::vector<std::string> ToUtf8(const std::vector<std::string>& lines) {
 }  // namespace
 
 Scenario::Scenario() : folders_(std::make_unique<Folders>()), oldFolder_(kit::GetCurrentFolderPath()) {
+    folders_->own = std::make_unique<testing_support::TempFolder>();
+    folders_->root = folders_->own->path();
+    ::setenv("TSUZURI_HEADLESS", "1", 1);
+}
+
+Scenario::Scenario(const std::string& root) : folders_(std::make_unique<Folders>()), oldFolder_(kit::GetCurrentFolderPath()) {
+    folders_->root = root;
+    fs::create_directories(root + "/config");
+    fs::create_directories(root + "/runtime");
+    ::setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", (root + "/runtime").c_str(), 1);
+    kit::ReloadRegistry();
     ::setenv("TSUZURI_HEADLESS", "1", 1);
 }
 
@@ -154,10 +168,10 @@ Scenario::~Scenario() {
     const std::string configPath = gameFolder + "/_CONFIG.TRN";
     WriteHostFile(configPath, std::string(record.begin(), record.end()));
     if (game.scriptArchive) {
-        auto built = BuildScripts(game, folders_->root.path() + "/scripts", gameFolder + "/tn_scr.trn", configPath);
+        auto built = BuildScripts(game, folders_->root + "/scripts", gameFolder + "/tn_scr.trn", configPath);
         if (!built) return built;
     }
-    auto pictures = BuildPictures(game, folders_->root.path() + "/pictures", gameFolder + "/tn_gra.trn");
+    auto pictures = BuildPictures(game, folders_->root + "/pictures", gameFolder + "/tn_gra.trn");
     if (!pictures) return pictures;
     for (const auto& [name, bytes] : game.files) WriteHostFile(gameFolder + "/" + name, bytes);
 

@@ -55,6 +55,10 @@ struct GameSources {
 class Scenario {
 public:
     Scenario();
+    // A scenario whose folders (the game folder, and the settings and
+    // caches the XDG variables point to) live under `root` and outlive it:
+    // two runs of the program, one after the other, share them.
+    explicit Scenario(const std::string& root);
     ~Scenario();
     Scenario(const Scenario&) = delete;
     Scenario& operator=(const Scenario&) = delete;
