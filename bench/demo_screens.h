@@ -1,0 +1,141 @@
+// Every system screen of the demo game, as a player opens it: the steps
+// from the start to the moment before (settled), the input that opens it,
+// and how the engine's records tell that it is open. The screen benchmarks
+// time the opening and the frames while open from this table; the memory
+// walk opens each screen on its way through the story.
+// Header only: each benchmark program is one file.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "core/mode_words.h"
+#include "screens/battle_game.h"
+#include "screens/config_screen.h"
+#include "screens/confirm_panel.h"
+#include "screens/font_chooser.h"
+#include "screens/gallery.h"
+#include "screens/picture_viewer.h"
+#include "screens/save_load_screen.h"
+#include "screens/seltree.h"
+#include "support/demo_checkpoints.h"
+
+namespace bench_demo {
+
+using namespace demo_checkpoints;
+
+struct ScreenCase {
+    std::string_view name;   // the benchmark's name part
+    std::string_view label;  // the screen and the case, for the report
+    std::vector<Step> before;
+    std::vector<Step> open;  // the player's input that opens the screen
+    bool (*isOpen)();
+    int saves = 0;  // save files written (slots 1 up) before the opening
+};
+
+inline bool SystemMenuOpen() { return tsuzuri::GetModeWords().systemMenuMode == 1; }
+inline bool TextBacklogOpen() { return tsuzuri::GetModeWords().systemScreenState == 2; }
+inline bool SceneBacklogOpen() { return tsuzuri::GetModeWords().systemScreenState == 3; }
+inline bool SettingsOpen() { return tsuzuri::GetModeWords().systemScreenState == 4; }
+inline bool VoicePageOpen() { return SettingsOpen() && tsuzuri::GetConfigScreen().page == 1; }
+inline bool FontChooserOpen() { return tsuzuri::GetFontChooser().open; }
+inline bool SaveScreenOpen() {
+    return tsuzuri::GetModeWords().systemScreenState == 5 && tsuzuri::GetSaveLoadScreen().isSaveScreen == 1;
+}
+inline bool LoadScreenOpen() {
+    return tsuzuri::GetModeWords().systemScreenState == 5 && tsuzuri::GetSaveLoadScreen().isSaveScreen == 0;
+}
+inline bool ExitPanelOpen() { return tsuzuri::GetModeWords().confirmPanelKind == tsuzuri::kPanelExit; }
+inline bool NameEntryOpen() { return tsuzuri::GetModeWords().confirmPanelKind == tsuzuri::kPanelChangeName; }
+inline bool GalleryPageOpen(int page) {
+    const tsuzuri::GalleryScreen& g = tsuzuri::GetGalleryScreen();
+    return tsuzuri::GetModeWords().sceneMode == tsuzuri::kSceneGallery && g.open && g.page == page;
+}
+inline bool PicturePageOpen() { return GalleryPageOpen(1); }
+inline bool ScenePageOpen() { return GalleryPageOpen(2); }
+inline bool MusicPageOpen() { return GalleryPageOpen(3); }
+inline bool CharacterPageOpen() { return GalleryPageOpen(4); }
+inline bool PictureViewerOpen() { return tsuzuri::GetPictureViewer().openState != 0; }
+inline bool ScenarioTreeOpen() {
+    return tsuzuri::GetModeWords().sceneMode == tsuzuri::kSceneScenarioTree && tsuzuri::GetSeltree().open;
+}
+inline bool StaffRollOpen() { return tsuzuri::GetModeWords().sceneMode == tsuzuri::kSceneStaffRoll; }
+inline bool BattleOpen() {
+    return tsuzuri::GetModeWords().sceneMode == tsuzuri::kSceneBattle && tsuzuri::GetBattleGame().open;
+}
+
+// Frames a screen's surroundings get to settle before it is opened.
+inline constexpr int kSettleBeforeOpen = 60;
+
+inline std::vector<Step> Settled(std::vector<Step> steps) {
+    steps.push_back(Frames(kSettleBeforeOpen));
+    return steps;
+}
+
+// The title menu's "つづきから".
+inline constexpr int kTitleLoadX = 115;
+inline constexpr int kTitleLoadY = 525;
+// The gallery's tab of the character page.
+inline constexpr int kGalleryCharactersTabX = 350;
+// The picture page's first thumbnail.
+inline constexpr int kGalleryFirstPictureX = 150;
+inline constexpr int kGalleryFirstPictureY = 175;
+
+// The story to `stop` as StoryTo plays it, but with the name entry (stop
+// 17) taken by Enter: its panel is centred on the screen, so the table's
+// click on OK, placed for 800 x 600, misses it at 1280 x 720.
+inline constexpr int kEnterScanCode = 0x1C;
+inline std::vector<Step> StoryPastNameEntryTo(int stop) {
+    if (stop <= 17) return StoryTo(stop);
+    std::vector<Step> steps = StoryTo(17);
+    for (int s = 17; s < stop && s < kLastStop; ++s) {
+        steps.push_back(s == 17 ? Key(kEnterScanCode) : Click(kNextClickX, kNextClickY));
+        steps.push_back(Frames(kStopSettleFrames[static_cast<std::size_t>(s + 1)]));
+    }
+    return steps;
+}
+
+inline const std::vector<ScreenCase>& DemoScreens() {
+    static const std::vector<ScreenCase> table = {
+        {"system_menu", "system menu: right click at the text line of stop 2", Settled(StoryTo(2)),
+         {RightClick(400, 300)}, SystemMenuOpen},
+        {"text_backlog", "text backlog: LOG button at stop 7 (six messages)", Settled(StoryTo(7)),
+         {Click(kLogButtonX, kLogButtonY)}, TextBacklogOpen},
+        {"scene_backlog", "scene backlog: wheel turned back at stop 7",
+         Settled(Then(StoryTo(7), {Move(kNextClickX, kNextClickY)})), {Wheel(1)}, SceneBacklogOpen},
+        {"settings", "settings: CONFIG button at stop 2", Settled(StoryTo(2)),
+         {Click(kSettingsButtonX, kSettingsButtonY)}, SettingsOpen},
+        {"settings_voice", "settings voice page: its switch on the open settings", Settled(SettingsFromStop2({})),
+         {Click(kSettingsVoicePageX, kSettingsVoicePageY)}, VoicePageOpen},
+        {"font_chooser", "font chooser: its button on the open settings (the machine's fonts listed)",
+         Settled(SettingsFromStop2({})), {Click(kSettingsFontX, kSettingsFontY)}, FontChooserOpen},
+        {"save_screen_200_saves", "save screen: save button at stop 2, all 200 slots saved", Settled(StoryTo(2)),
+         {Click(kSaveButtonX, kSaveButtonY)}, SaveScreenOpen, 200},
+        {"load_screen_200_saves", "load screen: the title's つづきから, all 200 slots saved", Settled(StoryTo(0)),
+         {Click(kTitleLoadX, kTitleLoadY)}, LoadScreenOpen, 200},
+        {"confirm_panel", "confirm panel: the title's おわる (exit question)", Settled(StoryTo(0)),
+         {Click(kTitleExitX, kTitleExitY)}, ExitPanelOpen},
+        {"name_entry", "name entry: the click at stop 16 that leads to it", Settled(StoryTo(16)),
+         {Click(kNextClickX, kNextClickY)}, NameEntryOpen},
+        {"gallery_pictures", "gallery picture page: the title's ギャラリー", Settled(StoryTo(0)),
+         {Click(kGalleryMenuX, kGalleryMenuY)}, PicturePageOpen},
+        {"gallery_scenes", "gallery scene page: its tab from the picture page", Settled(GalleryTo({})),
+         {Click(kGalleryScenesTabX, kGalleryTabY)}, ScenePageOpen},
+        {"gallery_music", "gallery music room: its tab from the picture page", Settled(GalleryTo({})),
+         {Click(kGalleryMusicTabX, kGalleryTabY)}, MusicPageOpen},
+        {"gallery_characters", "gallery character viewer: its tab from the picture page", Settled(GalleryTo({})),
+         {Click(kGalleryCharactersTabX, kGalleryTabY)}, CharacterPageOpen},
+        {"picture_viewer", "picture viewer: the first thumbnail of the picture page", Settled(GalleryTo({})),
+         {Click(kGalleryFirstPictureX, kGalleryFirstPictureY)}, PictureViewerOpen},
+        {"scenario_tree", "scenario tree: the title's シナリオツリー (chapters)", Settled(StoryTo(0)),
+         {Click(kTreeItemX, kTreeItemY)}, ScenarioTreeOpen},
+        {"staff_roll", "staff roll: the click after the story's last line",
+         Settled(Then(StoryPastNameEntryTo(kLastStop), {Frames(3000), Click(kNextClickX, kNextClickY), Frames(300)})),
+         {Click(kNextClickX, kNextClickY)}, StaffRollOpen},
+        {"battle", "battle: the click at stop 19 that starts the duel", Settled(StoryPastNameEntryTo(19)),
+         {Click(kNextClickX, kNextClickY)}, BattleOpen},
+    };
+    return table;
+}
+
+}  // namespace bench_demo
