@@ -29,6 +29,7 @@
 #include "kit/draw.h"
 #include "kit/files.h"
 #include "kit/headless.h"
+#include "kit/process_memory.h"
 #include "kit/window.h"
 #include "presentation/text_choices.h"
 #include "support/demo_checkpoints.h"
@@ -115,6 +116,7 @@ inline bool StartEngine(const std::string& game, bool headless) {
     SetScriptMessagesQuiet(true);
     RegisterCapabilityEntries();
     kit::SetCurrentFolderPath(game);
+    kit::KeepFreedPictureMemory();  // as the program's entry does first
     if (LoadConfiguration()) return false;
     const ConfigurationState& state = GetConfigurationState();
     kit::SetFolderArchiveExtension("TRN");

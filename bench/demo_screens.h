@@ -138,4 +138,87 @@ inline const std::vector<ScreenCase>& DemoScreens() {
     return table;
 }
 
+// The evening: one run of the demo that reads the story to its end and
+// opens every screen on the way, closing each again, then the title's
+// screens. Each stage's steps run on from where the last ended; `isOpen`
+// (when set) must hold after them, so a walk that lost its way says where.
+struct WalkStage {
+    std::string_view screen;
+    std::vector<Step> steps;
+    bool (*isOpen)() = nullptr;
+};
+
+inline bool NothingOpen() {
+    const tsuzuri::ModeWords& m = tsuzuri::GetModeWords();
+    return m.systemScreenState == 0 && m.systemMenuMode == 0 && m.confirmPanelKind == 0;
+}
+inline bool AtTheTitle() { return NothingOpen() && tsuzuri::GetModeWords().sceneMode == tsuzuri::kSceneClickMap; }
+
+// A stop of the story reached from the one before: `click` then its frames.
+inline std::vector<Step> StopFrom(int from, Step click) {
+    return {click, Frames(kStopSettleFrames[static_cast<std::size_t>(from + 1)])};
+}
+inline std::vector<Step> StopsFrom(int from, int to) {
+    std::vector<Step> steps;
+    for (int s = from; s < to; ++s) {
+        const Step click = s == 0    ? Click(400, 300)  // the title's circle
+                           : s == 8  ? Option(kStoryOption)
+                           : s == 12 ? Click(kMapHoverX, kMapHoverY)
+                           : s == 13 ? Option(kStoryRegion)
+                           : s == 17 ? Key(kEnterScanCode)
+                                     : Click(kNextClickX, kNextClickY);
+        for (const Step& step : StopFrom(s, click)) steps.push_back(step);
+    }
+    return steps;
+}
+
+inline constexpr int kEscapeScanCode = 0x01;
+inline constexpr int kRightClickX = 400;
+inline constexpr int kRightClickY = 300;
+
+inline const std::vector<WalkStage>& EveningWalk() {
+    static const std::vector<WalkStage> walk = {
+        {"title", StoryTo(0), AtTheTitle},
+        {"story to stop 2", StopsFrom(0, 2), NothingOpen},
+        {"settings", {Click(kSettingsButtonX, kSettingsButtonY), Frames(30)}, SettingsOpen},
+        {"settings voice page", {Click(kSettingsVoicePageX, kSettingsVoicePageY), Frames(30)}, VoicePageOpen},
+        {"settings again", {RightClick(kRightClickX, kRightClickY), Frames(30)}, SettingsOpen},
+        {"font chooser", {Click(kSettingsFontX, kSettingsFontY), Frames(30)}, FontChooserOpen},
+        {"font chooser closed", {RightClick(kRightClickX, kRightClickY), Frames(30)}, SettingsOpen},
+        {"settings closed", {RightClick(kRightClickX, kRightClickY), Frames(60)}, NothingOpen},
+        {"save screen", {Click(kSaveButtonX, kSaveButtonY), Frames(kSaveScreenOpenFrames)}, SaveScreenOpen},
+        {"saved into slot 1", {Click(kSaveSlots[0][0], kSaveSlots[0][1]), Frames(30)}, SaveScreenOpen},
+        {"load screen", {Click(kLoadSwitchX, kLoadSwitchY), Frames(30)}, LoadScreenOpen},
+        {"save screen closed", {Click(kSaveCloseX, kSaveCloseY), Frames(60)}, NothingOpen},
+        {"system menu", {RightClick(kRightClickX, kRightClickY), Frames(30)}, SystemMenuOpen},
+        {"system menu closed", {RightClick(kRightClickX, kRightClickY), Frames(30)}, NothingOpen},
+        {"story to stop 7", StopsFrom(2, 7), NothingOpen},
+        {"text backlog", {Click(kLogButtonX, kLogButtonY), Frames(30)}, TextBacklogOpen},
+        {"text backlog closed", {RightClick(kRightClickX, kRightClickY), Frames(30)}, NothingOpen},
+        {"scene backlog", {Move(kNextClickX, kNextClickY), Wheel(1), Frames(60), Wheel(1), Frames(120)},
+         SceneBacklogOpen},
+        {"scene backlog closed", {RightClick(kRightClickX, kRightClickY), Frames(60)}, NothingOpen},
+        {"name entry", StopsFrom(7, 17), NameEntryOpen},
+        {"battle", StopsFrom(17, kLastStop), BattleOpen},
+        {"staff roll", {Frames(3000), Click(kNextClickX, kNextClickY), Frames(300), Click(kNextClickX, kNextClickY),
+                        Frames(60)},
+         StaffRollOpen},
+        {"title after the staff roll", {Frames(4000)}, AtTheTitle},
+        {"gallery picture page", {Click(kGalleryMenuX, kGalleryMenuY), Frames(90)}, PicturePageOpen},
+        {"picture viewer", {Click(kGalleryFirstPictureX, kGalleryFirstPictureY), Frames(60)}, PictureViewerOpen},
+        {"picture viewer closed", {RightClick(kRightClickX, kRightClickY), Frames(60)}, PicturePageOpen},
+        {"gallery scene page", {Click(kGalleryScenesTabX, kGalleryTabY), Frames(90)}, ScenePageOpen},
+        {"gallery music room", {Click(kGalleryMusicTabX, kGalleryTabY), Frames(60)}, MusicPageOpen},
+        {"gallery character viewer", {Click(kGalleryCharactersTabX, kGalleryTabY), Frames(90)}, CharacterPageOpen},
+        {"gallery closed", {RightClick(kRightClickX, kRightClickY), Frames(120)}, AtTheTitle},
+        {"scenario tree", {Click(kTreeItemX, kTreeItemY), Frames(60)}, ScenarioTreeOpen},
+        {"scenario tree closed", {RightClick(kRightClickX, kRightClickY), Frames(120)}, AtTheTitle},
+        {"load screen from the title", {Click(kTitleLoadX, kTitleLoadY), Frames(60)}, LoadScreenOpen},
+        {"load screen closed", {Click(kSaveCloseX, kSaveCloseY), Frames(120)}, AtTheTitle},
+        {"confirm panel", {Click(kTitleExitX, kTitleExitY), Frames(30)}, ExitPanelOpen},
+        {"confirm panel closed", {Key(kEscapeScanCode), Frames(120)}, AtTheTitle},
+    };
+    return walk;
+}
+
 }  // namespace bench_demo

@@ -47,6 +47,7 @@
 
 #include "bench_demo.h"
 #include "bench_folder.h"
+#include "demo_screens.h"
 #include "core/engine_runtime.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
@@ -208,21 +209,47 @@ void BM_SkipModeMessages(benchmark::State& state) {
     state.counters["frames"] = r[1];
 }
 
+double StatusMb(pid_t pid, const std::string& field);
+
+// Peak resident memory of a headless evening with the demo: the story read
+// to its end through every checkpoint's moment, every screen opened and
+// closed on the way, then the title's screens (bench/demo_screens.h). The
+// walk stops with an error at a screen that did not open.
 void BM_PeakResidentThroughCheckpoints(benchmark::State& state) {
     BenchDataFolder folder;
     const std::string game = folder.path() + "/game";
     if (!MakeDemoGame(game)) return state.SkipWithError("the demo game could not be made (build it first)");
+    const std::vector<WalkStage>& walk = EveningWalk();
     const std::vector<double> r = InChild([&]() -> std::vector<double> {
         if (!StartEngine(game, true)) return {};
-        // One run through every checkpoint's steps, one after another.
-        for (const auto& checkpoint : demo_checkpoints::DemoCheckpoints()) RunSteps(checkpoint.steps);
+        double opened = 0;
+        for (std::size_t i = 0; i < walk.size(); ++i) {
+            RunSteps(walk[i].steps);
+            if (walk[i].isOpen != nullptr && !walk[i].isOpen()) {
+                const ModeWords& m = GetModeWords();
+                return {static_cast<double>(i), double(m.sceneMode), double(m.systemScreenState),
+                        double(m.systemMenuMode), double(m.confirmPanelKind)};
+            }
+            if (walk[i].isOpen != nullptr && walk[i].isOpen != NothingOpen && walk[i].isOpen != AtTheTitle) ++opened;
+        }
         const double peak = PeakResidentMb();
+        const double now = StatusMb(getpid(), "VmRSS");
         kit::ShutDownKit();
-        return {peak};
+        return {peak, now, opened};
     });
-    if (r.empty()) return state.SkipWithError("the demo did not run");
+    if (r.size() == 5) {
+        const std::string where(walk[static_cast<std::size_t>(r[0])].screen);
+        return state.SkipWithError(("the walk lost its way at: " + where + " (scene mode " + std::to_string(int(r[1])) +
+                                    ", system screen " + std::to_string(int(r[2])) + ", system menu " +
+                                    std::to_string(int(r[3])) + ", panel " + std::to_string(int(r[4])) + ")")
+                                       .c_str());
+    }
+    if (r.size() != 3) return state.SkipWithError("the demo did not run");
     for (auto _ : state) state.SetIterationTime(0);
     state.counters["peak_rss_MB"] = r[0];
+    state.counters["rss_at_the_end_MB"] = r[1];
+    state.counters["screens_opened"] = r[2];
+    state.SetLabel("the story to its end and every screen, headless");
 }
 
 // ---- Under Xvfb ----
