@@ -6,7 +6,9 @@
 //     wheel's notch) to the end of the frame in which the screen is open,
 //     its pictures loaded and first drawn. Goal: under 50 ms; the save and
 //     load screens over 200 saves: under 100 ms. Counters: the frames that
-//     took, and the slowest frame of the second after (the screen's fade-in);
+//     took, the pages first touched (page faults) in them and what one
+//     costs on this machine (page_fault_us, measured just before), and the
+//     slowest frame of the second after (the screen's fade-in);
 //   - BM_FrameWithScreenOpen: a whole frame (input, script, compose, present)
 //     with the screen open and settled, the mean of 300, and the slowest.
 //     Goal: under 1.5 ms.
@@ -18,6 +20,10 @@
 // Needs the demo game folder the build makes (BUILD/demo-game) and the
 // tools: build/release/bench/bench_screens
 #include <benchmark/benchmark.h>
+
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -79,7 +85,41 @@ double FrameSeconds() {
 }
 
 // The child's figures, in this order.
-enum Figure { kOpenSeconds, kOpenFrames, kFadeInSlowest, kFrameMean, kFrameSlowest, kStillOpen, kPeakMb, kFigures };
+enum Figure {
+    kOpenSeconds,
+    kOpenFrames,
+    kOpenPageFaults,
+    kPageFaultSeconds,
+    kFadeInSlowest,
+    kFrameMean,
+    kFrameSlowest,
+    kStillOpen,
+    kPeakMb,
+    kFigures
+};
+
+// Pages the process touched for the first time so far: each costs the
+// kernel a fault and a zeroed page, which on some virtual machines is a
+// large part of a screen's opening.
+double MinorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_minflt);
+}
+
+// What one such fault costs on this machine now: fresh pages of a mapping
+// of their own, each written once.
+double PageFaultSeconds() {
+    constexpr std::size_t kPages = 2048;
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    void* block = mmap(nullptr, kPages * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) return 0;
+    const auto t0 = Clock::now();
+    for (std::size_t i = 0; i < kPages; ++i) static_cast<volatile char*>(block)[i * page] = 1;
+    const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    munmap(block, kPages * page);
+    return seconds / kPages;
+}
 
 void SetQuietEnvironment(const std::string& folder) {
     // The player's own folders stay untouched.
@@ -120,9 +160,11 @@ std::vector<double> MeasureScreen(const ScreenCase& screen, std::string& error) 
         RunSteps(screen.before);
         if (screen.isOpen()) return {-1};  // open already: nothing to measure
         std::vector<double> figures(kFigures, 0.0);
+        figures[kPageFaultSeconds] = PageFaultSeconds();
         for (const demo_checkpoints::Step& step : screen.open) PushInput(step);
         int frames = 0;
         double opening = 0;
+        const double faults = MinorFaults();
         while (frames < kOpenFrameLimit && !screen.isOpen()) {
             opening += FrameSeconds();
             ++frames;
@@ -133,6 +175,7 @@ std::vector<double> MeasureScreen(const ScreenCase& screen, std::string& error) 
         }
         figures[kOpenSeconds] = opening;
         figures[kOpenFrames] = frames;
+        figures[kOpenPageFaults] = MinorFaults() - faults;
         for (int i = 0; i < kSettleOpenFrames; ++i) {
             const double s = FrameSeconds();
             if (i < kFadeInFrames) figures[kFadeInSlowest] = std::max(figures[kFadeInSlowest], s);
@@ -165,6 +208,8 @@ void BM_OpenScreen(benchmark::State& state, const ScreenCase* screen) {
     for (auto _ : state) state.SetIterationTime(r[kOpenSeconds]);
     state.SetLabel(std::string(screen->label) + ": opening");
     state.counters["frames"] = r[kOpenFrames];
+    state.counters["page_faults"] = r[kOpenPageFaults];
+    state.counters["page_fault_us"] = r[kPageFaultSeconds] * 1e6;
     state.counters["slowest_fade_in_frame_ms"] = r[kFadeInSlowest] * 1000.0;
     state.counters["peak_rss_MB"] = r[kPeakMb];
 }
