@@ -10,8 +10,9 @@
 //     costs on this machine (page_fault_us, measured just before), and the
 //     slowest frame of the second after (the screen's fade-in);
 //   - BM_FrameWithScreenOpen: a whole frame (input, script, compose, present)
-//     with the screen open and settled, the mean of 300, and the slowest.
-//     Goal: under 1.5 ms.
+//     with the screen open and settled, the mean of 300, and the slowest;
+//     uploads_per_frame says how many of them sent a changed picture to the
+//     window (a still screen needs none). Goal: under 1.5 ms.
 // peak_rss_MB is the child's peak resident memory, start-up included.
 // Each screen is opened once in a fresh process: its first opening, with
 // nothing of it cached yet. The machine may be shared: read the figures
@@ -26,6 +27,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -93,6 +95,7 @@ enum Figure {
     kFadeInSlowest,
     kFrameMean,
     kFrameSlowest,
+    kUploadsPerFrame,
     kStillOpen,
     kPeakMb,
     kFigures
@@ -181,12 +184,15 @@ std::vector<double> MeasureScreen(const ScreenCase& screen, std::string& error) 
             if (i < kFadeInFrames) figures[kFadeInSlowest] = std::max(figures[kFadeInSlowest], s);
         }
         double total = 0;
+        const std::uint64_t uploads = kit::GetHeadlessWindowState().uploads;
         for (int i = 0; i < kMeasuredFrames; ++i) {
             const double s = FrameSeconds();
             total += s;
             figures[kFrameSlowest] = std::max(figures[kFrameSlowest], s);
         }
         figures[kFrameMean] = total / kMeasuredFrames;
+        figures[kUploadsPerFrame] =
+            static_cast<double>(kit::GetHeadlessWindowState().uploads - uploads) / kMeasuredFrames;
         figures[kStillOpen] = screen.isOpen() ? 1 : 0;
         figures[kPeakMb] = PeakResidentMb();
         kit::ShutDownKit();
@@ -222,6 +228,7 @@ void BM_FrameWithScreenOpen(benchmark::State& state, const ScreenCase* screen) {
     for (auto _ : state) state.SetIterationTime(r[kFrameMean]);
     state.SetLabel(std::string(screen->label) + ": a frame while open");
     state.counters["slowest_frame_ms"] = r[kFrameSlowest] * 1000.0;
+    state.counters["uploads_per_frame"] = r[kUploadsPerFrame];
     state.counters["peak_rss_MB"] = r[kPeakMb];
 }
 
