@@ -103,6 +103,15 @@ inline std::vector<double> InChild(const std::function<std::vector<double>()>& w
     return numbers;
 }
 
+// The engine's per-user folders (settings, registry, caches) in `folder`.
+inline void SetQuietEnvironment(const std::string& folder) {
+    // The player's own folders stay untouched.
+    ::setenv("XDG_CACHE_HOME", (folder + "/cache").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+}
+
 // The program entry's steps up to the frame loop, in the game folder. The
 // headless backend runs on the virtual clock (no pacing sleeps).
 inline bool StartEngine(const std::string& game, bool headless) {

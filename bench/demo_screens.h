@@ -34,6 +34,7 @@ struct ScreenCase {
 };
 
 inline bool SystemMenuOpen() { return tsuzuri::GetModeWords().systemMenuMode == 1; }
+inline bool TopBarOpen() { return tsuzuri::GetModeWords().systemMenuMode == 2; }
 inline bool TextBacklogOpen() { return tsuzuri::GetModeWords().systemScreenState == 2; }
 inline bool SceneBacklogOpen() { return tsuzuri::GetModeWords().systemScreenState == 3; }
 inline bool SettingsOpen() { return tsuzuri::GetModeWords().systemScreenState == 4; }
@@ -72,6 +73,8 @@ inline std::vector<Step> Settled(std::vector<Step> steps) {
     return steps;
 }
 
+// W: out of window mode, where the top bar drops in.
+inline constexpr int kWindowModeScanCode = 0x11;
 // The title menu's "つづきから".
 inline constexpr int kTitleLoadX = 115;
 inline constexpr int kTitleLoadY = 525;
@@ -99,6 +102,8 @@ inline const std::vector<ScreenCase>& DemoScreens() {
     static const std::vector<ScreenCase> table = {
         {"system_menu", "system menu: right click at the text line of stop 2", Settled(StoryTo(2)),
          {RightClick(400, 300)}, SystemMenuOpen},
+        {"system_menu_top_bar", "system menu top bar: the mouse at the top edge of the title, window maximised",
+         Settled(Then(StoryTo(0), {Key(kWindowModeScanCode), Frames(10)})), {Move(400, 2)}, TopBarOpen},
         {"text_backlog", "text backlog: LOG button at stop 7 (six messages)", Settled(StoryTo(7)),
          {Click(kLogButtonX, kLogButtonY)}, TextBacklogOpen},
         {"scene_backlog", "scene backlog: wheel turned back at stop 7",

@@ -15,7 +15,8 @@
 //     window (a still screen needs none). Goal: under 1.5 ms.
 // peak_rss_MB is the child's peak resident memory, start-up included.
 // Each screen is opened once in a fresh process: its first opening, with
-// nothing of it cached yet. The machine may be shared: read the figures
+// nothing of it cached yet (the save screen also a second time, as a player
+// who saves again finds it). The machine may be shared: read the figures
 // with its load average.
 //
 // Needs the demo game folder the build makes (BUILD/demo-game) and the
@@ -27,8 +28,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -122,14 +123,6 @@ double PageFaultSeconds() {
     const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     munmap(block, kPages * page);
     return seconds / kPages;
-}
-
-void SetQuietEnvironment(const std::string& folder) {
-    // The player's own folders stay untouched.
-    ::setenv("XDG_CACHE_HOME", (folder + "/cache").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
 }
 
 // The demo played to stop 2 and saved into every slot, in a child of its

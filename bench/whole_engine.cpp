@@ -221,6 +221,7 @@ void BM_PeakResidentThroughCheckpoints(benchmark::State& state) {
     if (!MakeDemoGame(game)) return state.SkipWithError("the demo game could not be made (build it first)");
     const std::vector<WalkStage>& walk = EveningWalk();
     const std::vector<double> r = InChild([&]() -> std::vector<double> {
+        SetQuietEnvironment(folder.path());  // the walk saves and names the reader
         if (!StartEngine(game, true)) return {};
         double opened = 0;
         for (std::size_t i = 0; i < walk.size(); ++i) {
