@@ -10,7 +10,8 @@
 //     costs on this machine (page_fault_us, measured just before), and the
 //     slowest frame of the second after (the screen's fade-in);
 //   - BM_FrameWithScreenOpen: a whole frame (input, script, compose, present)
-//     with the screen open and settled, the mean of 300, and the slowest;
+//     with the screen open and settled, the mean of 300, the slowest and how
+//     many of them took longer than the goal;
 //     uploads_per_frame says how many of them sent a changed picture to the
 //     window (a still screen needs none). Goal: under 1.5 ms.
 // peak_rss_MB is the child's peak resident memory, start-up included.
@@ -50,6 +51,7 @@ constexpr int kOpenFrameLimit = 600;    // ten seconds of frames: the screen did
 constexpr int kFadeInFrames = 60;       // watched for the slowest frame after the opening
 constexpr int kSettleOpenFrames = 120;  // before the frames while open are measured
 constexpr int kMeasuredFrames = 300;
+constexpr double kFrameGoalSeconds = 0.0015;
 
 // Queues the input of `step` for the next frames (a click is pressed for
 // one frame), without running them.
@@ -97,6 +99,7 @@ enum Figure {
     kFrameMean,
     kFrameSlowest,
     kUploadsPerFrame,
+    kFramesOverGoal,
     kStillOpen,
     kPeakMb,
     kFigures
@@ -182,6 +185,7 @@ std::vector<double> MeasureScreen(const ScreenCase& screen, std::string& error) 
             const double s = FrameSeconds();
             total += s;
             figures[kFrameSlowest] = std::max(figures[kFrameSlowest], s);
+            if (s > kFrameGoalSeconds) ++figures[kFramesOverGoal];
         }
         figures[kFrameMean] = total / kMeasuredFrames;
         figures[kUploadsPerFrame] =
@@ -222,6 +226,7 @@ void BM_FrameWithScreenOpen(benchmark::State& state, const ScreenCase* screen) {
     state.SetLabel(std::string(screen->label) + ": a frame while open");
     state.counters["slowest_frame_ms"] = r[kFrameSlowest] * 1000.0;
     state.counters["uploads_per_frame"] = r[kUploadsPerFrame];
+    state.counters["frames_over_1.5ms"] = r[kFramesOverGoal];
     state.counters["peak_rss_MB"] = r[kPeakMb];
 }
 
