@@ -20,6 +20,7 @@
 
 #include "core/engine_runtime.h"
 #include "core/game_config.h"
+#include "core/mode_words.h"
 #include "core/script_message.h"
 #include "data/configuration.h"
 #include "engine/capability_registration.h"
@@ -32,6 +33,7 @@
 #include "kit/process_memory.h"
 #include "kit/window.h"
 #include "presentation/text_choices.h"
+#include "screens/confirm_panel.h"
 #include "support/demo_checkpoints.h"
 
 namespace bench_demo {
@@ -163,6 +165,15 @@ inline void RunSteps(const std::vector<demo_checkpoints::Step>& steps) {
                         x = (r.x1 + r.x2) / 2;
                         y = (r.y1 + r.y2) / 2;
                     }
+                } else if (GetModeWords().confirmPanelKind != kPanelNone && y == demo_checkpoints::kPanelButtonY &&
+                           (x == demo_checkpoints::kPanelYesX || x == demo_checkpoints::kPanelNoX)) {
+                    // The table places the panel's buttons for 800 x 600; the
+                    // panel is centred on the screen, so at 1280 x 720 the
+                    // click goes to the button where the engine put it.
+                    const ConfirmPanel& panel = GetConfirmPanel();
+                    const bool yes = x == demo_checkpoints::kPanelYesX;
+                    x = (yes ? panel.button1X : panel.button2X) + panel.buttonWidth / 2;
+                    y = (yes ? panel.button1Y : panel.button2Y) + panel.buttonHeight / 2;
                 }
                 int wx = 0, wy = 0;
                 kit::HeadlessBackBufferToWindow(x, y, &wx, &wy);

@@ -84,20 +84,6 @@ inline constexpr int kGalleryCharactersTabX = 350;
 inline constexpr int kGalleryFirstPictureX = 150;
 inline constexpr int kGalleryFirstPictureY = 175;
 
-// The story to `stop` as StoryTo plays it, but with the name entry (stop
-// 17) taken by Enter: its panel is centred on the screen, so the table's
-// click on OK, placed for 800 x 600, misses it at 1280 x 720.
-inline constexpr int kEnterScanCode = 0x1C;
-inline std::vector<Step> StoryPastNameEntryTo(int stop) {
-    if (stop <= 17) return StoryTo(stop);
-    std::vector<Step> steps = StoryTo(17);
-    for (int s = 17; s < stop && s < kLastStop; ++s) {
-        steps.push_back(s == 17 ? Key(kEnterScanCode) : Click(kNextClickX, kNextClickY));
-        steps.push_back(Frames(kStopSettleFrames[static_cast<std::size_t>(s + 1)]));
-    }
-    return steps;
-}
-
 inline const std::vector<ScreenCase>& DemoScreens() {
     static const std::vector<ScreenCase> table = {
         {"system_menu", "system menu: right click at the text line of stop 2", Settled(StoryTo(2)),
@@ -139,9 +125,9 @@ inline const std::vector<ScreenCase>& DemoScreens() {
         {"scenario_tree", "scenario tree: the title's シナリオツリー (chapters)", Settled(StoryTo(0)),
          {Click(kTreeItemX, kTreeItemY)}, ScenarioTreeOpen},
         {"staff_roll", "staff roll: the click after the story's last line",
-         Settled(Then(StoryPastNameEntryTo(kLastStop), {Frames(3000), Click(kNextClickX, kNextClickY), Frames(300)})),
+         Settled(Then(StoryTo(kLastStop), {Frames(3000), Click(kNextClickX, kNextClickY), Frames(300)})),
          {Click(kNextClickX, kNextClickY)}, StaffRollOpen},
-        {"battle", "battle: the click at stop 19 that starts the duel", Settled(StoryPastNameEntryTo(19)),
+        {"battle", "battle: the click at stop 19 that starts the duel", Settled(StoryTo(19)),
          {Click(kNextClickX, kNextClickY)}, BattleOpen},
     };
     return table;
@@ -163,7 +149,8 @@ inline bool NothingOpen() {
 }
 inline bool AtTheTitle() { return NothingOpen() && tsuzuri::GetModeWords().sceneMode == tsuzuri::kSceneClickMap; }
 
-// A stop of the story reached from the one before: `click` then its frames.
+// StoryTo's clicks from stop `from` on to stop `to`, each with its frames to
+// settle, so that the walk can play the story in pieces.
 inline std::vector<Step> StopFrom(int from, Step click) {
     return {click, Frames(kStopSettleFrames[static_cast<std::size_t>(from + 1)])};
 }
@@ -174,7 +161,7 @@ inline std::vector<Step> StopsFrom(int from, int to) {
                            : s == 8  ? Option(kStoryOption)
                            : s == 12 ? Click(kMapHoverX, kMapHoverY)
                            : s == 13 ? Option(kStoryRegion)
-                           : s == 17 ? Key(kEnterScanCode)
+                           : s == 17 ? Click(kPanelNoX, kPanelButtonY)
                                      : Click(kNextClickX, kNextClickY);
         for (const Step& step : StopFrom(s, click)) steps.push_back(step);
     }
