@@ -56,6 +56,7 @@ inline bool PicturePageOpen() { return GalleryPageOpen(1); }
 inline bool ScenePageOpen() { return GalleryPageOpen(2); }
 inline bool MusicPageOpen() { return GalleryPageOpen(3); }
 inline bool CharacterPageOpen() { return GalleryPageOpen(4); }
+inline bool NotesPageOpen() { return GalleryPageOpen(5); }
 inline bool PictureViewerOpen() { return tsuzuri::GetPictureViewer().openState != 0; }
 inline bool ScenarioTreeOpen() {
     return tsuzuri::GetModeWords().sceneMode == tsuzuri::kSceneScenarioTree && tsuzuri::GetSeltree().open;
@@ -120,6 +121,8 @@ inline const std::vector<ScreenCase>& DemoScreens() {
          {Click(kGalleryMusicTabX, kGalleryTabY)}, MusicPageOpen},
         {"gallery_characters", "gallery character viewer: its tab from the picture page", Settled(GalleryTo({})),
          {Click(kGalleryCharactersTabX, kGalleryTabY)}, CharacterPageOpen},
+        {"gallery_notes", "gallery notes page: its tab beside the exit button", Settled(GalleryTo({})),
+         {Click(kGalleryNotesTabX, kGalleryNotesTabY)}, NotesPageOpen},
         {"picture_viewer", "picture viewer: the first thumbnail of the picture page", Settled(GalleryTo({})),
          {Click(kGalleryFirstPictureX, kGalleryFirstPictureY)}, PictureViewerOpen},
         {"scenario_tree", "scenario tree: the title's シナリオツリー (chapters)", Settled(StoryTo(0)),
@@ -206,6 +209,7 @@ inline const std::vector<WalkStage>& EveningWalk() {
         {"gallery scene page", {Click(kGalleryScenesTabX, kGalleryTabY), Frames(90)}, ScenePageOpen},
         {"gallery music room", {Click(kGalleryMusicTabX, kGalleryTabY), Frames(60)}, MusicPageOpen},
         {"gallery character viewer", {Click(kGalleryCharactersTabX, kGalleryTabY), Frames(90)}, CharacterPageOpen},
+        {"gallery notes page", {Click(kGalleryNotesTabX, kGalleryNotesTabY), Frames(90)}, NotesPageOpen},
         {"gallery closed", {RightClick(kRightClickX, kRightClickY), Frames(120)}, AtTheTitle},
         {"scenario tree", {Click(kTreeItemX, kTreeItemY), Frames(60)}, ScenarioTreeOpen},
         {"scenario tree closed", {RightClick(kRightClickX, kRightClickY), Frames(120)}, AtTheTitle},
