@@ -45,7 +45,9 @@
 #include <thread>
 #include <vector>
 
+#include "bench_demo.h"
 #include "bench_folder.h"
+#include "demo_screens.h"
 #include "core/engine_runtime.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
@@ -69,6 +71,7 @@
 #include "support/demo_checkpoints.h"
 
 using namespace tsuzuri;
+using namespace bench_demo;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
@@ -76,43 +79,6 @@ namespace {
 
 constexpr int kSkipLines = 600;  // ten seconds at one a frame
 constexpr int kCtrlScanCode = 0x1D;
-
-std::string Tools() { return std::string(TSUZURI_BINARY_DIR) + "/tools/"; }
-
-bool Run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-// The demo's configuration at 1280 x 720 (size preset 3).
-std::string DemoConfigAt720() {
-    std::istringstream in(ReadText(fs::path(TSUZURI_SOURCE_DIR) / "demo" / "config.txt"));
-    std::string out;
-    bool set = false;
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("size_preset", 0) == 0) {
-            line = "size_preset = 3";
-            set = true;
-        }
-        out += line + "\n";
-    }
-    if (!set) out += "size_preset = 3\n";
-    return out;
-}
-
-// The built demo game, copied into `folder` and set to 1280 x 720.
-bool MakeDemoGame(const std::string& folder) {
-    std::error_code ec;
-    fs::copy(std::string(TSUZURI_BINARY_DIR) + "/demo-game", folder, fs::copy_options::recursive, ec);
-    if (ec) return false;
-    const std::string config = folder + "/config720.txt";
-    std::ofstream(config) << DemoConfigAt720();
-    return Run(Tools() + "tsuzuri-config write '" + config + "' '" + folder + "/_CONFIG.TRN'");
-}
 
 // A game that shows kSkipLines text lines and then sets V10. A compiled
 // script holds at most 60,000 bytes of code, so the lines are spread over
@@ -138,145 +104,6 @@ bool MakeSkipGame(const std::string& folder) {
     return Run(Tools() + "tsuzuri-config write '" + config + "' '" + game + "/_CONFIG.TRN'") &&
            Run(Tools() + "tsuzuri-build compile '" + sources + "' -o '" + game + "/tn_scr.trn' --utf8 --config '" + game +
                "/_CONFIG.TRN'");
-}
-
-// Runs `work` in a child process and hands back the numbers it reports
-// (empty when the child failed).
-std::vector<double> InChild(const std::function<std::vector<double>()>& work) {
-    int fds[2];
-    if (pipe(fds) != 0) return {};
-    const pid_t pid = fork();
-    if (pid < 0) return {};
-    if (pid == 0) {
-        close(fds[0]);
-        const std::vector<double> numbers = work();
-        const std::size_t bytes = numbers.size() * sizeof(double);
-        const bool written = write(fds[1], numbers.data(), bytes) == static_cast<ssize_t>(bytes);
-        _exit(written ? 0 : 1);
-    }
-    close(fds[1]);
-    std::string got;
-    char buffer[4096];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<std::size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
-    std::vector<double> numbers(got.size() / sizeof(double));
-    std::memcpy(numbers.data(), got.data(), numbers.size() * sizeof(double));
-    return numbers;
-}
-
-// The program entry's steps up to the frame loop, in the game folder. The
-// headless backend runs on the virtual clock (no pacing sleeps).
-bool StartEngine(const std::string& game, bool headless) {
-    if (headless) {
-        ::setenv("TSUZURI_HEADLESS", "1", 1);
-        kit::HeadlessReset();
-    } else {
-        ::unsetenv("TSUZURI_HEADLESS");
-        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-    }
-    SetScriptMessagesQuiet(true);
-    RegisterCapabilityEntries();
-    kit::SetCurrentFolderPath(game);
-    if (LoadConfiguration()) return false;
-    const ConfigurationState& state = GetConfigurationState();
-    kit::SetFolderArchiveExtension("TRN");
-    kit::SetDisplayResolution(state.graphicsWidth, state.graphicsHeight, 32, 60);
-    kit::SelectDrawTarget(kit::BackBufferTarget);
-    kit::ChangeWindowMode(1);
-    kit::SetRunWhileInactive(1);
-    kit::SetMainWindowTitle(GetGameConfig().windowCaption);
-    if (InitializeEngine() != 0) return false;
-    MeasureRefreshRate();
-    return true;
-}
-
-void RunFrames(int count) {
-    const FrameLoopServices services = DefaultFrameLoopServices();
-    for (int i = 0; i < count && GetEngineRuntime().quitRequested == 0; ++i) RunFrameLoopPass(services);
-}
-
-void RunSteps(const std::vector<demo_checkpoints::Step>& steps) {
-    using demo_checkpoints::StepKind;
-    for (const demo_checkpoints::Step& step : steps) {
-        switch (step.kind) {
-            case StepKind::Frames:
-                RunFrames(step.count);
-                break;
-            case StepKind::Click:
-            case StepKind::Option: {
-                int x = step.x, y = step.y;
-                if (step.kind == StepKind::Option) {
-                    // The middle of the option as the engine laid it out; an
-                    // option that is not open gets an ordinary click at (0, 0).
-                    const auto& menu = GetChoiceMenu();
-                    const auto& r = GetChoiceRegions().regions[static_cast<std::size_t>(std::clamp(step.count - 1, 0, kChoiceRegionCount - 1))];
-                    if (step.count >= 1 && step.count <= menu.optionCount) {
-                        x = (r.x1 + r.x2) / 2;
-                        y = (r.y1 + r.y2) / 2;
-                    }
-                }
-                int wx = 0, wy = 0;
-                kit::HeadlessBackBufferToWindow(x, y, &wx, &wy);
-                kit::HeadlessPushMouseMove(wx, wy);
-                if (step.kind == StepKind::Option) {
-                    for (int i = 0; i < demo_checkpoints::kOptionHoverFrames; ++i) kit::HeadlessPushFrameBreak();
-                    RunFrames(demo_checkpoints::kOptionHoverFrames);
-                }
-                kit::HeadlessPushMouseButton(wx, wy, 1, true);
-                for (int i = 0; i < demo_checkpoints::kClickHoldFrames; ++i) kit::HeadlessPushFrameBreak();
-                kit::HeadlessPushMouseButton(wx, wy, 1, false);
-                kit::HeadlessPushFrameBreak();
-                RunFrames(demo_checkpoints::kClickHoldFrames + 1);
-                break;
-            }
-            case StepKind::Move: {
-                int wx = 0, wy = 0;
-                kit::HeadlessBackBufferToWindow(step.x, step.y, &wx, &wy);
-                kit::HeadlessPushMouseMove(wx, wy);
-                kit::HeadlessPushFrameBreak();
-                RunFrames(1);
-                break;
-            }
-            case StepKind::RightClick: {
-                int wx = 0, wy = 0;
-                kit::HeadlessBackBufferToWindow(step.x, step.y, &wx, &wy);
-                kit::HeadlessPushMouseMove(wx, wy);
-                kit::HeadlessPushMouseButton(wx, wy, 2, true);
-                for (int i = 0; i < demo_checkpoints::kClickHoldFrames; ++i) kit::HeadlessPushFrameBreak();
-                kit::HeadlessPushMouseButton(wx, wy, 2, false);
-                kit::HeadlessPushFrameBreak();
-                RunFrames(demo_checkpoints::kClickHoldFrames + 1);
-                break;
-            }
-            case StepKind::Wheel:
-                kit::HeadlessPushWheel(step.count);
-                kit::HeadlessPushFrameBreak();
-                RunFrames(1);
-                break;
-            case StepKind::Text:
-                kit::HeadlessPushTextCommit(step.text);
-                kit::HeadlessPushFrameBreak();
-                RunFrames(1);
-                break;
-            case StepKind::Key:
-                kit::HeadlessPushKey(step.scanCode, true);
-                kit::HeadlessPushFrameBreak();
-                kit::HeadlessPushKey(step.scanCode, false);
-                kit::HeadlessPushFrameBreak();
-                RunFrames(2);
-                break;
-        }
-    }
-}
-
-// Peak resident memory of this process, in MB.
-double PeakResidentMb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
 // ---- Headless ----
@@ -382,21 +209,48 @@ void BM_SkipModeMessages(benchmark::State& state) {
     state.counters["frames"] = r[1];
 }
 
+double StatusMb(pid_t pid, const std::string& field);
+
+// Peak resident memory of a headless evening with the demo: the story read
+// to its end through every checkpoint's moment, every screen opened and
+// closed on the way, then the title's screens (bench/demo_screens.h). The
+// walk stops with an error at a screen that did not open.
 void BM_PeakResidentThroughCheckpoints(benchmark::State& state) {
     BenchDataFolder folder;
     const std::string game = folder.path() + "/game";
     if (!MakeDemoGame(game)) return state.SkipWithError("the demo game could not be made (build it first)");
+    const std::vector<WalkStage>& walk = EveningWalk();
     const std::vector<double> r = InChild([&]() -> std::vector<double> {
+        SetQuietEnvironment(folder.path());  // the walk saves and names the reader
         if (!StartEngine(game, true)) return {};
-        // One run through every checkpoint's steps, one after another.
-        for (const auto& checkpoint : demo_checkpoints::DemoCheckpoints()) RunSteps(checkpoint.steps);
+        double opened = 0;
+        for (std::size_t i = 0; i < walk.size(); ++i) {
+            RunSteps(walk[i].steps);
+            if (walk[i].isOpen != nullptr && !walk[i].isOpen()) {
+                const ModeWords& m = GetModeWords();
+                return {static_cast<double>(i), double(m.sceneMode), double(m.systemScreenState),
+                        double(m.systemMenuMode), double(m.confirmPanelKind)};
+            }
+            if (walk[i].isOpen != nullptr && walk[i].isOpen != NothingOpen && walk[i].isOpen != AtTheTitle) ++opened;
+        }
         const double peak = PeakResidentMb();
+        const double now = StatusMb(getpid(), "VmRSS");
         kit::ShutDownKit();
-        return {peak};
+        return {peak, now, opened};
     });
-    if (r.empty()) return state.SkipWithError("the demo did not run");
+    if (r.size() == 5) {
+        const std::string where(walk[static_cast<std::size_t>(r[0])].screen);
+        return state.SkipWithError(("the walk lost its way at: " + where + " (scene mode " + std::to_string(int(r[1])) +
+                                    ", system screen " + std::to_string(int(r[2])) + ", system menu " +
+                                    std::to_string(int(r[3])) + ", panel " + std::to_string(int(r[4])) + ")")
+                                       .c_str());
+    }
+    if (r.size() != 3) return state.SkipWithError("the demo did not run");
     for (auto _ : state) state.SetIterationTime(0);
     state.counters["peak_rss_MB"] = r[0];
+    state.counters["rss_at_the_end_MB"] = r[1];
+    state.counters["screens_opened"] = r[2];
+    state.SetLabel("the story to its end and every screen, headless");
 }
 
 // ---- Under Xvfb ----
