@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -50,8 +51,9 @@ constexpr auto kStepTimeout = std::chrono::seconds(60);
 // The demo's click-wait icon: four frames, each shown for eight.
 constexpr int kIconFrames = 4;
 constexpr int kIconFrameSteps = 8;
-// How long the window may differ from a headless frame before the icon's
-// next frame is tried.
+// How long the window may stand still while the engine idles, or differ at
+// all, from a headless frame before the icon's next frame is tried.
+constexpr auto kIconTryWhenStill = std::chrono::seconds(1);
 constexpr auto kIconTryAfter = std::chrono::seconds(8);
 
 // Nanoseconds a process's threads spent running or ready to run (on the CPU
@@ -129,8 +131,11 @@ HeadlessFrame CaptureFrame(const scenario_testing::Scenario& s) {
 // `delays` frames more let run before the steps they name, keeping the
 // frame before every input step (by its index in the checkpoint) and the
 // last one.
+int g_headlessRuns = 0;
+
 ::testing::AssertionResult RunHeadless(const Checkpoint& checkpoint, const kit::LocalDateTime& moment,
                                        const std::map<std::size_t, int>& delays, HeadlessRun& out) {
+    ++g_headlessRuns;
     out = HeadlessRun{};
     Checkpoint delayed{checkpoint.name, {}};
     std::vector<std::size_t> original;  // of each step of the delayed list; none for a delay
@@ -332,6 +337,16 @@ TEST(RealDisplay, TheDemoWindowShowsTheHeadlessFrameAfterRealInput) {
         using Clock = std::chrono::steady_clock;
         auto deadline = Clock::now() + kStepTimeout;
         auto nextTry = Clock::now() + kIconTryAfter;
+        std::vector<std::uint32_t> still;  // the window as it last changed
+        auto stillSince = Clock::now();
+        long long busyThen = BusyNanoseconds(engine.pid());
+        // Still, and the engine busy under half the time since.
+        auto settled = [&] {
+            const auto lasted = Clock::now() - stillSince;
+            if (lasted < kIconTryWhenStill) return false;
+            const long long busy = BusyNanoseconds(engine.pid()) - busyThen;
+            return busy >= 0 && busy < std::chrono::duration_cast<std::chrono::nanoseconds>(lasted).count() / 2;
+        };
         for (;;) {
             const auto ranAt = Clock::now();
             const kit::LocalDateTime was = moment;
@@ -339,11 +354,18 @@ TEST(RealDisplay, TheDemoWindowShowsTheHeadlessFrameAfterRealInput) {
             if (!SameMoment(was, moment)) deadline += Clock::now() - ranAt;
             if (shows(frame())) return ::testing::AssertionSuccess();
             if (Clock::now() >= deadline) return ::testing::AssertionFailure();
-            if (Clock::now() >= nextTry) {
+            if (shown.pixels != still) {
+                still = shown.pixels;
+                stillSince = Clock::now();
+                busyThen = BusyNanoseconds(engine.pid());
+            }
+            if (Clock::now() >= nextTry || settled()) {
                 const auto triedAt = Clock::now();
                 if (auto tried = tryNextIconFrame(step); !tried) return tried;
                 deadline += Clock::now() - triedAt;
                 nextTry = Clock::now() + kIconTryAfter;
+                stillSince = Clock::now();
+                busyThen = BusyNanoseconds(engine.pid());
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
         }
@@ -357,7 +379,9 @@ TEST(RealDisplay, TheDemoWindowShowsTheHeadlessFrameAfterRealInput) {
     for (std::size_t i = 0; i < checkpoint->steps.size(); ++i) {
         const Step& step = checkpoint->steps[i];
         if (step.kind == StepKind::Frames) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(step.count * 1000 / 60));
+            // The waits below follow the engine; this only spares the X
+            // server grabs while a long transition runs.
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(step.count, 30) * 1000 / 60));
             continue;
         }
         ASSERT_TRUE(engine.Running()) << "the engine ended early; it said:\n" << engineSaid();
@@ -436,6 +460,7 @@ TEST(RealDisplay, TheDemoWindowShowsTheHeadlessFrameAfterRealInput) {
                                 atEnd());
     std::string why;
     EXPECT_NE(SavedMoment(saveFolder, why), std::nullopt) << "the real run made no save";
+    ::testing::Test::RecordProperty("headless_runs", g_headlessRuns);
     // Closed as a person closes it: a normal quit, which writes the logs.
     ASSERT_EQ(engine.Stop(), 0) << engineSaid();
     std::istringstream log(folder.read("game/_LOG_SEQ.TXT"));
