@@ -11,9 +11,13 @@
 // frame of that moment and the engine has gone idle (its CPU time stands
 // still), so a loaded machine only makes it slower, never wrong.
 //
-// A save shows the date and time it was made, which the real run takes
-// from the system's clock: once the real run has saved, the headless frames
-// are composed again with the moment its save carries.
+// Two things the headless run follows the real one in: a save shows the
+// date and time it was made, which the real run takes from the system's
+// clock, so once the real run has saved the headless frames are composed
+// again with the moment its save carries; and a screen opened over a line
+// waiting for its click keeps the click-wait icon in whichever of its
+// frames the real click caught, so while the window stands still and
+// differs, the headless run tries that click an icon frame later.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -431,9 +435,9 @@ TEST(RealDisplay, TheDemoWindowShowsTheHeadlessFrameAfterRealInput) {
         }
         // The input lands on the frame the window shows: the engine is held
         // while the window is read and the button or key goes down, so that
-        // its next frame takes the input as the headless run's next frame
-        // does. A screen opened by it keeps the scene under it as it was,
-        // the click-wait icon in the same one of its frames.
+        // it takes the input within a frame or two of the one shown, as the
+        // headless run does; the icon frame a screen keeps is then nearly
+        // always the headless one or the next.
         bool matched = false, sent = false;
         const auto deadline = std::chrono::steady_clock::now() + kStepTimeout;
         do {
