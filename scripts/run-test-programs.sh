@@ -5,28 +5,32 @@
 # left behind; this run shows it.
 #   scripts/run-test-programs.sh [BUILD_DIR]   (default build/test)
 # SHUFFLE_SEEDS (default "1 2 3"), REPEAT (default 2: each shuffled run goes
-# twice over) and JOBS (default 3) change the run.
+# twice over), IN_ORDER (default 1; 0 leaves out the run in declaration
+# order) and JOBS (default 3) change the run.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/test}
 seeds=${SHUFFLE_SEEDS:-"1 2 3"}
 jobs=${JOBS:-3}
 repeat=${REPEAT:-2}
+in_order=${IN_ORDER:-1}
 logs=$(mktemp -d)
-export TSUZURI_HEADLESS=1 logs seeds repeat
+export TSUZURI_HEADLESS=1 logs seeds repeat in_order
 
 run_program() {
     local program=$1 name status=0
     name=$(basename "$program")
     # As CTest runs them: from the test programs' folder.
     cd "$(dirname "$program")" || return 1
-    "./$name" --gtest_brief=1 >"$logs/$name-order.txt" 2>&1 || status=1
+    if [[ $in_order == 1 ]]; then
+        "./$name" --gtest_brief=1 >"$logs/$name-order.txt" 2>&1 || status=1
+    fi
     for seed in $seeds; do
         "./$name" --gtest_brief=1 --gtest_shuffle --gtest_random_seed="$seed" --gtest_repeat="$repeat" \
             >"$logs/$name-seed$seed.txt" 2>&1 || status=1
     done
     if [[ $status == 0 ]]; then
-        echo "passed whole: $name (in order and shuffled with seeds $seeds)"
+        echo "passed whole: $name ($([[ $in_order == 1 ]] && echo "in order and ")shuffled with seeds $seeds)"
     else
         echo "FAILED whole: $name"
         grep -h "^\[  FAILED  \]" "$logs/$name"-*.txt | sort -u | sed 's/^/  /'

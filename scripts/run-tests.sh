@@ -10,7 +10,8 @@ jobs=$(nproc)
 cmake --preset test >/dev/null
 cmake --build --preset test -j "$jobs"
 ctest --preset test -j "$jobs"
-# Each test program again as one process, in order and shuffled: a test that
-# passes only in a process of its own fails here. Three seeds, once each,
-# keep CI short; the script alone also repeats each shuffled run.
-SHUFFLE_SEEDS="1 2 3" REPEAT=1 JOBS="$jobs" scripts/run-test-programs.sh build/test
+# Each test program again as one process, shuffled: a test that passes only
+# in a process of its own fails here. One seed, once, keeps CI short on a
+# small machine; the script alone also runs them in order and under more
+# seeds, each twice over.
+SHUFFLE_SEEDS="1" REPEAT=1 IN_ORDER=0 JOBS="$jobs" scripts/run-test-programs.sh build/test

@@ -1211,6 +1211,59 @@ def character_viewer_pictures():
     }
 
 
+# ---------------------------------------------------------- gallery: notes page
+# The gallery's notes page (page 5 of demo/scripts/_view.s, a page of items
+# that are always shown and do nothing): its tab joins the row of every
+# page's sheets beside the exit button; its own three sheets carry three
+# cards of 220 x 300 with their text; the seal GAL_SEAL is the plate the
+# engine lays on each card's top left corner.
+NOTE_TAB = ("ノート", (510, 540, 640, 584))
+GALLERY_TABS.append(NOTE_TAB)
+GALLERY_TITLES["NOTE"] = "制作ノート"
+NOTE_CARD = (220, 300)
+NOTE_SEAL = 44
+NOTE_CARDS = [
+    ((50, 110), "墨をする", ["硯に水を少し。", "墨をまっすぐ", "立てて、ゆっくり", "円をえがく。", "香りが立ったら", "できあがり。"]),
+    ((290, 110), "筆をもつ", ["筆は立てて持つ。", "肩の力をぬいて、", "息をととのえる。", "はらいは最後まで", "気をぬかない。"]),
+    ((530, 110), "今日の一文字", None),
+]
+
+
+def note_sheet(look):
+    img = gallery_sheet("NOTE", look)
+    d = ImageDraw.Draw(img)
+    w, h = NOTE_CARD
+    for (x, y), heading, lines in NOTE_CARDS:
+        lit = look != "B"
+        d.rounded_rectangle([x, y, x + w - 1, y + h - 1], radius=12,
+                            fill=LIT_SOFT if lit else (250, 244, 230), outline=LIT if lit else INK, width=3)
+        ink = LIT if look == "H" else INK
+        d.text((x + NOTE_SEAL + 16, y + 28), heading, font=font(FONT_MINCHO, 24), fill=ink, anchor="lm")
+        d.line([(x + 14, y + 60), (x + w - 15, y + 60)], fill=(150, 120, 90), width=1)
+        if lines:
+            for k, line in enumerate(lines):
+                d.text((x + 18, y + 84 + 34 * k), line, font=font(FONT_GOTHIC, 20), fill=ink, anchor="lm")
+        else:
+            d.text((x + w // 2, y + 160), "庭", font=font(FONT_MINCHO, 120), fill=ink, anchor="mm")
+            d.text((x + w // 2, y + 262), "星座で読んだ字", font=font(FONT_GOTHIC, 20), fill=ink, anchor="mm")
+    return img
+
+
+def note_seal():
+    s, f = NOTE_SEAL, 4
+    img = Image.new("RGBA", (s * f, s * f), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    d.rounded_rectangle([3 * f, 3 * f, (s - 3) * f - 1, (s - 3) * f - 1], radius=5 * f, fill=(190, 40, 36, 235))
+    d.text((s * f // 2, s * f // 2), "墨", font=font(FONT_MINCHO, 26 * f), fill=(250, 236, 220, 255), anchor="mm")
+    return smooth(img, f)
+
+
+def gallery_note_pictures():
+    pictures = {"GAL_NOTE_%s" % look: note_sheet(look) for look in "BSH"}
+    pictures["GAL_SEAL"] = note_seal()
+    return pictures
+
+
 def main():
     out = sys.argv[1]
     gra = os.path.join(out, "tn_gra")
@@ -1260,6 +1313,8 @@ def main():
                                             folder_pictures["LOGO"], folder_pictures["TITLE"]))
     # Gallery: the character viewer.
     folder_pictures.update(character_viewer_pictures())
+    # Gallery: the notes page.
+    folder_pictures.update(gallery_note_pictures())
     for name, img in folder_pictures.items():
         save_png(img, os.path.join(png, name + ".png"))
     pictures = {

@@ -204,6 +204,34 @@ VOICES = [
 ]
 
 
+# ------------------------------------------------------------ system sounds
+# The sounds the screens play, numbered as the engine looks them up (SSE01
+# to SSE09): 1 yes, 2 no or back, 3 a choice taken, 4 the mouse on a new
+# item, 5 a screen opened, 6 a screen closed, 9 a quick button pressed.
+# Short soft taps, so that a player hears them at every click without tiring
+# of them; the settings' system-sound volume and switch act on them.
+SYSTEM_SOUND_NOTES = {
+    1: ((0.0, 84), (0.06, 91)),
+    2: ((0.0, 86), (0.06, 79)),
+    3: ((0.0, 88),),
+    4: ((0.0, 96),),
+    5: ((0.0, 79), (0.04, 84), (0.08, 88)),
+    6: ((0.0, 88), (0.04, 84), (0.08, 79)),
+    9: ((0.0, 91),),
+}
+
+
+def system_sound(n):
+    notes = SYSTEM_SOUND_NOTES[n]
+    short = n in (4, 9)
+    buf = [0.0] * int(RATE * (0.08 if short else 0.3))
+    for at, midi in notes:
+        start = int(at * RATE)
+        add_tone(buf, start, len(buf) - start, note_freq(midi), 0.12 if short else 0.2,
+                 harmonics=((1, 1.0), (2, 0.3)), attack=0.002, decay=40 if short else 18)
+    return buf
+
+
 def speak(path, speaker, text):
     pitch, speed = ("75", "150") if speaker == "shiori" else ("99", "190")
     subprocess.run(["espeak-ng", "-v", "ja", "-p", pitch, "-s", speed, "-w", path, text], check=True)
@@ -229,6 +257,8 @@ def main():
         "LOOP_RAIN": loop_rain(rng),
         "LOOP_CRICKET": loop_crickets(),
     }
+    for n in SYSTEM_SOUND_NOTES:
+        effects["SSE%02d" % n] = system_sound(n)
     for name, samples in effects.items():
         write_wav(os.path.join(se, name + ".wav"), 1, samples)
     for name, speaker, text in VOICES:

@@ -1,13 +1,15 @@
 #RULE_VIEWER
 ; The demo's gallery (VIEWER in title_gallery.s). Every page shares the
-; tabs along the top (M1 to M4) and its exit button; the sheets GAL_*_B, _S
-; and _H are drawn by demo/assets/pictures.py with the same rectangles.
+; tabs along the top (M1 to M4), the notes page's tab beside the exit button
+; (M5) and its exit button; the sheets GAL_*_B, _S and _H are drawn by
+; demo/assets/pictures.py with the same rectangles.
 :VIEW_0
 {
 M1:420,20,540,64
 M2:550,20,670,64
 M3:680,20,790,64
 M4:290,20,410,64
+M5:510,540,640,584
 }
 ; Pictures: the logo and the title are seen before the gallery can be
 ; opened; the story's backgrounds unlock as it shows them. The sky is wider
@@ -94,4 +96,27 @@ FACE:笑顔,1,落ち着き,2,驚き,3
 {
 BODY:いつもの,A
 FACE:ふつう,1,うれしい,2
+}
+; Notes: three cards of the story's calligraphy, always shown; a card
+; lights under the mouse and does nothing when clicked. Each wears the seal
+; GAL_SEAL in its top left corner (the plate of an item that is always
+; shown). The cards' text is drawn on the sheets (the "notes" pictures of
+; assets/pictures.py); an item's own text only names it here.
+:VIEW_5
+{
+TYPE:2
+GRA:GAL_NOTE_B,GAL_NOTE_S,GAL_NOTE_H
+MUSIC:2
+1:50,110
+2:290,110
+3:530,110
+THM_SIZE:220,300
+PLATE2:GAL_SEAL
+EXIT:650,540,780,584
+SET:1
+}
+{
+0:墨をする
+0:筆をもつ
+0:今日の一文字
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kit/back_buffer.h"
+#include "kit/draw.h"
 #include "kit/sjis.h"
 
 namespace kit {
@@ -120,6 +121,7 @@ int MeasureDefaultFontString(std::string_view sjisText) {
 }
 
 int DrawDefaultFontString(int x, int y, std::string_view sjisText, std::uint32_t rgb) {
+    FlushDrawList();
     BackBufferView bb = GetBackBuffer();
     DrawCodePoints(DefaultFontFace(), {bb.pixels, bb.width, bb.height, bb.pitch}, x, y, SjisToCodePoints(sjisText), rgb);
     NoteBackBufferChanged();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kit/back_buffer.h"
+#include "kit/draw_list.h"
 #include "kit/draw_spans.h"
 #include "kit/graph_store.h"
 #include "kit/soft_image_store.h"
@@ -15,14 +16,7 @@ namespace kit {
 
 namespace {
 
-struct DrawState {
-    int mode = BlendModeAlpha;
-    int level = 255;
-    int red = 255, green = 255, blue = 255;
-    int sampling = SamplingBilinear;
-};
-
-DrawState g_state;
+DrawState& g_state = CurrentDrawState();
 
 int ClampByte(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
@@ -57,21 +51,53 @@ const std::uint32_t* GraphRow(const Graph& g, int y) {
     return g.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(g.width);
 }
 
+DrawArea WholeTarget() {
+    const BackBufferView t = GetBackBuffer();
+    return {0, 0, t.width, t.height};
+}
+
+// The part of (x1, y1)-(x2, y2) inside the area.
+DrawArea Within(const DrawArea& b, std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) {
+    DrawArea a;
+    a.x0 = static_cast<int>(std::clamp<std::int64_t>(x1, b.x0, b.x1));
+    a.y0 = static_cast<int>(std::clamp<std::int64_t>(y1, b.y0, b.y1));
+    a.x1 = static_cast<int>(std::clamp<std::int64_t>(x2, b.x0, b.x1));
+    a.y1 = static_cast<int>(std::clamp<std::int64_t>(y2, b.y0, b.y1));
+    return a;
+}
+
+// A kept draw of a graph: its arguments (which fit in int where they came
+// from int parameters) and the state it is drawn in.
+DrawOp NewOp(DrawOp::Kind kind, const Graph& g, int graph, int transparent, std::initializer_list<std::int64_t> args) {
+    DrawOp op;
+    op.kind = kind;
+    op.state = g_state;
+    op.graph = graph;
+    // A movie's picture changes under the same handle without telling: it
+    // never counts as the same draw.
+    static std::uint64_t s_movieFrames = 0;
+    op.graphVersion = g.movie ? ++s_movieFrames : g.version;
+    op.transparent = transparent;
+    int i = 0;
+    for (std::int64_t a : args) op.args[i++] = static_cast<int>(a);
+    return op;
+}
+
 // A source rectangle of a graph drawn at (x, y), clipped to the target and to
 // the graph; returns false when nothing is left.
 struct Clip {
     int dx, dy, sx, sy, w, h;
 };
-bool ClipBlit(const BackBufferView& t, const Graph& g, std::int64_t x, std::int64_t y, std::int64_t sx,
-              std::int64_t sy, std::int64_t w, std::int64_t h, Clip& out) {
+bool ClipBlit(const DrawArea& b, const Graph& g, std::int64_t x, std::int64_t y, std::int64_t sx, std::int64_t sy,
+              std::int64_t w, std::int64_t h, Clip& out) {
     if (sx < 0) { x -= sx; w += sx; sx = 0; }
     if (sy < 0) { y -= sy; h += sy; sy = 0; }
     w = std::min<std::int64_t>(w, g.width - sx);
     h = std::min<std::int64_t>(h, g.height - sy);
-    if (x < 0) { sx -= x; w += x; x = 0; }
-    if (y < 0) { sy -= y; h += y; y = 0; }
-    w = std::min<std::int64_t>(w, t.width - x);
-    h = std::min<std::int64_t>(h, t.height - y);
+    if (x < b.x0) { sx += b.x0 - x; w -= b.x0 - x; x = b.x0; }
+    if (y < b.y0) { sy += b.y0 - y; h -= b.y0 - y; y = b.y0; }
+    w = std::min<std::int64_t>(w, b.x1 - x);
+    h = std::min<std::int64_t>(h, b.y1 - y);
     if (w <= 0 || h <= 0) return false;
     out = {static_cast<int>(x), static_cast<int>(y), static_cast<int>(sx), static_cast<int>(sy),
            static_cast<int>(w), static_cast<int>(h)};
@@ -84,7 +110,13 @@ int BlitGraph(std::int64_t x, std::int64_t y, std::int64_t sx, std::int64_t sy, 
     if (!g || g->rule) return -1;
     const BackBufferView t = GetBackBuffer();
     Clip c;
-    if (!ClipBlit(t, *g, x, y, sx, sy, w, h, c)) return 0;
+    if (DrawListKeeping()) {
+        DrawOp op = NewOp(DrawOp::Kind::Blit, *g, graph, transparent, {x, y, sx, sy, w, h});
+        if (ClipBlit(WholeTarget(), *g, x, y, sx, sy, w, h, c)) op.touches = {c.dx, c.dy, c.dx + c.w, c.dy + c.h};
+        KeepDrawOp(op);
+        return 0;
+    }
+    if (!ClipBlit(DrawClip(), *g, x, y, sx, sy, w, h, c)) return 0;
     const spans::BlendParams p = ParamsFor(transparent);
     // The back buffer's alpha is 255, so an opaque copy need not read it.
     const bool plainCopy = !p.transparent && p.level == 255 && p.White();
@@ -92,7 +124,7 @@ int BlitGraph(std::int64_t x, std::int64_t y, std::int64_t sx, std::int64_t sy, 
         if (plainCopy) spans::CopySpanOpaque(TargetRow(t, c.dy + r) + c.dx, GraphRow(*g, c.sy + r) + c.sx, c.w);
         else spans::BlendSpan(TargetRow(t, c.dy + r) + c.dx, GraphRow(*g, c.sy + r) + c.sx, c.w, p);
     }
-    NoteBackBufferChanged();
+    NoteBackBufferAreaChanged(c.dx, c.dy, c.dx + c.w, c.dy + c.h);
     return 0;
 }
 
@@ -141,10 +173,11 @@ template <typename InsideFn>
 void DrawMapped(const Graph& g, const AffineMap& m, int x0, int y0, int x1, int y1, int transparent,
                 InsideFn inside) {
     const BackBufferView t = GetBackBuffer();
-    x0 = std::max(x0, 0);
-    y0 = std::max(y0, 0);
-    x1 = std::min(x1, t.width);
-    y1 = std::min(y1, t.height);
+    const DrawArea b = DrawClip();
+    x0 = std::max(x0, b.x0);
+    y0 = std::max(y0, b.y0);
+    x1 = std::min(x1, b.x1);
+    y1 = std::min(y1, b.y1);
     if (x1 <= x0 || y1 <= y0) return;
     const spans::BlendParams p = ParamsFor(transparent);
     std::vector<std::uint32_t>& row = RowBuffer(static_cast<std::size_t>(x1 - x0));
@@ -175,7 +208,7 @@ void DrawMapped(const Graph& g, const AffineMap& m, int x0, int y0, int x1, int 
             drew = true;
         }
     }
-    if (drew) NoteBackBufferChanged();
+    if (drew) NoteBackBufferAreaChanged(x0, y0, x1, y1);
 }
 
 }  // namespace
@@ -203,9 +236,18 @@ int SetDrawSamplingMode(int mode) {
 int SelectDrawTarget(int target) { return target == BackBufferTarget ? 0 : -1; }
 
 int ClearDrawTarget() {
+    if (DrawListKeeping()) {
+        DrawOp op;
+        op.kind = DrawOp::Kind::Clear;
+        op.touches = WholeTarget();
+        KeepDrawOp(op);
+        return 0;
+    }
     const BackBufferView t = GetBackBuffer();
-    for (int y = 0; y < t.height; ++y) std::fill_n(TargetRow(t, y), t.width, 0xFF000000u);
-    NoteBackBufferChanged();
+    const DrawArea b = DrawClip();
+    if (b.Empty()) return 0;
+    for (int y = b.y0; y < b.y1; ++y) std::fill_n(TargetRow(t, y) + b.x0, b.x1 - b.x0, 0xFF000000u);
+    NoteBackBufferAreaChanged(b.x0, b.y0, b.x1, b.y1);
     return 0;
 }
 
@@ -224,12 +266,16 @@ int DrawGraphStretched(int x1, int y1, int x2, int y2, int graph, int transparen
     if (!g || g->rule) return -1;
     const std::int64_t dw = std::int64_t{x2} - x1, dh = std::int64_t{y2} - y1;
     if (dw <= 0 || dh <= 0) return 0;
+    if (DrawListKeeping()) {
+        DrawOp op = NewOp(DrawOp::Kind::Stretch, *g, graph, transparent, {x1, y1, x2, y2});
+        op.touches = Within(WholeTarget(), x1, y1, x2, y2);
+        KeepDrawOp(op);
+        return 0;
+    }
     const BackBufferView t = GetBackBuffer();
-    const int cx0 = static_cast<int>(std::max<std::int64_t>(x1, 0));
-    const int cy0 = static_cast<int>(std::max<std::int64_t>(y1, 0));
-    const int cx1 = static_cast<int>(std::min<std::int64_t>(x2, t.width));
-    const int cy1 = static_cast<int>(std::min<std::int64_t>(y2, t.height));
-    if (cx1 <= cx0 || cy1 <= cy0) return 0;
+    const DrawArea b = Within(DrawClip(), x1, y1, x2, y2);
+    const int cx0 = b.x0, cy0 = b.y0, cx1 = b.x1, cy1 = b.y1;
+    if (b.Empty()) return 0;
     // Column k of the destination samples (2k + 1) x srcW / (2 x dstW) - 1/2,
     // so a stretch to the same size lands on the pixel centres exactly.
     auto coordinate = [](std::int64_t k, std::int64_t src, std::int64_t dst) {
@@ -273,7 +319,7 @@ int DrawGraphStretched(int x1, int y1, int x2, int y2, int graph, int transparen
         }
         spans::BlendSpan(TargetRow(t, y) + cx0, row.data(), n, p);
     }
-    NoteBackBufferChanged();
+    NoteBackBufferAreaChanged(cx0, cy0, cx1, cy1);
     return 0;
 }
 
@@ -281,6 +327,14 @@ int DrawGraphRotatedScaled(int x, int y, double scale, double angle, int graph, 
     const Graph* g = FindGraph(graph);
     if (!g || g->rule) return -1;
     if (!std::isfinite(scale) || !std::isfinite(angle) || scale < 1.0 / 65536.0 || scale > 65536.0) return 0;
+    if (DrawListKeeping()) {
+        DrawOp op = NewOp(DrawOp::Kind::Turn, *g, graph, transparent, {x, y});
+        op.scale = scale;
+        op.angle = angle;
+        op.touches = WholeTarget();
+        KeepDrawOp(op);
+        return 0;
+    }
     const double c = std::cos(angle), s = std::sin(angle);
     // The inverse of "scale, then turn": source = centre + R(-angle) (dest - centre) / scale.
     AffineMap m;
@@ -363,6 +417,12 @@ int DrawGraphOnQuad(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int 
     constexpr int kFar = 1 << 24;
     for (int v : {x1, y1, x2, y2, x3, y3, x4, y4})
         if (v < -kFar || v > kFar) return 0;
+    if (DrawListKeeping()) {
+        DrawOp op = NewOp(DrawOp::Kind::Quad, *g, graph, transparent, {x1, y1, x2, y2, x3, y3, x4, y4});
+        op.touches = WholeTarget();
+        KeepDrawOp(op);
+        return 0;
+    }
     const double w = g->width, h = g->height;
     const std::int64_t ax[3] = {2 * std::int64_t{x1}, 2 * std::int64_t{x2}, 2 * std::int64_t{x3}};
     const std::int64_t ay[3] = {2 * std::int64_t{y1}, 2 * std::int64_t{y2}, 2 * std::int64_t{y3}};
@@ -379,6 +439,15 @@ int DrawGraphThroughRule(int x, int y, int graph, int rule, int border, int rang
     const Graph* g = FindGraph(graph);
     const Graph* r = FindGraph(rule);
     if (!g || g->rule || !r || !r->rule) return -1;
+    if (DrawListKeeping()) {
+        DrawOp op = NewOp(DrawOp::Kind::Rule, *g, graph, 0, {x, y, border, range});
+        op.rule = rule;
+        op.ruleVersion = r->version;
+        Clip c;
+        if (ClipBlit(WholeTarget(), *g, x, y, 0, 0, g->width, g->height, c)) op.touches = {c.dx, c.dy, c.dx + c.w, c.dy + c.h};
+        KeepDrawOp(op);
+        return 0;
+    }
     border = ClampByte(border);
     // 64 bits: border x (255 + R) leaves int for ranges past a few million.
     const std::int64_t R = std::max(range, 1);
@@ -392,7 +461,7 @@ int DrawGraphThroughRule(int x, int y, int graph, int rule, int border, int rang
     }
     const BackBufferView t = GetBackBuffer();
     Clip c;
-    if (!ClipBlit(t, *g, x, y, 0, 0, g->width, g->height, c)) return 0;
+    if (!ClipBlit(DrawClip(), *g, x, y, 0, 0, g->width, g->height, c)) return 0;
     const spans::BlendParams p = ParamsFor(0);
     std::vector<std::uint8_t>& alphas = AlphaBuffer(static_cast<std::size_t>(c.w));
     const bool sameSize = r->width == g->width && r->height == g->height;
@@ -410,7 +479,7 @@ int DrawGraphThroughRule(int x, int y, int graph, int rule, int border, int rang
         }
         spans::BlendSpanAlphas(TargetRow(t, c.dy + row) + c.dx, GraphRow(*g, gy) + c.sx, alphas.data(), c.w, p);
     }
-    NoteBackBufferChanged();
+    NoteBackBufferAreaChanged(c.dx, c.dy, c.dx + c.w, c.dy + c.h);
     return 0;
 }
 
@@ -418,10 +487,21 @@ int DrawRectBox(int x1, int y1, int x2, int y2, std::uint32_t colour, int filled
     if (x2 < x1) std::swap(x1, x2);
     if (y2 < y1) std::swap(y1, y2);
     if (x2 == x1 || y2 == y1) return 0;
+    if (DrawListKeeping()) {
+        DrawOp op;
+        op.kind = DrawOp::Kind::Box;
+        op.state = g_state;
+        op.args[0] = x1, op.args[1] = y1, op.args[2] = x2, op.args[3] = y2;
+        op.args[4] = static_cast<int>(colour & 0xFFFFFFu);
+        op.args[5] = filled;
+        op.touches = Within(WholeTarget(), x1, y1, x2, y2);
+        KeepDrawOp(op);
+        return 0;
+    }
     const BackBufferView t = GetBackBuffer();
-    const int cx0 = std::max(x1, 0), cy0 = std::max(y1, 0);
-    const int cx1 = std::min(x2, t.width), cy1 = std::min(y2, t.height);
-    if (cx1 <= cx0 || cy1 <= cy0) return 0;
+    const DrawArea b = Within(DrawClip(), x1, y1, x2, y2);
+    const int cx0 = b.x0, cy0 = b.y0, cx1 = b.x1, cy1 = b.y1;
+    if (b.Empty()) return 0;
     const spans::BlendParams p = ParamsFor(0);
     std::vector<std::uint32_t>& row = RowBuffer(static_cast<std::size_t>(cx1 - cx0));
     std::fill_n(row.begin(), cx1 - cx0, colour | 0xFF000000u);
@@ -441,7 +521,7 @@ int DrawRectBox(int x1, int y1, int x2, int y2, std::uint32_t colour, int filled
             if (x2 - 1 != x1) span(y, x2 - 1, x2);
         }
     }
-    NoteBackBufferChanged();
+    NoteBackBufferAreaChanged(cx0, cy0, cx1, cy1);
     return 0;
 }
 
@@ -470,6 +550,8 @@ int CopyScreenAreaToGraph(int x, int y, int width, int height, int graph) {
     Graph* g = FindGraph(graph);
     if (!g || g->rule) return -1;
     if (width <= 0 || height <= 0) return 0;
+    FlushDrawList();
+    ++g->version;
     CopyArea(x, y, std::min(width, g->width), std::min(height, g->height), g->pixels.data(), g->width, 0xFF000000u);
     return 0;
 }
@@ -478,6 +560,7 @@ int CopyScreenAreaToSoftImage(int x, int y, int width, int height, int image) {
     SoftImage* s = FindSoftImage(image);
     if (!s) return -1;
     if (width <= 0 || height <= 0) return 0;
+    FlushDrawList();
     const int w = std::min(width, s->width), h = std::min(height, s->height);
     if (s->format != SoftImageFormat::Palette8) {
         CopyArea(x, y, w, h, s->pixels.data(), s->width, 0xFF000000u);

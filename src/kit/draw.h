@@ -61,4 +61,18 @@ int DrawRectBox(int x1, int y1, int x2, int y2, std::uint32_t colour, int filled
 int CopyScreenAreaToGraph(int x, int y, int width, int height, int graph);
 int CopyScreenAreaToSoftImage(int x, int y, int width, int height, int image);
 
+// A frame's draw list. Between BeginDrawList and EndDrawList the draws are
+// kept instead of done, each with the draw state it was made in, and return
+// what they would have. EndDrawList then draws the list only over the area
+// where it differs from the last list drawn, so a frame in which one small
+// picture changed costs that picture's area and a frame in which nothing
+// changed costs nothing (the back buffer's change count stands still).
+// Reading the back buffer, deleting a graph or writing the back buffer by
+// other means in between draws the list so far at once and the rest of the
+// frame directly, whole.
+void BeginDrawList();
+void EndDrawList();
+// The kit's own direct writers call this before they write.
+void FlushDrawList();
+
 }  // namespace kit

@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "kit/draw.h"
+#include "kit/draw_list.h"
 #include "kit/graph_store.h"
 #include "kit/handles.h"
 #include "kit/soft_image_store.h"
@@ -81,9 +83,15 @@ int CreateRuleGraphFromSoftImage(int image) {
     return AddGraph(std::move(g));
 }
 
-int DeleteGraphHandle(int graph) { return Graphs().Remove(graph) ? 0 : -1; }
+int DeleteGraphHandle(int graph) {
+    BeforeGraphDeleted(graph);
+    return Graphs().Remove(graph) ? 0 : -1;
+}
 
-void DeleteAllGraphHandles() { Graphs().Clear(); }
+void DeleteAllGraphHandles() {
+    FlushDrawList();
+    Graphs().Clear();
+}
 
 int GetGraphSize(int graph, int* width, int* height) {
     const Graph* g = FindGraph(graph);

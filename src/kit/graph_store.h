@@ -16,6 +16,8 @@ struct Graph {
     bool rule = false;
     std::vector<std::uint32_t> pixels;  // picture graphs, width x height
     std::vector<std::uint8_t> levels;   // rule graphs, width x height
+    // Moves on whenever the pixels are written after the graph was made.
+    std::uint64_t version = 0;
     // A movie graph: the player that writes the due frame into pixels.
     std::shared_ptr<MoviePlayer> movie;
 };

@@ -46,6 +46,7 @@ std::vector<std::string> MessageBoxLines(std::string_view sjisText, std::string_
 void DrawMessageBox(const std::vector<std::string>& utf8Lines) {
     std::vector<std::u32string> lines;
     for (const std::string& line : utf8Lines) lines.push_back(DecodeUtf8(line));
+    FlushDrawList();
     ClearDrawTarget();
     const BackBufferView bb = GetBackBuffer();
     CachedFont& font = DefaultFontFace();

@@ -59,13 +59,18 @@ bool ShowFrame(bool force) {
     if (!changed && !force && !g_redrawAsked && SameLayout(layout, g_shown.layout) && ratio == g_shown.ratio &&
         SameOverlay(g_strip, g_shown.strip) && SameOverlay(g_list, g_shown.list))
         return false;
-    PresentRequest request{bb.pixels, bb.width, bb.height, bb.pitch, changed, layout, g_strip, g_list};
+    // The part that changed since the last upload; all of it the first time.
+    BackBufferArea area = TakeBackBufferChangedArea();
+    if (!g_uploaded) area = {0, 0, bb.width, bb.height};
+    PresentRequest request{bb.pixels, bb.width, bb.height, bb.pitch, changed, area, layout, g_strip, g_list};
     backend.Present(request);
     g_redrawAsked = false;
     g_shown = Shown{layout, ratio, g_strip, g_list};
     ++g_counters.paints;
     if (changed) {
         ++g_counters.uploads;
+        if (!area.Empty())
+            g_counters.uploadedPixels += static_cast<std::uint64_t>(area.x1 - area.x0) * static_cast<std::uint64_t>(area.y1 - area.y0);
         g_uploaded = true;
         g_uploadedChange = change;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kit/back_buffer.h"
+#include "kit/draw.h"
 #include "kit/default_font.h"
 #include "kit/handles.h"
 #include "kit/sjis.h"
@@ -54,7 +55,11 @@ void RemoveLastChar(std::string& text) {
     text.erase(last);
 }
 
-BackBufferView Target() { return GetBackBuffer(); }
+// The fields write the back buffer themselves: a kept draw list goes first.
+BackBufferView Target() {
+    FlushDrawList();
+    return GetBackBuffer();
+}
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/back_buffer.h"
 #include "kit/window.h"
 
 namespace kit {
@@ -103,6 +104,9 @@ struct PresentRequest {
     int height;
     int pitch;
     bool changed;  // false: the last uploaded frame is still current
+    // When changed: the part of the frame that differs from the last one
+    // uploaded (the whole frame when nothing was uploaded before).
+    BackBufferArea changedArea;
     WindowLayout layout;
     OverlayPicture strip;
     OverlayPicture list;
@@ -192,6 +196,7 @@ struct PresentCounters {
     std::uint64_t presents = 0;  // calls of PresentBackBuffer
     std::uint64_t paints = 0;    // of them, those that painted the window
     std::uint64_t uploads = 0;   // of them, those that sent a changed frame
+    std::uint64_t uploadedPixels = 0;  // the pixels those sent, in all
 };
 PresentCounters GetPresentCounters();
 void ResetPresentCounters();

@@ -155,7 +155,7 @@ public:
 
     void Present(const PresentRequest& r) override {
         if (!renderer_ || !r.pixels || r.width <= 0 || r.height <= 0) return;
-        bool upload = r.changed;
+        BackBufferArea area = r.changed ? r.changedArea : BackBufferArea{};
         if (!frame_ || frameW_ != r.width || frameH_ != r.height) {
             if (frame_) SDL_DestroyTexture(frame_);
             frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, r.width, r.height);
@@ -163,11 +163,19 @@ public:
                 Report("SDL_CreateTexture");
                 return;
             }
+            // The frame is opaque: copied, never blended over the clear.
+            SDL_SetTextureBlendMode(frame_, SDL_BLENDMODE_NONE);
             frameW_ = r.width;
             frameH_ = r.height;
-            upload = true;
+            area = {0, 0, r.width, r.height};
         }
-        if (upload) SDL_UpdateTexture(frame_, nullptr, r.pixels, r.pitch * 4);
+        // Only the part that changed goes up.
+        area = {std::max(area.x0, 0), std::max(area.y0, 0), std::min(area.x1, r.width), std::min(area.y1, r.height)};
+        if (!area.Empty()) {
+            const SDL_Rect rect{area.x0, area.y0, area.x1 - area.x0, area.y1 - area.y0};
+            SDL_UpdateTexture(frame_, &rect, r.pixels + static_cast<std::ptrdiff_t>(area.y0) * r.pitch + area.x0,
+                              r.pitch * 4);
+        }
         const double ratio = PixelRatio();
         // Whole-number scales stay sharp; others are filtered.
         const double pixelFit = r.layout.fit * ratio;

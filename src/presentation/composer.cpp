@@ -46,6 +46,7 @@ bool g_haveLastFrame = false;
 // The click-wait frame in the last composed frame (-1 none): the icon alone
 // moving on asks for a new frame only when its frame index changes.
 int g_lastIconShown = -1;
+bool g_leftLastFrame = false;
 
 constexpr int kSystemScreenBacklog = 2;
 constexpr int kSystemScreenSceneBacklog = 3;
@@ -55,13 +56,22 @@ constexpr int kSceneBarsOnly = 8;
 class Fnv {
 public:
     void Add(const void* data, std::size_t size) {
+        // Eight bytes a step: each step is one-to-one, so inputs of one
+        // length that differ in a single word never hash alike.
         const auto* bytes = static_cast<const unsigned char*>(data);
-        for (std::size_t i = 0; i < size; ++i) hash_ = (hash_ ^ bytes[i]) * 0x100000001B3ull;
+        std::size_t i = 0;
+        for (; i + 8 <= size; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes + i, sizeof word);
+            hash_ = (hash_ ^ word) * kPrime;
+        }
+        for (; i < size; ++i) hash_ = (hash_ ^ bytes[i]) * kPrime;
     }
     void Add(int value) { Add(&value, sizeof value); }
     std::uint64_t Value() const { return hash_; }
 
 private:
+    static constexpr std::uint64_t kPrime = 0x100000001B3ull;
     std::uint64_t hash_ = 0xCBF29CE484222325ull;
 };
 
@@ -299,13 +309,19 @@ void ComposeFrame() {
         const ClickWaitIconState before = g_clickWait;
         if (!ClickWaitIconAnimates() || StepClickWaitIcon() == g_lastIconShown) {
             rt.catchUpSteps = 0;
+            g_leftLastFrame = true;
             return;
         }
         g_clickWait = before;  // stepped again as the icon is drawn
     }
+    g_leftLastFrame = false;
     g_lastIconShown = -1;
+    // Kept as a list and drawn only where it differs from the last frame:
+    // the icon's next picture, a hovered button, costs its own area.
+    kit::BeginDrawList();
     ComposeLayers();
     DrawLetterboxBars();
+    kit::EndDrawList();
     rt.catchUpSteps = 0;
     // A frame that animated is drawn once more after it stops, so that its
     // last state never stays on the screen by a stale signature.
@@ -313,6 +329,8 @@ void ComposeFrame() {
     g_lastSignature = SceneSignature();
     g_lastChangeCount = kit::GetBackBufferChangeCount();
 }
+
+bool LastComposeLeftFrame() { return g_leftLastFrame; }
 
 ShakeOffsets UpdateShake() {
     ShakeOffsets offsets;

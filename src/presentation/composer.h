@@ -33,6 +33,8 @@ ClickWaitIconState& GetClickWaitIconState();
 // neither composing nor the present costs anything; a waiting click-wait
 // icon steps on and has the frame drawn only when its picture changes.
 void ComposeFrame();
+// Whether the last ComposeFrame found nothing changed and composed nothing.
+bool LastComposeLeftFrame();
 // The offsets of this drawn scene; steps the shake.
 ShakeOffsets UpdateShake();
 // The frame of the click-wait strip shown this call, -1 when it is not shown.

@@ -696,11 +696,11 @@ bool CheckSaveFileBytes(std::span<const std::uint8_t> file) {
     return ParseSaveFile(file, save);
 }
 
-bool RotateSaveFiles(int first) {
+bool RotateSaveFiles(int first, int count) {
     int k = first;
-    while (k < first + kRotationFileCount - 1 && kit::FileExists(SaveFilePath(k))) ++k;
-    // All ten exist: the oldest goes only by being replaced in the rename
-    // below, so it is never lost before the others have moved.
+    while (k < first + count - 1 && kit::FileExists(SaveFilePath(k))) ++k;
+    // All of them exist: the oldest goes only by being replaced in the
+    // rename below, so it is never lost before the others have moved.
     for (int j = k; j > first; --j) {
         const std::string from = kit::ToHostPath(SaveFilePath(j - 1)), to = kit::ToHostPath(SaveFilePath(j));
         if (std::rename(from.c_str(), to.c_str()) != 0) return false;
@@ -710,12 +710,9 @@ bool RotateSaveFiles(int first) {
 
 namespace {
 // Writes the newest save at the first file of a rotating page, the page
-// held to its own files.
+// held to its own files: a page of fewer than ten slots rotates only those,
+// so the saves never run on into the next page's files.
 bool WriteRotatingSave(int page1) {
-    if (SlotsPerPage() < kRotationFileCount) {
-        kit::LogToStderr("A rotating save page needs ten slots; nothing was saved.");
-        return false;
-    }
     CaptureScreenToSoftImage();
     const int first = FirstFileOfPage(page1);
     // The new save exists before the oldest one is replaced.
@@ -724,7 +721,8 @@ bool WriteRotatingSave(int page1) {
     g_stagingPath = staged;
     WriteSaveFile(first);
     g_stagingPath.clear();
-    if (!kit::FileExists(staged) || !RotateSaveFiles(first)) return false;
+    if (!kit::FileExists(staged) || !RotateSaveFiles(first, std::min(kRotationFileCount, SlotsPerPage())))
+        return false;
     const std::string from = kit::ToHostPath(staged), to = kit::ToHostPath(SaveFilePath(first));
     return std::rename(from.c_str(), to.c_str()) == 0;
 }

@@ -72,9 +72,10 @@ void WriteSystemData();
 void WriteAutoSave();
 int WriteQuickSave();  // 1 when refused, 0 when saved
 void LoadQuickSave();
-// Rotates the ten files from first: the first becomes free. False when a
-// file could not be moved (nothing was deleted before that).
-bool RotateSaveFiles(int first);
+// Rotates the count files from first (ten, or a smaller page's slots): the
+// first becomes free. False when a file could not be moved (nothing was
+// deleted before that).
+bool RotateSaveFiles(int first, int count = kRotationFileCount);
 // Fills preview (W x H pixels, 0xAARRGGBB) from file n; 1 when read.
 int LoadSaveSlotPreview(int number, std::vector<std::uint32_t>& preview);
 

@@ -30,7 +30,13 @@
 #include "presentation/sound_channels.h"
 #include "presentation/wady_music.h"
 #include "screens/backlog.h"
+#include "screens/character_viewer.h"
+#include "screens/config_screen.h"
 #include "screens/confirm_panel.h"
+#include "screens/font_chooser.h"
+#include "screens/gallery.h"
+#include "screens/picture_viewer.h"
+#include "screens/seltree.h"
 #include "screens/staff_roll.h"
 #include "screens/system_definitions.h"
 #include "screens/save_load_screen.h"
@@ -139,6 +145,228 @@ DemoNames ReadDemoNames() {
         }
     }
     return names;
+}
+
+// What the engine looked for through its file layer and did not find: every
+// open that failed, as the engine asked for it. The watch wraps the hooks
+// the engine installed at start-up, so it sees the lookups of every loader
+// (pictures, sounds, voices, movies) while a test drives the game.
+kit::FileLayerHooks g_unwatchedLayer;
+std::vector<std::string> g_failedOpens;
+
+std::int64_t OpenWatched(std::string_view path) {
+    const std::int64_t handle = g_unwatchedLayer.open(path);
+    if (handle == 0) g_failedOpens.emplace_back(path);
+    return handle;
+}
+
+class FileLayerWatch {
+public:
+    FileLayerWatch() {
+        g_failedOpens.clear();
+        g_unwatchedLayer = kit::GetFileLayerHooks();
+        kit::FileLayerHooks watched = g_unwatchedLayer;
+        watched.open = OpenWatched;
+        kit::SetFileLayerHooks(watched);
+    }
+    ~FileLayerWatch() { Stop(); }
+    FileLayerWatch(const FileLayerWatch&) = delete;
+    FileLayerWatch& operator=(const FileLayerWatch&) = delete;
+    // The engine's own hooks back; the failed opens so far.
+    std::vector<std::string> Stop() {
+        if (watching_) kit::SetFileLayerHooks(g_unwatchedLayer);
+        watching_ = false;
+        return g_failedOpens;
+    }
+
+private:
+    bool watching_ = true;
+};
+
+// The folder part of an engine path (up to its last separator) matches one
+// of the engine's media folders.
+bool InFolder(const std::string& path, const std::string& folder) {
+    if (folder.empty() || path.rfind(folder, 0) != 0) return false;
+    return path.find_first_of("\\/", folder.size()) == std::string::npos;
+}
+
+// The names behind the failed opens that no source of the game holds, each
+// checked again by the engine's own lookup of its kind (UTF-8, with the
+// kind first): a picture is tried in the PNG folder before the picture
+// archive, and a sound or a voice in several folders, so a failed open is
+// only a missing name when the whole lookup finds nothing.
+std::set<std::string> NamesNotFound(const std::vector<std::string>& failedOpens) {
+    std::set<std::string> missing;
+    std::set<std::string> checked;
+    for (const std::string& path : failedOpens) {
+        if (!checked.insert(path).second) continue;
+        const std::size_t slash = path.find_last_of("\\/");
+        const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+        const std::string stem = file.substr(0, file.rfind('.'));
+        std::string kind = "file";
+        bool found = false;
+        for (int k = 0; k < tsuzuri::kArchiveFolderCount && kind == "file"; ++k) {
+            const std::size_t i = static_cast<std::size_t>(k);
+            if (tsuzuri::PngArchivePresent[i] && InFolder(path, tsuzuri::PngFolders[i])) {
+                kind = "picture";
+                found = tsuzuri::ImageExists(stem);
+            } else if (InFolder(path, tsuzuri::SeFolders[i])) {
+                kind = "sound";
+                const int sound = tsuzuri::LoadSoundFile(stem);
+                found = sound >= 0;
+                kit::DeleteSoundHandle(sound);
+            } else if (tsuzuri::VoiceArchivePresent[i] && InFolder(path, tsuzuri::VoiceFolders[i])) {
+                // MULTI looks for a voice first and then for a sound effect.
+                kind = "voice";
+                int sound = tsuzuri::LoadVoiceSound(stem);
+                if (sound < 0) sound = tsuzuri::LoadSoundFile(stem);
+                found = sound >= 0;
+                kit::DeleteSoundHandle(sound);
+            }
+        }
+        if (kind == "file") found = kit::FileLayerExists(path);
+        if (!found) missing.insert(kind + " " + kit::Cp932ToUtf8Lossy(kind == "file" ? path : stem));
+    }
+    return missing;
+}
+
+// What the engine looks for that the demo leaves out on purpose (the start
+// of the name as NamesNotFound gives it), with the reason.
+struct LeftOut {
+    const char* name;
+    const char* why;
+};
+constexpr LeftOut kLeftOut[] = {
+    {"picture CFG_OM", "the settings' pop-up notes: the demo's settings have none"},
+    {"picture SYS_CFG_SAMPLE", "the settings' text sample: the demo shows none"},
+    {"picture SYS_LD3", "the load screen's slot frame: it takes the save screen's"},
+    {"picture SYS_LD4", "the load screen's hovered slot frame: it takes the save screen's"},
+    {"picture PERCENT", "the gallery's completion percentage: the demo's pictures page counts instead"},
+    {"picture charview_ax_c", "the character viewer's axis buttons: the demo's page shows one character"},
+    {"picture charview_text", "the character viewer's text-window switch: the demo's page has none"},
+    {"picture thm1_", "a background's own save thumbnail: the demo's saves show the screen"},
+    // A picture sequence is counted by looking for the number after its
+    // last picture, and a one-digit first name is tried before two digits.
+    {"file tn_jpg\\RAIN9.", "the end of the rain sequence"},
+    {"file tn_jpg\\INKDROP1.", "the movie's stand-in sequence has two-digit numbers"},
+    {"file tn_jpg\\INKDROP25.", "the end of the movie's stand-in sequence"},
+};
+
+bool LeftOutOnPurpose(const std::string& name) {
+    for (const LeftOut& entry : kLeftOut)
+        if (name.rfind(entry.name, 0) == 0) return true;
+    return false;
+}
+
+// A click held as a player holds it, then frames for the screen to answer.
+void ClickAndRun(Scenario& s, int x, int y, int frames, int button = 1) {
+    s.MoveMouse(x, y);
+    s.RunFrames(1);
+    s.Click(x, y, button, 4);
+    s.RunFrames(frames);
+}
+
+// At a stop of the story: every screen the message window, the wheel and
+// the right click open there, each opened, looked at and closed again.
+void VisitTheStorysScreens(Scenario& s) {
+    namespace dc = demo_checkpoints;
+    const tsuzuri::ModeWords& modes = tsuzuri::GetModeWords();
+    // The settings, their voice page and the font chooser; each right click
+    // goes back one level.
+    ClickAndRun(s, dc::kSettingsButtonX, dc::kSettingsButtonY, 30);
+    EXPECT_NE(modes.systemScreenState, 0) << "the settings did not open";
+    ClickAndRun(s, dc::kSettingsVoicePageX, dc::kSettingsVoicePageY, 30);
+    EXPECT_EQ(tsuzuri::GetConfigScreen().page, 1) << "the voice page did not open";
+    ClickAndRun(s, 400, 580, 30, 2);
+    ClickAndRun(s, dc::kSettingsFontX, dc::kSettingsFontY, 30);
+    EXPECT_TRUE(tsuzuri::GetFontChooser().open) << "the font chooser did not open";
+    ClickAndRun(s, 400, 580, 30, 2);
+    ClickAndRun(s, 400, 580, 60, 2);
+    EXPECT_EQ(modes.systemScreenState, 0) << "the settings did not close";
+    // The save screen, a save into its first slot, the load screen.
+    ClickAndRun(s, dc::kSaveButtonX, dc::kSaveButtonY, dc::kSaveScreenOpenFrames);
+    EXPECT_EQ(modes.systemScreenState, 5) << "the save screen did not open";
+    ClickAndRun(s, dc::kSaveSlots[0][0], dc::kSaveSlots[0][1], 10);
+    EXPECT_TRUE(s.HasGameFile("save/save01.sav"));
+    ClickAndRun(s, dc::kLoadSwitchX, dc::kLoadSwitchY, 10);
+    EXPECT_EQ(tsuzuri::GetSaveLoadScreen().isSaveScreen, 0) << "the load screen did not open";
+    ClickAndRun(s, dc::kSaveCloseX, dc::kSaveCloseY, 30);
+    EXPECT_EQ(modes.systemScreenState, 0) << "the save and load screen did not close";
+    // Both backlogs.
+    ClickAndRun(s, dc::kLogButtonX, dc::kLogButtonY, 10);
+    EXPECT_EQ(modes.systemScreenState, 2) << "the text backlog did not open";
+    ClickAndRun(s, dc::kNextClickX, dc::kNextClickY, 30, 2);
+    EXPECT_EQ(modes.systemScreenState, 0) << "the text backlog did not close";
+    s.MoveMouse(dc::kNextClickX, dc::kNextClickY);
+    s.TurnWheel(1);
+    s.RunFrames(30);
+    EXPECT_EQ(modes.systemScreenState, 3) << "the scene backlog did not open";
+    ClickAndRun(s, dc::kNextClickX, dc::kNextClickY, 60, 2);
+    EXPECT_EQ(modes.systemScreenState, 0) << "the scene backlog did not close";
+    // The pop-up's quick save and its notice.
+    ClickAndRun(s, dc::kPopupX, dc::kPopupY, 10, 2);
+    EXPECT_EQ(modes.systemMenuMode, 1) << "the pop-up did not open";
+    ClickAndRun(s, dc::kPopupX + 40, dc::kPopupQuickSaveY, 10);
+    EXPECT_EQ(modes.confirmPanelKind, tsuzuri::kPanelQuickSaved) << "the quick save's notice did not show";
+    for (int n = 0; n < 600 && modes.confirmPanelKind != tsuzuri::kPanelNone; ++n) s.RunFrames(1);
+    EXPECT_TRUE(s.HasGameFile("save/save25.sav")) << "no quick save on page 5";
+}
+
+// On the title: the top bar, the gallery's five pages with both viewers,
+// the scenario tree and the load screen, each left again for the title.
+void VisitTheTitlesScreens(Scenario& s) {
+    namespace dc = demo_checkpoints;
+    const tsuzuri::ModeWords& modes = tsuzuri::GetModeWords();
+    s.PressKey(0x11);  // W: out of window mode, where the top bar drops in
+    s.RunFrames(10);
+    s.MoveMouse(400, 2);
+    s.RunFrames(10);
+    EXPECT_EQ(modes.systemMenuMode, 2) << "the top bar did not drop in";
+    s.MoveMouse(400, 300);
+    s.RunFrames(10);
+    s.PressKey(0x11);
+    s.RunFrames(10);
+
+    ClickAndRun(s, dc::kGalleryMenuX, dc::kGalleryMenuY, 90);
+    EXPECT_EQ(s.SceneMode(), tsuzuri::kSceneGallery) << "the gallery did not open";
+    EXPECT_EQ(tsuzuri::GetGalleryScreen().page, 1);
+    ClickAndRun(s, 150, 175, 40);  // the logo's item: the picture viewer
+    EXPECT_GT(tsuzuri::GetPictureViewer().openState, 0) << "the picture viewer did not open";
+    for (int n = 0; n < 4 && tsuzuri::GetPictureViewer().openState > 0; ++n) ClickAndRun(s, 400, 300, 40);
+    const struct {
+        int x, y, page;
+    } tabs[] = {{dc::kGalleryScenesTabX, dc::kGalleryTabY, 2},
+                {dc::kGalleryMusicTabX, dc::kGalleryTabY, 3},
+                {dc::kGalleryNotesTabX, dc::kGalleryNotesTabY, 5},
+                {350, dc::kGalleryTabY, 4}};
+    for (const auto& tab : tabs) {
+        ClickAndRun(s, tab.x, tab.y, 90);
+        EXPECT_EQ(tsuzuri::GetGalleryScreen().page, tab.page) << "the gallery's page " << tab.page << " did not open";
+        if (tab.page != 5) continue;
+        // A card of the notes page is only to be read: its click leaves the
+        // page as it was.
+        ClickAndRun(s, dc::kGalleryNoteX, dc::kGalleryNoteY, 30);
+        EXPECT_EQ(s.SceneMode(), tsuzuri::kSceneGallery);
+        EXPECT_EQ(tsuzuri::GetGalleryScreen().page, 5);
+        EXPECT_EQ(tsuzuri::GetGalleryPage().type, tsuzuri::kGalleryStatic);
+    }
+    ClickAndRun(s, 244, 208, 30);  // the character viewer's face row, stepped on
+    ClickAndRun(s, 400, 300, 60, 2);
+    for (int n = 0; n < 3 && s.SceneMode() == tsuzuri::kSceneGallery; ++n) ClickAndRun(s, 400, 300, 60, 2);
+    EXPECT_EQ(s.MainScriptName(), "TITLE") << "the gallery did not go back to the title";
+
+    ClickAndRun(s, dc::kTreeItemX, dc::kTreeItemY, 60);
+    EXPECT_EQ(s.SceneMode(), tsuzuri::kSceneScenarioTree) << "the scenario tree did not open";
+    ClickAndRun(s, 400, 195, 30);  // the first chapter
+    ClickAndRun(s, 400, 165, 30);  // its first branch
+    for (int n = 0; n < 4 && s.SceneMode() == tsuzuri::kSceneScenarioTree; ++n) ClickAndRun(s, 400, 400, 30, 2);
+    s.RunFrames(60);
+    EXPECT_EQ(s.MainScriptName(), "TITLE") << "the scenario tree did not go back to the title";
+
+    ClickAndRun(s, 115, 525, 60);  // "つづきから"
+    EXPECT_EQ(modes.systemScreenState, 5) << "the load screen did not open from the title";
+    ClickAndRun(s, 400, 300, 120, 2);
+    EXPECT_EQ(s.MainScriptName(), "TITLE");
 }
 
 // The whole demo game as demo/build.sh makes it: its pictures, sounds,
@@ -364,10 +592,12 @@ TEST(DemoGame, APlayerLooksBackAndHearsAVoiceAgain) {
     EXPECT_EQ(tsuzuri::GetModeWords().systemScreenState, 0);
 }
 
-// The story from the logo to its end, clicking wherever it waits: every
-// picture, set, sound, voice, sequence and movie it names is found, the
-// staff roll runs over its two backgrounds with its music played once, and
-// the story comes back to the title.
+// The story from the logo to its end, clicking wherever it waits, with
+// every screen it offers opened on the way (at its first line) and from the
+// title after it: every picture, set, sound, voice, sequence and movie the
+// story and its screens look for is found, the staff roll runs over its two
+// backgrounds with its music played once, and the story comes back to the
+// title.
 TEST(DemoGame, TheWholeStoryRunsToItsEndWithEverythingItNamesFound) {
     testing_support::TempFolder folder;
     GameSources game = DemoSources();
@@ -376,6 +606,7 @@ TEST(DemoGame, TheWholeStoryRunsToItsEndWithEverythingItNamesFound) {
     Scenario s;
     ASSERT_TRUE(s.Build(game));
     ASSERT_TRUE(s.Start()) << s.StartupMessage();
+    FileLayerWatch watch;
     s.RunFrames(10);
     int width = 0, height = 0;
     std::vector<std::uint32_t> frame = s.Frame(&width, &height);
@@ -396,7 +627,7 @@ TEST(DemoGame, TheWholeStoryRunsToItsEndWithEverythingItNamesFound) {
     // The name entry gets a typed name and its OK; in the duel the player
     // attacks with level 1 whenever the gauge allows.
     int frames = 0, choices = 0, maps = 0, branch = 0, region = 0, nameEntries = 0, duelFrames = 0, result = 0;
-    bool inStory = false, ended = false, rolled = false, rollMusicOnce = false;
+    bool inStory = false, ended = false, rolled = false, rollMusicOnce = false, visited = false;
     std::set<std::string> rollBackgrounds;
     while (!ended && frames < 20000 && !s.Quit()) {
         for (int i = 0; i < 8 && !ended; ++i) {
@@ -444,6 +675,13 @@ TEST(DemoGame, TheWholeStoryRunsToItsEndWithEverythingItNamesFound) {
             for (int wait = 0; wait < 120 && s.SceneMode() == mode; ++wait) frames += s.RunFrames(1);
             EXPECT_NE(s.SceneMode(), mode) << "the click on option " << option << " did not decide";
         } else if (s.WaitState() != 0) {
+            if (!visited && s.MainScriptName() == "SCENE" && s.S(tsuzuri::engine_state::kTextWindowShown) != 0) {
+                // The first line of the story: every screen the story
+                // offers is opened here once.
+                visited = true;
+                frames += s.RunFrames(120);
+                VisitTheStorysScreens(s);
+            }
             s.Click(60, 300, 1, 4);
         }
     }
@@ -467,6 +705,16 @@ TEST(DemoGame, TheWholeStoryRunsToItsEndWithEverythingItNamesFound) {
     EXPECT_EQ(s.S(tsuzuri::engine_state::kGameMode), 0);
     EXPECT_EQ(s.S(tsuzuri::engine_state::kTextWindowShown), 0);
     for (const tsuzuri::ManpuSlot& slot : tsuzuri::GetManpuSlots()) EXPECT_TRUE(slot.name.empty()) << slot.name;
+    EXPECT_TRUE(visited) << "the story never waited at a line with its window shown";
+    EXPECT_TRUE(s.HasGameFile("save/save19.sav")) << "no automatic save on page 4 from the choice";
+    VisitTheTitlesScreens(s);
+    // Every picture, sound, voice and file the story and its screens looked
+    // for is in the game folder: the screens' own pictures (settings, save
+    // and load, backlogs, quick buttons, panels, gallery, tree, battle,
+    // staff roll) as much as the story's.
+    const std::set<std::string> notFound = NamesNotFound(watch.Stop());
+    for (const std::string& name : notFound)
+        if (!LeftOutOnPurpose(name)) ADD_FAILURE() << name << " was looked for and not found";
     for (const std::string& report : s.Reports()) {
         EXPECT_EQ(report.find("がない"), std::string::npos) << report;  // a name that was not found
         EXPECT_EQ(report.find("GRA:"), std::string::npos) << report;

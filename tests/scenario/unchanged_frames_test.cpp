@@ -1,7 +1,8 @@
 // A frame in which nothing changed is left as it was instead of being
-// composed again. Over a long random run of the demo (its commands, mouse
-// moves over the quick buttons and elsewhere, clicks, waits), every frame so
-// left must equal the frame composed afresh from the same state.
+// composed again, and one in which little changed is drawn only where it
+// changed. Over a long random run of the demo (its commands, mouse moves
+// over the quick buttons and elsewhere, clicks, waits), every frame so left
+// or so drawn must equal the frame composed afresh from the same state.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,8 +12,10 @@
 #include "core/engine_runtime.h"
 #include "core/engine_state.h"
 #include "core/game_config.h"
+#include "core/mode_words.h"
 #include "core/script_variables.h"
 #include "kit/back_buffer.h"
+#include "kit/window_backend.h"
 #include "presentation/composer.h"
 #include "presentation/interface_parts.h"
 #include "support/demo_game.h"
@@ -50,6 +53,30 @@ bool QuickButtonMiddle(std::mt19937& random, int& x, int& y) {
     return true;
 }
 
+// Whether a quick button's hover zoom is on its way: such a frame steps it,
+// so composing it again would not start from the same state.
+bool ZoomMoving() {
+    const tsuzuri::QuickButtonRow& row = tsuzuri::GetQuickButtons();
+    const int zoomMax = tsuzuri::GetGameConfig().quickButtonZoomMax;
+    for (int n = 1; n <= tsuzuri::kQuickButtonCount; ++n) {
+        const tsuzuri::QuickButton& b = row.buttons[static_cast<std::size_t>(n - 1)];
+        if (b.state >= 0 && b.zoom != (row.hovered == n ? zoomMax : 0)) return true;
+    }
+    return false;
+}
+
+// A text line waiting for its click with nothing else moving: a frame drawn
+// in part there is the click-wait icon's next picture, and composing it again
+// starts from the same state.
+bool RestingAtTextWait() {
+    const tsuzuri::ModeWords& modes = tsuzuri::GetModeWords();
+    // A background picture sequence moves with the clock, which the frame's
+    // present moves on.
+    return modes.scriptWaitState == tsuzuri::kWaitClickClears && modes.messageRevealState == 0 &&
+           modes.effectBusy == tsuzuri::kEffectNone && modes.systemScreenState == 0 && !ZoomMoving() &&
+           tsuzuri::GetEngineStateWord(tsuzuri::bg_view::kMode) != tsuzuri::kBgViewSequence;
+}
+
 int DifferentPixels(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
     if (a.size() != b.size()) return -1;
     int n = 0;
@@ -64,16 +91,30 @@ TEST(UnchangedFrames, AFrameLeftAsItWasEqualsTheFrameComposedAfresh) {
     tsuzuri::GetGameConfig().quickButtonZoomMax = 30;
     std::mt19937 random(35);
     int leftAsItWas = 0;
-    // One frame; when the composer left it as it was, it must equal a fresh
-    // composition of the same state.
+    int drawnInPart = 0;
+    const std::uint64_t wholeFrame = static_cast<std::uint64_t>(s.Frame().size());
+    // One frame; when the composer left it as it was, or drew only part of
+    // it, it must equal a fresh composition of the same state.
     auto frame = [&](int step) {
         const std::uint64_t before = kit::GetBackBufferChangeCount();
+        const std::uint64_t uploadedBefore = kit::GetPresentCounters().uploadedPixels;
+        const bool resting = RestingAtTextWait();
         // Composing steps the click-wait icon: the fresh frame starts from
         // the icon as this frame found it.
         const tsuzuri::ClickWaitIconState icon = tsuzuri::GetClickWaitIconState();
         s.RunFrames(1);
-        if (kit::GetBackBufferChangeCount() != before) return true;
-        ++leftAsItWas;
+        const std::uint64_t uploaded = kit::GetPresentCounters().uploadedPixels - uploadedBefore;
+        if (tsuzuri::LastComposeLeftFrame() && kit::GetBackBufferChangeCount() == before) {
+            ++leftAsItWas;
+        } else {
+            // A frame whose draws were the same as the last one's is left by
+            // the kit; only one left by the composer, or drawn in part at a
+            // resting text line, comes from a state the test can compose again.
+            if (kit::GetBackBufferChangeCount() == before || uploaded == 0 || uploaded >= wholeFrame || !resting ||
+                !RestingAtTextWait())
+                return true;
+            ++drawnInPart;
+        }
         const std::vector<std::uint32_t> shown = s.Frame();
         kit::NoteBackBufferChanged();
         tsuzuri::GetClickWaitIconState() = icon;
@@ -104,8 +145,10 @@ TEST(UnchangedFrames, AFrameLeftAsItWasEqualsTheFrameComposedAfresh) {
         for (int f = 0; f < frames; ++f)
             if (!frame(step)) return;
     }
-    // The run must have left frames alone for the check to mean anything.
+    // The run must have left frames alone, and drawn some in part, for the
+    // check to mean anything.
     EXPECT_GT(leftAsItWas, 100);
+    EXPECT_GT(drawnInPart, 10);
 }
 
 }  // namespace

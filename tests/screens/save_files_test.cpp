@@ -415,15 +415,20 @@ TEST_F(SaveFilesTest, AWriteThatFailsPartWayLeavesTheOldFiles) {
 
 TEST_F(SaveFilesTest, RotationKeepsTheNewestFirstStopsAtAGapAndStaysInItsPage) {
     // Page 2 (files 11 to 20) rotates; the file's first byte names its save.
+    // A page of six slots rotates only its own six files: the seventh
+    // belongs to the next page.
     const struct {
         const char* name;
         std::string before;  // files 11..21: a letter, or '-' for missing
         std::string after;
+        int count = kRotationFileCount;
     } cases[] = {
         {"nine saves", "abcdefghi--", "-abcdefghi-"},
         {"ten saves", "abcdefghijz", "-abcdefghiz"},
         {"a gap", "ab-d-------", "-abd-------"},
         {"empty page", "-----------", "-----------"},
+        {"six slots, full", "abcdefz----", "-abcdez----", 6},
+        {"six slots, five saves", "abcde-z----", "-abcdez----", 6},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -431,7 +436,7 @@ TEST_F(SaveFilesTest, RotationKeepsTheNewestFirstStopsAtAGapAndStaysInItsPage) {
             fs::remove(s.GameFile("save/save" + std::to_string(11 + i) + ".sav"));
             if (c.before[i] != '-') Write(11 + i, std::string(1, c.before[i]));
         }
-        ASSERT_TRUE(RotateSaveFiles(11));
+        ASSERT_TRUE(RotateSaveFiles(11, c.count));
         std::string after;
         for (int i = 0; i < 11; ++i) {
             const std::string bytes = Read(11 + i);

@@ -184,6 +184,16 @@ inline constexpr int kLoadSwitchX = 720;
 inline constexpr int kLoadSwitchY = 476;
 // The screen's opening transition, with room to spare.
 inline constexpr int kSaveScreenOpenFrames = 60;
+// Quick button 8 opens the load screen; the tab of page 4, where the story
+// saves by itself at the choice (page 5 holds the quick saves).
+inline constexpr int kLoadButtonX = 682;
+inline constexpr int kSavePageTab4X = 270;
+inline constexpr int kSavePageTabY = 476;
+// Where the right click opens the system menu's pop-up (its top left
+// corner), and its fifth item, "Ｑセーブ" (items 20 high).
+inline constexpr int kPopupX = 300;
+inline constexpr int kPopupY = 200;
+inline constexpr int kPopupQuickSaveY = kPopupY + 4 * 20 + 10;
 
 // From stop 2 on, a save into slot k at stop 2 + k, the screen closed and
 // the story moved on between them; the screen stays open after the last.
@@ -213,6 +223,14 @@ inline constexpr int kGalleryScenesTabX = 610;
 inline constexpr int kGalleryMusicTabX = 735;
 inline constexpr int kGalleryStopX = 550;
 inline constexpr int kGalleryStopY = 405;
+// The notes page's tab beside the exit button, the middle one of its three
+// cards, and the scene page's first scene.
+inline constexpr int kGalleryNotesTabX = 575;
+inline constexpr int kGalleryNotesTabY = 562;
+inline constexpr int kGalleryNoteX = 400;
+inline constexpr int kGalleryNoteY = 260;
+inline constexpr int kGalleryFirstSceneX = 250;
+inline constexpr int kGalleryFirstSceneY = 225;
 
 // The gallery opened from the title on its picture page, then the steps.
 inline std::vector<Step> GalleryTo(const std::vector<Step>& then) {
@@ -222,10 +240,6 @@ inline std::vector<Step> GalleryTo(const std::vector<Step>& then) {
     steps.insert(steps.end(), then.begin(), then.end());
     return steps;
 }
-
-// The message window's LOAD quick button, beside SAVE.
-inline constexpr int kLoadButtonX = 682;
-inline constexpr int kLoadButtonY = 578;
 
 // A player's round through the quick buttons, the pointer resting on each
 // thing before its click: at stop 2 a save into slot 1, the screen closed,
@@ -240,7 +254,7 @@ inline std::vector<Step> SaveLoadAndSettingsByButtons() {
     press(kSaveSlots[0][0], kSaveSlots[0][1], 30);
     press(kSaveCloseX, kSaveCloseY, 60);
     press(kNextClickX, kNextClickY, kStopSettleFrames[3]);
-    press(kLoadButtonX, kLoadButtonY, kSaveScreenOpenFrames);
+    press(kLoadButtonX, kSaveButtonY, kSaveScreenOpenFrames);
     press(kSaveSlots[0][0], kSaveSlots[0][1], 30);
     press(kPanelYesX, kPanelButtonY, kStopSettleFrames[2]);
     press(kSettingsButtonX, kSettingsButtonY, 30);
@@ -333,6 +347,26 @@ inline const std::vector<Checkpoint>& DemoCheckpoints() {
         // her face stepped on once to the calm one with the face row's
         // right arrow; the panel with its rows.
         {"character_viewer", GalleryTo({Click(350, 42), Frames(90), Click(244, 208), Frames(30)})},
+        // The notes page (the tab ノート beside the exit button): three
+        // cards that are always shown, each with its seal, the middle one
+        // lit under the mouse.
+        {"gallery_static", GalleryTo({Click(kGalleryNotesTabX, kGalleryNotesTabY), Frames(90),
+                                      Move(kGalleryNoteX, kGalleryNoteY), Frames(30)})},
+        // The scene page's first scene replayed: the story from its start in
+        // replay mode, settled at its first line over the study by day.
+        {"scene_replay", GalleryTo({Click(kGalleryScenesTabX, kGalleryTabY), Frames(90),
+                                    Click(kGalleryFirstSceneX, kGalleryFirstSceneY), Frames(240)})},
+        // Stop 2 and a right click: the system menu's pop-up with its six
+        // items, "Ｑセーブ" lit under the mouse.
+        {"system_menu_popup", Then(StoryTo(2), {RightClick(kPopupX, kPopupY), Frames(10),
+                                                Move(kPopupX + 40, kPopupQuickSaveY), Frames(10)})},
+        // "Ｑセーブ" taken: the quick save's notice with the demo's own text.
+        {"quick_save", Then(StoryTo(2), {RightClick(kPopupX, kPopupY), Frames(10),
+                                         Click(kPopupX + 40, kPopupQuickSaveY), Frames(20)})},
+        // Stop 9, past the choice, and the LOAD quick button, turned to page
+        // 4: the save the story made by itself at the choice.
+        {"auto_save", Then(StoryTo(9), {Click(kLoadButtonX, kSaveButtonY), Frames(kSaveScreenOpenFrames),
+                                        Click(kSavePageTab4X, kSavePageTabY), Frames(20)})},
         // Stop 2 loaded back from slot 1 (saved there, then left for stop
         // 3), and the settings screen opened over it by its quick button.
         {"settings_after_load", SaveLoadAndSettingsByButtons()},
