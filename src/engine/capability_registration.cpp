@@ -56,7 +56,6 @@ void RegisterCapabilityEntries() {
     SoundEntries& sound = GetSoundEntries();
     sound.isVoicePlaying = IsVoicePlaying;
     sound.isSePlaying = IsSePlaying;
-    sound.stopVoice = StopVoice;
     sound.fadeStopSeOneShot = FadeStopSeOneShot;
     sound.playBgmNumber = PlayBgmNumber;
     sound.stopLoopSe = StopLoopSe;
@@ -83,8 +82,7 @@ void RegisterCapabilityEntries() {
     RegisterSaveFiles();
     RegisterSaveLoadScreen();
     RegisterGallery();
-    // EXITGAME, SETNAME and the quick buttons ask for confirmation texts
-    // from below their owner.
+    // The quick buttons ask for confirmation texts from below their owner.
     GetSystemDefinitionEntries().getConfirmText = GetConfirmText;
 }
 

@@ -9,7 +9,6 @@
 #include "core/engine_runtime.h"
 #include "core/engine_state.h"
 #include "core/entries/driver_entries.h"
-#include "core/entries/gallery_definition_entries.h"
 #include "core/entries/gallery_entries.h"
 #include "core/entries/system_menu_entries.h"
 #include "core/game_config.h"
@@ -709,9 +708,6 @@ void RegisterGallery() {
     };
     RegisterCommandRows(kCommands);
     GetGalleryEntries().returnToGallery = ReturnToGallery;
-    GalleryDefinitionEntries& definitions = GetGalleryDefinitionEntries();
-    definitions.markPictureSeen = MarkPictureSeen;
-    definitions.findGalleryPicture = FindGalleryPicture;
     RegisterGalleryDefinition();
 }
 

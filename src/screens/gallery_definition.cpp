@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 
+#include "core/entries/gallery_definition_entries.h"
 #include "core/script_message.h"
 #include "kit/sjis.h"
 #include "script/command_arguments.h"
@@ -613,6 +614,11 @@ void RegisterGalleryDefinition() {
         CommandRow{113, HandleFullOpen},
     };
     RegisterCommandRows(kCommands);
+    // The background layer marks pictures seen and SEENFLAG finds them,
+    // from below.
+    GalleryDefinitionEntries& entries = GetGalleryDefinitionEntries();
+    entries.markPictureSeen = MarkPictureSeen;
+    entries.findGalleryPicture = FindGalleryPicture;
 }
 
 }  // namespace tsuzuri

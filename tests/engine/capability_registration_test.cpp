@@ -5,7 +5,9 @@
 // empty as the capabilities are built.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -81,6 +83,27 @@ struct TableState {
 #define TABLE(name) \
     TableState { #name, sizeof(name##Entries) / sizeof(AnyRow), RowsAtDefault(Get##name##Entries()) }
 
+// Every entry table, as the registration left it.
+std::vector<TableState> EntryTables() {
+    return {
+        TABLE(Backlog),      TABLE(Choice),           TABLE(ClickMap),
+        TABLE(ConfigScreen), TABLE(ConfirmPanel),   TABLE(Driver),           TABLE(Gallery),
+        TABLE(GalleryDefinition), TABLE(ImageCache), TABLE(InterfacePart),   TABLE(Layer),
+        TABLE(Save),             TABLE(SaveLoadScreen),
+        TABLE(Sound),        TABLE(StaffRoll),      TABLE(SystemDefinition), TABLE(SystemMenu),
+    };
+}
+
+// "SaveLoadScreen" as its header names it: "save_load_screen".
+std::string FileStem(const std::string& name) {
+    std::string stem;
+    for (char c : name) {
+        if (std::isupper(static_cast<unsigned char>(c)) && !stem.empty()) stem += '_';
+        stem += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return stem;
+}
+
 TEST(CapabilityRegistration, RowsStillAtTheirDefaultsAreThoseOfCapabilitiesNotBuilt) {
     testing_support::EntryDefaults registered;  // start-up registration, as the program does it
 
@@ -91,20 +114,15 @@ TEST(CapabilityRegistration, RowsStillAtTheirDefaultsAreThoseOfCapabilitiesNotBu
     }
     EXPECT_EQ(commandsWithoutHandler, kCommandsNotBuilt);
 
-    const TableState tables[] = {
-        TABLE(Backlog),      TABLE(Choice),           TABLE(ClickMap),
-        TABLE(ConfigScreen), TABLE(ConfirmPanel),   TABLE(Driver),           TABLE(Gallery),
-        TABLE(GalleryDefinition), TABLE(ImageCache), TABLE(InterfacePart),   TABLE(Layer),
-        TABLE(Save),             TABLE(SaveLoadScreen),
-        TABLE(Sound),        TABLE(StaffRoll),      TABLE(SystemDefinition), TABLE(SystemMenu),
-    };
-    std::set<ScreenSlot> screensWithoutDraw;
+    std::set<ScreenSlot> screensWithoutDraw, screensWithoutCreate;
     for (int slot = 0; slot < static_cast<int>(ScreenSlot::kCount); ++slot) {
-        if (GetScreenSteps(static_cast<ScreenSlot>(slot)).draw == nullptr)
-            screensWithoutDraw.insert(static_cast<ScreenSlot>(slot));
+        const ScreenSteps& steps = GetScreenSteps(static_cast<ScreenSlot>(slot));
+        if (steps.draw == nullptr) screensWithoutDraw.insert(static_cast<ScreenSlot>(slot));
+        if (steps.createGraphs == nullptr) screensWithoutCreate.insert(static_cast<ScreenSlot>(slot));
     }
     EXPECT_EQ(screensWithoutDraw, kScreensNotBuilt);
-    for (const TableState& t : tables) {
+    EXPECT_EQ(screensWithoutCreate, kScreensNotBuilt) << "a screen drawn but not rebuilt after lost graphics";
+    for (const TableState& t : EntryTables()) {
         SCOPED_TRACE(t.name);
         if (kTablesNotBuilt.contains(t.name))
             EXPECT_EQ(t.atDefault.size(), t.rowCount) << "a row of a capability not built yet is registered";
@@ -113,6 +131,22 @@ TEST(CapabilityRegistration, RowsStillAtTheirDefaultsAreThoseOfCapabilitiesNotBu
         else
             EXPECT_EQ(t.atDefault, std::vector<int>{}) << "rows at their do-nothing default";
     }
+}
+
+// A table added beside the others is checked above too: every header of
+// the entry tables has its table in the list.
+TEST(CapabilityRegistration, EveryEntryTableIsChecked) {
+    std::set<std::string> headers, checked;
+    for (const auto& file : std::filesystem::directory_iterator(std::string(TSUZURI_SOURCE_DIR) + "/src/core/entries")) {
+        const std::string name = file.path().filename().string();
+        constexpr std::string_view kSuffix = "_entries.h";
+        if (name.size() > kSuffix.size() && name.ends_with(kSuffix))
+            headers.insert(name.substr(0, name.size() - kSuffix.size()));
+    }
+    testing_support::EntryDefaults registered;
+    for (const TableState& t : EntryTables()) checked.insert(FileStem(t.name));
+    EXPECT_FALSE(headers.empty());
+    EXPECT_EQ(checked, headers);
 }
 
 TEST(CapabilityRegistration, ACommandHasOneHandler) {

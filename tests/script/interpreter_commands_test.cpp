@@ -275,7 +275,6 @@ TEST_F(CommandTest, SystemCommandsCallTheirScreens) {
         };
         GetConfigScreenEntries().openConfigScreen = [](int p) { Record("OpenConfigScreen(" + std::to_string(p) + ")"); };
         GetSaveEntries().writeSaveFile = [](int n) { Record("WriteSaveFile(" + std::to_string(n) + ")"); };
-        GetSoundEntries().stopVoice = [] { Record("StopVoice"); };
         GetSaveEntries().writeSystemData = [] { Record("WriteSystemData"); };
         GetSaveLoadScreenEntries().checkAnySaveExists = [] { Record("CheckAnySaveExists"); };
         GetSystemMenuEntries().updateWindowMenuEnable = [](int m) { Record("UpdateWindowMenuEnable(" + std::to_string(m) + ")"); };

@@ -241,6 +241,26 @@ inline std::vector<Step> GalleryTo(const std::vector<Step>& then) {
     return steps;
 }
 
+// A player's round through the quick buttons, the pointer resting on each
+// thing before its click: at stop 2 a save into slot 1, the screen closed,
+// on to stop 3, the load screen, slot 1 loaded with the panel's yes (stop 2
+// again), then the settings screen.
+inline std::vector<Step> SaveLoadAndSettingsByButtons() {
+    std::vector<Step> steps = StoryTo(2);
+    auto press = [&steps](int x, int y, int settleFrames) {
+        steps.insert(steps.end(), {Move(x, y), Frames(10), Click(x, y), Frames(settleFrames)});
+    };
+    press(kSaveButtonX, kSaveButtonY, kSaveScreenOpenFrames);
+    press(kSaveSlots[0][0], kSaveSlots[0][1], 30);
+    press(kSaveCloseX, kSaveCloseY, 60);
+    press(kNextClickX, kNextClickY, kStopSettleFrames[3]);
+    press(kLoadButtonX, kSaveButtonY, kSaveScreenOpenFrames);
+    press(kSaveSlots[0][0], kSaveSlots[0][1], 30);
+    press(kPanelYesX, kPanelButtonY, kStopSettleFrames[2]);
+    press(kSettingsButtonX, kSettingsButtonY, 30);
+    return steps;
+}
+
 // Each checkpoint's steps start from the demo's start. End every list with
 // enough frames for the scene to settle (nothing animating), so the frame
 // does not depend on how fast a real display runs.
@@ -347,11 +367,14 @@ inline const std::vector<Checkpoint>& DemoCheckpoints() {
         // 4: the save the story made by itself at the choice.
         {"auto_save", Then(StoryTo(9), {Click(kLoadButtonX, kSaveButtonY), Frames(kSaveScreenOpenFrames),
                                         Click(kSavePageTab4X, kSavePageTabY), Frames(20)})},
+        // Stop 2 loaded back from slot 1 (saved there, then left for stop
+        // 3), and the settings screen opened over it by its quick button.
+        {"settings_after_load", SaveLoadAndSettingsByButtons()},
     };
     return table;
 }
 
 // The checkpoint the real-display check drives with X input events.
-inline constexpr std::string_view kRealDisplayCheckpoint = "title";
+inline constexpr std::string_view kRealDisplayCheckpoint = "settings_after_load";
 
 }  // namespace demo_checkpoints

@@ -27,15 +27,18 @@ bool OpenOptionMiddle(const scenario_testing::Scenario& s, int option, int& x, i
     return x >= 0 && y >= 0 && x < runtime.gameWidth && y < runtime.gameHeight;
 }
 
-::testing::AssertionResult RunDemoToCheckpoint(scenario_testing::Scenario& s, const Checkpoint& checkpoint) {
+::testing::AssertionResult RunDemoToCheckpoint(scenario_testing::Scenario& s, const Checkpoint& checkpoint,
+                                               const kit::LocalDateTime* moment,
+                                               const std::function<void(std::size_t)>& beforeStep) {
     auto copied = s.CopyGame(DemoGameFolder());
     if (!copied) return copied;
     // Saves show the date and time they were made: one fixed moment.
     static const kit::LocalDateTime kDemoMoment{2026, 4, 1, 10, 30, 0, 0, 3};
-    kit::SetLocalDateTimeForTest(&kDemoMoment);
+    kit::SetLocalDateTimeForTest(moment != nullptr ? moment : &kDemoMoment);
     if (!s.Start()) return ::testing::AssertionFailure() << "the demo did not start: " << s.StartupMessage();
     for (std::size_t i = 0; i < checkpoint.steps.size(); ++i) {
         const Step& step = checkpoint.steps[i];
+        if (beforeStep) beforeStep(i);
         switch (step.kind) {
             case StepKind::Frames:
                 s.RunFrames(step.count);

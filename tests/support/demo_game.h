@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "kit/clock.h"
 #include "support/demo_checkpoints.h"
 #include "support/scenario.h"
 
@@ -24,8 +26,12 @@ bool OpenOptionMiddle(const scenario_testing::Scenario& s, int option, int& x, i
 
 // Starts the demo in `s` (a copy of the built folder) and runs the
 // checkpoint's steps; fails when the demo cannot start or quits on the way.
+// Saves carry `moment` (the demo's fixed one when null); beforeStep, when
+// given, sees the run before each step, by the step's index.
 ::testing::AssertionResult RunDemoToCheckpoint(scenario_testing::Scenario& s,
-                                               const demo_checkpoints::Checkpoint& checkpoint);
+                                               const demo_checkpoints::Checkpoint& checkpoint,
+                                               const kit::LocalDateTime* moment = nullptr,
+                                               const std::function<void(std::size_t)>& beforeStep = {});
 
 // The stored picture of a checkpoint, and where failure pictures go.
 std::string GoldenPath(std::string_view checkpoint);

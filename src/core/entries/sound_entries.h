@@ -8,7 +8,6 @@ namespace tsuzuri {
 struct SoundEntries {
     bool (*isVoicePlaying)() = [] { return false; };                         // `IsVoicePlaying`
     bool (*isSePlaying)() = [] { return false; };                            // `IsSePlaying`
-    void (*stopVoice)() = [] {};                                             // `StopVoice`
     void (*fadeStopSeOneShot)() = [] {};                                     // `FadeStopSeOneShot`
     void (*playBgmNumber)(int number) = [](int) {};                          // `PlayBgmNumber`
     void (*stopLoopSe)(int channel) = [](int) {};                            // `StopLoopSe`

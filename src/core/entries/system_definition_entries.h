@@ -1,6 +1,5 @@
-// The confirmation texts of the system definitions, reached from the
-// interpreter's commands and the quick buttons below their owner; until it
-// registers, every text is empty.
+// The confirmation texts of the system definitions, reached from the quick
+// buttons below their owner; until it registers, every text is empty.
 #pragma once
 
 #include <string>
