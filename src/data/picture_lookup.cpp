@@ -112,8 +112,8 @@ bool ImageExists(std::string_view name) {
 int LoadPngAsArgbImage(std::string_view path) {
     const int loaded = kit::LoadImageFileToSoftImage(path);
     if (loaded == -1) return -1;
-    kit::SoftImageFormat format;
-    if (kit::GetSoftImageFormat(loaded, &format) == 0 && format == kit::SoftImageFormat::Argb) return loaded;
+    if (kit::MakeSoftImageArgb(loaded) == 0) return loaded;
+    // An 8-bit picture goes through its palette into a new image.
     int width = 0;
     int height = 0;
     kit::GetSoftImageDimensions(loaded, &width, &height);

@@ -12,6 +12,7 @@
 #include "engine/startup.h"
 #include "kit/archive_file_layer.h"
 #include "kit/draw.h"
+#include "kit/font_rasterizer.h"
 #include "kit/process_memory.h"
 #include "kit/message_box.h"
 #include "kit/sjis.h"
@@ -80,6 +81,8 @@ void RunExitSteps() {
 
 int RunProgram() {
     kit::KeepFreedPictureMemory();
+    // The fonts are first looked up well after the window opens.
+    kit::StartReadingFontConfiguration();
     if (LoadConfiguration()) {
         kit::LogToStderr("The game could not start: its configuration file (_CONFIG.TRN) is not in the current folder.");
         return kExitStartFailed;

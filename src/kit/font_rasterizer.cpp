@@ -17,6 +17,8 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <system_error>
+#include <thread>
 
 #include "kit/system.h"
 
@@ -43,9 +45,32 @@ struct ConfigHolder {
     }
 };
 
-FcConfig* SharedConfig() {
+FcConfig* LoadedConfig() {
     static ConfigHolder holder;
     return holder.config;
+}
+
+// The reading started at start-up, waited for by the first lookup and at
+// exit.
+struct ConfigReader {
+    std::mutex lock;
+    std::thread thread;
+    bool started = false;
+    void Join() {
+        std::lock_guard<std::mutex> guard(lock);
+        if (thread.joinable()) thread.join();
+    }
+    ~ConfigReader() { Join(); }
+};
+
+ConfigReader& Reader() {
+    static ConfigReader reader;
+    return reader;
+}
+
+FcConfig* SharedConfig() {
+    Reader().Join();
+    return LoadedConfig();
 }
 
 // fontconfig's best match for family with language ja; empty path when none.
@@ -245,6 +270,18 @@ bool FontRasterizer::HasGlyph(char32_t codePoint) const {
 }
 
 bool JapaneseFontMissing() { return g_japaneseFontMissing.load(); }
+
+void StartReadingFontConfiguration() {
+    ConfigReader& reader = Reader();
+    std::lock_guard<std::mutex> guard(reader.lock);
+    if (reader.started) return;
+    reader.started = true;
+    try {
+        reader.thread = std::thread([] { LoadedConfig(); });
+    } catch (const std::system_error&) {
+        // Without a thread the first lookup reads it, as it always could.
+    }
+}
 
 std::vector<std::string> FontRasterizer::ListJapaneseFamilies() {
     static std::mutex lock;

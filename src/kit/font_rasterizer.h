@@ -85,6 +85,12 @@ private:
 // True once a face was asked for and no installed face has Japanese.
 bool JapaneseFontMissing();
 
+// Starts reading fontconfig's configuration and font list on a thread of its
+// own (tens of milliseconds of file reading), so that the start goes on
+// meanwhile; the first font lookup waits for it. Only the first call does
+// anything; without it the first lookup reads the configuration itself.
+void StartReadingFontConfiguration();
+
 // Decodes UTF-8 into code points; malformed bytes become U+FFFD.
 std::u32string DecodeUtf8(std::string_view utf8);
 

@@ -8,7 +8,9 @@
 namespace kit {
 
 // Large blocks come from the heap and freed ones are kept for the next
-// pictures (up to 64 MB beyond what is in use). Called once at start-up,
+// pictures (up to 64 MB beyond what is in use); the heap's first 64 MB are
+// backed by large pages where the system offers them, so the first pictures
+// cost a few page faults instead of hundreds each. Called once at start-up,
 // before the first picture.
 void KeepFreedPictureMemory();
 

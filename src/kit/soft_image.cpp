@@ -84,6 +84,13 @@ int GetSoftImageFormat(int image, SoftImageFormat* format) {
     return 0;
 }
 
+int MakeSoftImageArgb(int image) {
+    SoftImage* s = FindSoftImage(image);
+    if (!s || s->format == SoftImageFormat::Palette8) return -1;
+    s->format = SoftImageFormat::Argb;
+    return 0;
+}
+
 int FillSoftImageColor(int image, std::uint32_t colour) {
     SoftImage* s = FindSoftImage(image);
     if (!s) return -1;

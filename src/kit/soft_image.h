@@ -28,6 +28,11 @@ void DeleteAllSoftImages();
 int GetSoftImageDimensions(int image, int* width, int* height);
 // -1 for a bad handle.
 int GetSoftImageFormat(int image, SoftImageFormat* format);
+// An XRGB image becomes one with alpha where it stands: its pixels (A = 255
+// each) are what a transfer into a new 32-bit image would give, without a
+// second copy of the picture. 0 also for an image with alpha already; -1 for
+// a bad handle or an 8-bit image.
+int MakeSoftImageArgb(int image);
 
 // Every pixel becomes colour (0xAARRGGBB); XRGB images keep A = 255, 8-bit
 // images take the blue byte as the index.

@@ -78,10 +78,12 @@ public:
         SDL_ShowWindow(window_);
         SDL_RaiseWindow(window_);
         // Keys held while the program started (the safe-mode Shift) reach
-        // SDL when the window gets the focus; wait for that briefly.
-        for (int i = 0; i < 20 && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS); ++i) {
+        // SDL when the window gets the focus; wait for that briefly. The
+        // focus comes a round trip to the display after the window shows, so
+        // it is looked for every millisecond, not every ten.
+        for (int i = 0; i < 200 && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS); ++i) {
             SDL_PumpEvents();
-            SDL_Delay(10);
+            SDL_Delay(1);
         }
         SDL_PumpEvents();
         int count = 0;

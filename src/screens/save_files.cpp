@@ -518,7 +518,12 @@ std::string ChooseSaveDirectory(std::string_view dataFolder) {
     if (!own.empty() && own.back() != '\\' && own.back() != '/') own += '\\';
     own += "save";
     const std::string probe = own + "\\.write-test";
-    if ((kit::FolderExists(own) || kit::CreateFolder(own)) && kit::WriteFileAtomic(probe, "", 0)) {
+    // A file made there is proof enough; nothing needs to reach the disk,
+    // which would hold the start for as long as the disk is busy.
+    const int probeFile =
+        kit::FolderExists(own) || kit::CreateFolder(own) ? kit::OpenRawFile(probe, kit::FileMode::Write) : -1;
+    if (probeFile != -1) {
+        kit::CloseRawFile(probeFile);
         kit::DeleteFileByPath(probe);
         return own;
     }

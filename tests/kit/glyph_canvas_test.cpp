@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kit/font_rasterizer.h"
@@ -23,6 +24,19 @@ TEST(InstalledFonts, TheIpaFamiliesAreListedUnderTheirJapaneseNames) {
     EXPECT_FALSE(has("IPAGothic"));  // the Latin name is not listed beside the Japanese one
     EXPECT_TRUE(std::is_sorted(fonts.begin(), fonts.end()));
     EXPECT_EQ(std::adjacent_find(fonts.begin(), fonts.end()), fonts.end());
+}
+
+TEST(InstalledFonts, LookupsMadeWhileTheConfigurationIsStillBeingReadWaitForAllOfIt) {
+    kit::StartReadingFontConfiguration();
+    kit::StartReadingFontConfiguration();  // a second start does nothing
+    // The atlas build looks fonts up from several threads at once.
+    std::vector<std::vector<std::string>> seen(4);
+    std::vector<std::thread> threads;
+    for (auto& fonts : seen) threads.emplace_back([&fonts] { fonts = kit::ListInstalledJapaneseFonts(); });
+    for (std::thread& t : threads) t.join();
+    for (const auto& fonts : seen) EXPECT_EQ(fonts, seen[0]);
+    EXPECT_NE(std::find(seen[0].begin(), seen[0].end(), kit::Sj("IPAゴシック")), seen[0].end());
+    EXPECT_TRUE(kit::IsFontFamilyInstalled(kit::Sj("IPA明朝")));
 }
 
 TEST(InstalledFonts, InstalledMeansAnExactFamilyMatch) {

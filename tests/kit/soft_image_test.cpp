@@ -131,6 +131,28 @@ TEST_F(SoftImageTest, TransferConvertsBetweenFormatsAndWithinOneImage) {
     EXPECT_EQ(Rows(strip), (std::vector<std::uint32_t>{1, 2, 3, 4, 4, 5, 0, 1, 2, 3}));
 }
 
+TEST_F(SoftImageTest, AnXrgbImageTakesAlphaWhereItStandsAsATransferWouldGiveIt) {
+    const int xrgb = kit::CreateXrgbSoftImage(3, 2);
+    kit::FillSoftImageColor(xrgb, 0x12345678);
+    kit::GetSoftImageRow(xrgb, 1)[2] = 0xFFABCDEFu;
+    const int copy = kit::CreateArgbSoftImage(3, 2);
+    kit::TransferSoftImageRect(copy, 0, 0, xrgb, 0, 0, 3, 2);
+    ASSERT_EQ(kit::MakeSoftImageArgb(xrgb), 0);
+    kit::SoftImageFormat format{};
+    kit::GetSoftImageFormat(xrgb, &format);
+    EXPECT_EQ(format, kit::SoftImageFormat::Argb);
+    EXPECT_EQ(Rows(xrgb), Rows(copy));
+    // Alpha already there, it stays as it is.
+    EXPECT_EQ(kit::MakeSoftImageArgb(copy), 0);
+    // An 8-bit image holds no colours to keep, and a stale handle is no image.
+    const int grey = kit::CreatePaletteSoftImage(1, 1);
+    EXPECT_EQ(kit::MakeSoftImageArgb(grey), -1);
+    kit::GetSoftImageFormat(grey, &format);
+    EXPECT_EQ(format, kit::SoftImageFormat::Palette8);
+    kit::DeleteSoftImageHandle(xrgb);
+    EXPECT_EQ(kit::MakeSoftImageArgb(xrgb), -1);
+}
+
 TEST_F(SoftImageTest, GraphsAreCopiesOfTheirImages) {
     const int image = kit::CreateXrgbSoftImage(2, 2);
     kit::FillSoftImageColor(image, 0x00ABCDEF);
