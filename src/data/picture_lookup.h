@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tsuzuri {
 
@@ -14,6 +15,11 @@ namespace tsuzuri {
 // PNG folders 9 to 0 (only those whose archive exists), picture archives 9
 // to 0; the first hit wins.
 int LoadArchiveImage(std::string_view name);
+// The same for several names at once, for a screen that needs many large
+// pictures as it opens: the files are found and read in turn, then decoded
+// together on worker threads. Each result, and each report, is what
+// LoadArchiveImage gives for that name.
+std::vector<int> LoadArchiveImages(const std::vector<std::string>& names);
 // The same; the interface sheets (parts, click maps, panels, save screen)
 // load through it.
 int LoadInterfaceImage(std::string_view name);

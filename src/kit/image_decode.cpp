@@ -31,14 +31,6 @@ PictureKind Recognise(const std::uint8_t* d, std::size_t n) {
     return PictureKind::None;
 }
 
-void Report(std::string_view path, const std::string& why) {
-    std::string line = "picture ";
-    line += path.empty() ? std::string("(memory)") : std::string(path);
-    line += ": ";
-    line += why;
-    LogToStderr(line);
-}
-
 bool Decode(const std::uint8_t* data, std::size_t size, DecodedPicture& picture, std::string& error,
             bool& recognised) {
     recognised = true;
@@ -52,16 +44,6 @@ bool Decode(const std::uint8_t* data, std::size_t size, DecodedPicture& picture,
     recognised = false;
     error = "not a PNG, JPEG, TIFF or BMP picture";
     return false;
-}
-
-int ToSoftImage(DecodedPicture&& picture) {
-    SoftImage image;
-    image.format = picture.alpha ? SoftImageFormat::Argb : SoftImageFormat::Xrgb;
-    image.width = picture.width;
-    image.height = picture.height;
-    image.pixels = std::move(picture.pixels);
-    SetGreyPalette(image);
-    return AddSoftImage(std::move(image));
 }
 
 // Movies go to the movie loader by their extension, without being read
@@ -96,29 +78,56 @@ bool AllocatePicture(DecodedPicture& picture, int width, int height) {
     return true;
 }
 
+bool DecodeImageBytes(const std::uint8_t* data, std::size_t size, DecodedPicture& out, std::string& error) {
+    bool recognised;
+    return Decode(data, size, out, error, recognised);
+}
+
+int AddDecodedPicture(DecodedPicture&& picture) {
+    SoftImage image;
+    image.format = picture.alpha ? SoftImageFormat::Argb : SoftImageFormat::Xrgb;
+    image.width = picture.width;
+    image.height = picture.height;
+    image.pixels = std::move(picture.pixels);
+    SetGreyPalette(image);
+    return AddSoftImage(std::move(image));
+}
+
+void ReportUndecodedPicture(std::string_view path, const std::string& error) {
+    std::string line = "picture ";
+    line += path.empty() ? std::string("(memory)") : std::string(path);
+    line += ": ";
+    line += error;
+    LogToStderr(line);
+}
+
 int DecodeImageToSoftImage(const std::uint8_t* data, std::size_t size) {
     if (!data || size == 0) return -1;
     DecodedPicture picture;
     std::string error;
     bool recognised;
     if (!Decode(data, size, picture, error, recognised)) {
-        Report({}, error);
+        ReportUndecodedPicture({}, error);
         return -1;
     }
-    return ToSoftImage(std::move(picture));
+    return AddDecodedPicture(std::move(picture));
+}
+
+bool ReadImageFile(std::string_view path, std::vector<std::uint8_t>& bytes) {
+    return FileLayerReadAll(path, bytes, kMaxPictureFileBytes);
 }
 
 int LoadImageFileToSoftImage(std::string_view path) {
     std::vector<std::uint8_t> bytes;
-    if (!FileLayerReadAll(path, bytes, kMaxPictureFileBytes)) return -1;
+    if (!ReadImageFile(path, bytes)) return -1;
     DecodedPicture picture;
     std::string error;
     bool recognised;
     if (!Decode(bytes.data(), bytes.size(), picture, error, recognised)) {
-        Report(path, error);
+        ReportUndecodedPicture(path, error);
         return -1;
     }
-    return ToSoftImage(std::move(picture));
+    return AddDecodedPicture(std::move(picture));
 }
 
 int LoadImageFileToGraph(std::string_view path, int flags) {
@@ -133,7 +142,7 @@ int LoadImageFileToGraph(std::string_view path, int flags) {
     bool recognised;
     if (!Decode(bytes.data(), bytes.size(), picture, error, recognised)) {
         if (!recognised && g_movieLoader) return g_movieLoader(path, flags);
-        Report(path, error);
+        ReportUndecodedPicture(path, error);
         return -1;
     }
     Graph g;

@@ -7,14 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "kit/image_decode.h"
+
 namespace kit {
 
-struct DecodedPicture {
-    int width = 0;
-    int height = 0;
-    bool alpha = false;  // false: every alpha byte is 255
-    std::vector<std::uint32_t> pixels;
-};
 
 // The size test every decoder applies before it allocates: each side
 // 1..16384, and no more pixels than the data could hold even at the best

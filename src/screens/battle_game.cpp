@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/engine_runtime.h"
 #include "core/engine_state.h"
@@ -237,7 +239,27 @@ bool ReadBattleLine(std::string_view line, BattleDefinition& d) {
 
 // ---- pictures ----
 
-void LoadPicture(BattlePicture& picture, std::string_view name) { picture.image = LoadArchiveImage(name); }
+// The screen's pictures. Four are full-screen, so they are decoded together:
+// one after another they kept the player waiting.
+void LoadBattlePictures(std::string_view background) {
+    BattleGame& b = g_battle;
+    std::vector<std::pair<BattlePicture*, std::string>> pictures = {
+        {&b.background, std::string(background)}, {&b.frame, "bt_frame2"},
+        {&b.maskLeft, "bt_mask_l"}, {&b.maskRight, "bt_mask_r"}};
+    for (std::size_t set = 0; set < b.buttons.size(); ++set)
+        for (std::size_t state = 0; state < 4; ++state)
+            pictures.emplace_back(&b.buttons[set][state], std::string(kButtonPictures[set]) + std::to_string(state));
+    pictures.insert(pictures.end(), {{&b.hpLeft, "bt_hp_l"},
+                                     {&b.hpRight, "bt_hp_r"},
+                                     {&b.chargeGauge, "bt_chargegauge"},
+                                     {&b.digits, "btl_num"},
+                                     {&b.flashLeft, "dam_l"},
+                                     {&b.flashRight, "dam_r"}});
+    std::vector<std::string> names;
+    for (const auto& picture : pictures) names.push_back(picture.second);
+    const std::vector<int> images = LoadArchiveImages(names);
+    for (std::size_t i = 0; i < pictures.size(); ++i) pictures[i].first->image = images[i];
+}
 
 template <typename F>
 void ForEachPicture(F&& f) {
@@ -510,19 +532,7 @@ void OpenBattleGameFromLines(const std::vector<std::string>& lines, std::string_
     b.playerPortraitName = PortraitName(d.playerPortraits, 0);
     b.enemyPortraitName = PortraitName(d.enemyPortraits, 0);
 
-    LoadPicture(b.background, d.background);
-    LoadPicture(b.frame, "bt_frame2");
-    LoadPicture(b.maskLeft, "bt_mask_l");
-    LoadPicture(b.maskRight, "bt_mask_r");
-    for (std::size_t set = 0; set < b.buttons.size(); ++set)
-        for (std::size_t state = 0; state < 4; ++state)
-            LoadPicture(b.buttons[set][state], std::string(kButtonPictures[set]) + std::to_string(state));
-    LoadPicture(b.hpLeft, "bt_hp_l");
-    LoadPicture(b.hpRight, "bt_hp_r");
-    LoadPicture(b.chargeGauge, "bt_chargegauge");
-    LoadPicture(b.digits, "btl_num");
-    LoadPicture(b.flashLeft, "dam_l");
-    LoadPicture(b.flashRight, "dam_r");
+    LoadBattlePictures(d.background);
     b.playerPlate.image = kit::CreateArgbSoftImage(kPlateWidth, kPlateHeight);
     b.enemyPlate.image = kit::CreateArgbSoftImage(kPlateWidth, kPlateHeight);
     DrawCenteredTaggedText(d.playerName, 8, 25, b.playerPlate.image, kPlateTextColour);

@@ -56,6 +56,7 @@ struct LookupFolder : DataFolder {
         dir().write("tn_pg.trn", "kit archive");
         dir().write("tn_pg/BG01.png", PngBytes(0xFF0000F0u));
         dir().write("tn_pg/BAD.png", "not a picture");
+        dir().write("tn_pg3/BG01.png", "damaged");  // passes the search on to folder 0
         dir().write("tn_pg3.trn", "kit archive");
         dir().write("tn_pg3/Face.png", PngBytes(0x80000033u));
         dir().write("tn_pg2/HIDDEN.png", PngBytes(0xFF000022u));  // no archive file: not searched
@@ -79,11 +80,66 @@ TEST(PictureLookup, SourcesInTheirOrder) {
         {"ONLYARC", 0xFF000003u},  //
         {"HIDDEN", 0},             // a plain folder without its archive file
         {"NOWHERE", 0},
+        {"BAD", 0},                // a PNG that does not decode, and nothing else of the name
+        {"BROKEN", 0},             // a damaged member
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FirstPixelOf(LoadArchiveImage(c.name)), c.first) << c.name;
         EXPECT_EQ(FirstPixelOf(LoadInterfaceImage(c.name)), c.first) << c.name;
     }
+}
+
+// The pixels of an image (then deleted); empty for -1.
+std::vector<std::uint32_t> PixelsOf(int image) {
+    std::vector<std::uint32_t> pixels;
+    int width = 0;
+    int height = 0;
+    if (image < 0 || kit::GetSoftImageDimensions(image, &width, &height) != 0) return pixels;
+    for (int y = 0; y < height; ++y) {
+        const std::uint32_t* row = kit::GetSoftImageRow(image, y);
+        pixels.insert(pixels.end(), row, row + width);
+    }
+    kit::DeleteSoftImageHandle(image);
+    return pixels;
+}
+
+TEST(PictureLookup, SeveralAtOnceGiveWhatOneAtATimeGives) {
+    LookupFolder data;
+    // A larger picture beside the marked ones, so that its decode overlaps theirs.
+    std::vector<std::uint32_t> large(300 * 200);
+    for (std::size_t i = 0; i < large.size(); ++i) large[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 2654435761u);
+    std::vector<std::uint8_t> png;
+    ASSERT_TRUE(kit::EncodeArgbPixelsAsPng(large.data(), 300, 200, 300, png));
+    data.dir().write("tn_pg3/LARGE.png", std::string(png.begin(), png.end()));
+    const std::vector<std::string> names = {"BG01", "large", "ev01", "face", "ONLYARC", "HIDDEN",
+                                            "NOWHERE", "BAD", "BROKEN", "bg01", "Large"};
+    struct Result {
+        std::vector<std::vector<std::uint32_t>> pictures;
+        std::vector<std::string> messages;
+        std::string log;
+    };
+    auto run = [&](auto load) {
+        Result r;
+        ClearRecentScriptMessages();
+        testing::internal::CaptureStderr();
+        for (int image : load()) r.pictures.push_back(PixelsOf(image));
+        r.log = testing::internal::GetCapturedStderr();
+        for (const auto& m : GetRecentScriptMessages()) r.messages.push_back(m.text);
+        return r;
+    };
+    const Result one = run([&] {
+        std::vector<int> images;
+        for (const std::string& name : names) images.push_back(LoadArchiveImage(name));
+        return images;
+    });
+    const Result several = run([&] { return LoadArchiveImages(names); });
+    ASSERT_EQ(several.pictures.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(several.pictures[i], one.pictures[i]) << names[i];
+    EXPECT_EQ(several.pictures[1], large);
+    EXPECT_EQ(several.messages, one.messages);
+    EXPECT_EQ(several.log, one.log);
+    EXPECT_NE(one.log.find("BG01"), std::string::npos);  // the damaged file in folder 3 was reported
+    EXPECT_TRUE(LoadArchiveImages({}).empty());
 }
 
 TEST(PictureLookup, DamagedMemberIsReportedNotShown) {
