@@ -48,6 +48,10 @@ void KeepFreedPictureMemory() {
     // 32 MB is the largest threshold the library accepts on 64-bit systems.
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    // One heap for every thread: pictures decoded on worker threads would
+    // otherwise be kept, once freed, in heaps of the workers' own, which the
+    // main thread's next pictures never reuse.
+    mallopt(M_ARENA_MAX, 1);
     BackHeapWithLargePages();
 #endif
 }

@@ -7,11 +7,11 @@
 
 namespace kit {
 
-// Large blocks come from the heap and freed ones are kept for the next
-// pictures (up to 64 MB beyond what is in use); the heap's first 64 MB are
-// backed by large pages where the system offers them, so the first pictures
-// cost a few page faults instead of hundreds each. Called once at start-up,
-// before the first picture.
+// Large blocks come from the heap, one for all threads, and freed ones are
+// kept for the next pictures (up to 64 MB beyond what is in use); the heap's
+// first 64 MB are backed by large pages where the system offers them, so the
+// first pictures cost a few page faults instead of hundreds each. Called once
+// at start-up, before the first picture or thread.
 void KeepFreedPictureMemory();
 
 }  // namespace kit
