@@ -11,7 +11,6 @@
 
 namespace kit {
 
-
 // The size test every decoder applies before it allocates: each side
 // 1..16384, and no more pixels than the data could hold even at the best
 // compression any of these formats reaches.
