@@ -11,47 +11,20 @@
 //   build/release/bench/bench_config_screen
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "bench_demo.h"
 #include "bench_folder.h"
 #include "core/engine_runtime.h"
-#include "core/mode_words.h"
-#include "core/script_message.h"
-#include "data/configuration.h"
-#include "engine/capability_registration.h"
-#include "engine/frame_loop.h"
-#include "engine/startup.h"
-#include "kit/archive_file_layer.h"
-#include "kit/draw.h"
-#include "kit/files.h"
-#include "kit/headless.h"
-#include "kit/window.h"
 #include "screens/config_screen.h"
 #include "screens/font_chooser.h"
-#include "support/demo_checkpoints.h"
 
 using namespace tsuzuri;
+using namespace bench_demo;
 namespace fs = std::filesystem;
 
 namespace {
-
-void RunFrames(int count) {
-    const FrameLoopServices services = DefaultFrameLoopServices();
-    for (int i = 0; i < count && GetEngineRuntime().quitRequested == 0; ++i) RunFrameLoopPass(services);
-}
-
-void ClickAt(int x, int y) {
-    int wx = 0, wy = 0;
-    kit::HeadlessBackBufferToWindow(x, y, &wx, &wy);
-    kit::HeadlessPushMouseMove(wx, wy);
-    kit::HeadlessPushMouseButton(wx, wy, 1, true);
-    for (int i = 0; i < demo_checkpoints::kClickHoldFrames; ++i) kit::HeadlessPushFrameBreak();
-    kit::HeadlessPushMouseButton(wx, wy, 1, false);
-    kit::HeadlessPushFrameBreak();
-    RunFrames(demo_checkpoints::kClickHoldFrames + 1);
-}
 
 // The demo started in a copy of its folder and played to stop 2.
 bool SetUp() {
@@ -61,26 +34,8 @@ bool SetUp() {
     started = 0;
     std::error_code ec;
     fs::copy(std::string(TSUZURI_BINARY_DIR) + "/demo-game", folder.path(), fs::copy_options::recursive, ec);
-    if (ec) return false;
-    ::setenv("TSUZURI_HEADLESS", "1", 1);
-    kit::HeadlessReset();
-    SetScriptMessagesQuiet(true);
-    RegisterCapabilityEntries();
-    folder.Enter();
-    if (LoadConfiguration()) return false;
-    const ConfigurationState& state = GetConfigurationState();
-    kit::SetFolderArchiveExtension("TRN");
-    kit::SetDisplayResolution(state.graphicsWidth, state.graphicsHeight, 32, 60);
-    kit::SelectDrawTarget(kit::BackBufferTarget);
-    kit::ChangeWindowMode(1);
-    if (InitializeEngine() != 0) return false;
-    RunFrames(30);
-    ClickAt(400, 300);
-    RunFrames(60);
-    for (int s = 0; s < 2; ++s) {
-        ClickAt(s == 0 ? 400 : demo_checkpoints::kNextClickX, s == 0 ? 300 : demo_checkpoints::kNextClickY);
-        RunFrames(demo_checkpoints::kStopSettleFrames[static_cast<std::size_t>(s + 1)]);
-    }
+    if (ec || !StartEngine(folder.path(), true)) return false;
+    RunSteps(demo_checkpoints::StoryTo(2));
     started = 1;
     return true;
 }
@@ -124,7 +79,6 @@ void BM_ApplyFontInChooser(benchmark::State& state) {
     CloseConfigScreen(1);
 }
 BENCHMARK(BM_ApplyFontInChooser)->Unit(benchmark::kMillisecond);
-
 
 }  // namespace
 
