@@ -1,7 +1,10 @@
 // Arbitrary bytes as the "mapctrl" lines of one battle (lines split at LF,
 // the common section first when the bytes give one): reading, the duel's
 // frames with clicks and the guard picked by the bytes, and closing must stay
-// inside the tables, and a closed battle must hold no picture.
+// inside the tables, and a closed battle must hold no picture. Each byte
+// after the two option bytes drives one frame (at most 300), so an input
+// runs the duel as long as it is, not a fixed 300 frames.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -64,8 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     OpenBattleGameFromLines(lines, "fuzz");
 
     BattleGame& b = GetBattleGame();
-    for (std::size_t frame = 0; frame < 300 && b.open; ++frame) {
-        const std::uint8_t pick = size > 2 ? data[2 + frame % (size - 2)] : data[1];
+    const std::size_t frames = std::min<std::size_t>(size - 2, 300);
+    for (std::size_t frame = 0; frame < frames && b.open; ++frame) {
+        const std::uint8_t pick = data[2 + frame];
         GetEngineRuntime().catchUpSteps = data[1] % 4;
         GetModeWords().manpuWaitMode = 0;
         const int button = pick % 8;

@@ -1,6 +1,8 @@
 // Arbitrary bytes as the lines of the gallery definition "_VIEW" (split at
-// LF): the picture registry, FULLOPEN and every page must stay inside their
-// tables, however the sections, set blocks and numbers are damaged.
+// LF): the picture registry, FULLOPEN and the page the first byte picks must
+// stay inside their tables, however the sections, set blocks and numbers are
+// damaged. One page an input: every page is read by the same code, and a
+// run that read them all would spend its time reading the same lines again.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -62,9 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (GetGalleryPictureRegistry().names.size() > kGalleryRegistryMax) std::abort();
     OpenAllGalleryEntriesFromLines(lines);
     GalleryPage page;
-    for (int n = 0; n <= kGalleryPageMax + 1; ++n) {
-        ReadGalleryPage(lines, n, page);
-        CheckPage(page);
-    }
+    ReadGalleryPage(lines, (data[0] & 0x7F) % (kGalleryPageMax + 2), page);
+    CheckPage(page);
     return 0;
 }

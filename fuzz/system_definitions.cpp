@@ -1,5 +1,5 @@
-// Arbitrary bytes as the lines of "_sys_mes" and "_system" (split at LF),
-// read with slot-volume mode on or off by the first byte; every table index
+// The first byte turns slot-volume mode on (odd) or off; the bytes after it
+// are the lines of "_sys_mes" and "_system" (split at LF). Every table index
 // the reader leaves behind must stay inside its table.
 #include <cstddef>
 #include <cstdint>
@@ -22,9 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)quiet;
     using namespace tsuzuri;
     GetGameConfig() = GameConfig{};
-    GetGameConfig().cells[kCellSoundSlotMode] = size > 0 && (data[0] & 1) != 0;
+    if (size == 0) return 0;
+    GetGameConfig().cells[kCellSoundSlotMode] = (data[0] & 1) != 0;
     std::vector<std::string> lines;
-    AppendFuzzLines(std::string_view(reinterpret_cast<const char*>(data), size), lines);
+    AppendFuzzLines(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1), lines);
     ReadSystemDefinitions(lines, lines);
 
     const SystemLayout& layout = GetSystemLayout();

@@ -10,6 +10,9 @@
 // libFuzzer's -dict format. Every seed is read back by the reader its target
 // fuzzes: a seed that no longer reads fails this program, so a change of a
 // writer cannot quietly leave a target starting blind again.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <algorithm>
 #include <array>
@@ -26,6 +29,7 @@
 #include "../../tests/kit/image_decode_fixtures.h"
 #include "../../tests/kit/image_decode_jpeg_fixtures.h"
 #include "../../tests/support/movie_fixture.h"
+#include "../started_demo.h"
 #include "core/script_message.h"
 #include "core/game_config.h"
 #include "data/compressed_image.h"
@@ -44,8 +48,10 @@
 #include "presentation/wady_music.h"
 #include "screens/battle_game.h"
 #include "screens/save_files.h"
+#include "screens/save_load_screen.h"
 #include "screens/system_definitions.h"
 #include "script/command_compiler.h"
+#include "script/crc32.h"
 #include "script/expressions.h"
 #include "script/interpreter.h"
 #include "script/set_definition_expansion.h"
@@ -656,7 +662,8 @@ void MovieSeeds(const fs::path& assets) {
 }
 
 // Gallery definitions: a picture page, a scene page and a character page;
-// the first byte picks the fuzzer's text mode.
+// the first byte picks the page the target reads (and its high bit the
+// fuzzer's keyword mode).
 void GallerySeeds() {
     const std::vector<std::vector<std::string>> definitions = {
         {":VIEW_0", "{", "M1:0,0,10,10", "TRACKS:5,5,T1,T2", "TR_LIMITED:2,3", "}", ":VIEW_1", "{", "TYPE:0",
@@ -667,14 +674,12 @@ void GallerySeeds() {
         {":VIEW_0", "{", "}", ":VIEW_4", "{", "TYPE:4", "AXIS_BTN:1,2,3,4,5,6", "GRA:ROOM,BG01", "CHARA:A,PA,B,PB",
          "SET:2", "}", "{", "BODY:S,1", "FACE:F,2", "}", "{", "CONDITION:9", "}"},
     };
-    int n = 0;
-    for (const std::vector<std::string>& definition : definitions) {
-        std::string bytes("\x00", 1);
-        for (const std::string& line : definition) bytes += line + "\n";
+    const int pages[] = {1, 2, 4};
+    for (std::size_t n = 0; n < definitions.size(); ++n) {
+        std::string bytes(1, static_cast<char>(pages[n]));
+        for (const std::string& line : definitions[n]) bytes += line + "\n";
         GalleryPage page;
-        bool valid = false;
-        for (int p = 1; p <= kGalleryPageMax; ++p) valid = ReadGalleryPage(definition, p, page) || valid;
-        Seed("gallery_definition", "page" + std::to_string(n++), bytes, valid);
+        Seed("gallery_definition", "page" + std::to_string(n), bytes, ReadGalleryPage(definitions[n], pages[n], page));
     }
 }
 
@@ -714,17 +719,117 @@ void SaveFileSeeds() {
     Seed("save_files", "named", named, CheckSaveFileBytes(named));
 }
 
-// Lines of both system definition tables; the first byte picks slot-volume
-// mode (odd: on).
+// Saves as the demo writes them, at stops of its story with more on the
+// screen each time (sprites, the backlog, the choice menu open), and the
+// system data file they leave. The demo runs in a child process, so the
+// engine it starts leaves nothing behind in this one; its files come back
+// through `scratch`.
+constexpr int kDemoSaveStops[] = {2, 4, 7, 8};
+
+void WriteDemoSaves(const fs::path& scratch) {
+    started_demo::Start();
+    std::size_t done = demo_checkpoints::StoryTo(2).size();
+    int number = 1;
+    for (int stop : kDemoSaveStops) {
+        const std::vector<demo_checkpoints::Step> steps = demo_checkpoints::StoryTo(stop);
+        bench_demo::RunSteps({steps.begin() + static_cast<std::ptrdiff_t>(done), steps.end()});
+        done = steps.size();
+        WriteSaveFile(number++);
+    }
+    std::error_code ec;
+    fs::create_directories(scratch, ec);
+    for (int n = 0; n < number; ++n)
+        fs::copy_file(kit::ToHostPath(SaveFilePath(n)), scratch / ("save" + std::to_string(n) + ".sav"), ec);
+    started_demo::RemoveFolder();
+}
+
+void DemoSaveSeeds() {
+    const fs::path scratch = g_out / "demo_saves.scratch";
+    fs::remove_all(scratch);
+    const pid_t child = fork();
+    if (child == 0) {
+        WriteDemoSaves(scratch);
+        _exit(0);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        Fail("the demo game did not run to its saves");
+        return;
+    }
+    GetGameConfig() = GameConfig{};  // thumbnails 0 x 0, as save_files reads its input
+    for (std::size_t k = 0; k < std::size(kDemoSaveStops); ++k) {
+        const std::string file = ReadHostFile(scratch / ("save" + std::to_string(k + 1) + ".sav"));
+        const std::string name = "stop" + std::to_string(kDemoSaveStops[k]);
+        const bool sized = file.size() >= static_cast<std::size_t>(kSaveFixedSize);
+        Seed("save_load", name, file, sized);
+        if (!sized) continue;
+        // Without its thumbnail: the header and the variable blocks.
+        const std::string bare = file.substr(0, kSaveHeaderSize) + file.substr(file.size() - kSaveVariableBlocksSize);
+        const std::vector<std::uint8_t> bytes(bare.begin(), bare.end());
+        Seed("save_files", name, bare, CheckSaveFileBytes(bytes));
+    }
+    const std::string system = ReadHostFile(scratch / "save0.sav");
+    const std::vector<std::uint8_t> bytes(system.begin(), system.end());
+    Seed("system_data", "after_saves", system,
+         bytes.size() == static_cast<std::size_t>(kSystemDataSize) &&
+             UpdateCrc32(bytes.data(), kSystemDataCrcOffset, 0) ==
+                 (bytes[kSystemDataCrcOffset] | bytes[kSystemDataCrcOffset + 1] << 8 |
+                  bytes[kSystemDataCrcOffset + 2] << 16 | static_cast<std::uint32_t>(bytes[kSystemDataCrcOffset + 3]) << 24));
+    fs::remove_all(scratch);
+}
+
+// Save captions' titles behind their wrap width: one line, one cut by the
+// width between double-byte characters, one at "\\N" marks, and one of
+// more lines than a caption holds.
+void SaveCaptionSeeds() {
+    const struct {
+        const char* name;
+        int width;
+        std::string title;
+    } titles[] = {
+        {"short", 24, kit::Sj("第一章　書斎")},
+        {"wrapped", 10, kit::Sj("雨の夜、庭の灯籠のそばで") + "ABC"},
+        {"marks", 0, kit::Sj("第二章") + "\\N" + kit::Sj("灯籠") + "\\N3"},
+        {"many_lines", 4, std::string(30, 'x') + kit::Sj("ああああああ")},
+    };
+    for (const auto& t : titles) {
+        const std::vector<std::string> lines = WrapSaveTitle(t.title, t.width);
+        Seed("save_caption", t.name, std::string(1, static_cast<char>(t.width)) + t.title,
+             !lines.empty() && lines.size() <= 10);
+    }
+}
+
+// Lines of both system definition tables after the mode byte (odd: slot-
+// volume mode on), each seed's first line one the reader takes.
 void SystemDefinitionSeeds() {
     const std::string sysMes = "CONFIRM_EXIT," + kit::Sj("やめますか") + "\nCONFIRM_QS," + kit::Sj("保存しました") +
                                "\nCONFIRM_GRA,10,-20,1\n";
     const std::string system =
-        "volume_knob,4\nTW_SAMPLE_TYPE,2\nSAVE_DEL_RECT,1,2,3,4\nQB_TYPE,1\nQB_OM_OFS,-3,5\nBLOG_DARK,1,2,3,$80\n"
+        "VOLUME_KNOB,4\nTW_SAMPLE_TYPE,2\nSAVE_DEL_RECT,1,2,3,4\nQB_TYPE,1\nQB_OM_OFS,-3,5\nBLOG_DARK,1,2,3,$80\n"
         "FLT03,Aoi,100,200,180\nFLT07,Mob,-1,3,0\nFILTER_BUTTON,20,10,0,0,0,0\n";
-    Seed("system_definitions", "messages", "\x02" + sysMes, true);
-    Seed("system_definitions", "layout", "\x02" + system, true);
-    Seed("system_definitions", "slot_mode", "\x01" + system + sysMes, true);
+    // As the target reads a seed: both tables from the lines after the byte.
+    auto read = [](const std::string& seed) {
+        std::vector<std::string> lines;
+        std::size_t start = 1;
+        while (start <= seed.size()) {
+            std::size_t end = seed.find('\n', start);
+            if (end == std::string::npos) end = seed.size();
+            lines.push_back(seed.substr(start, end - start));
+            start = end + 1;
+        }
+        GetGameConfig() = GameConfig{};
+        GetGameConfig().cells[kCellSoundSlotMode] = (seed[0] & 1) != 0;
+        ReadSystemDefinitions(lines, lines);
+    };
+    const std::string messages = "\x02" + sysMes, layout = "\x02" + system, slotMode = "\x01" + system + sysMes;
+    read(messages);
+    Seed("system_definitions", "messages", messages, GetConfirmTexts().texts[kConfirmTextExit] == kit::Sj("やめますか"));
+    read(layout);
+    Seed("system_definitions", "layout", layout, GetSystemLayout().volumeKnob == 4);
+    read(slotMode);
+    Seed("system_definitions", "slot_mode", slotMode,
+         GetSystemLayout().volumeKnob == 4 && GetConfirmTexts().texts[kConfirmTextExit] == kit::Sj("やめますか"));
+    GetGameConfig() = GameConfig{};
 }
 
 // The target reads the bytes after its two option bytes as the lines of
@@ -774,6 +879,7 @@ void Dictionaries() {
                                            "TR_LIMITED:", "CHARA:", "BODY:", "FACE:", "CONDITION:", "AXIS_BTN:",
                                            "THM_SIZE:", "SABUN_TYPE:", "PER_NUM:", "0:", "1:", "P1:", "M1:", ",",
                                            "\n"});
+    WriteDictionary("save_caption", {"\\N", kit::Sj("あ"), kit::Sj("章"), " ", "\\"});
     WriteDictionary("set_definitions", {"PREFIX:", "BODY:", "FACE:", "PARTS:", "PARTS2:", "PASS_START", "PASS_END",
                                         "{", "}", ",", "//", ";", "#", "\n"});
 }
@@ -790,6 +896,7 @@ int main(int argc, char** argv) {
     const fs::path assets = argc == 4 ? fs::path(argv[3]) : fs::path();
     fs::remove_all(g_out / "seeds");
     fs::remove_all(g_out / "dict");
+    DemoSaveSeeds();  // first: its child process is forked before this one starts any thread
     PictureSeeds();
     CompressedImageSeeds();
     DataArchiveSeeds();
@@ -803,6 +910,7 @@ int main(int argc, char** argv) {
     SoundSeeds(assets);
     MovieSeeds(assets);
     SaveFileSeeds();
+    SaveCaptionSeeds();
     SystemDefinitionSeeds();
     BattleSeeds();
     Dictionaries();

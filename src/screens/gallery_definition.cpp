@@ -407,7 +407,22 @@ void ResetPageValues(GalleryPage& page) {
     page.plate.clear();
     page.plate2.clear();
     page.firstVariantField = 0;
-    page.sets = {};
+    // Cleared in place, keeping the strings' memory: a fresh table of every
+    // set's items is a large temporary, and a page is read often (each page
+    // at start-up and for FULLOPEN).
+    for (GallerySet& set : page.sets) {
+        set.gra.clear();
+        for (GalleryItem& item : set.items) {
+            item.line.clear();
+            item.thumbnail.clear();
+            item.caption.clear();
+            item.label.clear();
+            item.flag = 0;
+            item.variantCount = 0;
+            item.seenCount = 0;
+            item.status = GalleryItemStatus::kAbsent;
+        }
+    }
     page.total = 0;
     page.seenTotal = 0;
     CharacterViewerLayout& v = page.viewer;
