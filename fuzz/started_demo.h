@@ -90,7 +90,7 @@ inline void WriteEngineFile(const std::string& enginePath, const std::vector<std
         std::fprintf(stderr, "started_demo: cannot write %s\n", enginePath.c_str());
         std::abort();
     }
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
 }
 
