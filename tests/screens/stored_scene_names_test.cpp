@@ -10,6 +10,7 @@
 
 #include "core/engine_state.h"
 #include "core/scene_names.h"
+#include "core/script_variables.h"
 #include "presentation/background_layer.h"
 #include "presentation/graphics_restore.h"
 #include "presentation/message_window.h"
@@ -43,6 +44,8 @@ TEST(StoredSceneNames, LongNamesSurviveEveryRebuildOfTheScene) {
     ASSERT_TRUE(s.Start()) << s.StartupMessage();
     s.RunFrames(2);
     SetEngineStateWord(engine_state::kGameMode, 1);
+    // The five volumes up, so that the loop sound is looked for by name.
+    for (int word = 90; word <= 94; ++word) SetUserConfigurationWord(word, 255);
 
     SetBackground(kBackground, -1);
     SetOverlay(kOverlay, -1);
