@@ -108,6 +108,8 @@ inline constexpr int kMusicPlaying = 808;
 inline constexpr int kCurrentLineRead = 809;
 inline constexpr int kCallStackCopies = 810;   // 810 to 849
 inline constexpr int kCallStackCopyCount = 40;
+// The main slot's source line, to find the record again in a changed script.
+inline constexpr int kResumeSourceLine = 850;
 inline constexpr int kMusicRequested = 851;
 inline constexpr int kCall2Running = 852;
 inline constexpr int kResumeDataEnd = 853;     // one past the last ResumeData word

@@ -489,9 +489,12 @@ void ShowPictureAsBackground(int image) {
     g_layer.partCount = 0;
 }
 
-void SetBackground(std::string_view givenName, int effect) {
+void SetBackground(std::string_view requested, int effect) {
+    // A copy: callers pass the stored name itself, which the assignment
+    // below frees.
+    const std::string givenName(requested);
     const std::string name = RemapImageName(kRemapBackground, givenName);
-    GetSceneNames().background = std::string(givenName);
+    GetSceneNames().background = givenName;
     if (givenName.empty() || name.empty()) return;
     FreeSoftImage(g_layer.solidColourImage);
     GetGalleryDefinitionEntries().markPictureSeen(givenName);
@@ -564,8 +567,10 @@ void SetBgZoom(int zoom, int time, int x, int y) {
     }
 }
 
-void SetOverlay(std::string_view name, int effect) {
-    GetSceneNames().overlay = std::string(name);
+void SetOverlay(std::string_view requested, int effect) {
+    // A copy: callers pass the stored name itself.
+    const std::string name(requested);
+    GetSceneNames().overlay = name;
     if (name.empty() || name == "OFF") {
         DeleteGraph(g_overlayGraph);
         StartTransition(effect);

@@ -485,11 +485,14 @@ void PlaySystemSe(int n) {
     ch.systemSeNext = (ch.systemSeNext + 1) % kSystemSeRingSize;
 }
 
-void PlayLoopSe(std::string_view name, int channel) {
+void PlayLoopSe(std::string_view requested, int channel) {
+    // A copy: callers pass the stored name itself, which the assignment
+    // below frees.
+    const std::string name(requested);
     SoundChannels& ch = GetSoundChannels();
     if (channel < 0 || channel >= kLoopSeChannelCount) return;
     const bool soundTest = GetModeWords().systemScreenState == 4;
-    if (!soundTest && channel == 0) GetSceneNames().loopSeChannel0 = std::string(name);
+    if (!soundTest && channel == 0) GetSceneNames().loopSeChannel0 = name;
     if (IsVoiceMuted(name) || !MayStartLoopSe()) return;
     if (channel == 0 && ch.crossfadeSide == 1) channel = 1;
     if (name.empty()) {

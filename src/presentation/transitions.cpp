@@ -228,8 +228,10 @@ void LoadFadeMask(std::string_view name) {
     if (g_fadeMask.softImage != -1) g_fadeMask.ruleGraph = kit::CreateRuleGraphFromSoftImage(g_fadeMask.softImage);
 }
 
-void StartMaskFade(int time, std::string_view name) {
-    GetSceneNames().mask = std::string(name);
+void StartMaskFade(int time, std::string_view requested) {
+    // A copy: the stored mask name may be the one passed.
+    const std::string name(requested);
+    GetSceneNames().mask = name;
     LoadFadeMask(name);
     // A fade of no time has nothing to show and would divide by 0.
     if (time <= 0) return;

@@ -493,6 +493,18 @@ void ClickEntry(int n) {
 
 ConfigScreen& GetConfigScreen() { return g_screen; }
 
+int BringSettingsIntoRange(std::span<std::int32_t, kUserConfigurationWordCount> words) {
+    int changed = 0;
+    for (const SliderWord& s : kSliderWords) {
+        for (int w = s.word; w <= s.word + s.last - s.first; ++w) {
+            const std::int32_t value = std::clamp(words[w], 0, 255);
+            changed += value != words[w];
+            words[w] = value;
+        }
+    }
+    return changed;
+}
+
 void OpenConfigScreen(int withoutTransition) {
     if (IsPictureSequenceRunning()) return;
     ModeWords& modes = GetModeWords();

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "core/game_config.h"
 
@@ -58,6 +59,10 @@ void CreateConfigScreenGraphs();
 // mouse x; value is the word's current value.
 int GetConfigSliderValue(int n, int value);
 void ResetUserConfiguration();
+// Brings every setting a slider sets into the slider's 0 to 255: the
+// system data file is anyone's file, and these words scale the volumes, the
+// window alpha and the text speeds. Returns how many words changed.
+int BringSettingsIntoRange(std::span<std::int32_t, kUserConfigurationWordCount> words);
 
 // RevealSpeed from the player's text-speed settings.
 void UpdateRevealSpeed();

@@ -459,7 +459,10 @@ void WalkDefinition(const std::vector<std::string>& lines, const std::function<v
         if (l.key == "SET") {
             setsLeft = DecimalArgument(l.value, 0, "SET");
         } else if (l.key == "TYPE") {
-            typeCode = DecimalArgument(l.value, 0, "TYPE") + 1;
+            // Only pictures and scenes matter to the walk; any other number,
+            // however large, is a page of neither.
+            const int type = DecimalArgument(l.value, 0, "TYPE");
+            typeCode = type == kGalleryPictures || type == kGalleryScenes ? type + 1 : 0;
             header = true;
         } else if (l.key == "GRA") {
             if (typeCode == 1 && header) firstVariantField = 1;

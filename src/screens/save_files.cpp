@@ -39,7 +39,9 @@
 #include "script/interpreter.h"
 #include "script/interpreter_step.h"
 #include "script/script_slot.h"
+#include "screens/config_screen.h"
 #include "screens/save_load_screen.h"
+#include "screens/saved_word_ranges.h"
 
 namespace tsuzuri {
 
@@ -180,8 +182,6 @@ std::vector<std::string> HeaderStrings() {
 }
 constexpr int kFixedHeaderStrings = 1 + 1 + 10 + 3 + 40 + 3 + 1 + 6 + 1 + 32 + 1 + 1 + 2 + 2 + 10;
 
-constexpr int kResumeSourceLine = 850;
-
 // The stored program counter, unless the script has changed since the save
 // (its record there is of another source line): then the first record of a
 // later line.
@@ -210,7 +210,7 @@ void FillResumeData(ScriptVariables& v) {
         s[830 + i] = stack.savedBlockDepths[i];
         s[840 + i] = options.endTargets[i];
     }
-    s[kResumeSourceLine] = GetScriptSlot(kMainSlot).currentLine;
+    s[es::kResumeSourceLine] = GetScriptSlot(kMainSlot).currentLine;
     const MessageState& message = GetMessageState();
     s[es::kMessageGlyphCounts] = message.glyphCount;
     s[es::kMessageGlyphCounts + 1] = message.firstDrawn;
@@ -306,6 +306,10 @@ void ReadSystemData() {
         for (auto& b : v.spare) b |= *p++;
         for (int i = 0; i < kBankECount / 8; ++i) v.persistentFlagBits[i] |= *p++;
         p = GetWords(p, v.userConfiguration, kUserConfigurationCount);
+        std::span<std::int32_t, kUserConfigurationWordCount> settings(v.userConfiguration.data(),
+                                                                      kUserConfigurationWordCount);
+        if (BringSettingsIntoRange(settings) != 0)
+            kit::LogToStderr("The system data holds settings out of their ranges; they were brought into range.");
         p += 4;
         std::copy(p, p + (kBankBCount - kPersistentByteFirst), v.bankB.begin() + kPersistentByteFirst);
         GetConfigurationState().systemDataDefaulted = false;
@@ -368,6 +372,10 @@ bool ParseSaveFile(std::span<const std::uint8_t> file, LoadedSave& save) {
     if (s[es::kCallDepth] < 0 || s[es::kCallDepth] > kCallStackLevels || s[es::kBlockDepth] < 0 ||
         s[es::kBlockDepth] > kDeepestBlock)
         return false;
+    // Out-of-range words are not refused: the game resumes with them in
+    // range, and the log says why the scene may differ.
+    if (BringSavedWordsIntoRange(save.variables.engineState) != 0)
+        kit::LogToStderr("The save holds engine values out of their ranges; they were brought into range.");
     return true;
 }
 
@@ -470,7 +478,7 @@ void RestoreScene(const LoadedSave& save) {
     // The main script was loaded before anything changed (LoadSaveFile).
     stack.depth = s[es::kCallDepth];
     stack.currentBlockDepth = s[es::kBlockDepth];
-    ResumeMainScriptAt(s[es::kProgramCounter], s[kResumeSourceLine]);
+    ResumeMainScriptAt(s[es::kProgramCounter], s[es::kResumeSourceLine]);
     std::size_t at = 0;
     int depth = 0;
     stack.call2BlockDepth = ParseInt(call2Depth, at, depth) && depth >= 0 && depth <= kDeepestBlock ? depth : 0;

@@ -49,6 +49,9 @@ TEST(GalleryPictureRegistry, DefinitionsNumberTheirVariants) {
           ":VIEW_2", "{", "TYPE:2", "SET:1", "}", "{", "1:X", "}",
           ":VIEW_3", "{", "TYPE:3", "SET:1", "}", "{", "1:Y", "}"},
          {}},
+        {"a type past every kind is no page of pictures",
+         {":VIEW_1", "{", "TYPE:2147483647", "SET:1", "}", "{", "1:Z", "}"},
+         {}},
         // The walk keeps skipping field 0 after a page with a sheet; the page
         // itself counts it, so it comes after the walk's numbers.
         {"a field the walk skips comes after the walk's numbers",

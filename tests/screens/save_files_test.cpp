@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -312,6 +313,88 @@ TEST_F(SaveFilesTest, ADamagedSaveIsRefusedAndTheRunningGameGoesOnUntouched) {
         EXPECT_EQ(s.MainScriptName(), "_START");
         EXPECT_TRUE(Read(2) == c.bytes);  // the file stays for the player
     }
+}
+
+// A save's engine words reach sums, scales and array indexes: a load brings
+// each into its range and the game goes on drawing; words in range load as
+// they were stored.
+TEST_F(SaveFilesTest, ALoadBringsStoredEngineWordsIntoTheirRanges) {
+    namespace es = engine_state;
+    WriteSaveFile(1);
+    const std::string good = Read(1);
+    const auto withWords = [&](std::initializer_list<std::pair<int, std::int32_t>> words) {
+        std::string bytes = good;
+        for (const auto& [word, value] : words) {
+            std::string le;
+            PutU32(le, static_cast<std::uint32_t>(value));
+            bytes.replace(32768 + 16 + 63250 + 4 * static_cast<std::size_t>(word), 4, le);
+        }
+        return bytes;
+    };
+    constexpr std::int32_t kHuge = std::numeric_limits<std::int32_t>::max();
+    constexpr int kMoveFrames = es::kBgViewState + 2;
+    constexpr int kCentreX = es::kBgViewState + 3;
+    constexpr int kTargetX = es::kBgViewState + 7;
+    constexpr int kStepX = es::kBgViewState + 9;
+    const struct {
+        const char* name;
+        std::string bytes;
+        int word;
+        std::int32_t loaded;
+    } cases[] = {
+        {"glyph count past the glyph array", withWords({{es::kMessageGlyphCounts, kHuge}}), es::kMessageGlyphCounts,
+         kGlyphEntryCount},
+        {"negative glyph count", withWords({{es::kMessageGlyphCounts, -5}}), es::kMessageGlyphCounts, 0},
+        {"glyph count in range", withWords({{es::kMessageGlyphCounts, 12}}), es::kMessageGlyphCounts, 12},
+        {"sprite layout x", withWords({{es::kSpriteLayoutX + 3, kHuge}}), es::kSpriteLayoutX + 3, 1 << 16},
+        {"sprite layout y", withWords({{es::kSpriteLayoutY, -kHuge}}), es::kSpriteLayoutY, -(1 << 16)},
+        {"sprite layout in range", withWords({{es::kSpriteLayoutX, -300}}), es::kSpriteLayoutX, -300},
+        {"initial alpha", withWords({{es::kSpriteInitialAlpha + 2, kHuge}}), es::kSpriteInitialAlpha + 2, 255},
+        {"resume line", withWords({{es::kResumeSourceLine, kHuge}}), es::kResumeSourceLine, 0xFFFF},
+        {"loop sound ducking", withWords({{es::kLoopSeVoiceDucking, -40}}), es::kLoopSeVoiceDucking, 0},
+        // A window mode the load cannot set keeps the stored text layout.
+        {"line pitch", withWords({{es::kTextWindowMode, 7}, {es::kLinePitch, -kHuge}}), es::kLinePitch,
+         -(1 << 16)},
+        // A zoom and pan that would run past every position ends at its target.
+        {"runaway background movement",
+         withWords({{kMoveFrames, 60000}, {kCentreX, 0}, {kTargetX, 512}, {kStepX, 1 << 24}}), kCentreX, 512},
+        {"background movement in range",
+         withWords({{kMoveFrames, 10}, {kCentreX, 256}, {kTargetX, 2816}, {kStepX, 256}}), kCentreX, 256},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(2, c.bytes);
+        LoadSaveFile(2);
+        EXPECT_EQ(GetEngineStateWord(c.word), c.loaded);
+        EXPECT_FALSE(s.Quit());
+        s.RunFrames(2);
+        EXPECT_TRUE(Read(2) == c.bytes);  // the file itself stays as it was
+    }
+    EXPECT_LE(GetMessageState().glyphCount, kGlyphEntryCount);
+}
+
+TEST_F(SaveFilesTest, SystemDataSettingsOutsideTheirSlidersAreBroughtIntoRange) {
+    ScriptVariables& v = GetScriptVariables();
+    const struct {
+        int word;
+        std::int32_t stored;
+        std::int32_t loaded;
+    } cases[] = {
+        {90, std::numeric_limits<std::int32_t>::max(), 255},  // master volume
+        {91, -1000, 0},                                        // music volume
+        {94, 300, 255},
+        {10, 1 << 20, 255},  // a voice volume
+        {67, 128, 128},      // window alpha, in range
+        {58, 4, 4},          // text speed, in range
+        {99, 123456, 123456},  // no slider sets it
+    };
+    for (const auto& c : cases) v.userConfiguration[c.word] = c.stored;
+    WriteSystemData();  // a file whose checksum holds
+    v.userConfiguration.fill(0);
+    LoadSaveFile(0);
+    EXPECT_FALSE(GetConfigurationState().systemDataDefaulted);
+    for (const auto& c : cases) EXPECT_EQ(v.userConfiguration[c.word], c.loaded) << "word " << c.word;
+    s.RunFrames(2);
 }
 
 TEST_F(SaveFilesTest, SystemDataCases) {
