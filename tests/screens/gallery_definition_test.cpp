@@ -199,6 +199,34 @@ TEST(GalleryPage, ValuesAreKeptOrStartAfreshAtTheNextPage) {
     EXPECT_EQ(page.pageTabs[1].right, 10);
 }
 
+// A page read into the record of a page with sets keeps nothing of them:
+// each set's sheets and every field of its items start afresh.
+TEST(GalleryPage, SetsOfThePageBeforeAreGone) {
+    const Lines lines = Definition({
+        ":VIEW_1", "{", "TYPE:1", "GRA:S,T", "1:0,0", "SET:1", "CAPTION:5,5,0,0", "}",
+        "{", "GRA:S2,T2", "1:7,SCENE.LABEL,CAPTION,TH", "}",
+        ":VIEW_2", "{", "TYPE:0", "SET:0", "}",
+    });
+    GalleryPage page;
+    ASSERT_TRUE(ReadGalleryPage(lines, 1, page));
+    const GalleryItem& item = page.sets[0].items[0];
+    ASSERT_EQ(page.sets[0].gra, "S2,T2");
+    ASSERT_NE(item.status, GalleryItemStatus::kAbsent);
+    ASSERT_EQ(item.label, "SCENE.LABEL");
+    ASSERT_EQ(item.caption, "CAPTION");
+    ASSERT_EQ(item.flag, 7);
+    ASSERT_TRUE(ReadGalleryPage(lines, 2, page));
+    EXPECT_EQ(page.sets[0].gra, "");
+    EXPECT_EQ(item.line, "");
+    EXPECT_EQ(item.thumbnail, "");
+    EXPECT_EQ(item.caption, "");
+    EXPECT_EQ(item.label, "");
+    EXPECT_EQ(item.flag, 0);
+    EXPECT_EQ(item.variantCount, 0);
+    EXPECT_EQ(item.seenCount, 0);
+    EXPECT_EQ(item.status, GalleryItemStatus::kAbsent);
+}
+
 TEST(GalleryPage, CommonSectionTracksAndLocks) {
     SetPersistentFlag(300);
     const Lines lines = {":VIEW_0", "{", "TRACKS:5,6,T1,T2,T3,,T5", "TR_LIMITED:2,300", "TR_LIMITED:3,$12D",
