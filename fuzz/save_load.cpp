@@ -11,13 +11,28 @@
 #include "started_demo.h"
 #include "screens/save_files.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace tsuzuri;
+namespace {
+
+const std::vector<std::uint8_t>& BaseSave() {
     static const std::vector<std::uint8_t> base = [] {
         started_demo::Start();
-        WriteSaveFile(1);
-        return started_demo::ReadEngineFile(SaveFilePath(1));
+        tsuzuri::WriteSaveFile(1);
+        return started_demo::ReadEngineFile(tsuzuri::SaveFilePath(1));
     }();
+    return base;
+}
+
+}  // namespace
+
+// The demo starts before libFuzzer's timer does: its start is no input's.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    BaseSave();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace tsuzuri;
+    const std::vector<std::uint8_t>& base = BaseSave();
     started_demo::WriteEngineFile(SaveFilePath(1), started_demo::FileFromInput(data, size, base));
     LoadSaveFile(1);
     started_demo::RunFrames(2);

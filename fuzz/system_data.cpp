@@ -15,13 +15,28 @@
 #include "screens/save_files.h"
 #include "script/crc32.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace tsuzuri;
+namespace {
+
+const std::vector<std::uint8_t>& BaseSystemData() {
     static const std::vector<std::uint8_t> base = [] {
         started_demo::Start();
-        WriteSystemData();
-        return started_demo::ReadEngineFile(SaveFilePath(0));
+        tsuzuri::WriteSystemData();
+        return started_demo::ReadEngineFile(tsuzuri::SaveFilePath(0));
     }();
+    return base;
+}
+
+}  // namespace
+
+// The demo starts before libFuzzer's timer does: its start is no input's.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    BaseSystemData();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace tsuzuri;
+    const std::vector<std::uint8_t>& base = BaseSystemData();
     std::vector<std::uint8_t> file = started_demo::FileFromInput(data, size, base);
     file.resize(kSystemDataSize, 0);
     const std::uint32_t crc = UpdateCrc32(file.data(), kSystemDataCrcOffset, 0);
