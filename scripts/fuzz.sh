@@ -82,9 +82,10 @@ wait
     dir=$run/$t
     ran=$(( ($(cat "$dir/end") - $(cat "$dir/start") + 30) / 60 ))
     execs=$(awk '/stat::number_of_executed_units:/ { n += $2 } END { print n + 0 }' "$dir/log")
-    cov=$(grep -o 'cov: [0-9]*' "$dir/log" | tail -1 | cut -d' ' -f2)
-    ft=$(grep -o 'ft: [0-9]*' "$dir/log" | tail -1 | cut -d' ' -f2)
-    corpus=$(grep -o 'corp: [0-9]*' "$dir/log" | tail -1 | cut -d' ' -f2)
+    # A target stopped before its first status line has none of these.
+    cov=$(grep -o 'cov: [0-9]*' "$dir/log" | tail -1 | cut -d' ' -f2 || true)
+    ft=$(grep -o 'ft: [0-9]*' "$dir/log" | tail -1 | cut -d' ' -f2 || true)
+    corpus=$(grep -o 'corp: [0-9]*' "$dir/log" | tail -1 | cut -d' ' -f2 || true)
     found=$(cd "$dir/findings" && ls -1 | sed 's/-.*//' | sort | uniq -c | awk '{ printf "%s%s %s", s, $1, $2; s = ", " }')
     printf '%-20s %7s %12s %7s %8s %7s  %s\n' "$t" "$ran" "$execs" "${cov:-?}" "${ft:-?}" "${corpus:-?}" "${found:-none}"
   done
