@@ -23,9 +23,11 @@
 #include "data/set_definitions.h"
 #include "engine/screen_modes.h"
 #include "kit/file_layer.h"
+#include "kit/headless.h"
 #include "kit/registry.h"
 #include "kit/sjis.h"
 #include "kit/sound.h"
+#include "kit/window_menu.h"
 #include "presentation/manpu.h"
 #include "presentation/sound_channels.h"
 #include "presentation/wady_music.h"
@@ -271,6 +273,19 @@ void ClickAndRun(Scenario& s, int x, int y, int frames, int button = 1) {
 void VisitTheStorysScreens(Scenario& s) {
     namespace dc = demo_checkpoints;
     const tsuzuri::ModeWords& modes = tsuzuri::GetModeWords();
+    // The window menu's strip above the game area: the story has allowed
+    // it, so its "設定" opens the settings as a player's click on it would;
+    // a right click closes them again.
+    kit::WindowMenuBox box{};
+    ASSERT_EQ(kit::GetWindowMenuItemBox(kit::Sj("設定"), &box), 0) << "no window menu strip";
+    kit::HeadlessPushMouseMove(box.x + box.width / 2, box.y + box.height / 2);
+    kit::HeadlessPushMouseButton(box.x + box.width / 2, box.y + box.height / 2, 1, true);
+    kit::HeadlessPushMouseButton(box.x + box.width / 2, box.y + box.height / 2, 1, false);
+    kit::HeadlessPushFrameBreak();
+    s.RunFrames(30);
+    EXPECT_EQ(modes.systemScreenState, 4) << "the window menu's 設定 did not open the settings";
+    ClickAndRun(s, 400, 580, 60, 2);
+    EXPECT_EQ(modes.systemScreenState, 0) << "the settings from the window menu did not close";
     // The settings, their voice page and the font chooser; each right click
     // goes back one level.
     ClickAndRun(s, dc::kSettingsButtonX, dc::kSettingsButtonY, 30);
