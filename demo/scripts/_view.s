@@ -27,7 +27,9 @@ MUSIC:2
 THM_SIZE:200,150
 PLATE:GAL_LOCK
 SABUN_TYPE:2
-SABUN_POS:198,140
+; Each item's seen and total variants at the thumbnail's bottom right,
+; inside its white line (the counter's 16-pixel glyphs end 4 pixels above it).
+SABUN_POS:192,128
 CAPTION:50,540,0,0
 PER_NUM:GAL_DIGITS
 PER_POS:650,486
