@@ -772,6 +772,28 @@ TEST(DemoGame, TheWholeStoryRunsToItsEndWithEverythingItNamesFound) {
     }
 }
 
+// The font chooser over the settings at stop 2, as its golden frame shows
+// it: a player clicks the first font and then "適用終了" once, each click as
+// a player makes it (the pointer moved there first, the button held a few
+// frames); the font is applied and the settings are there again.
+TEST(DemoGame, OneClickOnApplyTakesTheChosenFont) {
+    namespace dc = demo_checkpoints;
+    const auto& table = dc::DemoCheckpoints();
+    const auto chooser = std::find_if(table.begin(), table.end(), [](const dc::Checkpoint& c) { return c.name == "font_chooser"; });
+    ASSERT_NE(chooser, table.end());
+    Scenario s;
+    ASSERT_TRUE(testing_support::RunDemoToCheckpoint(s, *chooser));
+    const tsuzuri::FontChooser& font = tsuzuri::GetFontChooser();
+    ASSERT_TRUE(font.open);
+    ASSERT_EQ(font.hover, tsuzuri::kFontChooserHoverApply) << "the checkpoint rests on 適用終了";
+    ClickAndRun(s, font.x + 20, font.y + 32 + 10, 10);  // the first font, IPAゴシック
+    ASSERT_EQ(font.selected, 1);
+    ClickAndRun(s, dc::kChooserApplyX, dc::kChooserApplyY, 10);
+    EXPECT_FALSE(font.open) << "the first click on 適用終了 did not close the chooser";
+    EXPECT_EQ(tsuzuri::GetConfigurationState().fontSettings.faceName, kit::Sj("IPAゴシック"));
+    EXPECT_EQ(tsuzuri::GetModeWords().systemScreenState, 4) << "the settings stay open";
+}
+
 TEST(DemoGame, ItsSettingsSurviveARestart) {
     Scenario s;
     ASSERT_TRUE(s.Build(DemoSources()));
