@@ -30,6 +30,7 @@
 #include "kit/draw.h"
 #include "kit/files.h"
 #include "kit/headless.h"
+#include "kit/sjis.h"
 #include "kit/process_memory.h"
 #include "kit/window.h"
 #include "presentation/text_choices.h"
@@ -218,6 +219,12 @@ inline void RunSteps(const std::vector<demo_checkpoints::Step>& steps) {
                 kit::HeadlessPushFrameBreak();
                 RunFrames(1);
                 break;
+            case StepKind::Fonts: {
+                std::vector<std::string>& fonts = GetEngineRuntime().fontNames;
+                fonts.clear();
+                for (std::string_view name : demo_checkpoints::FontListLines(step.text)) fonts.push_back(kit::Sj(name));
+                break;
+            }
             case StepKind::Key:
                 kit::HeadlessPushKey(step.scanCode, true);
                 kit::HeadlessPushFrameBreak();

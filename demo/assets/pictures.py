@@ -1125,6 +1125,19 @@ def gallery_digits():
     return img
 
 
+def gallery_counter_glyphs():
+    """The thumbnails' variant counter: digits 0-9 and a slash (the glyph the
+    engine shows for its separator) stacked, each cell 12 x 18, light on a
+    dark plate so that it reads over a light thumbnail as over a dark one."""
+    w, h = 12, 18
+    img = Image.new("RGBA", (w, h * 11), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    for k, c in enumerate("0123456789/"):
+        d.rectangle([0, h * k, w - 1, h * k + h - 1], fill=(28, 26, 34, 200))
+        d.text((w // 2, h * k + h // 2), c, font=font(FONT_GOTHIC, 15), fill=(246, 240, 226, 255), anchor="mm")
+    return img
+
+
 def gallery_pictures(study, garden_picture, sky, logo_picture, title_picture):
     pictures = {}
     for page in ("PIC", "SCN", "MUS"):
@@ -1140,6 +1153,7 @@ def gallery_pictures(study, garden_picture, sky, logo_picture, title_picture):
         "TH_SKY": gallery_thumbnail(sky.crop((800, 0, 1600, 600))),
         "GAL_LOCK": gallery_lock_plate(),
         "GAL_DIGITS": gallery_digits(),
+        "GAL_COUNTER": gallery_counter_glyphs(),
     })
     return pictures
 

@@ -27,7 +27,11 @@ MUSIC:2
 THM_SIZE:200,150
 PLATE:GAL_LOCK
 SABUN_TYPE:2
-SABUN_POS:198,140
+; Each item's seen and total variants ("1/2") at the thumbnail's bottom
+; right, inside its white line, in the glyphs of GAL_COUNTER (digits and a
+; slash on a dark plate, 12 x 18 each, readable on any thumbnail).
+SABUN_FONT:GAL_COUNTER
+SABUN_POS:194,128
 CAPTION:50,540,0,0
 PER_NUM:GAL_DIGITS
 PER_POS:650,486

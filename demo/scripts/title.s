@@ -28,4 +28,7 @@
 @IF V90=4 @JMP TITLE_TREE
 @IF V90=5 @JMP TITLE_EXIT
 @TITLEMODE 0
+; The story has begun: the window menu's items (save, load, settings, quit)
+; may be picked from now on, with nothing locked.
+@SAVECTRL 0
 @JMP SCENE

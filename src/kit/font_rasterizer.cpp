@@ -20,6 +20,7 @@
 #include <system_error>
 #include <thread>
 
+#include "kit/sjis.h"
 #include "kit/system.h"
 
 namespace kit {
@@ -239,6 +240,11 @@ bool FontRasterizer::OpenFamily(std::string_view utf8Family) {
     // back to the Japanese face of its kind: mincho names to serif, the
     // rest to sans.
     std::string_view family = utf8Family;
+    // The engine keeps names with composed kana; a family that spells its
+    // kana with combining marks is still the one asked for.
+    const std::string decomposed = DecomposeKanaMarks(utf8Family);
+    if (!family.empty() && decomposed != family && !IsFamilyInstalled(family) && IsFamilyInstalled(decomposed))
+        family = decomposed;
     if (!family.empty() && !IsFamilyInstalled(family)) {
         bool mincho = family.find("明朝") != std::string_view::npos || family.find("Mincho") != std::string_view::npos ||
                       family.find("mincho") != std::string_view::npos;

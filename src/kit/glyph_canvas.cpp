@@ -96,11 +96,15 @@ const std::uint32_t* GetGlyphCanvasPixels() { return Canvas().pixels.data(); }
 
 FontRasterizer& GlyphCanvasRasterizer() { return Canvas().raster; }
 
+bool FontFamilyToSjis(std::string_view utf8Family, std::string& sjis) {
+    return Utf8ToCp932(ComposeKanaMarks(utf8Family), sjis);
+}
+
 std::vector<std::string> ListInstalledJapaneseFonts() {
     std::vector<std::string> out;
     for (const std::string& utf8 : FontRasterizer::ListJapaneseFamilies()) {
         std::string sjis;
-        if (Utf8ToCp932(utf8, sjis)) out.push_back(std::move(sjis));
+        if (FontFamilyToSjis(utf8, sjis)) out.push_back(std::move(sjis));
     }
     return out;
 }

@@ -36,6 +36,10 @@ const std::uint32_t* GetGlyphCanvasPixels();
 // The canvas's rasteriser, for callers that need a glyph's own bitmap.
 FontRasterizer& GlyphCanvasRasterizer();
 
+// A family name as fontconfig gives it, in the Shift-JIS the engine keeps:
+// kana composed with their sound marks first, so that the name reads as the
+// font names itself. False when Shift-JIS cannot hold it.
+bool FontFamilyToSjis(std::string_view utf8Family, std::string& sjis);
 // The installed families that cover Japanese, under their Japanese names
 // (Shift-JIS; families whose names Shift-JIS cannot hold are left out).
 std::vector<std::string> ListInstalledJapaneseFonts();

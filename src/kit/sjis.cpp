@@ -2,7 +2,10 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <iterator>
 #include <mutex>
 
 namespace kit {
@@ -184,6 +187,116 @@ bool IsValidUtf8(std::string_view text) {
         i += length;
     }
     return true;
+}
+
+namespace {
+
+constexpr char32_t kVoicedMark = 0x3099;
+constexpr char32_t kSemiVoicedMark = 0x309A;
+
+// A precomposed kana with its base and mark.
+struct MarkedKana {
+    char32_t composed;
+    char32_t base;
+    char32_t mark;
+};
+
+// Unicode's canonical compositions with the two marks: the k, s, t and h rows
+// of hiragana and katakana (voiced one code point after the base, semi-voiced
+// two), and the few that lie elsewhere.
+const std::vector<MarkedKana>& MarkedKanaTable() {
+    static const std::vector<MarkedKana> table = [] {
+        std::vector<MarkedKana> t;
+        constexpr char32_t kVoicedBases[] = {0x304B, 0x304D, 0x304F, 0x3051, 0x3053, 0x3055, 0x3057,
+                                             0x3059, 0x305B, 0x305D, 0x305F, 0x3061, 0x3064, 0x3066,
+                                             0x3068, 0x306F, 0x3072, 0x3075, 0x3078, 0x307B};
+        constexpr char32_t kSemiVoicedBases[] = {0x306F, 0x3072, 0x3075, 0x3078, 0x307B};
+        for (char32_t katakana : {char32_t{0}, char32_t{0x60}}) {
+            for (char32_t base : kVoicedBases) t.push_back({base + katakana + 1, base + katakana, kVoicedMark});
+            for (char32_t base : kSemiVoicedBases) t.push_back({base + katakana + 2, base + katakana, kSemiVoicedMark});
+        }
+        const MarkedKana others[] = {{0x3094, 0x3046, kVoicedMark}, {0x309E, 0x309D, kVoicedMark},
+                                     {0x30F4, 0x30A6, kVoicedMark}, {0x30F7, 0x30EF, kVoicedMark},
+                                     {0x30F8, 0x30F0, kVoicedMark}, {0x30F9, 0x30F1, kVoicedMark},
+                                     {0x30FA, 0x30F2, kVoicedMark}, {0x30FE, 0x30FD, kVoicedMark}};
+        t.insert(t.end(), std::begin(others), std::end(others));
+        return t;
+    }();
+    return table;
+}
+
+std::u32string DecodeValidUtf8(std::string_view utf8) {
+    std::u32string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<std::uint8_t>(utf8[i]);
+        const std::size_t length = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : 4;
+        char32_t point = length == 1 ? b : length == 2 ? (b & 0x1F) : length == 3 ? (b & 0x0F) : (b & 0x07);
+        for (std::size_t k = 1; k < length; ++k) point = (point << 6) | (static_cast<std::uint8_t>(utf8[i + k]) & 0x3F);
+        out.push_back(point);
+        i += length;
+    }
+    return out;
+}
+
+std::string EncodeUtf8(const std::u32string& points) {
+    std::string out;
+    for (char32_t p : points) {
+        if (p < 0x80) {
+            out += static_cast<char>(p);
+        } else if (p < 0x800) {
+            out += static_cast<char>(0xC0 | (p >> 6));
+            out += static_cast<char>(0x80 | (p & 0x3F));
+        } else if (p < 0x10000) {
+            out += static_cast<char>(0xE0 | (p >> 12));
+            out += static_cast<char>(0x80 | ((p >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (p & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (p >> 18));
+            out += static_cast<char>(0x80 | ((p >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((p >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (p & 0x3F));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string ComposeKanaMarks(std::string_view utf8) {
+    // Text that is not UTF-8 is not ours to change.
+    if (!IsValidUtf8(utf8)) return std::string(utf8);
+    std::u32string out;
+    for (char32_t p : DecodeValidUtf8(utf8)) {
+        if ((p == kVoicedMark || p == kSemiVoicedMark) && !out.empty()) {
+            const auto& table = MarkedKanaTable();
+            const auto found = std::find_if(table.begin(), table.end(), [&](const MarkedKana& k) {
+                return k.base == out.back() && k.mark == p;
+            });
+            if (found != table.end()) {
+                out.back() = found->composed;
+                continue;
+            }
+        }
+        out.push_back(p);
+    }
+    return EncodeUtf8(out);
+}
+
+std::string DecomposeKanaMarks(std::string_view utf8) {
+    if (!IsValidUtf8(utf8)) return std::string(utf8);
+    std::u32string out;
+    for (char32_t p : DecodeValidUtf8(utf8)) {
+        const auto& table = MarkedKanaTable();
+        const auto found =
+            std::find_if(table.begin(), table.end(), [p](const MarkedKana& k) { return k.composed == p; });
+        if (found == table.end()) {
+            out.push_back(p);
+        } else {
+            out.push_back(found->base);
+            out.push_back(found->mark);
+        }
+    }
+    return EncodeUtf8(out);
 }
 
 std::string Sj(std::string_view utf8Literal) {

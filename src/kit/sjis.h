@@ -62,6 +62,16 @@ std::string Cp932ToUtf8Lossy(std::string_view sjis);
 // continuation bytes, no overlong forms, no surrogates, nothing past U+10FFFF.
 bool IsValidUtf8(std::string_view text);
 
+// Kana written as a base kana followed by a combining voiced or semi-voiced
+// sound mark (U+3099, U+309A), as some font names spell them, become the one
+// precomposed kana that Unicode's composed form (NFC) writes: Shift-JIS has
+// only the precomposed kana, and a mark left alone would convert to a
+// spacing "゛" after the base. Everything else is returned unchanged.
+std::string ComposeKanaMarks(std::string_view utf8);
+// The reverse: every precomposed voiced or semi-voiced kana spelt as its base
+// and the combining mark.
+std::string DecomposeKanaMarks(std::string_view utf8);
+
 // The engine's Japanese literals are written once, in UTF-8 in the source, and
 // converted here. A literal that does not convert is a programming error,
 // caught by the tests that use it; it yields the empty text at run time.

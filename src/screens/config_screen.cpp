@@ -417,6 +417,7 @@ void ClickEntry(int n) {
         else PlayTestVoice(first);
     } else if (n == 30) {
         OpenFontChooser();
+        g_screen.hover = 0;  // the chooser takes the mouse; nothing behind it is lit
     } else if (n == 31) {
         toggle(kWordFreeToggle);
     } else if (n >= 32 && n <= 47) {
@@ -651,11 +652,6 @@ void DrawConfigTextSample() {
 
 void DrawConfigScreen() {
     Opaque();
-    if (GetFontChooser().open) {
-        if (g_screen.base.graph != -1) kit::DrawGraphAt(GameX(0), GameY(0), g_screen.base.graph, 0);
-        DrawFontChooser();
-        return;
-    }
     if (g_screen.base.graph == -1) RemakeGraph(g_screen.base.image, g_screen.base.graph);
     if (g_screen.base.graph != -1) kit::DrawGraphAt(GameX(0), GameY(0), g_screen.base.graph, 1);
     const int hovered = HoveredEntry();
@@ -671,9 +667,11 @@ void DrawConfigScreen() {
     }
     if (OnVoicePage()) {
         DrawVoiceControls();
-        return;
+    } else {
+        DrawFirstPage();
     }
-    DrawFirstPage();
+    // The font chooser stands over the settings, which stay as they are.
+    if (GetFontChooser().open) DrawFontChooser();
 }
 
 void UpdateConfigScreenHover() {

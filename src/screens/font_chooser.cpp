@@ -23,7 +23,9 @@ namespace {
 constexpr int kLeft = 1;
 constexpr int kRight = 2;
 
-constexpr std::uint32_t kPageColour = 0xD0404040;  // grey 64 at alpha 208
+// An opaque panel: the settings' labels under a see-through page made its
+// names and buttons unreadable.
+constexpr std::uint32_t kPageColour = 0xFF404040;
 constexpr std::uint32_t kFrameColour = 0xFFFFFFFF;
 constexpr std::uint32_t kHoveredColour = 0xFFFFFF00;
 constexpr std::uint32_t kSelectedColour = 0xFF00FF00;

@@ -39,6 +39,27 @@ TEST(InstalledFonts, LookupsMadeWhileTheConfigurationIsStillBeingReadWaitForAllO
     EXPECT_TRUE(kit::IsFontFamilyInstalled(kit::Sj("IPA明朝")));
 }
 
+// A name whose kana carry combining sound marks reads as the font names
+// itself, not with a spacing "゛" after the base.
+TEST(InstalledFonts, FamilyNamesAreComposedBeforeShiftJis) {
+    struct Case {
+        const char* utf8;
+        const char* sjisAsUtf8;
+    };
+    const Case cases[] = {
+        {"シータ\u3099 ゴシック", "シーダ ゴシック"},
+        {"ほ\u309Aっぷ体", "ぽっぷ体"},
+        {"IPAゴシック", "IPAゴシック"},
+    };
+    for (const Case& c : cases) {
+        std::string sjis;
+        ASSERT_TRUE(kit::FontFamilyToSjis(c.utf8, sjis)) << c.sjisAsUtf8;
+        EXPECT_EQ(kit::Cp932ToUtf8Lossy(sjis), c.sjisAsUtf8);
+    }
+    std::string sjis;
+    EXPECT_FALSE(kit::FontFamilyToSjis("\U0001F600 Font", sjis)) << "a name Shift-JIS cannot hold is left out";
+}
+
 TEST(InstalledFonts, InstalledMeansAnExactFamilyMatch) {
     struct Case {
         const char* family;

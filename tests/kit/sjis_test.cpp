@@ -82,3 +82,26 @@ TEST(Sjis, Utf8ValidityByForm) {
     };
     for (const Case& c : cases) EXPECT_EQ(kit::IsValidUtf8(c.bytes), c.valid) << c.what;
 }
+
+// Font names may spell a voiced kana as its base and a combining mark.
+TEST(Sjis, KanaMarksComposeAndDecompose) {
+    struct Case {
+        const char* decomposed;
+        const char* composed;
+    };
+    const Case cases[] = {
+        {"シータ\u3099", "シーダ"},
+        {"ハ\u309Aン", "パン"},
+        {"ほ\u3099ほ\u309A", "ぼぽ"},
+        {"ウ\u3099ワ\u3099", "ヴヷ"},
+        {"う\u3099ゝ\u3099", "ゔゞ"},
+        {"Font A", "Font A"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ComposeKanaMarks(c.decomposed), c.composed) << c.composed;
+        EXPECT_EQ(DecomposeKanaMarks(c.composed), c.decomposed) << c.composed;
+    }
+    // A mark with no kana that takes it, or with nothing before it, stays.
+    for (const char* kept : {"ア\u3099", "\u3099カ", "ン\u309A", "\xFF\xFE"})
+        EXPECT_EQ(ComposeKanaMarks(kept), kept);
+}

@@ -23,9 +23,11 @@
 #include "data/set_definitions.h"
 #include "engine/screen_modes.h"
 #include "kit/file_layer.h"
+#include "kit/headless.h"
 #include "kit/registry.h"
 #include "kit/sjis.h"
 #include "kit/sound.h"
+#include "kit/window_menu.h"
 #include "presentation/manpu.h"
 #include "presentation/sound_channels.h"
 #include "presentation/wady_music.h"
@@ -271,6 +273,19 @@ void ClickAndRun(Scenario& s, int x, int y, int frames, int button = 1) {
 void VisitTheStorysScreens(Scenario& s) {
     namespace dc = demo_checkpoints;
     const tsuzuri::ModeWords& modes = tsuzuri::GetModeWords();
+    // The window menu's strip above the game area: the story has allowed
+    // it, so its "設定" opens the settings as a player's click on it would;
+    // a right click closes them again.
+    kit::WindowMenuBox box{};
+    ASSERT_EQ(kit::GetWindowMenuItemBox(kit::Sj("設定"), &box), 0) << "no window menu strip";
+    kit::HeadlessPushMouseMove(box.x + box.width / 2, box.y + box.height / 2);
+    kit::HeadlessPushMouseButton(box.x + box.width / 2, box.y + box.height / 2, 1, true);
+    kit::HeadlessPushMouseButton(box.x + box.width / 2, box.y + box.height / 2, 1, false);
+    kit::HeadlessPushFrameBreak();
+    s.RunFrames(30);
+    EXPECT_EQ(modes.systemScreenState, 4) << "the window menu's 設定 did not open the settings";
+    ClickAndRun(s, 400, 580, 60, 2);
+    EXPECT_EQ(modes.systemScreenState, 0) << "the settings from the window menu did not close";
     // The settings, their voice page and the font chooser; each right click
     // goes back one level.
     ClickAndRun(s, dc::kSettingsButtonX, dc::kSettingsButtonY, 30);
@@ -755,6 +770,28 @@ TEST(DemoGame, TheWholeStoryRunsToItsEndWithEverythingItNamesFound) {
         EXPECT_GE(sound, 0) << ogg;
         kit::DeleteSoundHandle(sound);
     }
+}
+
+// The font chooser over the settings at stop 2, as its golden frame shows
+// it: a player clicks the first font and then "適用終了" once, each click as
+// a player makes it (the pointer moved there first, the button held a few
+// frames); the font is applied and the settings are there again.
+TEST(DemoGame, OneClickOnApplyTakesTheChosenFont) {
+    namespace dc = demo_checkpoints;
+    const auto& table = dc::DemoCheckpoints();
+    const auto chooser = std::find_if(table.begin(), table.end(), [](const dc::Checkpoint& c) { return c.name == "font_chooser"; });
+    ASSERT_NE(chooser, table.end());
+    Scenario s;
+    ASSERT_TRUE(testing_support::RunDemoToCheckpoint(s, *chooser));
+    const tsuzuri::FontChooser& font = tsuzuri::GetFontChooser();
+    ASSERT_TRUE(font.open);
+    ASSERT_EQ(font.hover, tsuzuri::kFontChooserHoverApply) << "the checkpoint rests on 適用終了";
+    ClickAndRun(s, font.x + 20, font.y + 32 + 10, 10);  // the first font, IPAゴシック
+    ASSERT_EQ(font.selected, 1);
+    ClickAndRun(s, dc::kChooserApplyX, dc::kChooserApplyY, 10);
+    EXPECT_FALSE(font.open) << "the first click on 適用終了 did not close the chooser";
+    EXPECT_EQ(tsuzuri::GetConfigurationState().fontSettings.faceName, kit::Sj("IPAゴシック"));
+    EXPECT_EQ(tsuzuri::GetModeWords().systemScreenState, 4) << "the settings stay open";
 }
 
 TEST(DemoGame, ItsSettingsSurviveARestart) {

@@ -25,6 +25,9 @@ enum class StepKind {
     RightClick,  // a right click at game point (x, y), held as a left click is
     Wheel,   // the wheel turned `count` notches (positive away from the player)
     Text,    // `text` (UTF-8) committed by the input method, as a player types it
+    Fonts,   // the engine's list of installed Japanese fonts replaced by the
+             // names in `text` (UTF-8, one a line), so that a frame showing
+             // the list does not depend on the machine's fonts; headless only
 };
 
 struct Step {
@@ -44,6 +47,20 @@ inline constexpr Step Move(int x, int y) { return {StepKind::Move, 0, x, y, 0, {
 inline constexpr Step RightClick(int x, int y) { return {StepKind::RightClick, 0, x, y, 0, {}}; }
 inline constexpr Step Wheel(int notches) { return {StepKind::Wheel, notches, 0, 0, 0, {}}; }
 inline constexpr Step Text(std::string_view utf8) { return {StepKind::Text, 0, 0, 0, 0, utf8}; }
+inline constexpr Step Fonts(std::string_view utf8Lines) { return {StepKind::Fonts, 0, 0, 0, 0, utf8Lines}; }
+// The names of a Fonts step, one a line.
+inline std::vector<std::string_view> FontListLines(std::string_view utf8Lines) {
+    std::vector<std::string_view> names;
+    while (!utf8Lines.empty()) {
+        const std::size_t end = utf8Lines.find('\n');
+        names.push_back(utf8Lines.substr(0, end));
+        utf8Lines = end == std::string_view::npos ? std::string_view() : utf8Lines.substr(end + 1);
+    }
+    return names;
+}
+// The font list the font chooser's frame shows: the set-up's IPA faces and
+// the demo's own face, which is therefore the one selected.
+inline constexpr std::string_view kCheckpointFonts = "IPAゴシック\nIPAPゴシック\nIPA明朝\nIPAP明朝\nＭＳ ゴシック";
 
 // A player's click lasts a few frames; the display check holds the button
 // as long.
@@ -139,6 +156,10 @@ inline constexpr int kSettingsVoicePageX = 640;
 inline constexpr int kSettingsVoicePageY = 310;
 inline constexpr int kSettingsFontX = 265;
 inline constexpr int kSettingsFontY = 370;
+// "適用終了" on the font chooser with the five fonts of kCheckpointFonts
+// (a page of 2 columns and 5 rows, centred).
+inline constexpr int kChooserApplyX = 192 + 310;
+inline constexpr int kChooserApplyY = 234 + 14;
 
 // Stop 2, the settings opened from the quick button and settled, then more.
 inline std::vector<Step> SettingsFromStop2(std::vector<Step> more) {
@@ -287,10 +308,16 @@ inline const std::vector<Checkpoint>& DemoCheckpoints() {
         // The settings' voice page: Shiori's and Sumimaru's rows, the
         // switch back lit under the mouse.
         {"settings_voice", SettingsFromStop2({Click(kSettingsVoicePageX, kSettingsVoicePageY), Frames(30)})},
-        // The font chooser over the settings' base sheet, listing the
-        // machine's Japanese fonts; the demo's face (ＭＳ ゴシック) is not
-        // among them, so none is selected.
-        {"font_chooser", SettingsFromStop2({Click(kSettingsFontX, kSettingsFontY), Frames(30)})},
+        // The font chooser over the settings, which stay as they are
+        // behind it: a fixed list of five fonts, the demo's face
+        // (ＭＳ ゴシック) selected, the mouse on "適用終了".
+        {"font_chooser", [] {
+             std::vector<Step> steps = {Fonts(kCheckpointFonts)};
+             const std::vector<Step> settings = SettingsFromStop2(
+                 {Click(kSettingsFontX, kSettingsFontY), Frames(10), Move(kChooserApplyX, kChooserApplyY), Frames(20)});
+             steps.insert(steps.end(), settings.begin(), settings.end());
+             return steps;
+         }()},
         // The staff roll after the story's end, 480 frames in: its lines
         // rising, the garden cross-fading in over the study.
         {"staff_roll", StaffRollAt(480)},

@@ -5,6 +5,7 @@
 #include "core/engine_runtime.h"
 #include "kit/clock.h"
 #include "kit/image_decode.h"
+#include "kit/sjis.h"
 #include "kit/soft_image.h"
 #include "presentation/text_choices.h"
 
@@ -13,6 +14,16 @@ namespace testing_support {
 using namespace demo_checkpoints;
 
 std::string DemoGameFolder() { return std::string(TSUZURI_BINARY_DIR) + "/demo-game"; }
+
+namespace {
+
+void SetEngineFontList(std::string_view utf8Lines) {
+    std::vector<std::string>& fonts = tsuzuri::GetEngineRuntime().fontNames;
+    fonts.clear();
+    for (std::string_view name : FontListLines(utf8Lines)) fonts.push_back(kit::Sj(name));
+}
+
+}  // namespace
 
 bool OpenOptionMiddle(const scenario_testing::Scenario& s, int option, int& x, int& y) {
     // Scene mode 2 is an open choice menu, 3 an open click map.
@@ -66,6 +77,9 @@ bool OpenOptionMiddle(const scenario_testing::Scenario& s, int option, int& x, i
             case StepKind::Text:
                 s.CommitText(std::string(step.text));
                 s.RunFrames(1);
+                break;
+            case StepKind::Fonts:
+                SetEngineFontList(step.text);
                 break;
             case StepKind::Option: {
                 int x = 0, y = 0;
