@@ -128,7 +128,8 @@ TEST(GalleryScenario, FullOpenWritesTheSystemDataAtOnce) {
                              ":VIEW_1", "{", "TYPE:0", "SET:1", "}", "{", "1:BG01,BG02", "}",
                              ":VIEW_2", "{", "TYPE:1", "1:100,100", "THM_SIZE:100,80", "SET:1", "}",
                              "{", "1:6,REPLAY,場面,", "}"};
-    game.scripts["_start"] = {"@FULLOPEN", "@END"};
+    // The flag's own write leaves a system data file from before FULLOPEN.
+    game.scripts["_start"] = {"@FLAGSET E,3,3,1", "@FULLOPEN", "@END"};
     Scenario s;
     ASSERT_TRUE(s.Build(game));
     ASSERT_TRUE(s.Start()) << s.StartupMessage();
@@ -140,10 +141,12 @@ TEST(GalleryScenario, FullOpenWritesTheSystemDataAtOnce) {
     ASSERT_GE(file.size(), static_cast<std::size_t>(kSystemDataPersistentFlagsOffset + kBankECount / 8));
     const ScriptVariables& v = GetScriptVariables();
     auto kept = [&](int offset, std::size_t size) { return std::string(file, static_cast<std::size_t>(offset), size); };
-    EXPECT_EQ(kept(kSystemDataPictureSeenOffset, v.pictureSeenFlags.size()),
-              std::string(v.pictureSeenFlags.begin(), v.pictureSeenFlags.end()));
-    EXPECT_EQ(kept(kSystemDataPersistentFlagsOffset, kBankECount / 8),
-              std::string(v.persistentFlagBits.begin(), v.persistentFlagBits.begin() + kBankECount / 8));
+    EXPECT_TRUE(kept(kSystemDataPictureSeenOffset, v.pictureSeenFlags.size()) ==
+                std::string(v.pictureSeenFlags.begin(), v.pictureSeenFlags.end()))
+        << "the seen pictures are not in the file";
+    EXPECT_TRUE(kept(kSystemDataPersistentFlagsOffset, kBankECount / 8) ==
+                std::string(v.persistentFlagBits.begin(), v.persistentFlagBits.begin() + kBankECount / 8))
+        << "the persistent flags are not in the file";
 }
 
 // The demo's title offers the gallery; its scene page replays the story in
