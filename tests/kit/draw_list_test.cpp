@@ -1,8 +1,8 @@
 // A frame's draw list is drawn only where it differs from the last one. The
 // pixels must come out exactly as drawing the whole list directly gives:
 // random lists of every kind of draw, each changed a little (a draw moved,
-// swapped, put in or taken out, drawn in another state), drawn after their
-// predecessor.
+// turned, scaled, swapped, put in or taken out, drawn in another state),
+// drawn after their predecessor.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -41,11 +41,7 @@ protected:
                 return a << 24 | (random() & 0xFFFFFFu);
             }));
         }
-        const int image = kit::CreateArgbSoftImage(20, 20);
-        for (int y = 0; y < 20; ++y)
-            for (int x = 0; x < 20; ++x) kit::GetSoftImageRow(image, y)[x] = 0xFF000000u | static_cast<std::uint32_t>((x * 13 + y * 7) & 0xFF);
-        rule_ = kit::CreateRuleGraphFromSoftImage(image);
-        kit::DeleteSoftImageHandle(image);
+        rule_ = MakeRule();
     }
     void TearDown() override {
         kit::EndDrawList();
@@ -54,6 +50,15 @@ protected:
         kit::SetBlendModeAndLevel(kit::BlendModeAlpha, 255);
         kit::SetDrawBrightness(255, 255, 255);
         kit::SetDrawSamplingMode(kit::SamplingBilinear);
+    }
+
+    static int MakeRule() {
+        const int image = kit::CreateArgbSoftImage(20, 20);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x) kit::GetSoftImageRow(image, y)[x] = 0xFF000000u | static_cast<std::uint32_t>((x * 13 + y * 7) & 0xFF);
+        const int rule = kit::CreateRuleGraphFromSoftImage(image);
+        kit::DeleteSoftImageHandle(image);
+        return rule;
     }
 
     static int Make(int w, int h, const std::function<std::uint32_t(int, int)>& pixel) {
@@ -132,11 +137,19 @@ TEST_F(DrawListTest, AListDrawnWhereItChangedEqualsTheWholeListDrawn) {
         const int changes = 1 + static_cast<int>(random() % 2);
         for (int c = 0; c < changes; ++c) {
             const std::size_t at = random() % after.size();
-            switch (random() % 5) {
-            case 0: after[at].x += static_cast<int>(random() % 7) - 3; break;
-            case 1: after[at].graph = static_cast<int>(random() % graphs_.size()); break;
-            case 2: after[at].level = static_cast<int>(random() % 256); break;
-            case 3: after.insert(after.begin() + static_cast<std::ptrdiff_t>(at), RandomOp(random)); break;
+            Op& op = after[at];
+            switch (random() % 10) {
+            case 0: op.x += static_cast<int>(random() % 7) - 3; break;
+            case 1: op.graph = static_cast<int>(random() % graphs_.size()); break;
+            case 2: op.level = static_cast<int>(random() % 256); break;
+            // A sprite turning or growing in place, drawn sharp or smooth,
+            // with or without its transparency, tinted.
+            case 3: op.angle += 0.05 + (random() % 100) / 100.0; break;
+            case 4: op.scale += 0.1 + (random() % 10) / 10.0; break;
+            case 5: op.sampling = 1 - op.sampling; break;
+            case 6: op.transparent = 1 - op.transparent; break;
+            case 7: op.red = (op.red + 1 + static_cast<int>(random() % 255)) % 256; break;
+            case 8: after.insert(after.begin() + static_cast<std::ptrdiff_t>(at), RandomOp(random)); break;
             default:
                 if (after.size() > 1) after.erase(after.begin() + static_cast<std::ptrdiff_t>(at));
                 break;
@@ -186,8 +199,8 @@ TEST_F(DrawListTest, TheSameListAgainDrawsNothing) {
     EXPECT_EQ(area.y1 - area.y0, kHeight);
 }
 
-// A read of the back buffer, or a drawn graph going away, in the middle of a
-// list: what was kept is drawn first, so both see what direct drawing gives.
+// A read of the back buffer, or a drawn graph or its rule going away, in the
+// middle of a list: what was kept is drawn first, so both see what direct drawing gives.
 TEST_F(DrawListTest, ReadingTheBufferOrDeletingADrawnGraphDrawsTheListFirst) {
     const int copy = kit::CreateEmptyGraph(kWidth, kHeight, 0);
     const int doomed = Make(10, 10, [](int x, int y) { return 0xFF000000u | static_cast<std::uint32_t>(x * 20 + y); });
@@ -207,14 +220,29 @@ TEST_F(DrawListTest, ReadingTheBufferOrDeletingADrawnGraphDrawsTheListFirst) {
     kit::SetBackBufferSize(kWidth, kHeight);
     EXPECT_EQ(frame(true), direct);
 
-    kit::SetBackBufferSize(kWidth, kHeight);
-    kit::BeginDrawList();
-    kit::ClearDrawTarget();
-    kit::DrawGraphAt(2, 2, doomed, 0);
-    kit::DeleteGraphHandle(doomed);
-    kit::EndDrawList();
-    EXPECT_EQ(Pixels()[static_cast<std::size_t>(2 * kWidth + 2)], 0xFF000000u);  // the graph's first pixel
-    EXPECT_NE(Pixels()[static_cast<std::size_t>(3 * kWidth + 3)], 0xFF000000u);
+    // The graph a kept draw shows, or the rule it is shown through, deleted
+    // before the list ends.
+    for (const bool deleteRule : {false, true}) {
+        SCOPED_TRACE(deleteRule ? "the rule deleted" : "the drawn graph deleted");
+        auto deleting = [&](bool keep) {
+            const int picture = Make(10, 10, [](int x, int y) { return 0xFF000000u | static_cast<std::uint32_t>(x * 20 + y); });
+            const int rule = MakeRule();
+            kit::SetBackBufferSize(kWidth, kHeight);
+            if (keep) kit::BeginDrawList();
+            kit::ClearDrawTarget();
+            kit::SetBlendModeAndLevel(kit::BlendModeNone, 255);
+            kit::DrawGraphThroughRule(2, 2, picture, rule, 100, 64);
+            kit::DeleteGraphHandle(deleteRule ? rule : picture);
+            if (keep) kit::EndDrawList();
+            kit::DeleteGraphHandle(deleteRule ? picture : rule);
+            return Pixels();
+        };
+        const std::vector<std::uint32_t> drawn = deleting(false);
+        kit::SetBackBufferSize(kWidth, kHeight);
+        kit::ClearDrawTarget();
+        ASSERT_NE(drawn, Pixels()) << "the draw shows";
+        EXPECT_EQ(deleting(true), drawn);
+    }
 }
 
 }  // namespace

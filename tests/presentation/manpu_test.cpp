@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -26,6 +24,7 @@
 #include "presentation/sprites.h"
 #include "script/script_slot.h"
 #include "support/headless_kit.h"
+#include "support/temp_folder.h"
 
 using namespace tsuzuri;
 
@@ -87,11 +86,11 @@ protected:
     static ManpuSlot& Slot() { return GetManpuSlots()[0]; }
     // The definition script as a file the script list names.
     void WriteDefinitions(const std::string& text) {
-        const std::filesystem::path path = std::filesystem::temp_directory_path() / "tsuzuri_manpu_object.txt";
-        std::ofstream(path, std::ios::binary) << text;
+        folder_.write("object.txt", text);
         ScriptNameList = {"_OBJECT"};
-        ScriptPathList = {path.string()};
+        ScriptPathList = {folder_.file("object.txt")};
     }
+    testing_support::TempFolder folder_;
 };
 
 TEST_F(Manpu, CommandLinesCompileToTheirBytes) {

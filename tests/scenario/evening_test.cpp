@@ -257,17 +257,15 @@ TEST(EveningTest, APlayersEveningKeepsItsSettingsSavesAndUnlocks) {
 
         // Quick save from the right-click menu, which opens where the
         // pointer is; the notice fades by itself. The menu offers it when
-        // the game has a quick-save page: the demo's pages hold six slots,
-        // fewer than the ten a rotating page needs, so it has none.
-        if (GetGameConfig().Cell(kCellQuickSavePage) != 0) {
-            ClickAt(s, dc::kNextClickX, dc::kNextClickY, 10, 2);
-            ClickAt(s, dc::kNextClickX + 40,
-                    dc::kNextClickY + 1 + (kQuickSaveItem - 1) * kPopupItemHeight + kPopupItemHeight / 2, 10);
-            EXPECT_EQ(GetModeWords().confirmPanelKind, kPanelQuickSaved);
-            EXPECT_TRUE(s.HasGameFile(QuickSaveFile()));
-            s.RunFrames(240);
-            EXPECT_EQ(GetModeWords().confirmPanelKind, 0);
-        }
+        // the game has a quick-save page, as the demo's configuration sets.
+        ASSERT_NE(GetGameConfig().Cell(kCellQuickSavePage), 0);
+        ClickAt(s, dc::kNextClickX, dc::kNextClickY, 10, 2);
+        ClickAt(s, dc::kNextClickX + 40,
+                dc::kNextClickY + 1 + (kQuickSaveItem - 1) * kPopupItemHeight + kPopupItemHeight / 2, 10);
+        EXPECT_EQ(GetModeWords().confirmPanelKind, kPanelQuickSaved);
+        EXPECT_TRUE(s.HasGameFile(QuickSaveFile()));
+        s.RunFrames(240);
+        EXPECT_EQ(GetModeWords().confirmPanelKind, 0);
 
         // The settings: the text speed and the music volume by their
         // sliders, kept.

@@ -1,7 +1,7 @@
 // The gallery in a running game: VIEWER opens a page of the compiled "_VIEW"
 // definition, a scene item replays its scene and comes back to the same
 // page, a right click leaves for the script after VIEWER; seen pictures
-// outlive the program.
+// outlive the program, and FULLOPEN keeps them at once.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include "core/mode_words.h"
 #include "core/script_variables.h"
 #include "screens/gallery.h"
+#include "screens/save_files.h"
 #include "script/script_slot.h"
 #include "script/variable_space.h"
 #include "support/demo_game.h"
@@ -117,6 +118,35 @@ TEST(GalleryScenario, SeenPicturesOutliveTheProgram) {
     EXPECT_TRUE(IsGalleryPictureSeen("bg02"));
     EXPECT_EQ(TestPictureSeenFlag(2), 1);
     EXPECT_EQ(TestPersistentFlag(kGalleryPictureSeenFlag), 1);
+}
+
+// FULLOPEN keeps what it opened at once: the system data file holds it
+// straight after, not only once the program exits.
+TEST(GalleryScenario, FullOpenWritesTheSystemDataAtOnce) {
+    GameSources game;
+    game.scripts["_view"] = {"#RULE_VIEWER", ":VIEW_0", "{", "}",
+                             ":VIEW_1", "{", "TYPE:0", "SET:1", "}", "{", "1:BG01,BG02", "}",
+                             ":VIEW_2", "{", "TYPE:1", "1:100,100", "THM_SIZE:100,80", "SET:1", "}",
+                             "{", "1:6,REPLAY,場面,", "}"};
+    // The flag's own write leaves a system data file from before FULLOPEN.
+    game.scripts["_start"] = {"@FLAGSET E,3,3,1", "@FULLOPEN", "@END"};
+    Scenario s;
+    ASSERT_TRUE(s.Build(game));
+    ASSERT_TRUE(s.Start()) << s.StartupMessage();
+    s.RunFrames(10);
+    ASSERT_TRUE(IsGalleryPictureSeen("BG02"));
+    ASSERT_EQ(TestPersistentFlag(6), 1);  // the scene's flag
+
+    const std::string file = s.ReadGameFile("save/save00.sav");
+    ASSERT_GE(file.size(), static_cast<std::size_t>(kSystemDataPersistentFlagsOffset + kBankECount / 8));
+    const ScriptVariables& v = GetScriptVariables();
+    auto kept = [&](int offset, std::size_t size) { return std::string(file, static_cast<std::size_t>(offset), size); };
+    EXPECT_TRUE(kept(kSystemDataPictureSeenOffset, v.pictureSeenFlags.size()) ==
+                std::string(v.pictureSeenFlags.begin(), v.pictureSeenFlags.end()))
+        << "the seen pictures are not in the file";
+    EXPECT_TRUE(kept(kSystemDataPersistentFlagsOffset, kBankECount / 8) ==
+                std::string(v.persistentFlagBits.begin(), v.persistentFlagBits.begin() + kBankECount / 8))
+        << "the persistent flags are not in the file";
 }
 
 // The demo's title offers the gallery; its scene page replays the story in

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +18,7 @@
 #include "script/source_compiler.h"
 #include "support/headless_kit.h"
 #include "support/messages.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -267,23 +266,37 @@ TEST_F(BattleGameTest, NothingCarriesOverFromTheLastBattle) {
 
 TEST_F(BattleGameTest, ADefinitionOfZerosRunsWithoutDividing) {
     // No common section, no CHG_MAX, no delays, no HP: every share drawn and
-    // every level computed stays 0.
-    OpenBattleGameFromLines({":ZERO", "SEQ,1,0"}, "zero");
+    // every level computed stays 0, and the player, with no HP, loses at the
+    // first step (two frames make one).
+    OpenBattleGameFromLines({":ZERO", "SEQ,1,0", "ATK_COL,$FF0000,0,0,0,0"}, "zero");
     ASSERT_TRUE(GetBattleGame().open);
     GetEngineRuntime().mouseButtons = 1;
     Click(kGuardX, kGuardY);
+    Click(kLevel1X, kLevel1Y);  // nothing charged: no attack
+    Frames(1);
+    const BattleGame& b = GetBattleGame();
+    EXPECT_LE(b.charge, 0);
+    EXPECT_EQ(b.chargeLevel, 0);
+    EXPECT_EQ(b.requestedLevel, 0);
+    // A delay of 0 out of 0 leaves the attack's timer bar empty.
+    const kit::BackBufferView bb = kit::GetBackBuffer();
+    for (int y = 200; y < bb.height; ++y) ASSERT_NE(bb.pixels[y * bb.pitch + 608] & 0xFFFFFFu, 0xFF0000u) << "row " << y;
+    Frames(1);  // the first step
+    EXPECT_TRUE(b.over);
+    EXPECT_EQ(GetScriptVariables().bankV[100], 2);  // lost
     Frames(30);
-    EXPECT_LE(GetBattleGame().charge, 0);
+    EXPECT_FALSE(b.open);
+    EXPECT_EQ(GetModeWords().sceneMode, kSceneScript);
+    EXPECT_EQ(GetEngineStateWord(es::kSaveLockLevel), 0);
 }
 
 TEST_F(BattleGameTest, MapReadsTheDefinitionFromTheGamesScripts) {
-    const std::filesystem::path path = std::filesystem::temp_directory_path() / "tsuzuri_battle_mapctrl.txt";
-    {
-        std::ofstream out(path, std::ios::binary);
-        for (const std::string& line : kMapctrl) out << line << "\n";
-    }
+    const testing_support::TempFolder folder;
+    std::string text;
+    for (const std::string& line : kMapctrl) text += line + "\n";
+    folder.write("mapctrl.txt", text);
     ScriptNameList = {"mapctrl"};
-    ScriptPathList = {path.string()};
+    ScriptPathList = {folder.file("mapctrl.txt")};
     OpenBattleGame("Boss");
     EXPECT_TRUE(GetBattleGame().open);
     EXPECT_EQ(GetBattleGame().enemyHp, 200);

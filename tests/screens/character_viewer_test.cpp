@@ -194,7 +194,7 @@ TEST_F(CharacterViewerTest, AxesShowTheirCharactersAndAnEmptyAxisShowsNone) {
     EXPECT_EQ(Shown(2), "");
 }
 
-TEST_F(CharacterViewerTest, SelectedAxisIsDrawnLastAndTheAxesSpreadAsTheInterfaceHides) {
+TEST(CharacterViewerArithmetic, SelectedAxisIsDrawnLastAndTheAxesSpreadAsTheInterfaceHides) {
     struct Order {
         int axis;
         std::array<int, 3> slots;
@@ -248,7 +248,7 @@ TEST_F(CharacterViewerTest, DimmingFallsBetweenTheOtherAxesAndTheSelectedOne) {
     }
 }
 
-TEST_F(CharacterViewerTest, ChoicesWrapAndAnEmptyRowStaysAtZero) {
+TEST(CharacterViewerArithmetic, ChoicesWrapAndAnEmptyRowStaysAtZero) {
     struct Case {
         int choice;
         int direction;

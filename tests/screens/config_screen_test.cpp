@@ -1,6 +1,6 @@
 // The settings screen on the headless kit: which word each entry's click
 // sets, the slider arithmetic, cancel and keep, the defaults with and
-// without sound slots, a volume heard through the mixer, and the font
+// without sound slots, a volume and a mute heard through the mixer, and the font
 // chooser's layout, apply and cancel. The entries are defined in each test;
 // the sheets are left out, so nothing here depends on pictures.
 #include "screens/config_screen.h"
@@ -33,6 +33,7 @@
 #include "support/entry_defaults.h"
 #include "support/headless_kit.h"
 #include "support/scenario.h"
+#include "support/scope_exit.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -372,7 +373,7 @@ TEST_F(ConfigScreenTest, DefaultsWithAndWithoutSoundSlots) {
     }
 }
 
-// A constant loop on looping channel 0, mixed by the headless kit.
+// A constant loop, mixed by the headless kit.
 std::int16_t MixedLevel() {
     const std::vector<std::int16_t> out = kit::HeadlessMixAudio(4800);
     return out[out.size() - 2];
@@ -408,6 +409,35 @@ TEST_F(ConfigScreenTest, AVolumeSliderChangesWhatTheMixerPlaysAndCancelBringsItB
     EXPECT_EQ(MixedLevel(), full);
     GetSoundChannels().loopSe[0] = {};
     kit::DeleteSoundHandle(sound);
+}
+
+// A mute is heard at once; cancelling the screen takes it back and the music
+// plays again.
+TEST_F(ConfigScreenTest, AMuteTakenBackByCancelIsHeardAgain) {
+    GetSoundChannels().windowActive = 1;
+    SetWord(90, 255);  // master
+    SetWord(91, 255);  // music
+    std::vector<std::int16_t> pcm(2 * 4800, 10000);
+    const int sound = kit::CreateSoundFromPcm(pcm.data(), 4800, kit::kMixRate, 2);
+    GetSoundChannels().bgm = sound;
+    const testing_support::ScopeExit forget([sound] {
+        GetSoundChannels().bgm = -1;
+        kit::DeleteSoundHandle(sound);
+    });
+    GetEngineRuntime().bgmStreamState = 1;
+    ApplyVolumes();
+    kit::PlaySoundHandle(sound, kit::kSoundPlayLoop);
+    const std::int16_t playing = MixedLevel();
+    ASSERT_GT(playing, 0);
+
+    for (int n : {19, 65}) DefineOnGrid(n);
+    OpenConfigScreen(1);
+    ClickEntryOnGrid(19);  // music muted
+    EXPECT_EQ(Word(95), 1);
+    EXPECT_EQ(MixedLevel(), 0);
+    ClickEntryOnGrid(65);  // cancel
+    EXPECT_EQ(Word(95), 0);
+    EXPECT_EQ(MixedLevel(), playing);
 }
 
 // ---- the font chooser ----

@@ -177,7 +177,7 @@ TEST_F(PictureViewerTest, ThumbnailFieldIsSkippedAndRightClickRewindsALoopingIte
     EXPECT_EQ(GetPictureViewer().cursor, 2);
 }
 
-TEST_F(PictureViewerTest, MarksAreRemovedOnceEachAndTheLastScrollMarkWins) {
+TEST(PictureViewerArithmetic, MarksAreRemovedOnceEachAndTheLastScrollMarkWins) {
     struct Case {
         const char* field;
         const char* name;
@@ -202,7 +202,7 @@ TEST_F(PictureViewerTest, MarksAreRemovedOnceEachAndTheLastScrollMarkWins) {
     }
 }
 
-TEST_F(PictureViewerTest, OpeningZoomGrowsFromTheThumbnailToTheScreen) {
+TEST(PictureViewerArithmetic, OpeningZoomGrowsFromTheThumbnailToTheScreen) {
     PictureViewerItem item;
     item.x = 160;
     item.y = 96;
@@ -224,7 +224,7 @@ TEST_F(PictureViewerTest, OpeningZoomGrowsFromTheThumbnailToTheScreen) {
     }
 }
 
-TEST_F(PictureViewerTest, ZoomedPictureCentreIsCorrectedUntilItCoversTheScreen) {
+TEST(PictureViewerArithmetic, ZoomedPictureCentreIsCorrectedUntilItCoversTheScreen) {
     struct Case {
         int centreX;
         int centreY;
@@ -257,7 +257,7 @@ TEST_F(PictureViewerTest, ZoomedPictureCentreIsCorrectedUntilItCoversTheScreen) 
     }
 }
 
-TEST_F(PictureViewerTest, ScrollSpeedFollowsTheMouseAndThePictureStaysOnScreen) {
+TEST(PictureViewerArithmetic, ScrollSpeedFollowsTheMouseAndThePictureStaysOnScreen) {
     struct Speed {
         int distance;
         int velocity;

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -25,6 +23,7 @@
 #include "support/data_folder.h"
 #include "support/definition_tables.h"
 #include "support/headless_kit.h"
+#include "support/temp_folder.h"
 #include "writers/compressed_image_writer.h"
 
 namespace {
@@ -41,19 +40,6 @@ constexpr int kFilterMuteWord = 45;
 
 using Lines = std::vector<std::string>;
 
-// The tables as source files the script list names, as a developer's
-// folder of sources has them.
-void WriteTables(const std::map<std::string, std::string>& tables) {
-    ScriptNameList.clear();
-    ScriptPathList.clear();
-    for (const auto& [name, text] : tables) {
-        const std::filesystem::path path = std::filesystem::temp_directory_path() / ("tsuzuri_table" + name + ".txt");
-        std::ofstream(path, std::ios::binary) << text;
-        ScriptNameList.push_back(name);
-        ScriptPathList.push_back(path.string());
-    }
-}
-
 class SystemDefinitions : public testing_support::HeadlessKitTest<64, 48> {
 protected:
     void SetUp() override {
@@ -66,6 +52,18 @@ protected:
         WriteTables({});
         Clean();
         HeadlessKitTest::TearDown();
+    }
+    // The tables as source files the script list names, as a developer's
+    // folder of sources has them.
+    void WriteTables(const std::map<std::string, std::string>& tables) const {
+        ScriptNameList.clear();
+        ScriptPathList.clear();
+        for (const auto& [name, text] : tables) {
+            const std::string file = "table" + name + ".txt";
+            folder_.write(file, text);
+            ScriptNameList.push_back(name);
+            ScriptPathList.push_back(folder_.file(file));
+        }
     }
     static void Clean() {
         ReadSystemDefinitions({}, {});
@@ -89,6 +87,7 @@ protected:
             if (m.text.find(line) != std::string::npos) return true;
         return false;
     }
+    testing_support::TempFolder folder_;
 };
 
 TEST_F(SystemDefinitions, ConfirmTextsStartAtTheBuiltInTextsAndTakeExactKeys) {
