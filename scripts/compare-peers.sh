@@ -16,6 +16,8 @@
 # rounds), so a loaded machine weighs on each alike; the load average is
 # printed with the table. A peer that is not installed is left out
 # (`apt-get install onscripter`; never needed by the tests).
+# TSUZURI_BASELINE names another build of this engine's program to run
+# beside it, in turn with the others (a change's before and after).
 # Usage: scripts/compare-peers.sh [ROUNDS] [SECONDS]   (needs the release build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -62,14 +64,16 @@ start_pulse "$work"
 [ "$AUDIO" = none ] && export SDL_AUDIODRIVER=dummy
 xwd_layout
 
-declare -A cpu start picture rss peak libs skip audio reference band0 band1
+declare -A cpu wakes start picture rss peak libs skip audio reference band0 band1
 engines=(tsuzuri)
+[ -n "${TSUZURI_BASELINE:-}" ] && engines+=(baseline)
 [ -n "$onscripter" ] && engines+=(onscripter)
 
 # The command that plays ENGINE's scene: its folder, then the program.
 scene_command() {
     case $1 in
     tsuzuri) echo "$work/tsuzuri" "$engine" ;;
+    baseline) echo "$work/tsuzuri" "$TSUZURI_BASELINE" ;;
     onscripter) echo "$work/onscripter" "$onscripter" --root "$work/onscripter" ;;
     esac
 }
@@ -84,7 +88,9 @@ run_engine() {
     sleep 4
     start[$1]+="$FIRST_MS "
     picture[$1]+="$PICTURE_MS "
+    local switches=$(context_switches "$RUN_PID")
     cpu[$1]+="$(cpu_percent "$RUN_PID" "$seconds") "
+    wakes[$1]+="$(awk -v a="$switches" -v b="$(context_switches "$RUN_PID")" -v s="$seconds" 'BEGIN { printf "%.0f", (b - a) / s }') "
     rss[$1]+="$(rss_mb "$RUN_PID") "
     peak[$1]+="$(rss_mb "$RUN_PID" VmHWM) "
     audio[$1]=$(audio_output "$RUN_PID")
@@ -131,7 +137,7 @@ build_skip_game_720 "$work/tsuzuri-demo" "$work/tsuzuri-skip" "$skip_lines"
 echo "load average before: $(load_average)"
 for ((r = 0; r < rounds; r++)); do
     for e in "${engines[@]}"; do run_engine "$e"; done
-    for e in "${engines[@]}"; do run_skip "$e"; done
+    for e in "${engines[@]}"; do [ "$e" = baseline ] || run_skip "$e"; done
 done
 echo "load average after: $(load_average)"
 
@@ -144,10 +150,11 @@ row() {
     local e
     local -n table=$2
     for e in "${engines[@]}"; do
-        printf ' %s (%s) |' "$(tr ' ' '\n' <<<"${table[$e]}" | grep -v '^$' | median)" "${table[$e]% }"
+        printf ' %s (%s) |' "$(tr ' ' '\n' <<<"${table[$e]:-}" | grep -v '^$' | median)" "$(v=${table[$e]:-}; echo "${v% }")"
     done
 }
 row "waiting for a click on a text line, % of one core" cpu
+row "waiting for a click: the process's wake-ups (context switches) a second" wakes
 row "exec to the first visible frame (the window shown), ms" start
 row "exec to the first frame showing the scene's picture, ms" picture
 row "resident memory at that wait (VmRSS), MB (a later start)" rss

@@ -124,6 +124,12 @@ click_window() {
     xdotool mousemove --window "$id" $((w / 2)) $((h / 2)) mousedown "${2:-1}" sleep 0.1 mouseup "${2:-1}"
 }
 
+# context_switches PID: every thread's context switches so far, voluntary
+# and not: how often the process was woken or stopped.
+context_switches() {
+    cat /proc/"$1"/task/*/status 2>/dev/null | awk '/ctxt_switches/ { n += $2 } END { print n + 0 }'
+}
+
 load_average() { cut -d' ' -f1-3 /proc/loadavg; }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)]; else print "-" }'; }
