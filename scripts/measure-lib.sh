@@ -63,23 +63,7 @@ screen_hash() { { xwd -root -silent 2>/dev/null || echo failed; } | md5sum; }
 first_pixels() {
     local work=$1 folder=$2
     shift 2
-    local blank t1=""
-    blank=$(screen_hash)
-    rm -f "$work/t0"
-    (cd "$folder" && echo "$EPOCHREALTIME" >"$work/t0" && exec "$@") >>"$work/run.log" 2>&1 &
-    RUN_PID=$!
-    local deadline=$((SECONDS + 30))
-    while ((SECONDS < deadline)); do
-        if [ "$(screen_hash)" != "$blank" ]; then
-            t1=$EPOCHREALTIME
-            break
-        fi
-        kill -0 "$RUN_PID" 2>/dev/null || break
-    done
-    FIRST_MS=-
-    if [ -n "$t1" ] && [ -s "$work/t0" ]; then
-        FIRST_MS=$(awk -v a="$(cat "$work/t0")" -v b="$t1" 'BEGIN { printf "%.0f", (b - a) * 1000 }')
-    fi
+    first_picture "$work" "$folder" none "$@"
 }
 
 # end_run: ends the program first_pixels started.
