@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
 # Side by side with the peer engines players use today, on one virtual X
-# display of this script's own, at 1280x720, a background and one line of
-# Japanese text waiting for a click: CPU while waiting, exec to the first
-# pixels, resident memory and shared libraries mapped at the wait; and skip
+# display of this script's own, on the same scene for each: the demo's study
+# picture at its own size and one line of Japanese text waiting for a
+# click. Each engine opens the audio device it would open for a player (a
+# PulseAudio server of the run's own with a null sink when pulseaudio is
+# installed, as on a machine without a sound card; else none for either).
+# Measured: CPU while waiting, exec to the first pixels (the window shown)
+# and to the first frame whose picture is the scene's (the middle band of
+# the window, free of text, as it stands once settled), resident memory
+# now and at its peak (VmHWM) and shared libraries mapped at the wait; and skip
 # on the real clock: SKIP_LINES text lines, each waiting for a click, run
 # through with Ctrl held in the window, in messages per second as a player
 # sees them (this engine releases one click wait a frame, so 60 a second at
@@ -10,6 +16,8 @@
 # rounds), so a loaded machine weighs on each alike; the load average is
 # printed with the table. A peer that is not installed is left out
 # (`apt-get install onscripter`; never needed by the tests).
+# TSUZURI_BASELINE names another build of this engine's program to run
+# beside it, in turn with the others (a change's before and after).
 # Usage: scripts/compare-peers.sh [ROUNDS] [SECONDS]   (needs the release build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,24 +25,27 @@ rounds=${1:-3}
 seconds=${2:-10}
 skip_lines=${SKIP_LINES:-600}
 source scripts/measure-lib.sh
-setup_measure tsuzuri # this engine: the demo, at its first text line
+setup_measure tsuzuri-demo # the skip game's base, at 1280x720
 
-# The peer's game: the same size, a background picture and one line.
+# The scene, for this engine: the demo's study at the demo's own size and
+# its first line, nothing else (no music, no logo).
+scene_line='春の午後。書斎には墨の香りがただよっている。'
+scene_picture=build/release/demo-assets/tn_gra/BG_STUDY.png
+build_demo "$work" tsuzuri
+mkdir -p "$work/tsuzuri.sources"
+printf '%s\r\n' '@BG BG_STUDY' "$scene_line" ':STAY' '@VSYNC' '@GO STAY' >"$work/tsuzuri.sources/_start.s"
+build/release/tools/tsuzuri-build compile "$work/tsuzuri.sources" -o "$work/tsuzuri/tn_scr.trn" --utf8 \
+    --config "$work/tsuzuri/_CONFIG.TRN" >/dev/null
+read -r scene_w scene_h < <(python3 -c 'import struct, sys; print(*struct.unpack(">II", open(sys.argv[1], "rb").read(24)[16:24]))' "$scene_picture")
+
+# The peer's game: the same picture at the same size and the same line.
 onscripter=$(command -v onscripter || ls /usr/games/onscripter 2>/dev/null || true)
 font=$(fc-match -f '%{file}' 'IPAGothic' 2>/dev/null || true)
 if [ -n "$onscripter" ]; then
     mkdir -p "$work/onscripter"
-    python3 - "$work/onscripter/bg.bmp" <<'EOF'
-import struct, sys
-w, h = 1280, 720
-row = bytes(b for x in range(w) for b in (90 + x * 100 // w, 70, 40))
-pad = (4 - len(row) % 4) % 4
-data = b"".join(row + b"\0" * pad for _ in range(h))
-header = struct.pack("<2sIHHIIiiHHIIiiII", b"BM", 54 + len(data), 0, 0, 54, 40, w, h, 1, 24, 0, len(data), 2835, 2835, 0, 0)
-open(sys.argv[1], "wb").write(header + data)
-EOF
-    printf '%s\r\n' ';$V2000G200S1280,720L10000' '*define' 'game' '*start' 'bg "bg.bmp",1' \
-        '春の午後。書斎には墨の香りがただよっている。@' 'end' | iconv -f UTF-8 -t CP932 >"$work/onscripter/0.txt"
+    png_to_bmp "$scene_picture" "$work/onscripter/bg.bmp"
+    printf '%s\r\n' ";\$V2000G200S$scene_w,${scene_h}L10000" '*define' 'game' '*start' 'bg "bg.bmp",1' \
+        "$scene_line@" 'end' | iconv -f UTF-8 -t CP932 >"$work/onscripter/0.txt"
     [ -n "$font" ] && ln -s "$font" "$work/onscripter/default.ttf"
     # The skip game: each line a page of its own that waits for a click,
     # then the end.
@@ -47,32 +58,42 @@ fi
 
 start_x "$work"
 export XDG_RUNTIME_DIR=$work XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
-unset TSUZURI_HEADLESS WAYLAND_DISPLAY SDL_RENDER_DRIVER
-export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+unset TSUZURI_HEADLESS WAYLAND_DISPLAY SDL_RENDER_DRIVER SDL_AUDIODRIVER
+start_pulse "$work"
+# Without a sound server, neither engine gets a device.
+[ "$AUDIO" = none ] && export SDL_AUDIODRIVER=dummy
+xwd_layout
 
-declare -A cpu start rss libs skip
+declare -A cpu wakes start picture rss peak libs skip audio reference band0 band1
 engines=(tsuzuri)
+[ -n "${TSUZURI_BASELINE:-}" ] && engines+=(baseline)
 [ -n "$onscripter" ] && engines+=(onscripter)
 
-# One run of ENGINE: start, first pixels, to its text wait, CPU, memory.
-run_engine() {
+# The command that plays ENGINE's scene: its folder, then the program.
+scene_command() {
     case $1 in
-    tsuzuri)
-        first_pixels "$work" "$work/tsuzuri" "$engine"
-        sleep 3
-        click_window "$RUN_PID"
-        sleep 2
-        click_window "$RUN_PID"
-        sleep 4
-        ;;
-    onscripter)
-        first_pixels "$work" "$work/onscripter" "$onscripter" --root "$work/onscripter"
-        sleep 4
-        ;;
+    tsuzuri) echo "$work/tsuzuri" "$engine" ;;
+    baseline) echo "$work/tsuzuri" "$TSUZURI_BASELINE" ;;
+    onscripter) echo "$work/onscripter" "$onscripter" --root "$work/onscripter" ;;
     esac
+}
+
+# One run of ENGINE: start, first pixels and first picture, its text wait,
+# CPU, memory.
+run_engine() {
+    local -a command
+    read -r -a command < <(scene_command "$1")
+    BAND_Y0=${band0[$1]} BAND_Y1=${band1[$1]}
+    first_picture "$work" "${command[0]}" "${reference[$1]}" "${command[@]:1}"
+    sleep 4
     start[$1]+="$FIRST_MS "
+    picture[$1]+="$PICTURE_MS "
+    local switches=$(context_switches "$RUN_PID")
     cpu[$1]+="$(cpu_percent "$RUN_PID" "$seconds") "
+    wakes[$1]+="$(awk -v a="$switches" -v b="$(context_switches "$RUN_PID")" -v s="$seconds" 'BEGIN { printf "%.0f", (b - a) / s }') "
     rss[$1]+="$(rss_mb "$RUN_PID") "
+    peak[$1]+="$(rss_mb "$RUN_PID" VmHWM) "
+    audio[$1]=$(audio_output "$RUN_PID")
     libs[$1]+="$(shared_libraries "$RUN_PID") "
     if [ "$1" = onscripter ]; then
         local id
@@ -99,17 +120,24 @@ run_skip() {
     end_run
 }
 
-# A first start writes this engine's font cache; the table shows later starts.
+# A first start writes this engine's font cache; the table shows later
+# starts. Each engine's settled scene gives the band its first picture is
+# known by.
 first_pixels "$work" "$work/tsuzuri" "$engine"
 for ((i = 0; i < 300; i++)); do [ -s "$work/tsuzuri/_FONTSET.TRN" ] && break; sleep 0.1; done
 sleep 0.5
 end_run
-build_skip_game_720 "$work/tsuzuri" "$work/tsuzuri-skip" "$skip_lines"
+for e in "${engines[@]}"; do
+    read -r -a command < <(scene_command "$e")
+    reference_band "$work" "${command[0]}" "${command[@]:1}"
+    reference[$e]=$REFERENCE band0[$e]=$BAND_Y0 band1[$e]=$BAND_Y1
+done
+build_skip_game_720 "$work/tsuzuri-demo" "$work/tsuzuri-skip" "$skip_lines"
 
 echo "load average before: $(load_average)"
 for ((r = 0; r < rounds; r++)); do
     for e in "${engines[@]}"; do run_engine "$e"; done
-    for e in "${engines[@]}"; do run_skip "$e"; done
+    for e in "${engines[@]}"; do [ "$e" = baseline ] || run_skip "$e"; done
 done
 echo "load average after: $(load_average)"
 
@@ -122,13 +150,18 @@ row() {
     local e
     local -n table=$2
     for e in "${engines[@]}"; do
-        printf ' %s (%s) |' "$(tr ' ' '\n' <<<"${table[$e]}" | grep -v '^$' | median)" "${table[$e]% }"
+        printf ' %s (%s) |' "$(tr ' ' '\n' <<<"${table[$e]:-}" | grep -v '^$' | median)" "$(v=${table[$e]:-}; echo "${v% }")"
     done
 }
 row "waiting for a click on a text line, % of one core" cpu
-row "exec to the first visible frame, ms" start
-row "resident memory at that wait, MB (a later start)" rss
+row "waiting for a click: the process's wake-ups (context switches) a second" wakes
+row "exec to the first visible frame (the window shown), ms" start
+row "exec to the first frame showing the scene's picture, ms" picture
+row "resident memory at that wait (VmRSS), MB (a later start)" rss
+row "peak resident memory to that wait (VmHWM), MB" peak
 row "shared libraries mapped at that wait" libs
 row "skip (Ctrl held) in a real window, messages per second ($skip_lines lines)" skip
+printf '\n\naudio device: %s;' "$AUDIO"
+for e in "${engines[@]}"; do printf ' %s opened %s;' "$e" "${audio[$e]:-?}"; done
 printf '\n'
 command -v renpy >/dev/null || echo "renpy: not installed, left out"

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Measures what a player of the demo (at 1280x720) sees and what it costs,
+# Measures what a player of the demo (at its own size, so that a click in
+# the middle of the window starts the game at the title) sees and what it
+# costs,
 # in windows of a virtual X server (Xvfb) that this script starts itself:
 #   - start-up: from exec of the engine program to the first pixels of its
-#     window reaching the X server (read back), with the font cache (a
+#     window reaching the X server (read back), and to the first frame
+#     whose picture is the game's first composed one (the middle band of
+#     the window as it stands once the logo settled), with the font cache (a
 #     later start) and without it (only the font cache removed: a first
 #     start), with the renderer the engine picks and with OpenGL forced;
 #   - CPU (every thread of the process) while it waits at the logo, at a
@@ -17,20 +21,22 @@ cd "$(dirname "$0")/.."
 seconds=${1:-10}
 starts=${2:-3}
 source scripts/measure-lib.sh
-setup_measure game
+setup_measure game own
 
 start_x "$work"
 export XDG_RUNTIME_DIR=$work XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
 unset TSUZURI_HEADLESS WAYLAND_DISPLAY SDL_RENDER_DRIVER
+xwd_layout
 echo "display $DISPLAY; load average before: $(load_average)"
 
 drop_font_cache() { rm -f "$work/game/_FONTSET.TRN" "$work"/cache/tsuzuri/_FONTSET-*.TRN; }
 
-# One start to the first frame (FIRST_MS); the font cache dropped first when
+# One start to the first pixels (FIRST_MS) and the first picture
+# (PICTURE_MS, once REFERENCE is known); the font cache dropped first when
 # asked.
 start_once() {
     if [ "$1" = no_cache ]; then drop_font_cache; fi
-    first_pixels "$work" "$work/game" "$engine"
+    first_picture "$work" "$work/game" "${REFERENCE:-none}" "$engine"
 }
 
 # A start that runs until the font cache is written.
@@ -48,16 +54,23 @@ write_font_cache() {
 for renderer in auto opengl; do
     if [ "$renderer" = opengl ]; then export SDL_RENDER_DRIVER=opengl; else unset SDL_RENDER_DRIVER; fi
     for cache in cache no_cache; do
-        [ "$cache" = cache ] && write_font_cache
-        times=()
+        if [ "$cache" = cache ]; then
+            write_font_cache
+            # The logo settled, with this renderer: its band is the first picture.
+            reference_band "$work" "$work/game" "$engine"
+        fi
+        times=() pictures=()
         for ((i = 0; i < starts; i++)); do
             start_once "$cache"
             times+=("$FIRST_MS")
+            pictures+=("$PICTURE_MS")
             sleep 1
             end_run
         done
         printf 'start-up, exec to first pixels, %-8s %-6s: median %s ms (each: %s)\n' \
             "$cache" "$renderer" "$(printf '%s\n' "${times[@]}" | median)" "${times[*]}"
+        printf 'start-up, exec to the first composed picture, %-8s %-6s: median %s ms (each: %s)\n' \
+            "$cache" "$renderer" "$(printf '%s\n' "${pictures[@]}" | median)" "${pictures[*]}"
     done
 done
 unset SDL_RENDER_DRIVER

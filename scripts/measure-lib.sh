@@ -3,16 +3,16 @@
 # first pixels of its window, and a program's CPU use and memory from /proc.
 # Needs Xvfb, xwd (x11-apps) and xdotool; scripts/setup.sh installs them.
 
-# setup_measure NAME: sets engine (the release build's program, or
+# setup_measure NAME [own]: sets engine (the release build's program, or
 # TSUZURI_ENGINE to measure another build of it) and work (a temporary
 # folder, removed at exit with the run and the X server ended), and builds
-# the demo game at 1280x720 in work/NAME.
+# the demo game in work/NAME: at 1280x720, or with "own" at its own size.
 setup_measure() {
     engine=${TSUZURI_ENGINE:-$PWD/build/release/tsuzuri}
     [ -x "$engine" ] || { echo "build the release preset first" >&2; exit 1; }
     work=$(mktemp -d)
-    trap 'end_run; stop_x; rm -rf "$work"' EXIT
-    build_demo_720 "$work" "$1"
+    trap 'end_run; stop_x; stop_pulse 2>/dev/null; rm -rf "$work"' EXIT
+    if [ "${2:-}" = own ]; then build_demo "$work" "$1"; else build_demo_720 "$work" "$1"; fi
 }
 
 # build_demo_720 WORK NAME: the demo game at 1280x720 in WORK/NAME, built
@@ -63,23 +63,7 @@ screen_hash() { { xwd -root -silent 2>/dev/null || echo failed; } | md5sum; }
 first_pixels() {
     local work=$1 folder=$2
     shift 2
-    local blank t1=""
-    blank=$(screen_hash)
-    rm -f "$work/t0"
-    (cd "$folder" && echo "$EPOCHREALTIME" >"$work/t0" && exec "$@") >>"$work/run.log" 2>&1 &
-    RUN_PID=$!
-    local deadline=$((SECONDS + 30))
-    while ((SECONDS < deadline)); do
-        if [ "$(screen_hash)" != "$blank" ]; then
-            t1=$EPOCHREALTIME
-            break
-        fi
-        kill -0 "$RUN_PID" 2>/dev/null || break
-    done
-    FIRST_MS=-
-    if [ -n "$t1" ] && [ -s "$work/t0" ]; then
-        FIRST_MS=$(awk -v a="$(cat "$work/t0")" -v b="$t1" 'BEGIN { printf "%.0f", (b - a) * 1000 }')
-    fi
+    first_picture "$work" "$folder" none "$@"
 }
 
 # end_run: ends the program first_pixels started.
@@ -122,6 +106,12 @@ click_window() {
     eval "$(xdotool getwindowgeometry --shell "$id")"
     w=$WIDTH h=$HEIGHT
     xdotool mousemove --window "$id" $((w / 2)) $((h / 2)) mousedown "${2:-1}" sleep 0.1 mouseup "${2:-1}"
+}
+
+# context_switches PID: every thread's context switches so far, voluntary
+# and not: how often the process was woken or stopped.
+context_switches() {
+    cat /proc/"$1"/task/*/status 2>/dev/null | awk '/ctxt_switches/ { n += $2 } END { print n + 0 }'
 }
 
 load_average() { cut -d' ' -f1-3 /proc/loadavg; }
@@ -197,4 +187,165 @@ skip_ms() {
     done
     xdotool keyup Control_L
     SKIP_MS=$(awk -v a="$t0" -v b="$last" 'BEGIN { printf "%.0f", (b - a) * 1000 }')
+}
+
+# build_demo WORK NAME: the demo game at its own size in WORK/NAME, built
+# with the release build's tools (run from the repository's top).
+build_demo() {
+    local work=$1 name=$2
+    rm -rf "$work/demo"
+    cp -r demo "$work/demo"
+    (cd "$work" && demo/build.sh "$OLDPWD/build/release" "$name" >/dev/null)
+}
+
+# Reading a band of the root window's pixels straight out of xwd's dump: the
+# dump's header is read once (XWD_OFFSET, XWD_LINE: where the pixels start
+# and the bytes of one row).
+xwd_layout() {
+    local -
+    set +o pipefail # the reader stops at the header
+    read -r XWD_OFFSET XWD_LINE < <(xwd -root -silent | python3 -c '
+import struct, sys
+h = sys.stdin.buffer.read(100)
+f = struct.unpack(">25I", h)
+print(f[0] + f[19] * 12, f[12])')
+}
+
+# band_hash Y0 Y1: a hash of the root window's rows Y0 to Y1 (not included).
+band_hash() {
+    local -
+    set +o pipefail # head stops reading at the band's end
+    { xwd -root -silent 2>/dev/null || echo failed; } |
+        tail -c +$((XWD_OFFSET + $1 * XWD_LINE + 1)) | head -c $((($2 - $1) * XWD_LINE)) | md5sum
+}
+
+# picture_band PID: sets BAND_Y0 and BAND_Y1 to the rows of the middle of
+# the program's window (30 % to 60 % of its height), where neither engine
+# draws its text: that band shows the picture alone.
+picture_band() {
+    local id
+    id=$(xdotool search --onlyvisible --pid "$1" 2>/dev/null | head -1)
+    [ -n "$id" ] || return 1
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    BAND_Y0=$((Y + HEIGHT * 30 / 100))
+    BAND_Y1=$((Y + HEIGHT * 60 / 100))
+}
+
+# first_picture WORK FOLDER REFERENCE COMMAND...: as first_pixels, and sets
+# PICTURE_MS to the milliseconds from exec to the first frame whose picture
+# band (BAND_Y0 to BAND_Y1) hashes to REFERENCE, the band of the same
+# program's settled first picture ("-" when it did not come within 30 s;
+# REFERENCE "none" stops at the first pixels).
+first_picture() {
+    local work=$1 folder=$2 reference=$3
+    shift 3
+    local blank t1="" t2=""
+    blank=$(screen_hash)
+    rm -f "$work/t0"
+    (cd "$folder" && echo "$EPOCHREALTIME" >"$work/t0" && exec "$@") >>"$work/run.log" 2>&1 &
+    RUN_PID=$!
+    local deadline=$((SECONDS + 30))
+    while ((SECONDS < deadline)); do
+        if [ -z "$t1" ] && [ "$(screen_hash)" != "$blank" ]; then
+            t1=$EPOCHREALTIME
+            [ "$reference" = none ] && break
+        fi
+        if [ "$reference" != none ] && [ "$(band_hash "$BAND_Y0" "$BAND_Y1")" = "$reference" ]; then
+            t2=$EPOCHREALTIME
+            [ -n "$t1" ] || t1=$t2
+            break
+        fi
+        kill -0 "$RUN_PID" 2>/dev/null || break
+    done
+    FIRST_MS=- PICTURE_MS=-
+    [ -s "$work/t0" ] || return 0
+    if [ -n "$t1" ]; then FIRST_MS=$(awk -v a="$(cat "$work/t0")" -v b="$t1" 'BEGIN { printf "%.0f", (b - a) * 1000 }'); fi
+    if [ -n "$t2" ]; then PICTURE_MS=$(awk -v a="$(cat "$work/t0")" -v b="$t2" 'BEGIN { printf "%.0f", (b - a) * 1000 }'); fi
+}
+
+# reference_band WORK FOLDER COMMAND...: one start of COMMAND left to settle
+# for SETTLE seconds (4 by default); sets BAND_Y0, BAND_Y1 and REFERENCE (the
+# hash of the band of its settled picture), and ends it.
+reference_band() {
+    local work=$1 folder=$2
+    shift 2
+    first_pixels "$work" "$folder" "$@"
+    sleep "${SETTLE:-4}"
+    picture_band "$RUN_PID" || { end_run; return 1; }
+    REFERENCE=$(band_hash "$BAND_Y0" "$BAND_Y1")
+    end_run
+}
+
+# start_pulse WORK: a PulseAudio server of this run's own with a null sink
+# (a sound device that plays in real time to nowhere), for machines without
+# a sound card; both engines then open a real audio device through it.
+# Sets AUDIO to what the engines get: "pulse (null sink)" or "none".
+start_pulse() {
+    AUDIO=none
+    command -v pulseaudio >/dev/null || return 0
+    mkdir -p "$1/pulse-home"
+    HOME=$1/pulse-home pulseaudio -n --daemonize=no --exit-idle-time=-1 --load=module-native-protocol-unix \
+        --load="module-null-sink sink_name=null" >"$1/pulse.log" 2>&1 &
+    PULSE_PID=$!
+    local i
+    for ((i = 0; i < 100; i++)); do [ -S "$XDG_RUNTIME_DIR/pulse/native" ] && break; sleep 0.05; done
+    [ -S "$XDG_RUNTIME_DIR/pulse/native" ] && AUDIO="pulse (null sink)"
+}
+
+stop_pulse() { [ -n "${PULSE_PID:-}" ] && kill "$PULSE_PID" 2>/dev/null && wait "$PULSE_PID" 2>/dev/null; PULSE_PID=; }
+
+# audio_output PID: the sound library the program has mapped (pulse, alsa)
+# or "none".
+audio_output() {
+    if grep -q 'libpulse' "/proc/$1/maps"; then echo pulse
+    elif grep -q 'libasound' "/proc/$1/maps"; then echo alsa
+    else echo none; fi
+}
+
+# png_to_bmp PNG BMP: a 24-bit BMP of an 8-bit RGB or RGBA PNG (the demo's
+# pictures), for a peer that reads BMP.
+png_to_bmp() {
+    python3 - "$1" "$2" <<'PY'
+import struct, sys, zlib
+data = open(sys.argv[1], "rb").read()
+pos, idat, w = 8, b"", 0
+while pos < len(data):
+    n, kind = struct.unpack(">I4s", data[pos:pos + 8])
+    body = data[pos + 8:pos + 8 + n]
+    if kind == b"IHDR":
+        w, h, depth, color = struct.unpack(">IIBB", body[:10])
+        assert depth == 8 and color in (2, 6), "8-bit RGB or RGBA only"
+        bpp = 3 if color == 2 else 4
+    elif kind == b"IDAT":
+        idat += body
+    pos += 12 + n
+raw = zlib.decompress(idat)
+stride = w * bpp
+rows, prev = [], bytearray(stride)
+for y in range(h):
+    f = raw[y * (stride + 1)]
+    line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+    for i in range(stride):
+        a = line[i - bpp] if i >= bpp else 0
+        b = prev[i]
+        c = prev[i - bpp] if i >= bpp else 0
+        if f == 1: line[i] = (line[i] + a) & 255
+        elif f == 2: line[i] = (line[i] + b) & 255
+        elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
+        elif f == 4:
+            p = a + b - c
+            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+            line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+    rows.append(line)
+    prev = line
+pad = (4 - w * 3 % 4) % 4
+out = bytearray()
+for line in reversed(rows):
+    for x in range(w):
+        r, g, b = line[x * bpp:x * bpp + 3]
+        out += bytes((b, g, r))
+    out += b"\0" * pad
+header = struct.pack("<2sIHHIIiiHHIIiiII", b"BM", 54 + len(out), 0, 0, 54, 40, w, h, 1, 24, 0, len(out), 2835, 2835, 0, 0)
+open(sys.argv[2], "wb").write(header + out)
+PY
 }

@@ -13,6 +13,7 @@
 #include "core/title_hooks.h"
 #include "engine/input_routing.h"
 #include "kit/clock.h"
+#include "kit/input.h"
 #include "kit/present.h"
 #include "kit/sjis.h"
 #include "kit/window.h"
@@ -211,6 +212,22 @@ void RunFrameDispatch() {
 }
 
 }  // namespace
+
+int QuietFramesAhead() {
+    const ModeWords& modes = GetModeWords();
+    const EngineRuntime& runtime = GetEngineRuntime();
+    if (GetSkipState().skipMode != 0 || modes.autoMode != 0 || modes.timedWaitMs != 0) return 0;
+    if (modes.runOnCount != 0 || modes.yieldRequest != 0) return 0;
+    const bool screenOpen = modes.systemScreenState != 0 || modes.systemMenuMode != 0 || modes.confirmPanelKind != 0;
+    if (modes.systemScreenState == 7) return 0;  // the scene runs on under the panic picture
+    if (!screenOpen && (modes.sceneMode != kSceneScript ||
+                        (modes.scriptWaitState != kWaitClickClears && modes.scriptWaitState != kWaitClickKeeps)))
+        return 0;
+    if (!SceneHoldsStill() || !SoundHoldsSteady() || kit::IsAnyInputPending()) return 0;
+    // The coming frames' counters run up to the next multiple of eight.
+    const int toEighth = static_cast<int>((8u - (static_cast<std::uint32_t>(runtime.frameCounter) & 7u)) & 7u);
+    return ClickWaitIconFramesUnchanged(toEighth);
+}
 
 void RunFrame() {
     UpdateSound();

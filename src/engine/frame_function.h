@@ -47,4 +47,13 @@ void RunScriptBudget();
 // Milliseconds since EngineRuntime::frameStartTime, wrap-safe, never below 0.
 int ElapsedSinceFrameStart();
 
+// After a frame that changed no pixel: how many of the coming frames are
+// sure to change nothing a player sees or hears unless input comes, so the
+// loop may sleep through them and run them late (0 when unsure). Only a
+// script waiting for a click or an open screen, with no input held, no
+// auto mode or skip, nothing moving in the scene and no sound on its way,
+// qualifies; the count ends before the click-wait icon's next picture and
+// before every eighth frame, when hovers and blinks are looked at again.
+int QuietFramesAhead();
+
 }  // namespace tsuzuri

@@ -4,6 +4,7 @@
 #include "core/engine_state.h"
 #include "core/script_variables.h"
 #include "engine/frame_function.h"
+#include "kit/back_buffer.h"
 #include "kit/clock.h"
 #include "kit/present.h"
 #include "kit/window.h"
@@ -40,7 +41,9 @@ void MeasureRefreshRate() {
 }
 
 FrameLoopServices DefaultFrameLoopServices() {
-    return FrameLoopServices{RunFrame, kit::PumpWindowMessages, kit::PresentBackBuffer, kit::SleepMs};
+    return FrameLoopServices{RunFrame,         kit::PumpWindowMessages,   kit::PresentBackBuffer,
+                             kit::SleepMs,     QuietFramesAhead,          kit::WaitFramesOrInput,
+                             kit::GetBackBufferChangeCount};
 }
 
 bool RunFrameLoopPass(const FrameLoopServices& services) {
@@ -85,9 +88,33 @@ bool RunFrameLoopPass(const FrameLoopServices& services) {
     return true;
 }
 
+bool RunQuietFrames(const FrameLoopServices& services) {
+    if (services.quietFramesAhead == nullptr || services.waitFramesOrInput == nullptr) return true;
+    EngineRuntime& runtime = GetEngineRuntime();
+    // Two or three frames a present run as a unit; those displays keep
+    // their pace as it is.
+    if (runtime.pacingClass != kPacingExact && runtime.pacingClass != kPacingFast) return true;
+    const int quiet = services.quietFramesAhead();
+    if (quiet <= 0) return true;
+    const int came = services.waitFramesOrInput(quiet);
+    for (int i = 0; i < came && runtime.quitRequested == 0; ++i) {
+        runtime.frameStartTime = static_cast<std::int32_t>(kit::GetNowMs());
+        services.runFrame();
+        if (services.pumpWindowMessages() == -1) return false;
+        runtime.catchUpSteps = 0;
+        runtime.frameCounter += 1;
+    }
+    // Input that ended the wait is taken in before the next frame reads it.
+    if (came < quiet && services.pumpWindowMessages() == -1) return false;
+    return true;
+}
+
 void RunFrameLoop(const FrameLoopServices& services) {
     while (GetEngineRuntime().quitRequested == 0) {
+        const std::uint64_t change = services.frameChangeCount != nullptr ? services.frameChangeCount() : 0;
         if (!RunFrameLoopPass(services)) break;
+        if (services.frameChangeCount == nullptr || services.frameChangeCount() != change) continue;
+        if (!RunQuietFrames(services)) break;
     }
 }
 

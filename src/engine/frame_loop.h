@@ -31,6 +31,12 @@ struct FrameLoopServices {
     int (*pumpWindowMessages)();   // -1 ends the loop
     int (*presentBackBuffer)();
     void (*sleepMs)(int ms);
+    // After a pass that changed no pixel: frames sure to change nothing
+    // (0 when unsure), and the wait through them that input ends early,
+    // returning how many of their times came. Both or neither.
+    int (*quietFramesAhead)() = nullptr;
+    int (*waitFramesOrInput)(int frames) = nullptr;
+    std::uint64_t (*frameChangeCount)() = nullptr;  // moves with every changed pixel
 };
 FrameLoopServices DefaultFrameLoopServices();
 
@@ -38,7 +44,14 @@ FrameLoopServices DefaultFrameLoopServices();
 // False when the message pump reported the end (nothing paced or counted).
 bool RunFrameLoopPass(const FrameLoopServices& services);
 
-// Passes until quitRequested is set at the top of a pass or the pump ends.
+// Frames that are sure to change nothing are slept through and run late,
+// together, when their last one's time comes or input ends the wait: the
+// same frames run in the same order, the process only wakes less. Returns
+// false when the pump reported the end.
+bool RunQuietFrames(const FrameLoopServices& services);
+
+// Passes until quitRequested is set at the top of a pass or the pump ends;
+// after each pass that changed no pixel, RunQuietFrames.
 void RunFrameLoop(const FrameLoopServices& services);
 
 }  // namespace tsuzuri

@@ -63,6 +63,11 @@ public:
         state.open = false;
         state.typing = false;
     }
+    bool WaitForEvent(int ms) override {
+        if (g_interrupted != 0 || !queue.empty()) return true;
+        SleepMs(ms);
+        return false;
+    }
     bool ReadEvents(std::vector<KitEvent>& out, int) override {
         if (g_interrupted != 0) {
             g_interrupted = 0;

@@ -148,6 +148,13 @@ int GetMouseButtonBits() {
     return bits;
 }
 
+bool IsAnyInputPending() {
+    if ((g_buttonsHeld | g_buttonsPressed) != 0 || std::abs(g_wheel) >= 1.0 || !g_dropped.empty()) return true;
+    for (const std::uint8_t key : g_keys)
+        if (key != 0) return true;
+    return false;
+}
+
 int TakeMouseWheelNotches(int consume) {
     int whole = static_cast<int>(std::trunc(g_wheel));
     if (consume) g_wheel -= whole;

@@ -25,6 +25,10 @@ int TakeMouseWheelNotches(int consume);
 int GetAllKeyStates(std::uint8_t states[256]);
 int IsKeyDown(int scanCode);
 
+// Whether a button or key is held, a press waits to be read, or a wheel
+// notch waits to be taken; reads without using anything up.
+bool IsAnyInputPending();
+
 // Files dropped on the window, as Shift-JIS host paths.
 int GetDroppedFileCount();
 // The most recently dropped path; -1 when there is none.

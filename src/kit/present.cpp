@@ -77,8 +77,15 @@ bool ShowFrame(bool force) {
     return true;
 }
 
-void SleepToNextTick(int rate) {
-    std::uint32_t now = GetNowMs();
+// Tick k lies at k * 1000 / rate ms from the anchor, rounded to the
+// nearest millisecond.
+std::uint32_t TickAt(std::uint64_t k) {
+    const std::uint64_t r = static_cast<std::uint64_t>(g_anchorRate);
+    return g_anchor + static_cast<std::uint32_t>((k * 1000u + r / 2) / r);
+}
+
+// The index of the first tick after now.
+std::uint64_t NextTick(int rate, std::uint32_t now) {
     std::int32_t since = MsBetween(g_anchor, now);
     // A new rate, a clock that went back or a grid days old starts afresh.
     if (!g_anchored || rate != g_anchorRate || since < 0 || since > 1000000000) {
@@ -87,18 +94,24 @@ void SleepToNextTick(int rate) {
         g_anchorRate = rate;
         since = 0;
     }
-    const std::uint64_t r = static_cast<std::uint64_t>(rate);
-    // Tick k lies at k * 1000 / rate ms, rounded to the nearest millisecond.
-    auto tickAt = [&](std::uint64_t k) { return g_anchor + static_cast<std::uint32_t>((k * 1000u + r / 2) / r); };
-    std::uint64_t k = static_cast<std::uint64_t>(since) * r / 1000u + 1u;
-    while (MsBetween(now, tickAt(k)) <= 0) ++k;
-    SleepMs(MsBetween(now, tickAt(k)));
+    std::uint64_t k = static_cast<std::uint64_t>(since) * static_cast<std::uint64_t>(rate) / 1000u + 1u;
+    while (MsBetween(now, TickAt(k)) <= 0) ++k;
+    return k;
+}
+
+void SleepToNextTick(int rate) {
+    const std::uint32_t now = GetNowMs();
+    SleepMs(MsBetween(now, TickAt(NextTick(rate, now))));
+}
+
+int PaceRate() {
+    const int reported = GetDisplayRefreshRate();
+    return reported > 0 ? (reported > 1000 ? 1000 : reported) : 60;
 }
 
 void Pace(bool painted) {
     WindowBackend& backend = ActiveBackend();
-    const int reported = GetDisplayRefreshRate();
-    const int rate = reported > 0 ? (reported > 1000 ? 1000 : reported) : 60;
+    const int rate = PaceRate();
     const std::uint32_t now = GetNowMs();
     // Where vsync works, presents come at least most of a refresh apart by
     // themselves; presents that come faster show it is not honoured here.
@@ -117,6 +130,30 @@ int PresentBackBuffer() {
     ++g_counters.presents;
     Pace(ShowFrame(false));
     return 0;
+}
+
+int WaitFramesOrInput(int frames) {
+    if (frames <= 0 || !IsKitInitialized()) return 0;
+    WindowBackend& backend = ActiveBackend();
+    std::uint32_t now = GetNowMs();
+    // The first of the frames is due now; frame j at tick first + j - 2.
+    const std::uint64_t first = NextTick(PaceRate(), now);
+    const std::uint32_t end = TickAt(first + static_cast<std::uint64_t>(frames) - 1u);
+    int came = frames;
+    for (;;) {
+        now = GetNowMs();
+        const int left = MsBetween(now, end);
+        if (left <= 0) break;
+        if (backend.WaitForEvent(left)) {
+            now = GetNowMs();
+            came = 1;
+            for (std::uint64_t k = first; came < frames && MsBetween(TickAt(k), now) >= 0; ++k) ++came;
+            break;
+        }
+    }
+    // The next present's wait is measured from here, not from the last.
+    g_lastPresentEnd = GetNowMs();
+    return came;
 }
 
 void RedrawLastFrame() {

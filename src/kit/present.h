@@ -12,4 +12,11 @@ namespace kit {
 // 0, or -1 when the kit is not running.
 int PresentBackBuffer();
 
+// For frames known to show and play nothing new, run late and together:
+// waits on the same tick grid, right after a present, until the time of
+// the frame `frames` + 1 from now, or less when a window event comes (left
+// waiting for the pump). Returns how many of those frames' times came,
+// 0 to frames (the next one's time has always come).
+int WaitFramesOrInput(int frames);
+
 }  // namespace kit

@@ -120,6 +120,8 @@ public:
     // Appends waiting events; waits up to waitMs for the first when there is
     // none. False when no event can ever come (an empty headless queue).
     virtual bool ReadEvents(std::vector<KitEvent>& out, int waitMs) = 0;
+    // Waits up to ms for an event without taking it; true when one waits.
+    virtual bool WaitForEvent(int ms) = 0;
     virtual void ApplyWindow(const WindowSettings& settings, const WindowLayout& layout) = 0;
     virtual bool SetFullScreen(bool on) = 0;
     virtual void Present(const PresentRequest& request) = 0;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "kit/clock.h"
 #include "kit/input.h"
 #include "kit/sjis.h"
 #include "kit/system.h"
@@ -104,6 +105,14 @@ public:
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
             videoReady_ = false;
         }
+    }
+
+    bool WaitForEvent(int ms) override {
+        if (!videoReady_) {
+            SleepMs(ms);
+            return false;
+        }
+        return SDL_WaitEventTimeout(nullptr, ms) != 0;
     }
 
     bool ReadEvents(std::vector<KitEvent>& out, int waitMs) override {

@@ -172,16 +172,7 @@ bool SomethingAnimates() {
     const ModeWords& modes = GetModeWords();
     if (modes.sceneMode != kSceneStopped && modes.sceneMode != kSceneScript) return true;
     if (modes.systemScreenState != 0 || modes.confirmPanelKind != 0 || modes.systemMenuMode != 0) return true;
-    if (modes.messageRevealState != 0 || modes.effectBusy != kEffectNone) return true;
-    if (GetScreenTransition().number != 0 || g_shake.type != 0) return true;
-    if (IsMovieOpen() || IsPictureSequenceRunning()) return true;
-    if (GetEngineStateWord(bg_view::kFramesLeft) != 0) return true;
-    if (GetEngineStateWord(bg_view::kMode) == kBgViewSequence) return true;
-    if (IsBlockingMoveRunning()) return true;
-    for (const ManpuSlot& slot : GetManpuSlots())
-        if (slot.state == 1) return true;  // a running manga symbol
-    if (IsTextWindowFading() || QuickButtonZoomMoving()) return true;
-    return GetEngineStateWord(es::kTextWindowShown) != 0 && modes.messageRevealState != 0;
+    return !SceneHoldsStill();
 }
 
 void DrawSceneLayers(const ShakeOffsets& shake) {
@@ -332,6 +323,28 @@ void ComposeFrame() {
 }
 
 bool LastComposeLeftFrame() { return g_leftLastFrame; }
+
+bool SceneHoldsStill() {
+    const ModeWords& modes = GetModeWords();
+    if (modes.messageRevealState != 0 || modes.effectBusy != kEffectNone) return false;
+    if (GetScreenTransition().number != 0 || g_shake.type != 0) return false;
+    if (IsMovieOpen() || IsPictureSequenceRunning()) return false;
+    if (GetEngineStateWord(bg_view::kFramesLeft) != 0) return false;
+    if (GetEngineStateWord(bg_view::kMode) == kBgViewSequence) return false;
+    if (IsBlockingMoveRunning()) return false;
+    for (const ManpuSlot& slot : GetManpuSlots())
+        if (slot.state == 1) return false;  // a running manga symbol
+    return !IsTextWindowFading() && !QuickButtonZoomMoving();
+}
+
+int ClickWaitIconFramesUnchanged(int limit) {
+    if (!ClickWaitIconAnimates()) return limit;
+    const ClickWaitIconState before = g_clickWait;
+    int frames = 0;
+    while (frames < limit && StepClickWaitIcon() == g_lastIconShown) ++frames;
+    g_clickWait = before;
+    return frames;
+}
 
 ShakeOffsets UpdateShake() {
     ShakeOffsets offsets;

@@ -35,6 +35,15 @@ ClickWaitIconState& GetClickWaitIconState();
 void ComposeFrame();
 // Whether the last ComposeFrame found nothing changed and composed nothing.
 bool LastComposeLeftFrame();
+
+// Nothing in the scene moves by itself: no text being revealed, effect,
+// transition, shake, movie, sequence, moving view or picture, running manga
+// symbol or fading window. Open screens are not looked at here.
+bool SceneHoldsStill();
+
+// How many coming frames (up to limit) show the click-wait icon's picture
+// as the last frame did; limit when it does not animate.
+int ClickWaitIconFramesUnchanged(int limit);
 // The offsets of this drawn scene; steps the shake.
 ShakeOffsets UpdateShake();
 // The frame of the click-wait strip shown this call, -1 when it is not shown.

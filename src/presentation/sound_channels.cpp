@@ -348,6 +348,14 @@ void StopVoice() {
 bool IsVoicePlaying() { return Playing(GetSoundChannels().voice); }
 bool IsSePlaying() { return Playing(GetSoundChannels().oneShotSe); }
 
+bool SoundHoldsSteady() {
+    const SoundChannels& ch = GetSoundChannels();
+    if (ch.bgmFadeCounter != 0 || BgmStreamFading() || IsVoicePlaying()) return false;
+    for (const LoopSeChannel& c : ch.loopSe)
+        if (c.delta != 0) return false;
+    return true;
+}
+
 void PlayBackgroundVoice(std::string_view name) {
     SoundChannels& ch = GetSoundChannels();
     StopBackgroundVoices();

@@ -85,6 +85,10 @@ int PlayVoice(std::string_view name);
 void StopVoice();
 bool IsVoicePlaying();
 bool IsSePlaying();
+// No voice plays and no volume is on its way anywhere: a frame's sound
+// update changes nothing a player hears (the music's stream is fed every
+// eighth frame from a ring of whole seconds).
+bool SoundHoldsSteady();
 void PlayBackgroundVoice(std::string_view name);
 void StopBackgroundVoices();
 void PlayBgmNumber(int n);

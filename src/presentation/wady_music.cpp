@@ -266,6 +266,8 @@ void PumpBgmStream() {
 
 bool HasBgmStreamBuffer() { return g_player.buffer >= 0; }
 
+bool BgmStreamFading() { return g_player.fadeCounter != 0; }
+
 void PauseBgmStream() {
     if (g_player.buffer < 0) return;
     if (GetEngineRuntime().bgmStreamState == 1) {

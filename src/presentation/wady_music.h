@@ -47,6 +47,8 @@ void PumpBgmStream();
 // stops keeping its position, and plays again in its own mode (once for a
 // short stream).
 bool HasBgmStreamBuffer();
+// The streamed music is fading out (its volume moves every frame).
+bool BgmStreamFading();
 void PauseBgmStream();
 void ResumeBgmStream();
 

@@ -18,6 +18,7 @@
 #include "frame_test_support.h"
 #include "kit/clock.h"
 #include "kit/headless.h"
+#include "kit/window.h"
 #include "core/game_config.h"
 #include "presentation/composer.h"
 #include "presentation/interface_parts.h"
@@ -418,4 +419,58 @@ TEST_F(FrameFunction, EveryFrameAndModalFrameUpdatesTheSound) {
     EXPECT_EQ(GetSoundChannels().loopSe[3].level, 200);
     FlipModalFrame();
     EXPECT_EQ(GetSoundChannels().loopSe[3].level, 300);
+}
+
+// Which states let the loop sleep through the coming frames, and how many:
+// a click wait or an open screen, up to the eighth-frame check, never while
+// anything could change a pixel or a sound on its own.
+TEST_F(FrameFunction, QuietFramesAheadOnlyWhereNothingCanChangeByItself) {
+    struct Case {
+        const char* name;
+        void (*set)();
+        std::int32_t frameCounter;
+        int quiet;
+    };
+    const Case cases[] = {
+        {"click wait, counter 1", [] {}, 1, 7},
+        {"click wait, counter 5", [] {}, 5, 3},
+        {"click wait, on the eighth frame", [] {}, 8, 0},
+        {"click wait that keeps the page", [] { GetModeWords().scriptWaitState = kWaitClickKeeps; }, 1, 7},
+        {"script running", [] { GetModeWords().scriptWaitState = kWaitNone; }, 1, 0},
+        {"waiting for a voice", [] { GetModeWords().scriptWaitState = kWaitVoice; }, 1, 0},
+        {"timed wait", [] { GetModeWords().timedWaitMs = 100; }, 1, 0},
+        {"auto mode", [] { GetModeWords().autoMode = 1; }, 1, 0},
+        {"skipping", [] { GetSkipState().skipMode = 1; }, 1, 0},
+        {"text being revealed", [] { GetModeWords().messageRevealState = 1; }, 1, 0},
+        {"an effect", [] { GetModeWords().effectBusy = kEffectTransition; }, 1, 0},
+        {"a voice playing", [] { frame_test::SetVoicePlaying(true); }, 1, 0},
+        {"a key held",
+         [] {
+             kit::SetDisplayResolution(640, 480, 32, 60);
+             ASSERT_EQ(kit::InitializeKit(), 0);
+             kit::HeadlessPushKey(0x1D, true);
+             kit::PumpWindowMessages();
+         },
+         1, 0},
+        {"choices (scene 2)", [] { GetModeWords().sceneMode = kSceneChoices; }, 1, 0},
+        {"config screen over a running script",
+         [] {
+             GetModeWords().scriptWaitState = kWaitNone;
+             GetModeWords().systemScreenState = 4;
+         },
+         3, 5},
+        {"the panic picture: the scene runs on", [] { GetModeWords().systemScreenState = 7; }, 1, 0},
+    };
+    for (const Case& c : cases) {
+        kit::HeadlessReset();
+        frame_test::ResetFrameWorld();
+        ModeWords& modes = GetModeWords();
+        modes.sceneMode = kSceneScript;
+        modes.scriptWaitState = kWaitClickClears;
+        c.set();
+        GetEngineRuntime().frameCounter = c.frameCounter;
+        EXPECT_EQ(QuietFramesAhead(), c.quiet) << c.name;
+        frame_test::SetVoicePlaying(false);
+    }
+    kit::HeadlessReset();
 }

@@ -26,6 +26,13 @@ struct FakeLoop {
     int quitAtFrame = -1;        // RunFrame call that sets quitRequested
     std::vector<std::string> calls;
     int frames = 0;
+    // The quiet-frame services: frames the fake reports quiet after each
+    // pass (then 0), how many of them the wait says came (-1: all), and
+    // whether each pass changes a pixel.
+    std::deque<int> quietAhead;
+    int came = -1;
+    bool passChangesPixels = false;
+    std::uint64_t changeCount = 0;
 };
 FakeLoop g_loop;
 
@@ -55,6 +62,33 @@ FrameLoopServices FakeServices() {
             kit::AdvanceVirtualClock(ms);
         },
     };
+}
+
+// The fake services with the quiet-frame ones: the wait moves the clock by
+// whole 16 ms frames.
+FrameLoopServices QuietServices() {
+    FrameLoopServices services = FakeServices();
+    services.runFrame = [] {
+        g_loop.calls.push_back("run");
+        if (g_loop.passChangesPixels) ++g_loop.changeCount;
+        if (++g_loop.frames == g_loop.quitAtFrame) GetEngineRuntime().quitRequested = 1;
+    };
+    services.quietFramesAhead = [] {
+        int quiet = 0;
+        if (!g_loop.quietAhead.empty()) {
+            quiet = g_loop.quietAhead.front();
+            g_loop.quietAhead.pop_front();
+        }
+        return quiet;
+    };
+    services.waitFramesOrInput = [](int frames) {
+        const int came = g_loop.came < 0 ? frames : g_loop.came;
+        g_loop.calls.push_back("wait(" + std::to_string(frames) + ")=" + std::to_string(came));
+        kit::AdvanceVirtualClock(static_cast<std::uint32_t>(16 * came));
+        return came;
+    };
+    services.frameChangeCount = [] { return g_loop.changeCount; };
+    return services;
 }
 
 std::string Joined(const std::vector<std::string>& calls) {
@@ -150,6 +184,47 @@ TEST_F(FrameLoop, QuitDuringAPassEndsTheLoopAfterThatPassIsPacedAndCounted) {
     g_loop.calls.clear();
     RunFrameLoop(FakeServices());
     EXPECT_TRUE(g_loop.calls.empty());
+}
+
+// Frames sure to change nothing are waited through in one sleep and then
+// run, each with its pump and count, none presented; input cuts the wait
+// and is pumped at once; a pass that changed pixels, or a display that runs
+// frames in twos, gets no quiet frames.
+TEST_F(FrameLoop, QuietFramesAreSleptThroughAndRunLateInOrder) {
+    struct Case {
+        const char* name;
+        int pacingClass;
+        std::deque<int> quietAhead;
+        int came;
+        bool passChangesPixels;
+        int quitAtFrame;
+        const char* calls;
+        int frameCounter;
+    };
+    const Case cases[] = {
+        {"three quiet frames", kPacingExact, {3}, -1, false, 5,
+         "run pump present wait(3)=3 run pump run pump run pump run pump present", 5},
+        {"input after one frame", kPacingExact, {3}, 1, false, 3,
+         "run pump present wait(3)=1 run pump pump run pump present", 3},
+        {"input at once", kPacingExact, {2}, 0, false, 2, "run pump present wait(2)=0 pump run pump present", 2},
+        {"nothing quiet", kPacingExact, {0}, -1, false, 2, "run pump present run pump present", 2},
+        {"a fast display", kPacingFast, {1}, -1, false, 2, "run pump present wait(1)=1 run pump", 2},
+        {"pixels changed", kPacingExact, {3}, -1, true, 2, "run pump present run pump present", 2},
+        {"a 30 Hz display", kPacingDouble, {3}, -1, false, 2, "run pump run present", 1},
+        {"a 120 Hz display", kPacingSleep, {3}, -1, false, 1, "run pump present sleep(16)", 1},
+    };
+    for (const Case& c : cases) {
+        g_loop = FakeLoop{};
+        GetEngineRuntime() = EngineRuntime{};
+        GetEngineRuntime().pacingClass = c.pacingClass;
+        g_loop.quietAhead = c.quietAhead;
+        g_loop.came = c.came;
+        g_loop.passChangesPixels = c.passChangesPixels;
+        g_loop.quitAtFrame = c.quitAtFrame;
+        RunFrameLoop(QuietServices());
+        EXPECT_EQ(Joined(g_loop.calls), c.calls) << c.name;
+        EXPECT_EQ(GetEngineRuntime().frameCounter, c.frameCounter) << c.name;
+    }
 }
 
 TEST(RefreshRate, PacingClassByRate) {

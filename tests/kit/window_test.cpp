@@ -231,6 +231,36 @@ TEST_F(Window, PresentSkipsUnchangedFramesAndMovesTheClockOneRefresh) {
     }
 }
 
+// Quiet frames are waited through on the present's tick grid: to the tick
+// of the frame after them, or to the tick that had come when input arrived,
+// the input left for the pump.
+TEST_F(Window, WaitForQuietFramesEndsOnTheDueTickOrAtInput) {
+    struct Case {
+        int frames;
+        bool input;
+        int came;
+        std::uint32_t clock;  // after a present at 1017, the next tick due at 1033
+    } cases[] = {{1, false, 1, 1033}, {4, false, 4, 1083}, {4, true, 1, 1017}, {0, false, 0, 1017}};
+    for (const Case& c : cases) {
+        HeadlessReset();
+        HeadlessDisplay display;
+        display.refreshRate = 60;
+        HeadlessSetDisplay(display);
+        SetDisplayResolution(64, 48, 32, 60);
+        ASSERT_EQ(InitializeKit(), 0);
+        SetVirtualClockMs(1000);
+        PresentBackBuffer();
+        ASSERT_EQ(GetNowMs(), 1017u);
+        if (c.input) HeadlessPushKey(0x1C, true);
+        EXPECT_EQ(WaitFramesOrInput(c.frames), c.came) << c.frames << (c.input ? " with input" : "");
+        EXPECT_EQ(GetNowMs(), c.clock) << c.frames << (c.input ? " with input" : "");
+        if (c.input) {
+            PumpWindowMessages();
+            EXPECT_EQ(IsKeyDown(0x1C), 1);
+        }
+    }
+}
+
 // A person's headless run paces on the real clock; only the harness (through
 // HeadlessReset) counts time in frames.
 TEST_F(Window, HeadlessOutsideTheHarnessKeepsTheRealClock) {
