@@ -89,6 +89,9 @@ struct MessageState {
     int speedOverride = 0;
     int sizeMode = 0;
     std::uint32_t colour = 0xFFFFFF;
+    // The read or unread colour the page's text began in; a colour tag
+    // changes only `colour`, so this is what the page is laid out in again.
+    std::uint32_t lineColour = 0xFFFFFF;
     int inlineCommandCount = 0;
     int firstDrawn = 0;
     int glyphCount = 0;
