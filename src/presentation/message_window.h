@@ -145,6 +145,8 @@ void AddControlEntry(int code);
 void AddRubyText(std::string_view text);
 void NewMessageLine();
 int GetKinsokuClass(int code);
+// The class of the character that begins at pos (0 past the end).
+int GetKinsokuClassAt(std::string_view text, std::size_t pos);
 // The automatic line breaks the wrap pass inserts ("\n" escapes).
 std::string InsertAutomaticWraps(std::string_view text);
 

@@ -340,6 +340,7 @@ std::vector<std::string> CutBacklogRows(std::string_view text, int bytesPerRow) 
     std::size_t pos = 0;
     while (pos < text.size()) {
         std::size_t end = pos;
+        std::size_t last = pos;  // where the last character taken begins
         bool fed = false;
         while (end < text.size()) {
             if (text[end] == '\n') {
@@ -348,7 +349,19 @@ std::vector<std::string> CutBacklogRows(std::string_view text, int bytesPerRow) 
             }
             const std::size_t next = kit::NextSjisChar(text, end);
             // The first character always goes in, so every row makes progress.
-            if (next - pos > limit && end > pos) break;
+            if (next - pos > limit && end > pos) {
+                // The message window's line-start rule: a character that may
+                // not begin a line stays on this one when it ends the text,
+                // else takes the character before it to the next row.
+                if (GetKinsokuClassAt(text, end) != 0) {
+                    if (next == text.size() || text[next] == '\n') {
+                        end = next;
+                        fed = next < text.size();
+                    } else if (last > pos && GetKinsokuClassAt(text, last) == 0) end = last;
+                }
+                break;
+            }
+            last = end;
             end = next;
         }
         rows.emplace_back(text.substr(pos, end - pos));

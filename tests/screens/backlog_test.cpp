@@ -46,6 +46,11 @@ TEST(BacklogRows, CutAtCharacterBoundariesAndLineFeeds) {
         {"a narrow row still takes one character", "あい", 1, {"あ", "い"}},
         {"a trail byte that is a backslash stays with its lead", "表示", 2, {"表", "示"}},
         {"empty text gives no rows", "", 4, {}},
+        {"a closing mark that ends the text stays on its row", "あいう。", 6, {"あいう。"}},
+        {"and one that ends a line", "あいう。\nえ", 6, {"あいう。", "え"}},
+        {"elsewhere it takes the character before it along", "あいう。え", 6, {"あい", "う。え"}},
+        {"a small kana too", "あいうっえ", 6, {"あい", "うっえ"}},
+        {"marks only: every row still makes progress", "。。。", 2, {"。", "。。"}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> expected;
