@@ -295,7 +295,10 @@ void PageKey(int delta, bool opensBacklog) {
     if (modes.systemScreenState == 3) {
         GetEngineRuntime().wheelDelta = delta;
         ScrollSceneBacklogByWheel();
-    } else if (opensBacklog && InSceneModes1To3(modes.sceneMode)) {
+    } else if (opensBacklog && InSceneModes1To3(modes.sceneMode) && modes.confirmPanelKind == 0 &&
+               (modes.systemScreenState == 0 || modes.systemScreenState == 7)) {
+        // Only where the wheel reaches the scene: over another screen or a
+        // panel the backlog would leave that one open for good.
         OpenSceneBacklog();
     }
 }

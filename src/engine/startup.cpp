@@ -5,6 +5,7 @@
 #include "core/entries/interface_part_entries.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
+#include "core/script_message.h"
 #include "core/script_variables.h"
 #include "core/title_hooks.h"
 #include "data/configuration.h"
@@ -122,10 +123,21 @@ void PrepareFontAtlas() {
     BuildHiraganaGlyphs(0);
 }
 
+// A missing definition script leaves its sets empty and the game runs on;
+// the report says, for an author, what was looked for and what it is for.
 void ExpandSets(StartupLog& log, std::string_view logLine, std::string_view script, int mode) {
     log.Line(logLine);
-    // A missing definition script leaves its sets empty, silently.
-    if (LoadScriptIntoSlot(script, 1) == 0) ExpandSetDefinitions(GetScriptSlot(1).stringPool, mode);
+    if (LoadScriptIntoSlot(script, 1) == 0) {
+        ExpandSetDefinitions(GetScriptSlot(1).stringPool, mode);
+        return;
+    }
+    const std::string name(script);
+    const std::string what = mode == 0 ? "sprite sets (the #NAME sprites of @SPR)"
+                                       : "background sets (the #NAME backgrounds of @BG)";
+    ReportScriptMessage(kPlainMessage, "The script " + name +
+                                           " is not in the game's script archive (tn_scr.trn). At start-up the "
+                                           "engine reads the " + what + " from it; without it there are none. Add " +
+                                           name + ".S to the game's scripts, empty if the game uses no sets.");
 }
 
 }  // namespace

@@ -31,6 +31,9 @@ struct MenuItem {
     std::string name;
     bool enabled = true;
     bool latched = false;
+    // Made only to hold children: it goes when its last child goes, so no
+    // empty list stays on the strip.
+    bool madeAsParent = false;
     std::vector<MenuItem> children;
 };
 
@@ -261,18 +264,18 @@ int AddWindowMenuItem(std::string_view sjisParent, std::string_view sjisName) {
     if (Find(sjisName, &top, &child)) return -1;
     bool was = StripShown();
     if (sjisParent.empty()) {
-        g_items.push_back(MenuItem{std::string(sjisName), true, false, {}});
+        g_items.push_back(MenuItem{std::string(sjisName), true, false, false, {}});
     } else {
         if (sjisParent == sjisName) return -1;
         if (Find(sjisParent, &top, &child)) {
             if (child >= 0) return -1;  // one level of nesting only
         } else {
-            g_items.push_back(MenuItem{std::string(sjisParent), true, false, {}});
+            g_items.push_back(MenuItem{std::string(sjisParent), true, false, true, {}});
             top = static_cast<int>(g_items.size()) - 1;
         }
         MenuItem& parent = g_items[static_cast<std::size_t>(top)];
         parent.latched = false;  // a parent only opens its list
-        parent.children.push_back(MenuItem{std::string(sjisName), true, false, {}});
+        parent.children.push_back(MenuItem{std::string(sjisName), true, false, false, {}});
     }
     AfterStructureChange(was);
     return 0;
@@ -282,7 +285,8 @@ int DeleteWindowMenuItem(std::string_view sjisName) {
     int top = -1, child = -1;
     if (!Find(sjisName, &top, &child)) return -1;
     bool was = StripShown();
-    if (child < 0) {
+    const MenuItem& parent = g_items[static_cast<std::size_t>(top)];
+    if (child < 0 || (parent.madeAsParent && parent.children.size() == 1)) {
         g_items.erase(g_items.begin() + top);
         if (g_open == top) g_open = -1;
         else if (g_open > top) --g_open;

@@ -11,10 +11,11 @@ namespace kit {
 
 int ClearWindowMenu();
 // parent empty: a top-level item. A parent that does not exist yet is made
-// as a top-level item. -1 for an empty or already used name, or a parent
-// that is itself nested.
+// on the way, as a top-level item. -1 for an empty or already used name, or
+// a parent that is itself nested.
 int AddWindowMenuItem(std::string_view sjisParent, std::string_view sjisName);
-// Removes the item (with its children). -1 when there is none.
+// Removes the item (with its children), and its parent with its last child
+// when the parent was made on the way. -1 when there is none.
 int DeleteWindowMenuItem(std::string_view sjisName);
 int SetWindowMenuItemEnabled(std::string_view sjisName, int enabled);
 // 1 once after the player picked the item, else 0.

@@ -517,6 +517,10 @@ int GetKinsokuClass(int code) {
     }
 }
 
+int GetKinsokuClassAt(std::string_view text, std::size_t pos) {
+    return pos < text.size() ? GetKinsokuClass(CharacterAt(text, pos).code) : 0;
+}
+
 std::string ExpandNamePlaceholders(std::string_view text) {
     // One pass from left to right: a name is copied as it stands, so a name
     // holding a placeholder is not expanded again.

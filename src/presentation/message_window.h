@@ -89,6 +89,9 @@ struct MessageState {
     int speedOverride = 0;
     int sizeMode = 0;
     std::uint32_t colour = 0xFFFFFF;
+    // The read or unread colour the page's text began in; a colour tag
+    // changes only `colour`, so this is what the page is laid out in again.
+    std::uint32_t lineColour = 0xFFFFFF;
     int inlineCommandCount = 0;
     int firstDrawn = 0;
     int glyphCount = 0;
@@ -142,6 +145,8 @@ void AddControlEntry(int code);
 void AddRubyText(std::string_view text);
 void NewMessageLine();
 int GetKinsokuClass(int code);
+// The class of the character that begins at pos (0 past the end).
+int GetKinsokuClassAt(std::string_view text, std::size_t pos);
 // The automatic line breaks the wrap pass inserts ("\n" escapes).
 std::string InsertAutomaticWraps(std::string_view text);
 

@@ -57,6 +57,7 @@ CommandExit HandleTextLine(CommandStep& step) {
     StoreProgramCounter(step);
     SetEngineStateWord(es::kProgramCounter, step.end);
     m.colour = static_cast<std::uint32_t>(MarkCurrentLineRead(step.slot));
+    m.lineColour = m.colour;
     // Read after marking: an unread line stops skipping.
     const bool skipping = Skipping();
     StartMessage();

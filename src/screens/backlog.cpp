@@ -178,9 +178,15 @@ void SplitLines(std::string_view text, std::vector<std::string>& lines) {
     }
 }
 
+bool IsMovingBackground(int mode) { return mode == kBgViewMovie || mode == kBgViewSequence; }
+
 void ShowSceneString(const std::string& scene) {
     const std::vector<std::string> args = SplitItems(scene);
     const int zoom = args.size() > 1 ? std::atoi(args[1].c_str()) : 0;
+    // A movie or picture sequence is no large view: it stops before the
+    // entry's background, which then shows plainly or zoomed as stored. The
+    // close starts it again from the backup.
+    if (IsMovingBackground(Word(es::kBgViewState))) StartBgAnimation("");
     if (zoom != 0) {
         if (Word(es::kBgViewState) == 0) SetEngineStateWord(es::kBgViewState, 1);
         SetEngineStateWord(kBgViewZoom, zoom);
@@ -233,16 +239,37 @@ void RestoreSpriteNames() {
     for (std::size_t i = 0; i < names.size(); ++i) names[i] = i < g_backup.sprites.size() ? g_backup.sprites[i] : "";
 }
 
-void RestoreLiveScene() {
-    LayoutStoredText(g_backup.messageColour, GetMessageLines());
+void RestoreViewWords() {
     SetEngineStateWord(kBgViewZoom, g_backup.viewWords[1]);
     SetEngineStateWord(kBgViewCentreX, g_backup.viewWords[2]);
     SetEngineStateWord(kBgViewCentreY, g_backup.viewWords[3]);
+}
+
+// The background the scene had, in the view mode it had. A movie or
+// picture sequence is not a large view to open again: whatever view the
+// entries left ends, and the movie mode or the sequence comes back after
+// the background.
+void RestoreBackground() {
+    RestoreViewWords();
+    const int kept = g_backup.viewWords[0];
+    const bool keptMoving = IsMovingBackground(kept);
     const int view = Word(es::kBgViewState);
-    if (view != 0 && g_backup.viewWords[0] == 0) SetEngineStateWord(es::kBgViewState, 3);
-    else if (view == 0 && g_backup.viewWords[0] != 0) SetEngineStateWord(es::kBgViewState, 1);
+    if (view != kBgViewPlain && !IsMovingBackground(view) && (kept == kBgViewPlain || keptMoving))
+        SetEngineStateWord(es::kBgViewState, kBgViewEnding);
+    else if (view == kBgViewPlain && kept != kBgViewPlain && !keptMoving)
+        SetEngineStateWord(es::kBgViewState, kBgViewRequested);
+    SetBackground(GetSceneNames().background, kQuickEffect);
+    if (!keptMoving) return;
+    // Ending a view clears the view words, which the scene had kept.
+    RestoreViewWords();
+    if (kept == kBgViewSequence && !g_backup.bgAnimation.empty()) StartBgAnimation(g_backup.bgAnimation);
+    else if (kept == kBgViewMovie) SetEngineStateWord(es::kBgViewState, kBgViewMovie);
+}
+
+void RestoreLiveScene() {
+    LayoutStoredText(g_backup.messageColour, GetMessageLines());
+    RestoreBackground();
     SceneNames& names = GetSceneNames();
-    SetBackground(names.background, kQuickEffect);
     RestoreSpriteNames();
     SetEngineStateWord(es::kSpriteCount, g_backup.spriteCount);
     ShowSprites(kQuickEffect);
@@ -313,6 +340,7 @@ std::vector<std::string> CutBacklogRows(std::string_view text, int bytesPerRow) 
     std::size_t pos = 0;
     while (pos < text.size()) {
         std::size_t end = pos;
+        std::size_t last = pos;  // where the last character taken begins
         bool fed = false;
         while (end < text.size()) {
             if (text[end] == '\n') {
@@ -321,7 +349,19 @@ std::vector<std::string> CutBacklogRows(std::string_view text, int bytesPerRow) 
             }
             const std::size_t next = kit::NextSjisChar(text, end);
             // The first character always goes in, so every row makes progress.
-            if (next - pos > limit && end > pos) break;
+            if (next - pos > limit && end > pos) {
+                // The message window's line-start rule: a character that may
+                // not begin a line stays on this one when it ends the text,
+                // else takes the character before it to the next row.
+                if (GetKinsokuClassAt(text, end) != 0) {
+                    if (next == text.size() || text[next] == '\n') {
+                        end = next;
+                        fed = next < text.size();
+                    } else if (last > pos && GetKinsokuClassAt(text, last) == 0) end = last;
+                }
+                break;
+            }
+            last = end;
             end = next;
         }
         rows.emplace_back(text.substr(pos, end - pos));
@@ -334,10 +374,11 @@ void OpenSceneBacklog() {
     ModeWords& modes = GetModeWords();
     if (modes.sceneMode < 1 || modes.sceneMode > 3) return;
     const SceneNames& names = GetSceneNames();
-    g_backup.messageColour = GetMessageState().colour;
+    g_backup.messageColour = GetMessageState().lineColour;
     g_backup.lastSpriteLine = GetLastSpriteLine();
     g_backup.spriteCount = Word(es::kSpriteCount);
     g_backup.background = names.background;
+    g_backup.bgAnimation = names.bgAnimation;
     g_backup.speaker = names.speaker;
     g_backup.face = names.face;
     g_backup.sprites.assign(names.sprites.begin(), names.sprites.end());

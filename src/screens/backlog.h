@@ -22,6 +22,7 @@ struct SceneBacklogBackup {
     std::int32_t lastSpriteLine = 0;
     std::int32_t spriteCount = 0;
     std::string background;
+    std::string bgAnimation;  // the picture sequence running, to start again
     std::string speaker;
     std::string face;
     std::vector<std::string> sprites;

@@ -154,7 +154,8 @@ void DrawGraphOnGame(int x, int y, int graph) {
     kit::DrawGraphAt(rt.letterboxX + x, rt.letterboxY + y, graph, 1);
 }
 
-void DrawMessage() {
+// The quick-save notice places its picture as configured, never centred.
+void DrawMessage(bool mayCentre) {
     const ConfirmPanel& p = g_panel;
     if (!p.pictureMessage) {
         DrawGraphOnGame(p.x, p.y, p.message.graph);
@@ -162,7 +163,7 @@ void DrawMessage() {
     }
     const ConfirmPanelLayout& layout = GetConfirmPanelLayout();
     int x = p.x + layout.x;
-    if (layout.centred != 0) {
+    if (mayCentre && layout.centred != 0) {
         int width = 0, height = 0;
         ImageSize(p.message.image, width, height);
         x -= width / 2;
@@ -187,7 +188,7 @@ void DrawNotice() {
     }
     kit::SetBlendModeAndLevel(kit::BlendModeAlpha, alpha);
     DrawGraphOnGame(p.x, p.y, p.panel.graph);
-    DrawMessage();
+    DrawMessage(false);
     kit::SetBlendModeAndLevel(kit::BlendModeAlpha, 255);
 }
 
@@ -334,7 +335,7 @@ void DrawConfirmPanel() {
         return;
     }
     DrawGraphOnGame(p.x, p.y, p.panel.graph);
-    DrawMessage();
+    DrawMessage(true);
     if (ShowsYesAndNo(kind)) {
         DrawYesAndNo();
     } else {

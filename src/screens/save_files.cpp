@@ -502,6 +502,7 @@ void RestoreScene(const LoadedSave& save) {
     PlayBgmNumber(music);
     const std::int32_t colour = GetUserConfigurationWord(54) ? s[es::kTextColorRead] : s[es::kTextColorUnread];
     LayoutStoredText(static_cast<std::uint32_t>(colour), lines);
+    GetMessageState().lineColour = static_cast<std::uint32_t>(colour);
     if (!names.speaker.empty()) SetSpeakerName(names.speaker, colour);
     if (!names.loopSeChannel0.empty()) PlayLoopSe(names.loopSeChannel0, 0);
     else StopLoopSe(0);

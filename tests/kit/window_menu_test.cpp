@@ -60,6 +60,27 @@ TEST_F(WindowMenu, ItemsAreAddedDeletedAndGreyedByName) {
     EXPECT_EQ(GetWindowMenuStripHeight(), 0);
 }
 
+// A replay's end removes its one item: the list made for it must not stay
+// on the strip empty, while an item that was there first stays.
+TEST_F(WindowMenu, AParentMadeOnTheWayGoesWithItsLastChild) {
+    ASSERT_EQ(AddWindowMenuItem("", Sj("設定")), 0);
+    ASSERT_EQ(AddWindowMenuItem(Sj("設定"), Sj("詳細")), 0);
+    ASSERT_EQ(AddWindowMenuItem(Sj("終了"), Sj("回想終了")), 0);
+    ASSERT_EQ(AddWindowMenuItem(Sj("終了"), Sj("もう一つ")), 0);
+    WindowMenuBox box{};
+    EXPECT_EQ(DeleteWindowMenuItem(Sj("もう一つ")), 0);
+    EXPECT_EQ(GetWindowMenuItemBox(Sj("終了"), &box), 0);  // a child left
+    EXPECT_EQ(DeleteWindowMenuItem(Sj("回想終了")), 0);
+    EXPECT_EQ(GetWindowMenuItemBox(Sj("終了"), &box), -1);
+    EXPECT_EQ(DeleteWindowMenuItem(Sj("詳細")), 0);
+    EXPECT_EQ(GetWindowMenuItemBox(Sj("設定"), &box), 0);
+    // Made again by the next replay, and gone again after it.
+    ASSERT_EQ(AddWindowMenuItem(Sj("終了"), Sj("回想終了")), 0);
+    EXPECT_EQ(GetWindowMenuItemBox(Sj("終了"), &box), 0);
+    EXPECT_EQ(DeleteWindowMenuItem(Sj("回想終了")), 0);
+    EXPECT_EQ(GetWindowMenuItemBox(Sj("終了"), &box), -1);
+}
+
 TEST_F(WindowMenu, StripShowsOnlyInAFramedWindowAndIsNotGameArea) {
     EXPECT_EQ(GetHeadlessWindowState().height, 480);
     BuildEngineMenu();

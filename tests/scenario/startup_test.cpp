@@ -316,6 +316,11 @@ TEST(StartupSequence, SetDefinitionsAreExpandedAndAMissingOneIsSkippedSilently) 
     EXPECT_EQ(tsuzuri::NameReplaceKeys[0].prefix, "ROOM");
     EXPECT_EQ(tsuzuri::NameReplaceKeys[0].bodies, (std::vector<std::string>{"A"}));
     EXPECT_EQ(s.StartupMessage(), "");
+    // An author is told in English what was looked for and why.
+    EXPECT_TRUE(s.Reported("The script _sprset is not in the game's script archive (tn_scr.trn)"));
+    EXPECT_TRUE(s.Reported("reads the sprite sets"));
+    EXPECT_TRUE(s.Reported("Add _sprset.S to the game's scripts"));
+    EXPECT_FALSE(s.Reported("The script _bgset"));
     s.RunFrames(2);
     EXPECT_EQ(s.V(1), 1);  // the start script runs from its first record
 }

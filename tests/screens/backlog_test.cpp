@@ -16,6 +16,7 @@
 #include "core/mode_words.h"
 #include "core/scene_names.h"
 #include "core/script_variables.h"
+#include "kit/png_writer.h"
 #include "kit/sjis.h"
 #include "presentation/graphics_restore.h"
 #include "presentation/interface_parts.h"
@@ -45,6 +46,11 @@ TEST(BacklogRows, CutAtCharacterBoundariesAndLineFeeds) {
         {"a narrow row still takes one character", "あい", 1, {"あ", "い"}},
         {"a trail byte that is a backslash stays with its lead", "表示", 2, {"表", "示"}},
         {"empty text gives no rows", "", 4, {}},
+        {"a closing mark that ends the text stays on its row", "あいう。", 6, {"あいう。"}},
+        {"and one that ends a line", "あいう。\nえ", 6, {"あいう。", "え"}},
+        {"elsewhere it takes the character before it along", "あいう。え", 6, {"あい", "う。え"}},
+        {"a small kana too", "あいうっえ", 6, {"あい", "うっえ"}},
+        {"marks only: every row still makes progress", "。。。", 2, {"。", "。。"}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> expected;
@@ -122,6 +128,80 @@ TEST_F(BacklogGame, SceneBacklogStepsWithTheWheelAndLeavesPastTheNewest) {
     EXPECT_EQ(GetModeWords().systemScreenState, 3);
     wheel(-1);
     EXPECT_EQ(GetModeWords().systemScreenState, 0);
+}
+
+// The colour tag changes the rest of the line; the look back must not lay
+// the whole line, and the speaker, out again in that colour.
+TEST(SceneBacklogColour, TheLiveMessageComesBackInTheColourItBeganIn) {
+    Scenario s;
+    ASSERT_TRUE(s.Build(voiced_game::VoicedGame({"あい[C 900]うえお", "@STOP"})));
+    ASSERT_TRUE(s.Start()) << s.StartupMessage();
+    s.RunFrames(120);
+    const MessageState& m = GetMessageState();
+    ASSERT_EQ(m.glyphCount, 5);
+    const std::uint32_t lineColour = m.glyphs[0].colour;
+    ASSERT_EQ(m.glyphs[4].colour, 0x900000u);
+    ASSERT_NE(lineColour, 0x900000u);
+    SetEntries({{"old", "", "", ","}});
+
+    OpenSceneBacklog();
+    s.RunFrames(2);
+    CloseSceneBacklog();
+    ASSERT_EQ(m.glyphCount, 5);
+    for (int i = 0; i < m.glyphCount; ++i) EXPECT_EQ(m.glyphs[i].colour, lineColour) << i;
+}
+
+// A looping picture sequence, or the movie mode a script may set, is no
+// large view: a look back at older entries, zoomed or not, and forward past
+// the newest must bring it back rather than leave a black scene.
+TEST(SceneBacklogOverAMovingBackground, TheSequenceOrMovieModeComesBack) {
+    constexpr std::uint32_t kSequence = 0xFF00C000u;
+    struct Case {
+        const char* what;
+        bool movieMode;
+        std::vector<std::vector<std::string>> entries;
+    } cases[] = {
+        {"sequence, entries over plain backgrounds", false, {{"one", "ROOM", "", ","}, {"two", "ROOM,0,0,0", "", ","}}},
+        {"sequence, an older entry in a large view", false,
+         {{"one", "ROOM,512000,80000,60000", "", ","}, {"two", "ROOM,0,0,0", "", ","}}},
+        {"the movie mode", true, {{"one", "ROOM", "", ","}, {"two", "ROOM", "", ","}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scenario_testing::GameSources game =
+            voiced_game::VoicedGame({"@BG ROOM,0", "@BG_ANIM SEQ,0", "あいうえお", "@STOP"});
+        game.pictures.push_back(Plain("ROOM", 640, 480, 0xFF204060u));
+        std::vector<std::uint32_t> pixels(32 * 24, kSequence);
+        std::vector<std::uint8_t> png;
+        ASSERT_TRUE(kit::EncodeArgbPixelsAsPng(pixels.data(), 32, 24, 32, png));
+        game.files["tn_jpg/SEQ1.JPG"] = std::string(png.begin(), png.end());
+        Scenario s;
+        ASSERT_TRUE(s.Build(game));
+        ASSERT_TRUE(s.Start()) << s.StartupMessage();
+        s.RunFrames(120);
+        if (c.movieMode) SetEngineStateWord(es::kBgViewState, 4);
+        const int mode = GetEngineStateWord(es::kBgViewState);
+        ASSERT_EQ(mode, c.movieMode ? 4 : 5);
+        SetEntries(c.entries);
+
+        const auto wheel = [&](int delta) {
+            GetEngineRuntime().wheelDelta = delta;
+            ScrollSceneBacklogByWheel();
+            s.RunFrames(2);
+        };
+        OpenSceneBacklog();
+        s.RunFrames(2);
+        wheel(1);
+        wheel(-1);
+        wheel(-1);  // past the newest: closed
+        ASSERT_EQ(GetModeWords().systemScreenState, 0);
+        EXPECT_EQ(GetEngineStateWord(es::kBgViewState), mode);
+        if (c.movieMode) continue;
+        EXPECT_EQ(GetSceneNames().bgAnimation, "SEQ");
+        int width = 0;
+        const std::vector<std::uint32_t> frame = s.Frame(&width);
+        EXPECT_EQ(frame.at(static_cast<std::size_t>(20 * width + 320)), kSequence);
+    }
 }
 
 class TextBacklogGame : public BacklogGame {

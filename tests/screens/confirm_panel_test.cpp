@@ -122,16 +122,22 @@ TEST_F(ConfirmPanelGame, TheCursorToChoiceSettingPutsTheMouseOnTheFirstButtonPla
 
 TEST_F(ConfirmPanelGame, APictureMessageSitsAtTheConfiguredPlace) {
     struct Case {
-        int x, y, centred;
+        const char* what;
+        int kind, x, y, centred;
         int left;  // the picture's first column
-    } cases[] = {{30, 20, 0, kPanelX + 30}, {100, 20, 1, kPanelX + 100 - 5}};
+    } cases[] = {
+        {"at the place", 7, 30, 20, 0, kPanelX + 30},
+        {"centred on the place", 7, 100, 20, 1, kPanelX + 100 - 5},
+        {"the quick-save notice never centres", kPanelQuickSaved, 100, 20, 1, kPanelX + 100},
+    };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         GetConfirmPanelLayout() = {c.x, c.y, c.centred};
-        OpenConfirmPanel("ignored\\n>mark", 7);
+        OpenConfirmPanel("ignored\\n>mark", c.kind);
         s.RunFrames(8);
         EXPECT_TRUE(GetConfirmPanel().pictureMessage);
-        EXPECT_EQ(Pixel(c.left, kPanelY + c.y), kMark) << c.centred;
-        EXPECT_EQ(Pixel(c.left - 1, kPanelY + c.y), kPanelColour) << c.centred;
+        EXPECT_EQ(Pixel(c.left, kPanelY + c.y), kMark);
+        EXPECT_EQ(Pixel(c.left - 1, kPanelY + c.y), kPanelColour);
         CloseConfirmPanel();
     }
     GetConfirmPanelLayout() = {};
