@@ -541,6 +541,14 @@ void CopyOwnSaves(const std::string& own, const std::string& folder) {
     kit::WriteFileAtomic(marker, nullptr, 0);
 }
 
+// Makes the folder and any folder above it that is missing (a new user may
+// have no data folder yet).
+bool CreateFolderPath(const std::string& path) {
+    for (std::size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
+        kit::CreateFolder(path.substr(0, at));
+    return kit::CreateFolder(path);
+}
+
 // A folder as the host names it, for a message (Shift-JIS, as messages are).
 std::string ShownFolder(const std::string& enginePath) {
     std::string shown;
@@ -560,8 +568,7 @@ std::string ChooseSaveDirectory(std::string_view dataFolder) {
             kit::ZlibCrc32(0, reinterpret_cast<const std::uint8_t*>(dataFolder.data()), dataFolder.size());
         char name[24];
         std::snprintf(name, sizeof name, "/save-%08X", crc);
-        kit::CreateFolder(base);
-        if (kit::CreateFolder(base + name)) folder = base + name;
+        if (CreateFolderPath(base + name)) folder = base + name;
     }
     // Said once, at the start: the player would otherwise find the saves
     // gone (or every save failing) without a word.

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -597,11 +598,17 @@ TEST_F(SaveFilesTest, ASaveFolderThatCannotBeWrittenKeepsItsSavesInSightAndSaysW
     WriteSaveFile(2);
     const std::string two = Read(2), system = Read(0);
     const std::string own = s.GameFile("save");
+    // The user's data folder in this test's own folder, two levels of it
+    // still to be made.
+    testing_support::TempFolder data;
+    const char* oldData = std::getenv("XDG_DATA_HOME");
+    const std::string keptData = oldData != nullptr ? oldData : "";
+    ::setenv("XDG_DATA_HOME", (data.path() + "/share/deeper").c_str(), 1);
     kit::SetFolderUnwritableForTest(own);
     testing::internal::CaptureStderr();
     const std::string folder = ChooseSaveDirectory(s.GameFolder());
     const std::string said = testing::internal::GetCapturedStderr();
-    ASSERT_NE(kit::ToHostPath(folder), own);
+    ASSERT_NE(kit::ToHostPath(folder), own) << said;
     // The saves and the system data came along; where and why was said.
     std::vector<std::uint8_t> bytes;
     ASSERT_TRUE(kit::ReadWholeFile(folder + "/save02.sav", bytes));
@@ -620,6 +627,8 @@ TEST_F(SaveFilesTest, ASaveFolderThatCannotBeWrittenKeepsItsSavesInSightAndSaysW
     EXPECT_FALSE(kit::FileExists(folder + "/save02.sav"));
     kit::SetFolderUnwritableForTest("");
     EXPECT_EQ(kit::ToHostPath(ChooseSaveDirectory(s.GameFolder())), own);
+    if (oldData != nullptr) ::setenv("XDG_DATA_HOME", keptData.c_str(), 1);
+    else ::unsetenv("XDG_DATA_HOME");
 }
 
 }  // namespace

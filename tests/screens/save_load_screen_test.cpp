@@ -442,10 +442,9 @@ TEST_F(SaveLoadScreenTest, ADamagedSaveIsAnEmptySlotMarkedUnreadableAndItsLoadIs
     const SaveLoadRect thumbnail = {60, 5, 64, 8};
     const int good = screen.slotPictures[0].image, damaged = screen.slotPictures[1].image;
     EXPECT_GT(DrawnPixels(good, thumbnail, true), 0);
-    EXPECT_EQ(DrawnPixels(damaged, thumbnail, true), 0) << "no thumbnail";
-    EXPECT_GT(DrawnPixels(damaged, thumbnail, false), 0) << "the mark";
-    // Only the mark, at the title's place: the same pixels as a slot that
-    // shows nothing but the mark's text.
+    EXPECT_GT(DrawnPixels(damaged, {0, 0, 0, 0}, false), 0) << "the mark";
+    // Only the mark, at the title's place, with no thumbnail, date or time:
+    // the same pixels as a slot that shows nothing but the mark's text.
     const int mark = kit::CreateArgbSoftImage(100, 50);
     kit::FillSoftImageColor(mark, 0);
     // In the load screen's caption colour (word 36), from the text origin.
