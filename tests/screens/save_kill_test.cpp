@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <chrono>
 #include <cstdint>
@@ -30,6 +31,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/engine_runtime.h"
@@ -197,6 +199,7 @@ TEST(SaveKill, EveryFileIsOneWholeVersionAfterAKillAtAnyMoment) {
     SetUpSavingGame(folder);  // the same thumbnail size for the checks
 
     int next = 0, kills = 0;
+    std::array<int, 4> newestOfKind = {-1, -1, -1, -1};  // the newest finished version of each kind
     while (next < total) {
         const std::string log = temp.path() + "/child.log";
         // A save takes from 4 steps (the system data alone) to about 20 (a
@@ -253,8 +256,22 @@ TEST(SaveKill, EveryFileIsOneWholeVersionAfterAKillAtAnyMoment) {
             }
             previous = v;
         }
+        // As the next start finds them, once it has finished a save the kill
+        // interrupted: the newest automatic and quick saves the child
+        // finished are on their pages' first files (or a newer one, the
+        // interrupted save itself).
+        for (int v = next; v <= done; ++v) newestOfKind[v % 4] = v;
+        FinishStagedSaves();
+        for (const auto& [first, kind] : {std::pair{kAutoFirst, 1}, std::pair{kQuickFirst, 2}}) {
+            if (newestOfKind[kind] < 0) continue;
+            char name[24];
+            std::snprintf(name, sizeof name, "save%02d.sav", first);
+            EXPECT_GE(SaveVersion(ReadAll(saves / name)), newestOfKind[kind]) << name;
+        }
         if (testing::Test::HasFatalFailure()) return;
-        next = done + 1;
+        // The interrupted version is not written again: it may have landed,
+        // and a page holding it twice would not run newest first.
+        next = done + 2;
     }
     RecordProperty("kills", kills);
 
