@@ -222,7 +222,6 @@ TEST(SaveKill, EveryFileIsOneWholeVersionAfterAKillAtAnyMoment) {
         ASSERT_TRUE(ended) << "the child never reached its step\n" << ReadAll(log);
         ++kills;
         const int done = std::max(LastLine(ReadAll(log)), next - 1);
-        ASSERT_GE(done, next - 1) << ReadAll(log);
 
         // Every file whole, of a version written so far (the one in
         // progress may have landed before its line was written).
