@@ -177,6 +177,9 @@ int InitializeEngine() {
     // A game folder that cannot be written saves under the user's data folder.
     g_state.saveDirectory = ChooseSaveDirectory(g_state.startupDirectory);
     SetSaveDirectory(g_state.saveDirectory);
+    // A save the last run was stopped in the middle of is finished before
+    // the load screen or a quick load can look for it.
+    FinishStagedSaves();
     configuration.discDirectory.clear();
 
     // 9: the system data; the registry's movie type wins over the stored one.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -74,6 +75,13 @@ std::mutex& RawFilesLock() {
 
 std::int64_t g_failAfter = -1;
 int g_failSkip = 0;  // writes that pass before the failing one
+std::string g_unwritableFolder;  // host path; see SetFolderUnwritableForTest
+std::int64_t g_killAtStep = 0;   // see SetKillAtFileStepForTest
+
+// One step of a file change done: the test hook may end the process here.
+void FileStep() {
+    if (g_killAtStep > 0 && --g_killAtStep == 0) ::raise(SIGKILL);
+}
 
 }  // namespace
 
@@ -297,6 +305,7 @@ bool WriteHostFileAtomic(const std::string& host, std::initializer_list<FilePart
     std::string tmp = host + ".tmp-XXXXXX";
     int fd = ::mkstemp(tmp.data());
     if (fd < 0) return false;
+    FileStep();
     std::size_t size = 0;
     for (const FilePart& part : parts) size += part.size;
     std::size_t limit = size;
@@ -323,6 +332,7 @@ bool WriteHostFileAtomic(const std::string& host, std::initializer_list<FilePart
             done += static_cast<std::size_t>(n);
             written += static_cast<std::size_t>(n);
         }
+        FileStep();
     }
     if (injected) ok = false;
     if (ok && ::fsync(fd) != 0) ok = false;
@@ -331,7 +341,9 @@ bool WriteHostFileAtomic(const std::string& host, std::initializer_list<FilePart
         // Keep the old file's permissions where there was one.
         struct stat st {};
         ::fchmodat(AT_FDCWD, tmp.c_str(), ::stat(host.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644, 0);
+        FileStep();
         ok = ::rename(tmp.c_str(), host.c_str()) == 0;
+        FileStep();
     }
     if (!ok) {
         ::unlink(tmp.c_str());
@@ -382,10 +394,38 @@ bool CreateFolder(std::string_view enginePath) {
     return errno == EEXIST && ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool FolderWritable(std::string_view enginePath) {
+    const std::string host = ToHostPath(enginePath);
+    if (host.empty() || host == g_unwritableFolder) return false;
+    // A file made there is proof enough; nothing needs to reach the disk,
+    // which would hold the caller for as long as the disk is busy.
+    std::string probe = host + "/.write-test-XXXXXX";
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0) return false;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
+}
+
+void SetFolderUnwritableForTest(std::string_view enginePath) {
+    g_unwritableFolder = enginePath.empty() ? std::string() : ToHostPath(enginePath);
+}
+
 bool DeleteFileByPath(std::string_view enginePath) {
     std::string host = ToHostPath(enginePath);
-    return !host.empty() && ::unlink(host.c_str()) == 0;
+    const bool done = !host.empty() && ::unlink(host.c_str()) == 0;
+    if (done) FileStep();
+    return done;
 }
+
+bool RenameFile(std::string_view fromPath, std::string_view toPath) {
+    const std::string from = ToHostPath(fromPath), to = ToHostPath(toPath);
+    const bool done = !from.empty() && !to.empty() && ::rename(from.c_str(), to.c_str()) == 0;
+    if (done) FileStep();
+    return done;
+}
+
+void SetKillAtFileStepForTest(std::int64_t step) { g_killAtStep = step; }
 
 bool CopyFileByPath(std::string_view fromPath, std::string_view toPath) {
     std::vector<std::uint8_t> bytes;

@@ -73,7 +73,13 @@ std::int64_t GetFileSizeByPath(std::string_view enginePath);
 // Last write time in seconds since the epoch; -1 when the file does not exist.
 std::int64_t GetFileTime(std::string_view enginePath);
 bool CreateFolder(std::string_view enginePath);  // true also when it exists
+// A file can be made in the folder (a read-only folder, or one of another
+// user, says no).
+bool FolderWritable(std::string_view enginePath);
 bool DeleteFileByPath(std::string_view enginePath);
+// Renames a file, replacing a file of the target name (in one step on one
+// file system); false leaves both names as they were.
+bool RenameFile(std::string_view fromPath, std::string_view toPath);
 bool CopyFileByPath(std::string_view fromPath, std::string_view toPath);  // atomic at the target
 
 // Names (Shift-JIS) of the entries of a folder, without "." and "..".
@@ -87,5 +93,15 @@ bool SetCurrentFolderPath(std::string_view enginePath);
 // temporary file (as a full disk would), -1 to switch off; skipWrites
 // atomic writes pass first.
 void SetAtomicWriteFailureForTest(std::int64_t afterBytes, int skipWrites = 0);
+// Test hook: FolderWritable says no for this folder, as it would for a
+// read-only one to a user without the rights (tests may run as the
+// superuser, whom permissions do not stop); "" switches it off.
+void SetFolderUnwritableForTest(std::string_view enginePath);
+// Test hook: the process kills itself (SIGKILL) when it has made this many
+// steps of file changes, so a test can stop it at a moment it can name
+// again: an atomic write's temporary file made, each part written, the
+// moment before its rename and after it; a rename; a deletion. 0 switches
+// it off.
+void SetKillAtFileStepForTest(std::int64_t step);
 
 }  // namespace kit

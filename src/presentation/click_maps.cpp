@@ -301,7 +301,6 @@ void LoadClickMap(std::string_view name) {
     menu.decided = 0;
     menu.blinkCounter = 0;
     menu.ownerSlot = CurrentChoiceOwnerSlot();
-    if (GetEngineStateWord(es::kGameMode) == 1) GetSaveEntries().writeAutoSave();
 
     // Its own slot: slot 1 may hold the CALL2 sub-script that opened the map.
     if (LoadScriptIntoSlot("_MAP", kClickMapTableSlot) != 0) {
@@ -322,6 +321,10 @@ void LoadClickMap(std::string_view name) {
     }
     menu.optionCount = g_map.regionCount;
     GetModeWords().sceneMode = kSceneClickMap;
+    // Saved once the map is the scene, so the save stores the block depth
+    // that opening the map again on a load restores (as a choice menu does);
+    // a map that does not open makes no save.
+    if (GetEngineStateWord(es::kGameMode) == 1) GetSaveEntries().writeAutoSave();
     CreateClickMapGraphs();
     g_map.noBase = g_map.base.graph == -1;
     StartTransition(effect);

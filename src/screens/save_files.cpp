@@ -40,6 +40,8 @@
 #include "script/interpreter_step.h"
 #include "script/script_slot.h"
 #include "screens/config_screen.h"
+#include "screens/confirm_panel.h"
+#include "screens/gallery.h"
 #include "screens/save_load_screen.h"
 #include "screens/saved_word_ranges.h"
 
@@ -279,6 +281,14 @@ void RememberLatestSave(int n) {
     }
 }
 
+// Whole and of a CRC that holds. A longer file (another tool appended to
+// it) is read for its first kSystemDataSize bytes: throwing it away would
+// lose every flag and setting the CRC vouches for.
+bool SystemDataHolds(std::span<const std::uint8_t> file) {
+    return file.size() >= static_cast<std::size_t>(kSystemDataSize) &&
+           UpdateCrc32(file.data(), kSystemDataCrcOffset, 0) == GetLe(&file[kSystemDataCrcOffset], 4);
+}
+
 // The damaged system data file keeps its bytes under a new name; the name
 // never replaces an earlier set-aside copy.
 void SetAsideSystemData(const std::string& path) {
@@ -286,8 +296,7 @@ void SetAsideSystemData(const std::string& path) {
         char suffix[24];
         std::snprintf(suffix, sizeof suffix, ".damaged%d", i);
         if (kit::FileExists(path + suffix)) continue;
-        const std::string from = kit::ToHostPath(path), to = kit::ToHostPath(path + suffix);
-        if (std::rename(from.c_str(), to.c_str()) != 0) kit::LogToStderr("The damaged system data could not be set aside.");
+        if (!kit::RenameFile(path, path + suffix)) kit::LogToStderr("The damaged system data could not be set aside.");
         return;
     }
 }
@@ -297,9 +306,7 @@ void ReadSystemData() {
     const std::string path = SaveFilePath(0);
     std::vector<std::uint8_t> file;
     const bool present = kit::FileExists(path) && kit::ReadWholeFile(path, file);
-    const bool whole = present && file.size() == static_cast<std::size_t>(kSystemDataSize) &&
-                       UpdateCrc32(file.data(), kSystemDataCrcOffset, 0) == GetLe(&file[kSystemDataCrcOffset], 4);
-    if (whole) {
+    if (present && SystemDataHolds(file)) {
         const std::uint8_t* p = &file[kSystemDataLineReadOffset];
         for (auto& b : v.lineReadFlags) b |= *p++;
         for (auto& b : v.pictureSeenFlags) b |= *p++;
@@ -522,29 +529,67 @@ void RestoreScene(const LoadedSave& save) {
 void SetSaveDirectory(std::string_view folder) { g_saveDirectory = folder; }
 const std::string& GetSaveDirectory() { return g_saveDirectory; }
 
+namespace {
+// "save" and a number of two digits or more, ".sav": a save or the system data.
+bool IsSaveFileName(std::string_view name) {
+    if (name.size() < 10 || name.rfind("save", 0) != 0 || name.substr(name.size() - 4) != ".sav") return false;
+    const std::string_view digits = name.substr(4, name.size() - 8);
+    return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The saves of the game's own folder come along to the folder that takes its
+// place, those it lacks; once only, so a save the player deletes there does
+// not come back at the next start.
+void CopyOwnSaves(const std::string& own, const std::string& folder) {
+    const std::string marker = folder + "\\copied-from-game";
+    if (kit::FileExists(marker)) return;
+    for (const std::string& name : kit::ListFolder(own)) {
+        const std::string to = folder + "\\" + name;
+        if (IsSaveFileName(name) && !kit::FileExists(to)) kit::CopyFileByPath(own + "\\" + name, to);
+    }
+    kit::WriteFileAtomic(marker, nullptr, 0);
+}
+
+// Makes the folder and any folder above it that is missing (a new user may
+// have no data folder yet).
+bool CreateFolderPath(const std::string& path) {
+    for (std::size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
+        kit::CreateFolder(path.substr(0, at));
+    return kit::CreateFolder(path);
+}
+
+// A folder as the host names it, for a message (Shift-JIS, as messages are).
+std::string ShownFolder(const std::string& enginePath) {
+    std::string shown;
+    return kit::Utf8ToCp932(kit::ToHostPath(enginePath), shown) && !shown.empty() ? shown : enginePath;
+}
+}  // namespace
+
 std::string ChooseSaveDirectory(std::string_view dataFolder) {
     std::string own(dataFolder);
     if (!own.empty() && own.back() != '\\' && own.back() != '/') own += '\\';
     own += "save";
-    const std::string probe = own + "\\.write-test";
-    // A file made there is proof enough; nothing needs to reach the disk,
-    // which would hold the start for as long as the disk is busy.
-    const int probeFile =
-        kit::FolderExists(own) || kit::CreateFolder(own) ? kit::OpenRawFile(probe, kit::FileMode::Write) : -1;
-    if (probeFile != -1) {
-        kit::CloseRawFile(probeFile);
-        kit::DeleteFileByPath(probe);
+    if ((kit::FolderExists(own) || kit::CreateFolder(own)) && kit::FolderWritable(own)) return own;
+    std::string base, folder;
+    if (kit::Utf8ToCp932(kit::GetUserDataFolder(), base) && !base.empty()) {
+        // One folder per game: the data folder names it.
+        const std::uint32_t crc =
+            kit::ZlibCrc32(0, reinterpret_cast<const std::uint8_t*>(dataFolder.data()), dataFolder.size());
+        char name[24];
+        std::snprintf(name, sizeof name, "/save-%08X", crc);
+        if (CreateFolderPath(base + name)) folder = base + name;
+    }
+    // Said once, at the start: the player would otherwise find the saves
+    // gone (or every save failing) without a word.
+    if (folder.empty()) {
+        kit::LogToStderr("The save folder " + ShownFolder(own) +
+                         " cannot be written and no other folder could be made: saves there can be loaded, "
+                         "but new saves fail.");
         return own;
     }
-    std::string base;
-    if (!kit::Utf8ToCp932(kit::GetUserDataFolder(), base) || base.empty()) return own;
-    // One folder per game: the data folder names it.
-    const std::uint32_t crc = kit::ZlibCrc32(0, reinterpret_cast<const std::uint8_t*>(dataFolder.data()), dataFolder.size());
-    char name[24];
-    std::snprintf(name, sizeof name, "/save-%08X", crc);
-    const std::string folder = base + name;
-    kit::CreateFolder(base);
-    if (!kit::CreateFolder(folder)) return own;
+    CopyOwnSaves(own, folder);
+    kit::LogToStderr("The save folder " + ShownFolder(own) + " cannot be written; saves go to " +
+                     ShownFolder(folder) + " instead (the saves of the game's folder are copied there once).");
     return folder;
 }
 
@@ -616,10 +661,9 @@ std::vector<std::uint8_t> BuildSystemDataImage(std::span<const std::uint8_t> exi
                                                bool merge) {
     std::vector<std::uint8_t> image(kSystemDataSize, 0);
     // A short or damaged file gives nothing to merge with (a partial one
-    // could carry garbage into the player's flags).
-    if (existing.size() == static_cast<std::size_t>(kSystemDataSize) &&
-        UpdateCrc32(existing.data(), kSystemDataCrcOffset, 0) == GetLe(&existing[kSystemDataCrcOffset], 4))
-        std::copy(existing.begin(), existing.end(), image.begin());
+    // could carry garbage into the player's flags); bytes after the image
+    // are dropped.
+    if (SystemDataHolds(existing)) std::copy_n(existing.begin(), kSystemDataSize, image.begin());
     auto place = [&](int offset, const std::uint8_t* data, std::size_t size) {
         for (std::size_t i = 0; i < size; ++i) image[offset + i] = merge ? image[offset + i] | data[i] : data[i];
     };
@@ -687,6 +731,8 @@ void LoadSaveFile(int number) {
         ReadSystemData();
         return;
     }
+    // The gallery closes whatever the file turns out to be.
+    if (GetModeWords().sceneMode == kSceneGallery) CloseGallery();
     const std::string path = SaveFilePath(number);
     if (!kit::FileExists(path)) return;
     LoadedSave save;
@@ -694,12 +740,14 @@ void LoadSaveFile(int number) {
         // The running game goes on untouched; the file stays for the player.
         kit::LogToStderr("The save file is damaged and was not loaded.");
         ReportScriptMessage(kPlainMessage, "save file damaged: not loaded");
+        OpenConfirmPanel(RefusedLoadText(), kPanelCannotSave);
         return;
     }
     // The script the game resumes in is loaded first: a script that no
     // longer loads leaves the main slot and the running game as they were.
     if (LoadScriptIntoSlot(save.strings[1], kMainSlot) != 0) {
         kit::LogToStderr("The save file names a script that does not load; it was not loaded.");
+        OpenConfirmPanel(RefusedLoadText(), kPanelCannotSave);
         return;
     }
     RestoreScene(save);
@@ -710,37 +758,83 @@ bool CheckSaveFileBytes(std::span<const std::uint8_t> file) {
     return ParseSaveFile(file, save);
 }
 
+namespace {
+// The size is looked at first: a file of another size is not read at all.
+bool ReadableSaveAt(const std::string& path) {
+    std::vector<std::uint8_t> file;
+    return kit::GetFileSizeByPath(path) == SaveFileSize() && kit::ReadWholeFile(path, file) && CheckSaveFileBytes(file);
+}
+}  // namespace
+
+bool SaveFileReadable(int number) { return ReadableSaveAt(SaveFilePath(number)); }
+
+// The confirmation texts of the game's tables have none for these.
+std::string UnreadableSaveSlotText() { return kit::Sj("読み込めないセーブデータ"); }
+std::string RefusedLoadText() { return kit::Sj("セーブデータが壊れているため\nロードできません。"); }
+
 bool RotateSaveFiles(int first, int count) {
     int k = first;
     while (k < first + count - 1 && kit::FileExists(SaveFilePath(k))) ++k;
     // All of them exist: the oldest goes only by being replaced in the
     // rename below, so it is never lost before the others have moved.
     for (int j = k; j > first; --j) {
-        const std::string from = kit::ToHostPath(SaveFilePath(j - 1)), to = kit::ToHostPath(SaveFilePath(j));
-        if (std::rename(from.c_str(), to.c_str()) != 0) return false;
+        if (!kit::RenameFile(SaveFilePath(j - 1), SaveFilePath(j))) return false;
     }
     return true;
 }
 
 namespace {
-// Writes the newest save at the first file of a rotating page, the page
-// held to its own files: a page of fewer than ten slots rotates only those,
-// so the saves never run on into the next page's files.
+std::string StagedSavePath(int first) { return SaveFilePath(first) + ".new"; }
+
+// Moves the page's saves one down and the staged save into the first file,
+// the page held to its own files: a page of fewer than ten slots rotates
+// only those, so the saves never run on into the next page's files. Run
+// again after a stop part way, it finishes the same work: the rotation goes
+// on from the gap the stop left.
+bool PlaceStagedSave(int first, const std::string& staged) {
+    return RotateSaveFiles(first, std::min(kRotationFileCount, SlotsPerPage())) &&
+           kit::RenameFile(staged, SaveFilePath(first));
+}
+
+// Writes the newest save at the first file of a rotating page.
 bool WriteRotatingSave(int page1) {
     CaptureScreenToSoftImage();
     const int first = FirstFileOfPage(page1);
     // The new save exists before the oldest one is replaced.
-    const std::string staged = SaveFilePath(first) + ".new";
+    const std::string staged = StagedSavePath(first);
     kit::DeleteFileByPath(staged);
     g_stagingPath = staged;
     WriteSaveFile(first);
     g_stagingPath.clear();
-    if (!kit::FileExists(staged) || !RotateSaveFiles(first, std::min(kRotationFileCount, SlotsPerPage())))
-        return false;
-    const std::string from = kit::ToHostPath(staged), to = kit::ToHostPath(SaveFilePath(first));
-    return std::rename(from.c_str(), to.c_str()) == 0;
+    return kit::FileExists(staged) && PlaceStagedSave(first, staged);
+}
+
+// A temporary file of an atomic write: "<name>.tmp-" and six characters.
+bool IsAtomicWriteLeftover(std::string_view name) {
+    const std::size_t at = name.rfind(".tmp-");
+    return name.rfind("save", 0) == 0 && at != std::string_view::npos && name.size() == at + 5 + 6;
 }
 }  // namespace
+
+void FinishStagedSaves() {
+    // The folder is this game's alone (one running copy holds the lock), so
+    // a temporary file is never one that a write is still filling.
+    for (const std::string& name : kit::ListFolder(g_saveDirectory)) {
+        if (IsAtomicWriteLeftover(name)) kit::DeleteFileByPath(g_saveDirectory + "\\" + name);
+    }
+    for (const int page : {CellOf(kCellAutoSavePage), CellOf(kCellQuickSavePage)}) {
+        if (page < 1) continue;
+        const int first = FirstFileOfPage(page);
+        const std::string staged = StagedSavePath(first);
+        if (!kit::FileExists(staged)) continue;
+        if (!ReadableSaveAt(staged)) {
+            kit::LogToStderr("An unfinished save could not be read and was removed.");
+            kit::DeleteFileByPath(staged);
+            continue;
+        }
+        if (!PlaceStagedSave(first, staged)) kit::LogToStderr("An unfinished save could not be put in its place.");
+    }
+}
 
 void WriteAutoSave() {
     const ModeWords& modes = GetModeWords();

@@ -33,7 +33,9 @@ void SetSaveDirectory(std::string_view folder);
 const std::string& GetSaveDirectory();
 // The save folder for a game whose data folder is dataFolder: its "save"
 // folder when that can be written, else a folder per game under
-// $XDG_DATA_HOME/tsuzuri (a game installed read-only still saves).
+// $XDG_DATA_HOME/tsuzuri (a game installed read-only still saves), into
+// which the saves of the game's folder are copied the first time; which,
+// and why, is said on standard error.
 std::string ChooseSaveDirectory(std::string_view dataFolder);
 // "save%02d.sav" in the save folder; 0 names the system data file.
 std::string SaveFilePath(int number);
@@ -65,6 +67,12 @@ std::vector<std::uint8_t> BuildSystemDataImage(std::span<const std::uint8_t> exi
 // The checks a load makes before it changes anything: size, bounded
 // strings, counters in range.
 bool CheckSaveFileBytes(std::span<const std::uint8_t> file);
+// Save file n exists and passes those checks.
+bool SaveFileReadable(int number);
+// Shift-JIS: the mark of a slot whose file fails them, and the notice of a
+// load they refused.
+std::string UnreadableSaveSlotText();
+std::string RefusedLoadText();
 
 void WriteSaveFile(int number);
 void LoadSaveFile(int number);
@@ -76,6 +84,10 @@ void LoadQuickSave();
 // first becomes free. False when a file could not be moved (nothing was
 // deleted before that).
 bool RotateSaveFiles(int first, int count = kRotationFileCount);
+// At start-up, before anything looks at the saves: a rotating page's new
+// save left staged by a stop part way ("<first file>.new") is put in its
+// place, and the temporary files of interrupted atomic writes are removed.
+void FinishStagedSaves();
 // Fills preview (W x H pixels, 0xAARRGGBB) from file n; 1 when read.
 int LoadSaveSlotPreview(int number, std::vector<std::uint32_t>& preview);
 

@@ -138,7 +138,8 @@ void ScanAllFiles() {
 void ShowPreview(int file) {
     if (file == 0) return;
     std::vector<std::uint32_t> pixels;
-    LoadSaveSlotPreview(file, pixels);
+    if (!FileInRange(file) || !g_screen.slotUnreadable[static_cast<std::size_t>(file - 1)])
+        LoadSaveSlotPreview(file, pixels);
     SaveLoadPicture& p = g_screen.preview;
     if (p.image == -1) return;
     const int w = g_screen.layout.thumbWidth, h = g_screen.layout.thumbHeight;
@@ -509,17 +510,21 @@ void RenderSaveSlot(int slot) {
     kit::FillSoftImageColor(picture.image, 0);
     const int file = FileOfSlot(slot);
     const std::string caption = FileInRange(file) ? s.slotCaptions[static_cast<std::size_t>(file - 1)] : std::string();
-    if (!caption.empty() && caption != "(null)") {
-        const SaveLoadLayout& l = s.layout;
-        const std::uint32_t colour =
-            static_cast<std::uint32_t>(GetEngineStateWord(s.isSaveScreen != 0 ? kSaveCaptionColour : kLoadCaptionColour));
+    const SaveLoadLayout& l = s.layout;
+    const std::uint32_t colour =
+        static_cast<std::uint32_t>(GetEngineStateWord(s.isSaveScreen != 0 ? kSaveCaptionColour : kLoadCaptionColour));
+    const bool titleSet = l.title.x != 0 || l.title.y != 0;
+    const bool unreadable = FileInRange(file) && s.slotExists[static_cast<std::size_t>(file - 1)] && !SaveFileReadable(file);
+    if (FileInRange(file)) s.slotUnreadable[static_cast<std::size_t>(file - 1)] = unreadable;
+    if (unreadable) {
+        DrawSlotText(UnreadableSaveSlotText(), titleSet ? l.title : l.textOrigin, l.titleSize, picture.image, colour);
+    } else if (!caption.empty() && caption != "(null)") {
         const std::string_view text = caption;
         const auto field = [&](std::size_t from, std::size_t count) {
             return from < text.size() ? text.substr(from, count) : std::string_view();
         };
         const bool dateSet = l.date.x != 0 || l.date.y != 0;
         const bool timeSet = l.time.x != 0 || l.time.y != 0;
-        const bool titleSet = l.title.x != 0 || l.title.y != 0;
         DrawSlotText(field(0, 10), dateSet ? l.date : SaveLoadPoint{l.textOrigin.x, l.textOrigin.y + 21}, l.dateSize,
                      picture.image, colour);
         DrawSlotText(field(11, 8), timeSet ? l.time : SaveLoadPoint{l.textOrigin.x, l.textOrigin.y + 42}, l.timeSize,

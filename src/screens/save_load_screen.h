@@ -110,6 +110,10 @@ struct SaveLoadScreen {
     int pageCount = 0;
     std::array<bool, kSaveSlotFileMax> slotExists{};
     std::array<std::string, kSaveSlotFileMax> slotCaptions;
+    // The file exists but fails the load's checks: drawn as an empty slot
+    // with a mark, without its caption or thumbnail (found when the slot is
+    // rendered, so only the shown page's files are read whole).
+    std::array<bool, kSaveSlotFileMax> slotUnreadable{};
     int latestSave = 0;  // file number, 0 none
     int hoverId = 0;
     int saveLoadMode = kSaveLoadNormal;

@@ -8,9 +8,11 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,11 +26,13 @@
 #include "presentation/sound_channels.h"
 #include "presentation/sprites.h"
 #include "presentation/transitions.h"
+#include "screens/confirm_panel.h"
 #include "script/interpreter.h"
 #include "script/interpreter_step.h"
 #include "script/script_slot.h"
 #include "support/le_bytes.h"
 #include "support/scenario.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -312,6 +316,10 @@ TEST_F(SaveFilesTest, ADamagedSaveIsRefusedAndTheRunningGameGoesOnUntouched) {
         EXPECT_FALSE(s.Quit());
         EXPECT_EQ(s.MainScriptName(), "_START");
         EXPECT_TRUE(Read(2) == c.bytes);  // the file stays for the player
+        // The player is told, not only the developer's log.
+        EXPECT_EQ(GetModeWords().confirmPanelKind, kPanelCannotSave);
+        EXPECT_EQ(GetConfirmPanel().text, RefusedLoadText());
+        CloseConfirmPanel();
     }
 }
 
@@ -397,6 +405,15 @@ TEST_F(SaveFilesTest, SystemDataSettingsOutsideTheirSlidersAreBroughtIntoRange) 
     s.RunFrames(2);
 }
 
+TEST_F(SaveFilesTest, ALoadFromTheGalleryClosesItAlsoWhenTheFileIsMissing) {
+    GetModeWords().sceneMode = kSceneGallery;
+    SetEngineStateWord(engine_state::kGameMode, 2);
+    LoadSaveFile(7);
+    EXPECT_EQ(GetModeWords().sceneMode, kSceneScript);
+    EXPECT_EQ(GetEngineStateWord(engine_state::kGameMode), 0);
+    EXPECT_EQ(GetModeWords().confirmPanelKind, 0);  // nothing refused: there was nothing to load
+}
+
 TEST_F(SaveFilesTest, SystemDataCases) {
     ScriptVariables& v = GetScriptVariables();
     v.userConfiguration.fill(0);
@@ -422,6 +439,9 @@ TEST_F(SaveFilesTest, SystemDataCases) {
         {"whole", whole, false, 3, 55, false},
         {"crc fails", badCrc, true, 7, 0, true},
         {"short", whole.substr(0, 70000), true, 7, 0, true},
+        // Bytes after the file's end (another tool appended them): the
+        // first 78,629 are whole, and they are what counts.
+        {"longer, its CRC holding", whole + std::string(300, '\x5A'), false, 3, 55, false},
         {"missing", "", false, 7, 0, true},
     };
     for (const auto& c : cases) {
@@ -443,6 +463,18 @@ TEST_F(SaveFilesTest, SystemDataCases) {
             EXPECT_TRUE(s.ReadGameFile("save/save00.sav.damaged0") == c.bytes);
         }
     }
+}
+
+TEST_F(SaveFilesTest, ALongerSystemDataFileIsMergedAndWrittenBackAtItsSize) {
+    ScriptVariables& v = GetScriptVariables();
+    v.lineReadFlags[9] = 0x40;
+    WriteSystemData();
+    std::string longer = Read(0) + std::string(64, '\x01');
+    v.lineReadFlags[9] = 0;
+    const std::vector<std::uint8_t> bytes(longer.begin(), longer.end());
+    const std::vector<std::uint8_t> image = BuildSystemDataImage(bytes, v, true);
+    ASSERT_EQ(image.size(), 78629u);
+    EXPECT_EQ(image[4 + 9], 0x40);  // the file's flag kept by the merge
 }
 
 TEST_F(SaveFilesTest, WriteSaveFileZeroMergesFlagsAndWriteSystemDataCopiesThem) {
@@ -552,6 +584,134 @@ TEST_F(SaveFilesTest, QuickSaveAndAutoSaveUseTheirPagesAndLeaveTheLatestSave) {
 
     SetEngineStateWord(engine_state::kSaveLockLevel, 1);
     EXPECT_EQ(WriteQuickSave(), 1);
+}
+
+// ---- saves a stop part way through left behind, finished at start-up ----
+
+// A save of the 2 x 2 thumbnails that passes every check a load makes, told
+// apart by its first variable.
+std::string ZeroSave(char mark) {
+    std::string bytes(100018 + 2 * 2 * 4, '\0');
+    bytes[32768 + 16] = mark;
+    return bytes;
+}
+
+TEST(StagedSaves, AStopPartWayThroughARotatingSaveIsFinishedAtTheNextStart) {
+    // Quick page 3 of 5 x 2 slots: files 21 to 30. A, B the older saves, N
+    // the newest, staged.
+    const std::string a = ZeroSave('A'), b = ZeroSave('B'), n = ZeroSave('N');
+    const struct {
+        const char* moment;
+        std::map<int, std::string> before;  // file number: bytes
+        std::string staged;
+        std::string after;  // files 21 to 24: their marks, '-' missing
+    } cases[] = {
+        {"the new save written, nothing moved", {{21, a}, {22, b}}, n, "NAB-"},
+        {"part of the rotation done", {{21, a}, {23, b}}, n, "NAB-"},
+        {"the rotation done, the new save not yet in place", {{22, a}, {23, b}}, n, "NAB-"},
+        {"a staged file that is no save is dropped", {{21, a}}, "damaged", "A---"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.moment);
+        GameSources game;
+        game.config += "cell 127 = 2\ncell 128 = 2\ncell 178 = 5\ncell 179 = 2\ncell 180 = 10\ncell 182 = 3\n";
+        game.scripts["_start"] = {"@STOP"};
+        for (const auto& [number, bytes] : c.before) game.files["save/save" + std::to_string(number) + ".sav"] = bytes;
+        game.files["save/save21.sav.new"] = c.staged;
+        // Temporary files of atomic writes that were stopped.
+        game.files["save/save21.sav.tmp-Ab12Cd"] = std::string(500, 'x');
+        game.files["save/save00.sav.tmp-q9Z0aa"] = "x";
+        game.files["save/notes.txt"] = "the player's own";
+        Scenario s;
+        ASSERT_TRUE(s.Build(game));
+        ASSERT_TRUE(s.Start());
+        std::string after;
+        for (int file = 21; file <= 24; ++file) {
+            const std::string name = "save/save" + std::to_string(file) + ".sav";
+            after += s.HasGameFile(name) ? s.ReadGameFile(name)[32768 + 16] : '-';
+        }
+        EXPECT_EQ(after, c.after);
+        EXPECT_FALSE(s.HasGameFile("save/save21.sav.new"));
+        EXPECT_FALSE(s.HasGameFile("save/save21.sav.tmp-Ab12Cd"));
+        EXPECT_FALSE(s.HasGameFile("save/save00.sav.tmp-q9Z0aa"));
+        EXPECT_TRUE(s.HasGameFile("save/notes.txt"));
+    }
+}
+
+// ---- a click map's automatic save ----
+
+scenario_testing::ScenarioPicture Plain(const std::string& name, std::uint32_t colour) {
+    return {name, 640, 480, std::vector<std::uint32_t>(640u * 480u, colour)};
+}
+
+TEST(ClickMapAutoSave, LoadingItOpensTheMapAgainAtTheDepthItHad) {
+    GameSources game;
+    game.config += "cell 127 = 2\ncell 128 = 2\ncell 178 = 5\ncell 179 = 2\ncell 180 = 10\ncell 181 = 2\n";
+    game.scripts["_start"] = {"@TITLEMODE 0", "@CLICKMAP M", "{", "<Left", "!V1=1", "<Right", "!V1=2", "}",
+                              "!V2=1", "@STOP"};
+    game.scripts["_MAP"] = {"#RULE_MAP_OLD", ":M", "TYPE:0", "GRA:BASE,HOV,0", "0,0,0,320,480", "0,320,0,640,480"};
+    game.pictures = {Plain("BASE", 0xFF204060u), Plain("HOV", 0xFFE0C0A0u)};
+    Scenario s;
+    ASSERT_TRUE(s.Build(game));
+    ASSERT_TRUE(s.Start()) << s.StartupMessage();
+    s.RunFrames(40);
+    ASSERT_EQ(s.SceneMode(), kSceneClickMap);
+    ASSERT_TRUE(s.HasGameFile("save/save11.sav"));
+    const int depth = GetCallStack().currentBlockDepth;
+    // Each load of the map's save opens it again as it was: no level is
+    // added, however often the player loads.
+    for (int load = 1; load <= 3; ++load) {
+        SCOPED_TRACE(load);
+        LoadSaveFile(11);
+        s.RunFrames(40);
+        ASSERT_EQ(s.SceneMode(), kSceneClickMap);
+        EXPECT_EQ(GetCallStack().currentBlockDepth, depth);
+    }
+    s.Click(100, 100);
+    s.RunFrames(10);
+    EXPECT_EQ(s.V(1), 1);
+    EXPECT_EQ(s.V(2), 1);  // on after the block
+}
+
+// ---- a save folder that cannot be written ----
+
+TEST_F(SaveFilesTest, ASaveFolderThatCannotBeWrittenKeepsItsSavesInSightAndSaysWhere) {
+    ScriptVariables& v = GetScriptVariables();
+    FillMarkers(v, 4);
+    WriteSaveFile(2);
+    const std::string two = Read(2), system = Read(0);
+    const std::string own = s.GameFile("save");
+    // The user's data folder in this test's own folder, two levels of it
+    // still to be made.
+    testing_support::TempFolder data;
+    const char* oldData = std::getenv("XDG_DATA_HOME");
+    const std::string keptData = oldData != nullptr ? oldData : "";
+    ::setenv("XDG_DATA_HOME", (data.path() + "/share/deeper").c_str(), 1);
+    kit::SetFolderUnwritableForTest(own);
+    testing::internal::CaptureStderr();
+    const std::string folder = ChooseSaveDirectory(s.GameFolder());
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_NE(kit::ToHostPath(folder), own) << said;
+    // The saves and the system data came along; where and why was said.
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(kit::ReadWholeFile(folder + "/save02.sav", bytes));
+    EXPECT_TRUE(std::string(bytes.begin(), bytes.end()) == two);
+    ASSERT_TRUE(kit::ReadWholeFile(folder + "/save00.sav", bytes));
+    EXPECT_TRUE(std::string(bytes.begin(), bytes.end()) == system);
+    EXPECT_NE(said.find(own), std::string::npos) << said;
+    EXPECT_NE(said.find(kit::ToHostPath(folder)), std::string::npos) << said;
+    EXPECT_NE(said.find("cannot be written"), std::string::npos) << said;
+
+    // A save the player deletes there stays deleted at the next start.
+    kit::DeleteFileByPath(folder + "/save02.sav");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ChooseSaveDirectory(s.GameFolder()), folder);
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(kit::FileExists(folder + "/save02.sav"));
+    kit::SetFolderUnwritableForTest("");
+    EXPECT_EQ(kit::ToHostPath(ChooseSaveDirectory(s.GameFolder())), own);
+    if (oldData != nullptr) ::setenv("XDG_DATA_HOME", keptData.c_str(), 1);
+    else ::unsetenv("XDG_DATA_HOME");
 }
 
 }  // namespace

@@ -1,20 +1,26 @@
 // Saves survive the program being killed at any moment: a child process
 // (this test program again, running the child half below) writes saves of
-// every kind in a loop, each carrying its own version in its banks; the
-// parent kills it with SIGKILL at random points, checks that every save file
-// and the system data file holds one whole version the child wrote and that
-// each quick save page still runs newest first, starts the child again where
-// it stopped, and at the end loads everything in a fresh engine.
+// every kind in a loop, each carrying its own version in its banks, and
+// kills itself with SIGKILL after a number of file-change steps the parent
+// chose (the kit's step hook: a temporary file made, each part written, a
+// rename, a deletion), so every kill lands at a moment that can be named
+// again. The parent checks that every save file and the system data file
+// holds one whole version the child wrote and that the quick save page
+// still runs newest first, starts the child again where it stopped (its
+// start finishes a save the kill interrupted, as the engine's does), and at
+// the end loads everything in a fresh engine.
 //
-// TSUZURI_SAVE_KILL_SAVES sets how many saves the parent asks for: 150 by
-// default, which keeps the run short under the sanitizers (each save waits
-// for the disk twice); the full check is TSUZURI_SAVE_KILL_SAVES=1000.
+// The moments come from a seed, printed with any failure; TSUZURI_SAVE_KILL_SEED
+// runs the same moments again. TSUZURI_SAVE_KILL_SAVES sets how many saves
+// the parent asks for: 150 by default, which keeps the run short under the
+// sanitizers; the full check is TSUZURI_SAVE_KILL_SAVES=1000.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <chrono>
 #include <cstdint>
@@ -25,7 +31,7 @@
 #include <random>
 #include <sstream>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/engine_runtime.h"
@@ -35,6 +41,7 @@
 #include "core/script_message.h"
 #include "core/script_variables.h"
 #include "data/configuration.h"
+#include "kit/files.h"
 #include "kit/headless.h"
 #include "kit/window.h"
 #include "screens/save_files.h"
@@ -53,6 +60,7 @@ namespace es = engine_state;
 
 constexpr const char* kFolderVariable = "TSUZURI_SAVE_KILL_FOLDER";
 constexpr const char* kFirstVariable = "TSUZURI_SAVE_KILL_FIRST";
+constexpr const char* kStepVariable = "TSUZURI_SAVE_KILL_STEP";
 constexpr int kThumbW = 64, kThumbH = 36;
 constexpr int kQuickFirst = 21;   // page 3 of 5 x 2 slots
 constexpr int kAutoFirst = 11;    // page 2
@@ -75,6 +83,7 @@ void SetUpSavingGame(const std::string& folder) {
     config.cells[kCellAutoSavePage] = 2;
     config.cells[kCellQuickSavePage] = 3;
     SetSaveDirectory(ChooseSaveDirectory(folder));
+    FinishStagedSaves();  // as the engine's start does
     SetEngineStateWord(es::kGameMode, 1);
     GetModeWords().sceneMode = kSceneScript;
     // The game runs the script "GAME"; an empty script stands in for it.
@@ -102,13 +111,16 @@ void FillVersion(int v) {
 
 // The child half: saves from version TSUZURI_SAVE_KILL_FIRST on, one kind
 // after another, writing each finished version to standard output, until it
-// is killed. Skipped when not started by the parent.
+// kills itself at file-change step TSUZURI_SAVE_KILL_STEP. Skipped when not
+// started by the parent.
 TEST(SaveKillChild, WritesSavesUntilKilled) {
     const char* folder = std::getenv(kFolderVariable);
     const char* first = std::getenv(kFirstVariable);
-    if (folder == nullptr || first == nullptr) GTEST_SKIP() << "the child half of SaveKill runs only when started by it";
+    const char* step = std::getenv(kStepVariable);
+    if (folder == nullptr || first == nullptr || step == nullptr)
+        GTEST_SKIP() << "the child half of SaveKill runs only when started by it";
     SetUpSavingGame(folder);
-    std::cout << "ready" << std::endl;
+    kit::SetKillAtFileStepForTest(std::atoll(step));
     for (int v = std::atoi(first);; ++v) {
         FillVersion(v);
         switch (v % 4) {
@@ -174,35 +186,40 @@ int LastLine(const std::string& log) {
 TEST(SaveKill, EveryFileIsOneWholeVersionAfterAKillAtAnyMoment) {
     const char* asked = std::getenv("TSUZURI_SAVE_KILL_SAVES");
     const int total = asked != nullptr ? std::max(8, std::atoi(asked)) : 150;
+    const char* seedText = std::getenv("TSUZURI_SAVE_KILL_SEED");
+    const std::uint32_t seed =
+        seedText != nullptr ? static_cast<std::uint32_t>(std::strtoul(seedText, nullptr, 10)) : std::random_device{}();
+    SCOPED_TRACE("TSUZURI_SAVE_KILL_SEED=" + std::to_string(seed) + " runs these moments again");
     testing_support::TempFolder temp;
     const std::string folder = temp.path() + "/game";
     const fs::path saves = fs::path(folder) / "save";
     fs::create_directories(folder);
     const std::string self = fs::read_symlink("/proc/self/exe").string();
-    std::mt19937 random(20261213);
+    std::mt19937 random(seed);
     SetUpSavingGame(folder);  // the same thumbnail size for the checks
 
     int next = 0, kills = 0;
+    std::array<int, 4> newestOfKind = {-1, -1, -1, -1};  // the newest finished version of each kind
     while (next < total) {
         const std::string log = temp.path() + "/child.log";
+        // A save takes from 4 steps (the system data alone) to about 20 (a
+        // full rotating page): the kill comes after a few dozen saves at
+        // most, at any step of one.
+        const int step = std::uniform_int_distribution<int>(1, 800)(random);
+        SCOPED_TRACE("kill " + std::to_string(kills + 1) + " at step " + std::to_string(step) + " from version " +
+                     std::to_string(next));
         child_processes::Child child;
         ASSERT_TRUE(child.Spawn({self, "--gtest_filter=SaveKillChild.WritesSavesUntilKilled"},
-                                child_processes::Environment({{kFolderVariable, folder}, {kFirstVariable, std::to_string(next)},
+                                child_processes::Environment({{kFolderVariable, folder},
+                                                              {kFirstVariable, std::to_string(next)},
+                                                              {kStepVariable, std::to_string(step)},
                                                               {"ASAN_OPTIONS", "detect_leaks=0"}},
                                                              {}),
                                 "", log));
-        ASSERT_TRUE(child_processes::WaitUntil([&] { return ReadAll(log).find("ready") != std::string::npos || !child.Running(); },
-                                               std::chrono::seconds(60)));
-        ASSERT_TRUE(child.Running()) << ReadAll(log);
-        // After a random number of saves (none too), at a random moment of
-        // the one that follows.
-        const int count = std::uniform_int_distribution<int>(0, 60)(random);
-        const int last = std::min(next + count, total) - 1;
-        child_processes::WaitUntil([&] { return LastLine(ReadAll(log)) >= last || !child.Running(); },
-                                   std::chrono::seconds(120));
-        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 20000)(random)));
-        kill(child.pid(), SIGKILL);
+        const bool ended = child_processes::WaitUntil([&] { return !child.Running(); }, std::chrono::seconds(120));
+        if (!ended) kill(child.pid(), SIGKILL);
         child.Stop();
+        ASSERT_TRUE(ended) << "the child never reached its step\n" << ReadAll(log);
         ++kills;
         const int done = std::max(LastLine(ReadAll(log)), next - 1);
 
@@ -214,7 +231,7 @@ TEST(SaveKill, EveryFileIsOneWholeVersionAfterAKillAtAnyMoment) {
             if (name.size() != 10 || name.rfind("save", 0) != 0 || name.substr(6) != ".sav") continue;
             const int number = std::stoi(name.substr(4, 2));
             const std::string bytes = ReadAll(entry.path());
-            SCOPED_TRACE(name + " after kill " + std::to_string(kills));
+            SCOPED_TRACE(name);
             if (number == 0) {
                 const int v = SystemDataVersion(bytes);
                 ASSERT_GE(v, 0);
@@ -234,11 +251,26 @@ TEST(SaveKill, EveryFileIsOneWholeVersionAfterAKillAtAnyMoment) {
             if (!fs::exists(saves / name)) continue;
             const int v = SaveVersion(ReadAll(saves / name));
             if (previous >= 0) {
-                EXPECT_LT(v, previous) << name << " after kill " << kills;
+                EXPECT_LT(v, previous) << name;
             }
             previous = v;
         }
-        next = done + 1;
+        // As the next start finds them, once it has finished a save the kill
+        // interrupted: the newest automatic and quick saves the child
+        // finished are on their pages' first files (or a newer one, the
+        // interrupted save itself).
+        for (int v = next; v <= done; ++v) newestOfKind[v % 4] = v;
+        FinishStagedSaves();
+        for (const auto& [first, kind] : {std::pair{kAutoFirst, 1}, std::pair{kQuickFirst, 2}}) {
+            if (newestOfKind[kind] < 0) continue;
+            char name[24];
+            std::snprintf(name, sizeof name, "save%02d.sav", first);
+            EXPECT_GE(SaveVersion(ReadAll(saves / name)), newestOfKind[kind]) << name;
+        }
+        if (testing::Test::HasFatalFailure()) return;
+        // The interrupted version is not written again: it may have landed,
+        // and a page holding it twice would not run newest first.
+        next = done + 2;
     }
     RecordProperty("kills", kills);
 

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "kit/soft_image.h"
 #include "presentation/interface_parts.h"
 #include "screens/confirm_panel.h"
+#include "screens/debug_font.h"
 #include "screens/save_files.h"
 #include "support/scenario.h"
 #include "support/temp_folder.h"
@@ -395,7 +398,8 @@ TEST_F(SaveLoadScreenTest, ASlotShowsItsThumbnailAndCaptionAndABadCaptionIsBound
 
     // A file whose caption is "(null)" leaves its slot blank; one without a
     // terminator in its first 256 bytes gives a caption of the 254 there.
-    const std::string null = std::string("\0\0(null)", 8) + std::string(300, '\0');
+    // (The first is otherwise a save a load takes: 4 x 3 thumbnails.)
+    const std::string null = std::string("\0\0(null)", 8) + std::string(100018 + 4 * 3 * 4 - 8, '\0');
     std::ofstream(s.GameFile("save/save02.sav"), std::ios::binary) << null;
     std::ofstream(s.GameFile("save/save03.sav"), std::ios::binary) << std::string(400, 'x');
     RefreshSaveLoadPage(0);
@@ -409,6 +413,60 @@ TEST_F(SaveLoadScreenTest, ASlotShowsItsThumbnailAndCaptionAndABadCaptionIsBound
         const std::uint32_t* row = kit::GetSoftImageRow(blank, y);
         for (int x = 0; x < w; ++x) ASSERT_EQ(row[x], 0u) << x << "," << y;
     }
+}
+
+// Pixels of a slot picture that are not transparent black, inside or
+// outside a rectangle.
+int DrawnPixels(int image, SaveLoadRect inside, bool in) {
+    int w = 0, h = 0, drawn = 0;
+    kit::GetSoftImageDimensions(image, &w, &h);
+    for (int y = 0; y < h; ++y) {
+        const std::uint32_t* row = kit::GetSoftImageRow(image, y);
+        for (int x = 0; x < w; ++x) drawn += row[x] != 0 && inside.Holds(x, y) == in;
+    }
+    return drawn;
+}
+
+TEST_F(SaveLoadScreenTest, ADamagedSaveIsAnEmptySlotMarkedUnreadableAndItsLoadIsRefusedInAPanel) {
+    OpenSaveLoadScreen(1, 1);
+    Click(kSlot[0]);
+    // File 2: noise of a save's size, which once drew its noise as a
+    // thumbnail and its bytes as a caption.
+    std::mt19937 random(7);
+    std::string noise(100018 + 4 * 3 * 4, '\0');
+    for (char& c : noise) c = static_cast<char>(random());
+    noise[2] = '2';  // a caption a garbled slot would show
+    std::ofstream(s.GameFile("save/save02.sav"), std::ios::binary) << noise;
+    Click(kLoadSwitch);
+    const SaveLoadScreen& screen = GetSaveLoadScreen();
+    const SaveLoadRect thumbnail = {60, 5, 64, 8};
+    const int good = screen.slotPictures[0].image, damaged = screen.slotPictures[1].image;
+    EXPECT_GT(DrawnPixels(good, thumbnail, true), 0);
+    EXPECT_GT(DrawnPixels(damaged, {0, 0, 0, 0}, false), 0) << "the mark";
+    // Only the mark, at the title's place, with no thumbnail, date or time:
+    // the same pixels as a slot that shows nothing but the mark's text.
+    const int mark = kit::CreateArgbSoftImage(100, 50);
+    kit::FillSoftImageColor(mark, 0);
+    // In the load screen's caption colour (word 36), from the text origin.
+    DrawDebugText(UnreadableSaveSlotText(), 4, 0, mark, static_cast<std::uint32_t>(GetEngineStateWord(36)), 100 - 4);
+    for (int y = 0; y < 50; ++y) {
+        const std::uint32_t* a = kit::GetSoftImageRow(damaged, y);
+        const std::uint32_t* b = kit::GetSoftImageRow(mark, y);
+        ASSERT_TRUE(std::equal(a, a + 100, b)) << "row " << y;
+    }
+    kit::DeleteSoftImageHandle(mark);
+    // Hovered, its preview is empty.
+    Hover(kSlot[1]);
+    EXPECT_EQ(DrawnPixels(screen.preview.image, {0, 0, 0, 0}, false), 0);
+
+    // Loading it is refused, and the player is told so.
+    const std::vector<std::int16_t> before(GetScriptVariables().bankV.begin(), GetScriptVariables().bankV.end());
+    Click(kSlot[1]);
+    Answer(true);
+    EXPECT_EQ(GetModeWords().confirmPanelKind, kPanelCannotSave);
+    EXPECT_EQ(GetConfirmPanel().text, RefusedLoadText());
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), GetScriptVariables().bankV.begin()));
+    EXPECT_TRUE(s.ReadGameFile("save/save02.sav") == noise);
 }
 
 TEST_F(SaveLoadScreenTest, PagesWrapAndOneRuleRemembersThemForArrowsAndTabs) {
