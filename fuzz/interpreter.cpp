@@ -96,6 +96,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ModeWords& modes = GetModeWords();
     modes.sceneMode = kSceneScript;
     for (int step = 0; step < 1000 && modes.sceneMode != kSceneStopped; ++step) {
+        // An open panel or system screen waits for the player: the frame
+        // runs no script then (the panic picture excepted), and a script
+        // repeating what opened it (the exit command writes the system data
+        // each time) would only cost time.
+        constexpr int kPanicPicture = 7;
+        if (modes.confirmPanelKind != 0 || (modes.systemScreenState != 0 && modes.systemScreenState != kPanicPicture))
+            break;
         ReleaseFrameState();
         ExecuteScriptStep(kMainSlot);
     }
