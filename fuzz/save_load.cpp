@@ -14,11 +14,8 @@
 namespace {
 
 const std::vector<std::uint8_t>& BaseSave() {
-    static const std::vector<std::uint8_t> base = [] {
-        started_demo::Start();
-        tsuzuri::WriteSaveFile(1);
-        return started_demo::ReadEngineFile(tsuzuri::SaveFilePath(1));
-    }();
+    static const std::vector<std::uint8_t> base =
+        started_demo::FileTheGameWrites([] { tsuzuri::WriteSaveFile(1); }, tsuzuri::SaveFilePath(1));
     return base;
 }
 

@@ -103,4 +103,13 @@ inline std::vector<std::uint8_t> ReadEngineFile(const std::string& enginePath) {
     return bytes;
 }
 
+// The file the started game writes by `write` at its second stop: the base
+// every short input is laid over.
+template <typename Write>
+std::vector<std::uint8_t> FileTheGameWrites(Write write, const std::string& enginePath) {
+    Start();
+    write();
+    return ReadEngineFile(enginePath);
+}
+
 }  // namespace started_demo

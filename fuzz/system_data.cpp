@@ -18,11 +18,8 @@
 namespace {
 
 const std::vector<std::uint8_t>& BaseSystemData() {
-    static const std::vector<std::uint8_t> base = [] {
-        started_demo::Start();
-        tsuzuri::WriteSystemData();
-        return started_demo::ReadEngineFile(tsuzuri::SaveFilePath(0));
-    }();
+    static const std::vector<std::uint8_t> base =
+        started_demo::FileTheGameWrites([] { tsuzuri::WriteSystemData(); }, tsuzuri::SaveFilePath(0));
     return base;
 }
 
