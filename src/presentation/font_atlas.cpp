@@ -660,14 +660,17 @@ bool WriteFontAtlasCache() { return WriteCacheFile(CurrentFontSetHeader(), Fallb
 
 namespace {
 
-void RecordFontSettings() {
-    const FontSettings& font = GetConfigurationState().fontSettings;
+void StoreFontSettings(const FontSettings& font) {
     WriteGameRegistryText("FONT_NAME", font.faceName);
     WriteGameRegistryInt("FONT_BOLD", font.bold);
     WriteGameRegistryInt("FONT_ADJ", font.adjust);
     WriteGameRegistryInt("FONT_Y_ADJ", font.yAdjust);
-    // The shared canvas takes the message font, as the other text drawers
-    // that use it expect after a build.
+}
+
+// The shared canvas takes the message font, as the other text drawers that
+// use it expect after a build.
+void SetCanvasToMessageFont() {
+    const FontSettings& font = GetConfigurationState().fontSettings;
     kit::SetGlyphCanvasFace(font.faceName);
     kit::SetGlyphCanvasPointSize(font.size);
     kit::SetGlyphCanvasColors(0xFFFFFFFF, 0xFF000000);
@@ -681,6 +684,7 @@ enum : std::uint8_t { kCellPending, kCellRendering, kCellDone };
 struct BackgroundBuild {
     bool active = false;
     bool writeCache = false;
+    FontSettings settings;
     GlyphStyle style;
     std::unique_ptr<std::atomic<std::uint8_t>[]> cells;
     // The build thread's face, opened and closed on the main thread, as
@@ -712,6 +716,9 @@ void WaitForCell(int cell) {
 }
 
 void RenderRemainingCells(std::stop_token stop) {
+    // Each registry write reaches the disk before it returns: here it keeps
+    // the game's frames from waiting for it.
+    StoreFontSettings(g_build.settings);
     for (int code : AtlasCodes()) {
         if (stop.stop_requested()) return;
         ClaimAndRender(*g_build.work, code, FontAtlasCellIndex(code));
@@ -736,8 +743,9 @@ void EndBuild() {
 
 void BeginFontAtlasBuild() {
     StopFontAtlasBuild();
-    RecordFontSettings();
+    SetCanvasToMessageFont();
     const FontSettings& font = GetConfigurationState().fontSettings;
+    g_build.settings = font;
     AllocateAtlas(font);
     g_build.style = CurrentStyle();
     g_build.header = HeaderFor(g_build.style, font);
@@ -793,7 +801,8 @@ void EnsureFontAtlasCell(int code) {
 
 void BuildFontAtlas() {
     StopFontAtlasBuild();
-    RecordFontSettings();
+    StoreFontSettings(GetConfigurationState().fontSettings);
+    SetCanvasToMessageFont();
     RenderFontAtlasCells(0);
     // An atlas from a face without Japanese is mostly empty cells: kept for
     // this run only, so that the next start, perhaps with a font installed,
