@@ -240,13 +240,19 @@ void WriteHostBytes(const std::string& path, const std::string& bytes) {
     std::fclose(f);
 }
 
-TEST(StartupSequence, AFontCacheForThisFontIsReadElseTheAtlasIsBuiltAndTheFileReplaced) {
+// A small game in IPA Gothic at 8 points, started with no font cache.
+::testing::AssertionResult StartSmallGameWithoutFontCache(Scenario& s) {
     GameSources game = SmallGame();
     game.config += "font_size = 8\n";
-    Scenario s;
-    ASSERT_TRUE(s.Build(game));
+    if (auto built = s.Build(game); !built) return built;
     tsuzuri::WriteGameRegistryText("FONT_NAME", "IPAGothic");
-    ASSERT_TRUE(s.Start());
+    if (!s.Start()) return ::testing::AssertionFailure() << "the start failed";
+    return ::testing::AssertionSuccess();
+}
+
+TEST(StartupSequence, AFontCacheForThisFontIsReadElseTheAtlasIsBuiltAndTheFileReplaced) {
+    Scenario s;
+    ASSERT_TRUE(StartSmallGameWithoutFontCache(s));
     // The rest of the atlas is rendered once a frame has been shown.
     s.RunFrames(1);
     tsuzuri::FinishFontAtlasBuild();
@@ -291,12 +297,8 @@ TEST(StartupSequence, AFontCacheForThisFontIsReadElseTheAtlasIsBuiltAndTheFileRe
 }
 
 TEST(StartupSequence, WithoutAFontCacheTheFirstFrameWaitsOnlyForItsOwnCharactersAndTheRestComesAfter) {
-    GameSources game = SmallGame();
-    game.config += "font_size = 8\n";
     Scenario s;
-    ASSERT_TRUE(s.Build(game));
-    tsuzuri::WriteGameRegistryText("FONT_NAME", "IPAGothic");
-    ASSERT_TRUE(s.Start());
+    ASSERT_TRUE(StartSmallGameWithoutFontCache(s));
     // A character drawn before the first frame; another no frame has drawn.
     const int drawn = 0x82A0, undrawn = 0x9F40;  // あ, a kanji
     const tsuzuri::FontAtlas& atlas = tsuzuri::GetFontAtlas();
