@@ -93,12 +93,12 @@ run_engine() {
     [ "$1" = onscripter ] || drop_font_cache
     first_picture "$work" "${command[0]}" "${reference[$1]}" "${command[@]:1}"
     first[$1]+="$PICTURE_MS "
-    firstcpu[$1]+="$PICTURE_CPU_MS "
+    firstcpu[$1]+="$PICTURE_CPU_MS-$PICTURE_CPU_AFTER_MS "
     # A first start writes the cache beside the game: the later start waits for it.
     for ((i = 0; i < 100; i++)); do [ "$1" = onscripter ] || [ -s "$work/tsuzuri/_FONTSET.TRN" ] && break; sleep 0.1; done
     end_run
     first_picture "$work" "${command[0]}" "${reference[$1]}" "${command[@]:1}"
-    latercpu[$1]+="$PICTURE_CPU_MS "
+    latercpu[$1]+="$PICTURE_CPU_MS-$PICTURE_CPU_AFTER_MS "
     sleep 4
     start[$1]+="$FIRST_MS "
     picture[$1]+="$PICTURE_MS "
@@ -177,9 +177,9 @@ row "waiting for a click: the process's wake-ups (context switches) a second" wa
 row "after a right click (this engine: the system menu open), % of one core" menu
 row "exec to the first visible frame (the window shown), ms" start
 row "first start (no font cache): exec to the first frame showing the scene's picture, ms" first
-row "first start: CPU of the process to that frame (read within one screen read after it), ms" firstcpu
+row "first start: CPU of the process to that frame, ms (read before-after the screen read that found it)" firstcpu
 row "exec to the first frame showing the scene's picture, ms" picture
-row "CPU of the process to that frame (read within one screen read after it), ms" latercpu
+row "CPU of the process to that frame, ms (read before-after the screen read that found it)" latercpu
 row "resident memory at that wait (VmRSS), MB (a later start)" rss
 row "peak resident memory to that wait (VmHWM), MB" peak
 row "shared libraries mapped at that wait" libs
