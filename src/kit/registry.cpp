@@ -288,8 +288,6 @@ bool WriteRegistryText(std::string_view key, std::string_view section, std::stri
     auto& values = State().data[sectionName];
     bool had = values.count(n) != 0;
     if (had) old = values[n];
-    // Every save waits for the disk: a value already stored is not saved again.
-    if (had && old == value) return true;
     values[n] = std::string(value);
     if (Save()) return true;
     // Keep memory and file in agreement when the write failed.

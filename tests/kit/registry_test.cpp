@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 
 #include "kit/sjis.h"
@@ -82,20 +80,4 @@ TEST(Registry, AConfigFolderWithoutAShiftJisNameStillStores) {
     EXPECT_EQ(ReadRegistryInt("Software\\Game", "SEC", "CFG_SCR", 0), 2);
     EXPECT_EQ(GetRegistryFilePath(), home + "/tsuzuri/registry.ini");
     EXPECT_NE(dir.read("José/.config/tsuzuri/registry.ini").find("CFG_SCR=2"), std::string::npos);
-}
-
-TEST(Registry, AValueAlreadyStoredIsNotSavedAgainButAChangeIs) {
-    TempFolder dir;
-    ASSERT_TRUE(WriteRegistryInt("Software\\Game", "SEC", "FONT_BOLD", 0));
-    // Each save replaces the file by a rename, so a new file means a save.
-    struct stat before{}, same{}, changed{};
-    ASSERT_EQ(::stat(GetRegistryFilePath().c_str(), &before), 0);
-    ASSERT_TRUE(WriteRegistryInt("Software\\Game", "SEC", "FONT_BOLD", 0));
-    ASSERT_EQ(::stat(GetRegistryFilePath().c_str(), &same), 0);
-    EXPECT_EQ(same.st_ino, before.st_ino);
-    ASSERT_TRUE(WriteRegistryInt("Software\\Game", "SEC", "FONT_BOLD", 1));
-    ASSERT_EQ(::stat(GetRegistryFilePath().c_str(), &changed), 0);
-    EXPECT_NE(changed.st_ino, before.st_ino);
-    ReloadRegistry();
-    EXPECT_EQ(ReadRegistryInt("Software\\Game", "SEC", "FONT_BOLD", 0), 1);
 }
