@@ -5,9 +5,12 @@
 # click. Each engine opens the audio device it would open for a player (a
 # PulseAudio server of the run's own with a null sink when pulseaudio is
 # installed, as on a machine without a sound card; else none for either).
-# Measured: CPU while waiting, exec to the first pixels (the window shown)
-# and to the first frame whose picture is the scene's (the middle band of
-# the window, free of text, as it stands once settled), resident memory
+# Measured: a first start (this engine's font cache removed; the peer keeps
+# none) to the first frame whose picture is the scene's (the middle band of
+# the window, free of text, as it stands once settled) and the process's
+# CPU to it; then a later start: CPU while waiting and after a right click,
+# exec to the first pixels (the window shown) and to that first picture
+# (with the CPU to it), resident memory
 # now and at its peak (VmHWM) and shared libraries mapped at the wait; and skip
 # on the real clock: SKIP_LINES text lines, each waiting for a click, run
 # through with Ctrl held in the window, in messages per second as a player
@@ -64,7 +67,7 @@ start_pulse "$work"
 [ "$AUDIO" = none ] && export SDL_AUDIODRIVER=dummy
 xwd_layout
 
-declare -A cpu wakes start picture rss peak libs skip audio reference band0 band1
+declare -A menu cpu wakes start picture rss peak libs skip audio reference band0 band1 first firstcpu latercpu
 engines=(tsuzuri)
 [ -n "${TSUZURI_BASELINE:-}" ] && engines+=(baseline)
 [ -n "$onscripter" ] && engines+=(onscripter)
@@ -78,13 +81,24 @@ scene_command() {
     esac
 }
 
-# One run of ENGINE: start, first pixels and first picture, its text wait,
-# CPU, memory.
+# A first start: this engine's font caches gone (the peer keeps none).
+drop_font_cache() { rm -f "$work/tsuzuri/_FONTSET.TRN" "$work"/cache/tsuzuri/_FONTSET-*.TRN; }
+
+# One run of ENGINE: a first start to its first picture, then a later start:
+# first pixels and first picture, its text wait, CPU, memory.
 run_engine() {
     local -a command
     read -r -a command < <(scene_command "$1")
     BAND_Y0=${band0[$1]} BAND_Y1=${band1[$1]}
+    [ "$1" = onscripter ] || drop_font_cache
     first_picture "$work" "${command[0]}" "${reference[$1]}" "${command[@]:1}"
+    first[$1]+="$PICTURE_MS "
+    firstcpu[$1]+="$PICTURE_CPU_MS-$PICTURE_CPU_AFTER_MS "
+    # A first start writes the cache beside the game: the later start waits for it.
+    for ((i = 0; i < 100; i++)); do [ "$1" = onscripter ] || [ -s "$work/tsuzuri/_FONTSET.TRN" ] && break; sleep 0.1; done
+    end_run
+    first_picture "$work" "${command[0]}" "${reference[$1]}" "${command[@]:1}"
+    latercpu[$1]+="$PICTURE_CPU_MS-$PICTURE_CPU_AFTER_MS "
     sleep 4
     start[$1]+="$FIRST_MS "
     picture[$1]+="$PICTURE_MS "
@@ -95,6 +109,11 @@ run_engine() {
     peak[$1]+="$(rss_mb "$RUN_PID" VmHWM) "
     audio[$1]=$(audio_output "$RUN_PID")
     libs[$1]+="$(shared_libraries "$RUN_PID") "
+    # A right click: this engine opens its system menu, the peer (with no
+    # menu of the game's) hides its text window; either then stands still.
+    click_window "$RUN_PID" 3
+    sleep 2
+    menu[$1]+="$(cpu_percent "$RUN_PID" "$seconds") "
     if [ "$1" = onscripter ]; then
         local id
         id=$(xdotool search --onlyvisible --pid "$RUN_PID" 2>/dev/null | head -1)
@@ -155,8 +174,12 @@ row() {
 }
 row "waiting for a click on a text line, % of one core" cpu
 row "waiting for a click: the process's wake-ups (context switches) a second" wakes
+row "after a right click (this engine: the system menu open), % of one core" menu
 row "exec to the first visible frame (the window shown), ms" start
+row "first start (no font cache): exec to the first frame showing the scene's picture, ms" first
+row "first start: CPU of the process to that frame, ms (read before-after the screen read that found it)" firstcpu
 row "exec to the first frame showing the scene's picture, ms" picture
+row "CPU of the process to that frame, ms (read before-after the screen read that found it)" latercpu
 row "resident memory at that wait (VmRSS), MB (a later start)" rss
 row "peak resident memory to that wait (VmHWM), MB" peak
 row "shared libraries mapped at that wait" libs

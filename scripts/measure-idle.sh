@@ -59,11 +59,12 @@ for renderer in auto opengl; do
             # The logo settled, with this renderer: its band is the first picture.
             reference_band "$work" "$work/game" "$engine"
         fi
-        times=() pictures=()
+        times=() pictures=() cpus=()
         for ((i = 0; i < starts; i++)); do
             start_once "$cache"
             times+=("$FIRST_MS")
             pictures+=("$PICTURE_MS")
+            cpus+=("$PICTURE_CPU_MS-$PICTURE_CPU_AFTER_MS")
             sleep 1
             end_run
         done
@@ -71,6 +72,8 @@ for renderer in auto opengl; do
             "$cache" "$renderer" "$(printf '%s\n' "${times[@]}" | median)" "${times[*]}"
         printf 'start-up, exec to the first composed picture, %-8s %-6s: median %s ms (each: %s)\n' \
             "$cache" "$renderer" "$(printf '%s\n' "${pictures[@]}" | median)" "${pictures[*]}"
+        printf 'start-up, CPU to the first composed picture (read before-after the screen read that found it), %-8s %-6s: %s ms\n' \
+            "$cache" "$renderer" "${cpus[*]}"
     done
 done
 unset SDL_RENDER_DRIVER

@@ -231,11 +231,22 @@ picture_band() {
     BAND_Y1=$((Y + HEIGHT * 60 / 100))
 }
 
+# process_cpu_ms PID: the CPU time of every thread of the process so far, ms.
+process_cpu_ms() {
+    local -a f
+    read -r -a f <"/proc/$1/stat" 2>/dev/null || { echo -; return 0; }
+    echo $(((f[13] + f[14]) * 1000 / $(getconf CLK_TCK)))
+}
+
 # first_picture WORK FOLDER REFERENCE COMMAND...: as first_pixels, and sets
 # PICTURE_MS to the milliseconds from exec to the first frame whose picture
 # band (BAND_Y0 to BAND_Y1) hashes to REFERENCE, the band of the same
 # program's settled first picture ("-" when it did not come within 30 s;
-# REFERENCE "none" stops at the first pixels).
+# REFERENCE "none" stops at the first pixels), and PICTURE_CPU_MS and
+# PICTURE_CPU_AFTER_MS to the process's CPU time read just before and just
+# after the screen read that found that frame: the frame came between them,
+# so the CPU to it lies between the two (a screen read takes tens of ms on
+# a quiet machine, far longer on a loaded one).
 first_picture() {
     local work=$1 folder=$2 reference=$3
     shift 3
@@ -244,8 +255,10 @@ first_picture() {
     rm -f "$work/t0"
     (cd "$folder" && echo "$EPOCHREALTIME" >"$work/t0" && exec "$@") >>"$work/run.log" 2>&1 &
     RUN_PID=$!
-    local deadline=$((SECONDS + 30))
+    local deadline=$((SECONDS + 30)) cpu=-
+    PICTURE_CPU_MS=- PICTURE_CPU_AFTER_MS=-
     while ((SECONDS < deadline)); do
+        cpu=$(process_cpu_ms "$RUN_PID")
         if [ -z "$t1" ] && [ "$(screen_hash)" != "$blank" ]; then
             t1=$EPOCHREALTIME
             [ "$reference" = none ] && break
@@ -253,6 +266,7 @@ first_picture() {
         if [ "$reference" != none ] && [ "$(band_hash "$BAND_Y0" "$BAND_Y1")" = "$reference" ]; then
             t2=$EPOCHREALTIME
             [ -n "$t1" ] || t1=$t2
+            PICTURE_CPU_MS=$cpu PICTURE_CPU_AFTER_MS=$(process_cpu_ms "$RUN_PID")
             break
         fi
         kill -0 "$RUN_PID" 2>/dev/null || break

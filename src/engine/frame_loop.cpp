@@ -8,6 +8,7 @@
 #include "kit/clock.h"
 #include "kit/present.h"
 #include "kit/window.h"
+#include "presentation/font_atlas.h"
 
 namespace tsuzuri {
 
@@ -85,6 +86,9 @@ bool RunFrameLoopPass(const FrameLoopServices& services) {
         break;
     }
     runtime.frameCounter += 1;
+    // Once a frame is shown, the font cells no frame has drawn yet are
+    // rendered beside the game.
+    AdvanceFontAtlasBuild();
     return true;
 }
 

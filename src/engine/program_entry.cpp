@@ -18,6 +18,7 @@
 #include "kit/sjis.h"
 #include "kit/system.h"
 #include "kit/window.h"
+#include "presentation/font_atlas.h"
 #include "presentation/graphics_restore.h"
 #include "screens/window_menu.h"
 
@@ -66,6 +67,8 @@ void SetUpKit() {
 
 // Steps 17 to 21.
 void RunExitSteps() {
+    // A font build still running at the exit is left for the next start.
+    StopFontAtlasBuild();
     SaveDebugLogs();
     // The next start comes back in full screen, although this one leaves it
     // first so that the desktop is as it was.

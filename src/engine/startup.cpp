@@ -119,7 +119,9 @@ void ChooseFaces() {
 }
 
 void PrepareFontAtlas() {
-    if (!ReadFontAtlasCache()) BuildFontAtlas();
+    // Without the cache file only the characters drawn are rendered before
+    // the first frame; the frame loop has the rest rendered beside it.
+    if (!ReadFontAtlasCache()) BeginFontAtlasBuild();
     BuildHiraganaGlyphs(0);
 }
 

@@ -73,10 +73,13 @@ std::mutex& RawFilesLock() {
     return m;
 }
 
-std::int64_t g_failAfter = -1;
-int g_failSkip = 0;  // writes that pass before the failing one
+// The injected failure and the kill step count the writes of the thread
+// that asked for them: a font cache written by a build thread meanwhile
+// neither takes the failure nor moves the count.
+thread_local std::int64_t g_failAfter = -1;
+thread_local int g_failSkip = 0;  // writes that pass before the failing one
 std::string g_unwritableFolder;  // host path; see SetFolderUnwritableForTest
-std::int64_t g_killAtStep = 0;   // see SetKillAtFileStepForTest
+thread_local std::int64_t g_killAtStep = 0;  // see SetKillAtFileStepForTest
 
 // One step of a file change done: the test hook may end the process here.
 void FileStep() {

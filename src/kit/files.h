@@ -89,16 +89,16 @@ std::vector<std::string> ListFolder(std::string_view enginePath);
 std::string GetCurrentFolderPath();
 bool SetCurrentFolderPath(std::string_view enginePath);
 
-// Test hook: the next atomic write fails after writing this many bytes of the
-// temporary file (as a full disk would), -1 to switch off; skipWrites
-// atomic writes pass first.
+// Test hook: the next atomic write of the calling thread fails after writing
+// this many bytes of the temporary file (as a full disk would), -1 to switch
+// off; skipWrites atomic writes pass first.
 void SetAtomicWriteFailureForTest(std::int64_t afterBytes, int skipWrites = 0);
 // Test hook: FolderWritable says no for this folder, as it would for a
 // read-only one to a user without the rights (tests may run as the
 // superuser, whom permissions do not stop); "" switches it off.
 void SetFolderUnwritableForTest(std::string_view enginePath);
-// Test hook: the process kills itself (SIGKILL) when it has made this many
-// steps of file changes, so a test can stop it at a moment it can name
+// Test hook: the process kills itself (SIGKILL) when the calling thread has
+// made this many steps of file changes, so a test can stop it at a moment it can name
 // again: an atomic write's temporary file made, each part written, the
 // moment before its rename and after it; a rename; a deletion. 0 switches
 // it off.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <stop_token>
 #include <thread>
 
 #include "core/engine_state.h"
@@ -596,12 +597,14 @@ void PrepareGlyphRendering() {
 }
 
 bool ReadFontAtlasCache() {
+    StopFontAtlasBuild();
     const FontSettings& font = GetConfigurationState().fontSettings;
     const FontSetHeader current = CurrentFontSetHeader();
     return ReadCacheFile(kFontCacheFile, current, font) || ReadCacheFile(FallbackFontCachePath(), current, font);
 }
 
 void RenderFontAtlasCells(int threadCount) {
+    StopFontAtlasBuild();
     const FontSettings& font = GetConfigurationState().fontSettings;
     const GlyphStyle style = CurrentStyle();
     AllocateAtlas(font);
@@ -633,14 +636,14 @@ void RenderFontAtlasCells(int threadCount) {
     for (std::thread& thread : threads) thread.join();
 }
 
-bool WriteFontAtlasCache() {
-    const FontSetHeader header = CurrentFontSetHeader();
+namespace {
+
+bool WriteCacheFile(const FontSetHeader& header, const std::string& fallback) {
     const auto head = SerializeFontSetHeader(header);
     // Written from the atlas itself: a joined copy would hold the whole atlas twice.
     const std::initializer_list<kit::FilePart> bytes = {{head.data(), head.size()},
                                                         {g_atlas.cells.data(), g_atlas.cells.size()}};
     if (kit::WriteFileAtomic(kFontCacheFile, bytes)) return true;
-    const std::string fallback = FallbackFontCachePath();
     if (!fallback.empty()) {
         const std::string folder = fallback.substr(0, fallback.find_last_of('/'));
         kit::CreateFolder(folder.substr(0, folder.find_last_of('/')));
@@ -651,18 +654,155 @@ bool WriteFontAtlasCache() {
     return false;
 }
 
-void BuildFontAtlas() {
-    const FontSettings& font = GetConfigurationState().fontSettings;
+}  // namespace
+
+bool WriteFontAtlasCache() { return WriteCacheFile(CurrentFontSetHeader(), FallbackFontCachePath()); }
+
+namespace {
+
+void StoreFontSettings(const FontSettings& font) {
     WriteGameRegistryText("FONT_NAME", font.faceName);
     WriteGameRegistryInt("FONT_BOLD", font.bold);
     WriteGameRegistryInt("FONT_ADJ", font.adjust);
     WriteGameRegistryInt("FONT_Y_ADJ", font.yAdjust);
-    // The shared canvas takes the message font, as the other text drawers
-    // that use it expect after a build.
+}
+
+// The shared canvas takes the message font, as the other text drawers that
+// use it expect after a build.
+void SetCanvasToMessageFont() {
+    const FontSettings& font = GetConfigurationState().fontSettings;
     kit::SetGlyphCanvasFace(font.faceName);
     kit::SetGlyphCanvasPointSize(font.size);
     kit::SetGlyphCanvasColors(0xFFFFFFFF, 0xFF000000);
     kit::SetGlyphCanvasBold(font.bold);
+}
+
+// A cell is claimed by whichever thread renders it, so each is rendered
+// once, and a reader waits for one the build thread is rendering.
+enum : std::uint8_t { kCellPending, kCellRendering, kCellDone };
+
+struct BackgroundBuild {
+    bool active = false;
+    bool writeCache = false;
+    FontSettings settings;
+    GlyphStyle style;
+    std::unique_ptr<std::atomic<std::uint8_t>[]> cells;
+    // The build thread's face, opened and closed on the main thread, as
+    // FreeType asks.
+    std::unique_ptr<GlyphWork> work;
+    FontSetHeader header;
+    std::string fallback;
+    std::atomic<bool> finished{false};
+    std::atomic<bool> written{false};
+    std::jthread thread;
+};
+
+BackgroundBuild g_build;
+
+// Renders the cell unless it is rendered or being rendered elsewhere; true
+// when this call rendered it.
+bool ClaimAndRender(GlyphWork& work, int code, int cell) {
+    std::atomic<std::uint8_t>& state = g_build.cells[static_cast<std::size_t>(cell)];
+    std::uint8_t pending = kCellPending;
+    if (!state.compare_exchange_strong(pending, kCellRendering, std::memory_order_acquire)) return false;
+    RenderGlyphInto(work, g_build.style, code, 0, AtlasTarget(cell));
+    state.store(kCellDone, std::memory_order_release);
+    return true;
+}
+
+void WaitForCell(int cell) {
+    while (g_build.cells[static_cast<std::size_t>(cell)].load(std::memory_order_acquire) != kCellDone)
+        std::this_thread::yield();
+}
+
+void RenderRemainingCells(std::stop_token stop) {
+    // Each registry write reaches the disk before it returns: here it keeps
+    // the game's frames from waiting for it.
+    StoreFontSettings(g_build.settings);
+    for (int code : AtlasCodes()) {
+        if (stop.stop_requested()) return;
+        ClaimAndRender(*g_build.work, code, FontAtlasCellIndex(code));
+    }
+    for (int code : AtlasCodes()) WaitForCell(FontAtlasCellIndex(code));
+    if (g_build.writeCache && WriteCacheFile(g_build.header, g_build.fallback)) g_build.written = true;
+    g_build.finished = true;
+}
+
+void EndBuild() {
+    if (g_build.thread.joinable()) {
+        g_build.thread.request_stop();
+        g_build.thread.join();
+    }
+    g_build.work.reset();
+    g_build.cells.reset();
+    g_build.style = GlyphStyle{};
+    g_build.active = false;
+}
+
+}  // namespace
+
+void BeginFontAtlasBuild() {
+    StopFontAtlasBuild();
+    SetCanvasToMessageFont();
+    const FontSettings& font = GetConfigurationState().fontSettings;
+    g_build.settings = font;
+    AllocateAtlas(font);
+    g_build.style = CurrentStyle();
+    g_build.header = HeaderFor(g_build.style, font);
+    g_build.fallback = FallbackFontCachePath();
+    GlyphWork& main = MainWork();
+    main.Open(g_build.style.face, g_build.style.bold);
+    g_build.writeCache = main.raster.CoversJapanese();
+    // Cells no code renders stay empty, as a whole build leaves them.
+    g_build.cells.reset(new std::atomic<std::uint8_t>[kFontAtlasCellCount]);
+    for (int cell = 0; cell < kFontAtlasCellCount; ++cell) g_build.cells[cell].store(kCellDone);
+    for (int code : AtlasCodes()) g_build.cells[FontAtlasCellIndex(code)].store(kCellPending);
+    g_build.finished = false;
+    g_build.written = false;
+    g_build.active = true;
+}
+
+bool FontAtlasBuildRunning() { return g_build.active; }
+
+void AdvanceFontAtlasBuild() {
+    if (!g_build.active) return;
+    if (!g_build.thread.joinable()) {
+        g_build.work = std::make_unique<GlyphWork>();
+        g_build.work->OpenLike(MainWork());
+        g_build.thread = std::jthread(RenderRemainingCells);
+        return;
+    }
+    if (!g_build.finished) return;
+    const bool written = g_build.written;
+    EndBuild();
+    // See BuildFontAtlas: the file stands in for the cells once written.
+    if (written) ReadFontAtlasCache();
+}
+
+void FinishFontAtlasBuild() {
+    if (!g_build.active) return;
+    if (!g_build.thread.joinable()) AdvanceFontAtlasBuild();
+    while (!g_build.finished) std::this_thread::yield();
+    AdvanceFontAtlasBuild();
+}
+
+void StopFontAtlasBuild() {
+    if (g_build.active) EndBuild();
+}
+
+void EnsureFontAtlasCell(int code) {
+    if (!g_build.active) return;
+    const int cell = FontAtlasCellIndex(code);
+    if (cell < 0 || g_build.cells[static_cast<std::size_t>(cell)].load(std::memory_order_acquire) == kCellDone) return;
+    GlyphWork& main = MainWork();
+    main.Open(g_build.style.face, g_build.style.bold);
+    if (!ClaimAndRender(main, code, cell)) WaitForCell(cell);
+}
+
+void BuildFontAtlas() {
+    StopFontAtlasBuild();
+    StoreFontSettings(GetConfigurationState().fontSettings);
+    SetCanvasToMessageFont();
     RenderFontAtlasCells(0);
     // An atlas from a face without Japanese is mostly empty cells: kept for
     // this run only, so that the next start, perhaps with a font installed,
@@ -673,6 +813,11 @@ void BuildFontAtlas() {
 }
 
 void RenderGlyph(int code, int size) {
+    // A build in progress renders the cell with the style it began with.
+    if (size <= 0 && g_build.active) {
+        EnsureFontAtlasCell(code);
+        return;
+    }
     const GlyphStyle style = CurrentStyle(code);
     GlyphWork& work = MainWork();
     work.Open(style.face, style.bold);
@@ -716,6 +861,7 @@ void BuildHiraganaGlyphs(int mode) {
             image = -1;
             const int cell = FontAtlasCellIndex(kFirstHiraganaCode + i);
             if (g_atlas.cells.empty() || width <= 0 || height <= 0) continue;
+            EnsureFontAtlasCell(kFirstHiraganaCode + i);
             image = kit::CreateArgbSoftImage(width, height);
             const std::uint8_t* body = g_atlas.Body(cell);
             const std::uint8_t* outline = g_atlas.Outline(cell);
@@ -733,6 +879,7 @@ void BuildHiraganaGlyphs(int mode) {
 void DrawGlyphToSoftImage(int code, std::uint32_t colour, int x, int image, int y) {
     const int cell = FontAtlasCellIndex(code);
     if (code <= 32 || cell < 0 || g_atlas.cells.empty()) return;
+    EnsureFontAtlasCell(code);
     OrMaps(g_atlas.Body(cell), g_atlas.Outline(cell), g_atlas.cellWidth, g_atlas.cellHeight, colour, x, image, y);
 }
 

@@ -154,6 +154,24 @@ bool WriteFontAtlasCache();
 // core), into a fresh atlas.
 void RenderFontAtlasCells(int threadCount);
 
+// A start without a cache file: the registry's font values are written and
+// an empty atlas is made whose cells are rendered when first drawn, so the
+// first frame waits only for its own characters. AdvanceFontAtlasBuild,
+// called once a frame has been shown, renders the rest on a thread of its
+// own, writes the cache file and then reads the atlas back from it.
+void BeginFontAtlasBuild();
+void AdvanceFontAtlasBuild();
+bool FontAtlasBuildRunning();
+// Renders every cell still missing and ends the build as AdvanceFontAtlasBuild
+// does once it is done (the cache file written and read back).
+void FinishFontAtlasBuild();
+// Ends the build at once; cells not yet rendered stay empty, so only for an
+// atlas about to be rebuilt or dropped (the exit, a new font).
+void StopFontAtlasBuild();
+// Renders the character's cell when a build has not rendered it yet; every
+// reader of a cell calls it first.
+void EnsureFontAtlasCell(int code);
+
 // size 0: renders into the character's atlas cell; size > 0: into the
 // enlarged glyph, (size + 12) x (size + 20).
 void RenderGlyph(int code, int size);

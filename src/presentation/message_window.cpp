@@ -176,6 +176,7 @@ void TakeCachedGlyph(GlyphEntry& e, int code, int cell) {
         if (g.code >= 0) g_glyphCacheSlots.erase(g.code);
         FreeCachedGlyph(g);
         GlyphEntry picture;
+        EnsureFontAtlasCell(code);
         MakeGlyphPicture(picture, atlas.Body(cell), atlas.Outline(cell), atlas.cellWidth, atlas.cellHeight);
         g.code = code;
         g.softImage = picture.softImage;

@@ -2,6 +2,7 @@
 // random seed, the system data and font steps, and the set definitions.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -239,13 +240,22 @@ void WriteHostBytes(const std::string& path, const std::string& bytes) {
     std::fclose(f);
 }
 
-TEST(StartupSequence, AFontCacheForThisFontIsReadElseTheAtlasIsBuiltAndTheFileReplaced) {
+// A small game in IPA Gothic at 8 points, started with no font cache.
+::testing::AssertionResult StartSmallGameWithoutFontCache(Scenario& s) {
     GameSources game = SmallGame();
     game.config += "font_size = 8\n";
-    Scenario s;
-    ASSERT_TRUE(s.Build(game));
+    if (auto built = s.Build(game); !built) return built;
     tsuzuri::WriteGameRegistryText("FONT_NAME", "IPAGothic");
-    ASSERT_TRUE(s.Start());
+    if (!s.Start()) return ::testing::AssertionFailure() << "the start failed";
+    return ::testing::AssertionSuccess();
+}
+
+TEST(StartupSequence, AFontCacheForThisFontIsReadElseTheAtlasIsBuiltAndTheFileReplaced) {
+    Scenario s;
+    ASSERT_TRUE(StartSmallGameWithoutFontCache(s));
+    // The rest of the atlas is rendered once a frame has been shown.
+    s.RunFrames(1);
+    tsuzuri::FinishFontAtlasBuild();
     const std::string built = s.ReadGameFile("_FONTSET.TRN");
     ASSERT_EQ(built.size(), 128u + 9264u * 2u * (8 + 12) * (8 + 22));
     // The space's cell is empty when built, so a mark there shows a read.
@@ -275,6 +285,8 @@ TEST(StartupSequence, AFontCacheForThisFontIsReadElseTheAtlasIsBuiltAndTheFileRe
         WriteHostBytes(s.GameFile("_FONTSET.TRN"), c.file);
         c.change();
         ASSERT_TRUE(s.Start());
+        s.RunFrames(1);
+        tsuzuri::FinishFontAtlasBuild();
         EXPECT_EQ(tsuzuri::GetFontAtlas().cells[0], 0);
         const tsuzuri::FontSettings& font = tsuzuri::GetConfigurationState().fontSettings;
         const std::string rebuilt = s.ReadGameFile("_FONTSET.TRN");
@@ -282,6 +294,30 @@ TEST(StartupSequence, AFontCacheForThisFontIsReadElseTheAtlasIsBuiltAndTheFileRe
         EXPECT_EQ(rebuilt[0], static_cast<char>(font.cellWidth));
         EXPECT_EQ(rebuilt.substr(2, font.faceName.size()), font.faceName);
     }
+}
+
+TEST(StartupSequence, WithoutAFontCacheTheFirstFrameWaitsOnlyForItsOwnCharactersAndTheRestComesAfter) {
+    Scenario s;
+    ASSERT_TRUE(StartSmallGameWithoutFontCache(s));
+    // A character drawn before the first frame; another no frame has drawn.
+    const int drawn = 0x82A0, undrawn = 0x9F40;  // あ, a kanji
+    const tsuzuri::FontAtlas& atlas = tsuzuri::GetFontAtlas();
+    const auto cell = [&](int code) {
+        const std::uint8_t* body = atlas.Body(tsuzuri::FontAtlasCellIndex(code));
+        return std::vector<std::uint8_t>(body, body + atlas.bytesPerGlyph);
+    };
+    EXPECT_TRUE(tsuzuri::FontAtlasBuildRunning());
+    EXPECT_FALSE(s.HasGameFile("_FONTSET.TRN")) << "written before the first frame";
+    EXPECT_NE(cell(drawn), std::vector<std::uint8_t>(atlas.bytesPerGlyph, 0)) << "the hiragana pictures need it";
+    EXPECT_EQ(cell(undrawn), std::vector<std::uint8_t>(atlas.bytesPerGlyph, 0)) << "rendered before the first frame";
+    s.RunFrames(1);
+    tsuzuri::FinishFontAtlasBuild();
+    EXPECT_FALSE(tsuzuri::FontAtlasBuildRunning());
+    ASSERT_TRUE(s.HasGameFile("_FONTSET.TRN"));
+    const std::string background = s.ReadGameFile("_FONTSET.TRN");
+    // The same bytes as a whole build on the spot.
+    tsuzuri::BuildFontAtlas();
+    EXPECT_TRUE(s.ReadGameFile("_FONTSET.TRN") == background);
 }
 
 TEST(StartupSequence, TheDefaultFaceFollowsTheConfigurationWhenNoFaceIsChosen) {

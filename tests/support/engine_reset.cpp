@@ -159,6 +159,7 @@ void ResetPresentation() {
     GetBacklogSpeaker().clear();
     GetBacklogVoices().clear();
     GetRevealSpeed() = 180;  // the speed the engine starts with
+    StopFontAtlasBuild();
     GetFontAtlas() = FontAtlas{};
     GetGaijiTable() = GaijiTable{};
     GetChoiceMenu() = ChoiceMenu{};

@@ -30,6 +30,7 @@
 #include "kit/registry.h"
 #include "kit/sjis.h"
 #include "kit/window.h"
+#include "presentation/font_atlas.h"
 #include "script/interpreter.h"
 #include "script/script_slot.h"
 #include "screens/window_menu.h"
@@ -244,6 +245,8 @@ int Scenario::RunUntilScriptWaits(int maxFrames) {
 void Scenario::Stop() {
     if (!running_) return;
     running_ = false;
+    // As the program's exit steps: a font build still running is left.
+    StopFontAtlasBuild();
     SaveDebugLogs();
     if (GetStartupState().systemDataRead) GetSaveEntries().writeSaveFile(0);
     kit::ShutDownKit();
