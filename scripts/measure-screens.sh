@@ -16,7 +16,8 @@
 # The save folder holds 200 saves throughout (one save the demo writes at
 # stop 2, copied into every slot). Printed: min, median and max of each
 # screen over ROUNDS rounds, with the fade the screen opens with; the peak
-# resident memory (VmHWM) of each round's engine at its end; the load
+# resident memory (VmHWM) of each round's engine at stages of the evening
+# and at its end; the load
 # average before and after (a figure counts from a quiet machine).
 # Usage: scripts/measure-screens.sh [ROUNDS]   (needs the release build)
 set -euo pipefail
@@ -122,6 +123,14 @@ measure() {
     settled[$key]+="$s "
     echo "  $key: first change $f ms, settled $s ms (xdotool's press $p ms)"
 }
+declare -A peak_at
+stages=()
+# peak_so_far STAGE: the engine's peak resident memory (VmHWM) so far, kept
+# under STAGE.
+peak_so_far() {
+    [ -n "${peak_at[$1]+set}" ] || stages+=("$1")
+    peak_at[$1]+="$(rss_mb "$RUN_PID" VmHWM) "
+}
 # back: a right click that closes the screen, then SECONDS to settle.
 back() {
     xdotool mousedown 3 sleep 0.07 mouseup 3
@@ -147,12 +156,12 @@ for ((n = 2; n <= saves; n++)); do cp "$save_folder/save01.sav" "$save_folder/$(
 echo "save folder: $(ls "$save_folder" | grep -c '^save[0-9]*\.sav$') files (the system data file included)"
 
 echo "display $DISPLAY; load average before: $(load_average)"
-peaks=()
 for ((r = 1; r <= rounds; r++)); do
     echo "round $r (load $(load_average))"
     first_pixels "$work" "$work/game" "$engine"
     find_window
     sleep 1.5
+    peak_so_far "the logo"
     click logo
     sleep 2.5
 
@@ -181,6 +190,7 @@ for ((r = 1; r <= rounds; r++)); do
     measure exit_panel "the panel opens from its middle line (7 frames); no screen fade" title_exit
     xdotool key Escape
     sleep 2
+    peak_so_far "the title's screens"
 
     # The story, and the screens on its way.
     story 0 2
@@ -201,15 +211,18 @@ for ((r = 1; r <= rounds; r++)); do
     sleep 1
     click save_close
     sleep 1.5
+    peak_so_far "stop 2 and its screens"
     story 2 7
     measure text_backlog "none" log
     back 1.5
     measure scene_backlog "none (the scene of the entry is drawn again)" next 4
     sleep 1
     back 2
+    peak_so_far "stop 7 and the backlogs"
     story 7 16
     measure name_entry "none (the name entry has no opening animation)" next
     sleep 2
+    peak_so_far "stop 17 (the movie at stop 15 played)"
     story 17 19
     measure battle "cross-fade (transition 2), then its start banner" next
     sleep 50 # the duel lost by waiting (3000 frames)
@@ -217,8 +230,8 @@ for ((r = 1; r <= rounds; r++)); do
     sleep 5
     measure staff_roll "lines fade in over 127 steps; backgrounds cross-fade over 255" next
     sleep 1
-    peaks+=("$(rss_mb "$RUN_PID" VmHWM)")
-    echo "  peak resident memory of the evening (VmHWM): ${peaks[-1]} MB"
+    peak_so_far "the staff roll: the whole evening"
+    echo "  peak resident memory of the evening (VmHWM): $(rss_mb "$RUN_PID" VmHWM) MB"
     end_run
 done
 echo "load average after: $(load_average)"
@@ -237,4 +250,5 @@ printf '|---|---|---|---|\n'
 for key in "${order[@]}"; do
     printf '| %s | %s | %s | %s |\n' "$key" "${fade[$key]}" "$(stats <<<"${first[$key]}")" "$(stats <<<"${settled[$key]}")"
 done
-printf '\npeak resident memory (VmHWM) at the end of each evening: %s MB\n' "${peaks[*]}"
+printf '\npeak resident memory (VmHWM) so far, each round in turn, MB:\n'
+for stage in "${stages[@]}"; do printf '  %s: %s\n' "$stage" "${peak_at[$stage]% }"; done
