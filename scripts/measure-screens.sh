@@ -13,12 +13,13 @@
 # Each round is one run of the engine, one evening: the title's screens
 # (gallery pages and viewers, scenario tree, load screen, exit panel), then
 # the story with its screens on the way, to the duel and the staff roll.
-# The save folder holds 200 saves throughout (one save the demo writes at
-# stop 2, copied into every slot). Printed: min, median and max of each
-# screen over ROUNDS rounds, with the fade the screen opens with; the peak
-# resident memory (VmHWM) of each round's engine at stages of the evening
-# and at its end; the load
-# average before and after (a figure counts from a quiet machine).
+# A round that lost its way (a screen that did not open) stops there and
+# another is run, up to three more. The save folder holds 200 saves
+# throughout (one save the demo writes at stop 2, copied into every slot).
+# Printed: min, median and max of each screen over ROUNDS rounds, with the
+# fade the screen opens with; the peak resident memory (VmHWM) of each
+# round's engine at stages of the evening and at its end; the load average
+# before and after (a figure counts from a quiet machine).
 # Usage: scripts/measure-screens.sh [ROUNDS]   (needs the release build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -80,8 +81,17 @@ find_window() {
     fi
 }
 
+# A round that lost its way (a screen that did not open: a click that fell
+# into a slow frame on a loaded machine) stops there; LOST is then set and
+# every step below does nothing until the next round.
+LOST=
+
+# pause SECONDS: a wait within the round.
+pause() { [ -n "$LOST" ] || sleep "$1"; }
+
 # point NAME: the pointer onto a place of the table.
 point() {
+    [ -z "$LOST" ] || return 0
     local x y
     read -r x y <<<"${at[$1]}"
     xdotool mousemove $((WX + x)) $((WY + y))
@@ -89,6 +99,7 @@ point() {
 
 # click NAME [BUTTON]: a player's click there, the button held a few frames.
 click() {
+    [ -z "$LOST" ] || return 0
     point "$1"
     xdotool mousedown "${2:-1}" sleep 0.07 mouseup "${2:-1}"
 }
@@ -104,21 +115,28 @@ story() {
         17) click panel_ok ;;
         *) click next ;;
         esac
-        sleep "${stop_settle[s + 1]}"
+        pause "${stop_settle[s + 1]}"
     done
 }
 
-declare -A first settled fade
+declare -A first settled fade count
 order=()
 # measure KEY FADE PLACE [BUTTON]: the pointer to PLACE, still, then the
 # timed press there; the figures kept under KEY.
 measure() {
+    [ -z "$LOST" ] || return 0
     local key=$1 f s p
     point "$3"
     sleep 0.6 # a hover's light fades in over 16 frames
     read -r f s p < <("$work/screen-watch" click "$WX" "$WY" "$WW" "$WH" "${4:-1}")
     [ -n "${fade[$key]+set}" ] || order+=("$key")
     fade[$key]=$2
+    if [ "$f" = - ]; then
+        LOST=$key
+        echo "  $key: the window did not change; the round lost its way here and stops"
+        return 0
+    fi
+    count[$key]=$((${count[$key]:-0} + 1))
     first[$key]+="$f "
     settled[$key]+="$s "
     echo "  $key: first change $f ms, settled $s ms (xdotool's press $p ms)"
@@ -128,11 +146,13 @@ stages=()
 # peak_so_far STAGE: the engine's peak resident memory (VmHWM) so far, kept
 # under STAGE.
 peak_so_far() {
+    [ -z "$LOST" ] || return 0
     [ -n "${peak_at[$1]+set}" ] || stages+=("$1")
     peak_at[$1]+="$(rss_mb "$RUN_PID" VmHWM) "
 }
 # back: a right click that closes the screen, then SECONDS to settle.
 back() {
+    [ -z "$LOST" ] || return 0
     xdotool mousedown 3 sleep 0.07 mouseup 3
     sleep "$1"
 }
@@ -156,83 +176,97 @@ for ((n = 2; n <= saves; n++)); do cp "$save_folder/save01.sav" "$save_folder/$(
 echo "save folder: $(ls "$save_folder" | grep -c '^save[0-9]*\.sav$') files (the system data file included)"
 
 echo "display $DISPLAY; load average before: $(load_average)"
-for ((r = 1; r <= rounds; r++)); do
-    echo "round $r (load $(load_average))"
+# One evening: a run of the engine from its start to the staff roll.
+evening() {
     first_pixels "$work" "$work/game" "$engine"
     find_window
-    sleep 1.5
+    pause 1.5
     peak_so_far "the logo"
     click logo
-    sleep 2.5
+    pause 2.5
 
     # The title's screens.
     measure gallery_pictures "cross-fade from the title (transition 2, 16 frames)" title_gallery
-    sleep 1
+    pause 1
     measure picture_viewer "zoom out of the thumbnail (16 steps)" gallery_first_picture
-    sleep 1
+    pause 1
     back 1.5
     measure gallery_scenes "cross-fade (transition 2: the page closed and opened again)" gallery_scenes
-    sleep 1
+    pause 1
     measure gallery_music "cross-fade (transition 2)" gallery_music
-    sleep 1
+    pause 1
     measure gallery_characters "cross-fade (transition 2)" gallery_characters
-    sleep 1
+    pause 1
     measure gallery_notes "cross-fade (transition 2)" gallery_notes
-    sleep 1
+    pause 1
     back 2.5
     measure scenario_tree "cross-fade (transition 2)" title_tree
-    sleep 1
+    pause 1
     back 2.5
     measure load_screen_200_saves "cross-fade (transition 2)" title_load
-    sleep 1
+    pause 1
     click save_close
-    sleep 2.5
+    pause 2.5
     measure exit_panel "the panel opens from its middle line (7 frames); no screen fade" title_exit
-    xdotool key Escape
-    sleep 2
+    [ -n "$LOST" ] || xdotool key Escape
+    pause 2
     peak_so_far "the title's screens"
 
     # The story, and the screens on its way.
     story 0 2
     measure system_menu "none (the pop-up is drawn at once)" logo 3
-    back 1
+    back 1.5
     measure settings "none (quick button 9 opens it without transition)" settings
-    sleep 0.5
+    pause 0.5
     measure settings_voice_page "none (a page of the open screen)" settings_voice
     back 1
     measure font_chooser "none (drawn over the settings)" settings_font
     back 1
     back 1.5
     measure save_screen_200_saves "cross-fade (transition 2, 16 frames)" save
-    sleep 1
+    pause 1
     click save_close
-    sleep 1.5
+    pause 1.5
     measure save_screen_200_saves_again "cross-fade (transition 2), opened before" save
-    sleep 1
+    pause 1
     click save_close
-    sleep 1.5
+    pause 1.5
     peak_so_far "stop 2 and its screens"
     story 2 7
     measure text_backlog "none" log
     back 1.5
     measure scene_backlog "none (the scene of the entry is drawn again)" next 4
-    sleep 1
+    pause 1
     back 2
     peak_so_far "stop 7 and the backlogs"
     story 7 16
     measure name_entry "none (the name entry has no opening animation)" next
-    sleep 2
+    pause 2
     peak_so_far "stop 17 (the movie at stop 15 played)"
     story 17 19
     measure battle "cross-fade (transition 2), then its start banner" next
-    sleep 50 # the duel lost by waiting (3000 frames)
+    pause 50 # the duel lost by waiting (3000 frames)
     click next
-    sleep 5
+    pause 5
     measure staff_roll "lines fade in over 127 steps; backgrounds cross-fade over 255" next
-    sleep 1
+    pause 1
     peak_so_far "the staff roll: the whole evening"
-    echo "  peak resident memory of the evening (VmHWM): $(rss_mb "$RUN_PID" VmHWM) MB"
+    [ -n "$LOST" ] || echo "  peak resident memory of the evening (VmHWM): $(rss_mb "$RUN_PID" VmHWM) MB"
     end_run
+}
+
+# Rounds until every screen has ROUNDS figures (a lost round adds one, up to
+# three more).
+fewest() {
+    local key n=$rounds
+    ((${#order[@]})) || { echo 0; return; }
+    for key in "${order[@]}"; do ((${count[$key]:-0} < n)) && n=${count[$key]:-0}; done
+    echo "$n"
+}
+for ((r = 1; r <= rounds + 3 && $(fewest) < rounds; r++)); do
+    echo "round $r (load $(load_average))"
+    LOST=
+    evening
 done
 echo "load average after: $(load_average)"
 
@@ -244,11 +278,12 @@ stats() { tr ' ' '\n' | grep -v '^$' | sort -n | awk '
         printf "%.0f / %.0f / %.0f", v[1], v[int((n + 1) / 2)], v[n]
         if (missing) printf " (%d not settled)", missing
     }'; }
-printf '\n| screen (%d rounds, %dx%d, %d saves) | the fade it opens with | click to first change, ms: min / median / max | click to settled, ms: min / median / max |\n' \
-    "$rounds" "$game_w" "$game_h" "$saves"
-printf '|---|---|---|---|\n'
+printf '\n| screen (%dx%d, %d saves) | the fade it opens with | runs | click to first change, ms: min / median / max | click to settled, ms: min / median / max |\n' \
+    "$game_w" "$game_h" "$saves"
+printf '|---|---|---|---|---|\n'
 for key in "${order[@]}"; do
-    printf '| %s | %s | %s | %s |\n' "$key" "${fade[$key]}" "$(stats <<<"${first[$key]}")" "$(stats <<<"${settled[$key]}")"
+    printf '| %s | %s | %s | %s | %s |\n' "$key" "${fade[$key]}" "${count[$key]:-0}" "$(stats <<<"${first[$key]:-}")" \
+        "$(stats <<<"${settled[$key]:-}")"
 done
-printf '\npeak resident memory (VmHWM) so far, each round in turn, MB:\n'
+printf '\npeak resident memory (VmHWM) so far, each round that got there in turn, MB:\n'
 for stage in "${stages[@]}"; do printf '  %s: %s\n' "$stage" "${peak_at[$stage]% }"; done
