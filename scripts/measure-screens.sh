@@ -61,7 +61,10 @@ setup_measure game own
 cc -O2 -o "$work/screen-watch" scripts/screen-watch.c -lXext -lX11
 start_x "$work"
 export XDG_RUNTIME_DIR=$work XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
-unset TSUZURI_HEADLESS WAYLAND_DISPLAY SDL_RENDER_DRIVER
+unset TSUZURI_HEADLESS WAYLAND_DISPLAY SDL_RENDER_DRIVER SDL_AUDIODRIVER
+# The sound device a player's engine opens (a PulseAudio server of the run's
+# own with a null sink, when pulseaudio is installed).
+start_pulse "$work"
 
 # The game's pixels in the engine's window: WX, WY (their corner on the
 # screen), WW, WH.
@@ -175,13 +178,14 @@ save_folder=$work/game/save
 for ((n = 2; n <= saves; n++)); do cp "$save_folder/save01.sav" "$save_folder/$(printf 'save%02d.sav' "$n")"; done
 echo "save folder: $(ls "$save_folder" | grep -c '^save[0-9]*\.sav$') files (the system data file included)"
 
-echo "display $DISPLAY; load average before: $(load_average)"
+echo "display $DISPLAY; audio device: $AUDIO; load average before: $(load_average)"
 # One evening: a run of the engine from its start to the staff roll.
 evening() {
     first_pixels "$work" "$work/game" "$engine"
     find_window
     pause 1.5
     peak_so_far "the logo"
+    [ -n "$LOST" ] || echo "  sound library mapped: $(audio_output "$RUN_PID")"
     click logo
     pause 2.5
 
