@@ -168,9 +168,10 @@ inline void RunSteps(const std::vector<demo_checkpoints::Step>& steps) {
                     }
                 } else if (GetModeWords().confirmPanelKind != kPanelNone && y == demo_checkpoints::kPanelButtonY &&
                            (x == demo_checkpoints::kPanelYesX || x == demo_checkpoints::kPanelNoX)) {
-                    // The table places the panel's buttons for 800 x 600; the
-                    // panel is centred on the screen, so at 1280 x 720 the
-                    // click goes to the button where the engine put it.
+                    // The table places the panel's buttons for the demo's
+                    // 1024 x 768; the panel is centred on the screen, so at
+                    // 1280 x 720 the click goes to the button where the
+                    // engine put it.
                     const ConfirmPanel& panel = GetConfirmPanel();
                     const bool yes = x == demo_checkpoints::kPanelYesX;
                     x = (yes ? panel.button1X : panel.button2X) + panel.buttonWidth / 2;

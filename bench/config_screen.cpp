@@ -1,4 +1,4 @@
-// The settings screen on the demo game (800 x 600), headless, at stop 2 of
+// The settings screen on the demo game (1024 x 768), headless, at stop 2 of
 // the story:
 //   - opening the screen: its sheets read from the picture archives, the
 //     graphs made, the words backed up (goal: under 50 ms);

@@ -77,20 +77,20 @@ inline std::vector<Step> Settled(std::vector<Step> steps) {
 // W: out of window mode, where the top bar drops in.
 inline constexpr int kWindowModeScanCode = 0x11;
 // The title menu's "つづきから".
-inline constexpr int kTitleLoadX = 115;
-inline constexpr int kTitleLoadY = 525;
+inline constexpr int kTitleLoadX = 147;
+inline constexpr int kTitleLoadY = 672;
 // The gallery's tab of the character page.
-inline constexpr int kGalleryCharactersTabX = 350;
+inline constexpr int kGalleryCharactersTabX = 448;
 // The picture page's first thumbnail.
-inline constexpr int kGalleryFirstPictureX = 150;
-inline constexpr int kGalleryFirstPictureY = 175;
+inline constexpr int kGalleryFirstPictureX = 192;
+inline constexpr int kGalleryFirstPictureY = 224;
 
 inline const std::vector<ScreenCase>& DemoScreens() {
     static const std::vector<ScreenCase> table = {
         {"system_menu", "system menu: right click at the text line of stop 2", Settled(StoryTo(2)),
-         {RightClick(400, 300)}, SystemMenuOpen},
+         {RightClick(512, 384)}, SystemMenuOpen},
         {"system_menu_top_bar", "system menu top bar: the mouse at the top edge of the title, window maximised",
-         Settled(Then(StoryTo(0), {Key(kWindowModeScanCode), Frames(10)})), {Move(400, 2)}, TopBarOpen},
+         Settled(Then(StoryTo(0), {Key(kWindowModeScanCode), Frames(10)})), {Move(512, 2)}, TopBarOpen},
         {"text_backlog", "text backlog: LOG button at stop 7 (six messages)", Settled(StoryTo(7)),
          {Click(kLogButtonX, kLogButtonY)}, TextBacklogOpen},
         {"scene_backlog", "scene backlog: wheel turned back at stop 7",
@@ -160,7 +160,7 @@ inline std::vector<Step> StopFrom(int from, Step click) {
 inline std::vector<Step> StopsFrom(int from, int to) {
     std::vector<Step> steps;
     for (int s = from; s < to; ++s) {
-        const Step click = s == 0    ? Click(400, 300)  // the title's circle
+        const Step click = s == 0    ? Click(512, 384)  // the title's circle
                            : s == 8  ? Option(kStoryOption)
                            : s == 12 ? Click(kMapHoverX, kMapHoverY)
                            : s == 13 ? Option(kStoryRegion)
@@ -172,8 +172,8 @@ inline std::vector<Step> StopsFrom(int from, int to) {
 }
 
 inline constexpr int kEscapeScanCode = 0x01;
-inline constexpr int kRightClickX = 400;
-inline constexpr int kRightClickY = 300;
+inline constexpr int kRightClickX = 512;
+inline constexpr int kRightClickY = 384;
 
 inline const std::vector<WalkStage>& EveningWalk() {
     static const std::vector<WalkStage> walk = {

@@ -16,7 +16,13 @@ import sys
 
 from PIL import Image, ImageDraw, ImageFilter, ImageFont
 
-W, H = 800, 600
+# The demo is designed on an 800 x 600 grid and drawn for its 1024 x 768
+# screen: every design coordinate, size, line width and font size times K.
+# demo/config.txt and the scripts give the same places in screen pixels
+# (px(v), round(v * K)).
+DW, DH = 800, 600
+W, H = 1024, 768
+K = W / DW
 FONT_GOTHIC = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf"
 FONT_MINCHO = "/usr/share/fonts/opentype/ipafont-mincho/ipam.ttf"
 FONT_GOTHIC_P = "/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf"
@@ -51,21 +57,81 @@ def font(path, size):
     return ImageFont.truetype(path, size)
 
 
-def smooth(img, factor=2):
-    """Draw at a larger size, then scale down: softer edges."""
-    return img.resize((img.width // factor, img.height // factor), Image.LANCZOS)
+def px(v):
+    """A design length in screen pixels."""
+    return int(round(v * K))
+
+
+def smooth(img, factor=2, scale=K):
+    """Drawn at factor times the design size, scaled down to the screen's
+    size (scale 1: to the design size): softer edges."""
+    return img.resize((int(round(img.width / factor * scale)), int(round(img.height / factor * scale))),
+                      Image.LANCZOS)
+
+
+_scaled_fonts = {}
+
+
+def scaled_font(f):
+    key = (f.path, f.size)
+    if key not in _scaled_fonts:
+        _scaled_fonts[key] = ImageFont.truetype(f.path, px(f.size))
+    return _scaled_fonts[key]
+
+
+class Grid:
+    """ImageDraw on design coordinates: every position, line width, radius
+    and font size is scaled by K; textbbox answers in design units."""
+
+    def __init__(self, img):
+        self.d = ImageDraw.Draw(img)
+
+    @staticmethod
+    def _xy(xy):
+        if len(xy) and isinstance(xy[0], (tuple, list)):
+            return [(px(x), px(y)) for x, y in xy]
+        return [px(v) for v in xy]
+
+    @staticmethod
+    def _kw(kw):
+        kw = dict(kw)
+        if "width" in kw:
+            kw["width"] = max(1, px(kw["width"]))
+        if "radius" in kw:
+            kw["radius"] = px(kw["radius"])
+        if "font" in kw:
+            kw["font"] = scaled_font(kw["font"])
+        return kw
+
+    def __getattr__(self, name):
+        if name not in ("rectangle", "rounded_rectangle", "ellipse", "line", "polygon", "arc", "chord", "point"):
+            raise AttributeError(name)
+        method = getattr(self.d, name)
+        return lambda xy, *args, **kw: method(self._xy(xy), *args, **self._kw(kw))
+
+    def text(self, xy, text, **kw):
+        self.d.text(tuple(self._xy(xy)), text, **self._kw(kw))
+
+    def textbbox(self, xy, text, **kw):
+        return tuple(v / K for v in self.d.textbbox(tuple(self._xy(xy)), text, **self._kw(kw)))
+
+
+def design_canvas(mode, size, colour=0):
+    """A picture of design size `size` at the screen's scale, with its Grid."""
+    img = Image.new(mode, (px(size[0]), px(size[1])), colour)
+    return img, Grid(img)
 
 
 # ---------------------------------------------------------------- backgrounds
 
 def study_day():
     s = 2
-    img = vertical_gradient((W * s, H * s), (226, 210, 180), (204, 184, 150))
+    img = vertical_gradient((DW * s, DH * s), (226, 210, 180), (204, 184, 150))
     d = ImageDraw.Draw(img)
     # Floor boards.
-    d.rectangle([0, 420 * s, W * s, H * s], fill=(150, 108, 70))
-    for i in range(0, W * s, 90 * s):
-        d.line([(i, 420 * s), (i - 60 * s, H * s)], fill=(128, 90, 58), width=3 * s)
+    d.rectangle([0, 420 * s, DW * s, DH * s], fill=(150, 108, 70))
+    for i in range(0, DW * s, 90 * s):
+        d.line([(i, 420 * s), (i - 60 * s, DH * s)], fill=(128, 90, 58), width=3 * s)
     # Window with a day sky.
     d.rectangle([470 * s, 70 * s, 730 * s, 310 * s], fill=(96, 64, 40))
     sky = vertical_gradient((240 * s, 220 * s), (130, 182, 232), (200, 226, 246))
@@ -89,7 +155,7 @@ def study_day():
 
 def study_night_part():
     """The night part of the study set: a dark veil with the window at night."""
-    part = Image.new("RGBA", (W, H), (10, 14, 40, 120))
+    part = Image.new("RGBA", (DW, DH), (10, 14, 40, 120))
     sky = vertical_gradient((240, 220), (12, 16, 48), (36, 40, 86)).convert("RGBA")
     d = ImageDraw.Draw(sky)
     rng = random.Random(7)
@@ -102,18 +168,18 @@ def study_night_part():
     d = ImageDraw.Draw(part)
     d.line([(600, 80), (600, 300)], fill=(60, 40, 28, 255), width=8)
     d.line([(480, 190), (720, 190)], fill=(60, 40, 28, 255), width=8)
-    return part
+    return part.resize((W, H), Image.LANCZOS)
 
 
 def garden():
     s = 2
-    img = vertical_gradient((W * s, H * s), (164, 206, 236), (226, 236, 230))
+    img = vertical_gradient((DW * s, DH * s), (164, 206, 236), (226, 236, 230))
     d = ImageDraw.Draw(img)
     # Distant hills.
     d.ellipse([-200 * s, 250 * s, 500 * s, 600 * s], fill=(120, 160, 120))
     d.ellipse([300 * s, 260 * s, 1100 * s, 640 * s], fill=(104, 146, 110))
     # Grass and a pond.
-    d.rectangle([0, 380 * s, W * s, H * s], fill=(96, 150, 84))
+    d.rectangle([0, 380 * s, DW * s, DH * s], fill=(96, 150, 84))
     d.ellipse([380 * s, 430 * s, 760 * s, 560 * s], fill=(70, 120, 160))
     d.ellipse([420 * s, 450 * s, 700 * s, 530 * s], fill=(96, 146, 186))
     # Stone lantern.
@@ -154,7 +220,8 @@ def sky_large():
         x, y = rng.randrange(w), rng.randrange(h)
         d.ellipse([x - 2, y - 2, x + 2, y + 2], fill=(255, 250, 220))
     # The "inkstone" constellation the heroine points at, near (1200, 300).
-    stars = [(1120, 260), (1180, 230), (1250, 250), (1290, 320), (1220, 360), (1150, 330)]
+    stars = [(px(x), px(y)) for x, y in [(1120, 260), (1180, 230), (1250, 250), (1290, 320), (1220, 360),
+                                         (1150, 330)]]
     d.line(stars + [stars[0]], fill=(120, 140, 200), width=2)
     for x, y in stars:
         d.ellipse([x - 6, y - 6, x + 6, y + 6], fill=(255, 244, 200))
@@ -176,7 +243,7 @@ TITLE_MENU = [
 def title(hover):
     """The title; the hover picture lights every menu item."""
     s = 2
-    img = Image.new("RGB", (W * s, H * s), PAPER)
+    img = Image.new("RGB", (DW * s, DH * s), PAPER)
     d = ImageDraw.Draw(img)
     rng = random.Random(3)
     if hover:
@@ -207,7 +274,7 @@ def title(hover):
 
 def logo():
     img = Image.new("RGB", (W, H), (24, 22, 30))
-    d = ImageDraw.Draw(img)
+    d = Grid(img)
     d.text((400, 280), "綴", font=font(FONT_MINCHO, 160), fill=PAPER, anchor="mm")
     # The proportional face: the fixed-pitch one spaces "ri" apart.
     d.text((400, 420), "Tsuzuri", font=font(FONT_GOTHIC_P, 36), fill=(200, 190, 170), anchor="mm")
@@ -217,10 +284,10 @@ def logo():
 def map_sky(hover):
     """The click map: three constellations; the hover picture lights them."""
     img = vertical_gradient((W, H), (8, 10, 34), (34, 38, 86))
-    d = ImageDraw.Draw(img)
+    d = Grid(img)
     rng = random.Random(31)
     for _ in range(300):
-        x, y = rng.randrange(W), rng.randrange(H)
+        x, y = rng.randrange(DW), rng.randrange(DH)
         b = rng.randint(100, 220)
         d.point((x, y), fill=(b, b, b + 20 if b < 235 else 255))
     groups = [
@@ -399,8 +466,7 @@ def lantern():
 
 def sweat(frame):
     """A sweat drop sliding down, frames 1 to 3, 40 x 64."""
-    img = Image.new("RGBA", (40, 64), (0, 0, 0, 0))
-    d = ImageDraw.Draw(img)
+    img, d = design_canvas("RGBA", (40, 64), (0, 0, 0, 0))
     y = 4 + frame * 8
     d.polygon([(20, y), (8, y + 26), (32, y + 26)], fill=(150, 200, 250, 255))
     d.ellipse([8, y + 14, 32, y + 38], fill=(150, 200, 250, 255))
@@ -410,8 +476,7 @@ def sweat(frame):
 
 def sparkle(frame):
     """A four-pointed twinkle, frames 1 to 4, 64 x 64."""
-    img = Image.new("RGBA", (64, 64), (0, 0, 0, 0))
-    d = ImageDraw.Draw(img)
+    img, d = design_canvas("RGBA", (64, 64), (0, 0, 0, 0))
     r = [10, 20, 30, 18][frame - 1]
     c = 32
     d.polygon([(c, c - r), (c + r // 5, c - r // 5), (c + r, c), (c + r // 5, c + r // 5),
@@ -471,7 +536,7 @@ def ink_drop_frames(count, size):
 
 
 # ------------------------------------------------------------- interface parts
-# Sizes match demo/config.txt: the window 780 x 160, the name plate 180 x 40,
+# Design sizes (demo/config.txt holds them times K): the window 780 x 160, the name plate 180 x 40,
 # the click-wait strip four 24 x 24 frames, option frames 480 x 44, quick
 # buttons 56 x 20.
 
@@ -506,17 +571,18 @@ def name_plate():
 def click_wait_strip():
     """Four frames of an ink drop that swells and settles."""
     size, f = 24, 4
-    img = Image.new("RGBA", (size * 4, size), (0, 0, 0, 0))
-    for k, r in enumerate((5, 7, 9, 7)):
+    cell = px(size)
+    img = Image.new("RGBA", (cell * 4, cell), (0, 0, 0, 0))
+    for n, r in enumerate((5, 7, 9, 7)):
         frame = Image.new("RGBA", (size * f, size * f), (0, 0, 0, 0))
         d = ImageDraw.Draw(frame)
         c = size * f // 2
-        dy = (3 - k) * f if k < 3 else f
+        dy = (3 - n) * f if n < 3 else f
         d.polygon([(c, c - r * f - 5 * f + dy), (c - r * f * 7 // 10, c - r * f // 3 + dy),
                    (c + r * f * 7 // 10, c - r * f // 3 + dy)], fill=TRIM + (255,))
         d.ellipse([c - r * f, c - r * f + dy, c + r * f, c + r * f + dy], fill=TRIM + (255,))
         d.ellipse([c - r * f // 3, c - r * f // 2 + dy, c, c + dy], fill=(255, 248, 230, 200))
-        img.paste(smooth(frame, f), (k * size, 0))
+        img.paste(frame.resize((cell, cell), Image.LANCZOS), (n * cell, 0))
     return img
 
 
@@ -541,7 +607,7 @@ def window_parts():
     d.rounded_rectangle([0, 0, size * f - 1, size * f - 1], radius=10 * f, fill=PANEL + (210,))
     d.rounded_rectangle([3 * f, 3 * f, (size - 3) * f - 1, (size - 3) * f - 1], radius=8 * f,
                         outline=TRIM + (230,), width=2 * f)
-    return smooth(img, f)
+    return smooth(img, f, 1)
 
 
 QUICK_BUTTONS = {1: "SKIP", 2: "HIDE", 3: "LOG", 4: "AUTO", 7: "SAVE", 8: "LOAD", 9: "CONFIG"}
@@ -552,8 +618,7 @@ def quick_button(label, state):
     w, h = 56, 20
     fill = {"A": (44, 40, 64, 220), "B": (150, 96, 52, 240), "C": (196, 170, 120, 240)}[state]
     ink = (40, 30, 30) if state == "C" else (240, 230, 210)
-    img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
-    d = ImageDraw.Draw(img)
+    img, d = design_canvas("RGBA", (w, h), (0, 0, 0, 0))
     d.rounded_rectangle([0, 0, w - 1, h - 1], radius=5, fill=fill, outline=TRIM + (255,))
     fnt = font(FONT_GOTHIC, 11)
     left, top, right, bottom = d.textbbox((0, 0), label, font=fnt)
@@ -610,7 +675,7 @@ def cfg_slider(d, rect, lit):
 
 def cfg_base(title):
     img = vertical_gradient((W, H), (30, 28, 48), (14, 12, 24)).convert("RGBA")
-    d = ImageDraw.Draw(img)
+    d = Grid(img)
     d.text((30, 20), title, font=font(FONT_MINCHO, 30), fill=PAPER)
     d.line([(30, 62), (770, 62)], fill=TRIM, width=2)
     return img, d
@@ -685,9 +750,9 @@ TREE_TABS = 10
 
 def tree_background(title, cell, places):
     img = vertical_gradient((W, H), (236, 226, 204), (214, 200, 176)).convert("RGBA")
-    d = ImageDraw.Draw(img)
+    d = Grid(img)
     d.text((40, 34), title, font=font(FONT_MINCHO, 34), fill=INK)
-    d.line([(40, 82), (W - 40, 82)], fill=(150, 40, 36), width=2)
+    d.line([(40, 82), (DW - 40, 82)], fill=(150, 40, 36), width=2)
     w, h = cell
     for x, y in places:
         d.rounded_rectangle([x, y, x + w - 1, y + h - 1], radius=10, fill=PANEL + (255,), outline=TRIM, width=2)
@@ -696,16 +761,14 @@ def tree_background(title, cell, places):
 
 def tree_hovered(cell):
     w, h = cell
-    img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
-    d = ImageDraw.Draw(img)
+    img, d = design_canvas("RGBA", (w, h), (0, 0, 0, 0))
     d.rounded_rectangle([0, 0, w - 1, h - 1], radius=10, outline=(255, 196, 90, 255), width=4)
     return img
 
 
 def tree_mask(cell):
     w, h = cell
-    img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
-    d = ImageDraw.Draw(img)
+    img, d = design_canvas("RGBA", (w, h), (0, 0, 0, 0))
     d.rounded_rectangle([0, 0, w - 1, h - 1], radius=10, fill=(96, 90, 100, 255), outline=(60, 56, 66), width=2)
     d.text((w // 2, h // 2), "？？？", font=font(FONT_GOTHIC, min(28, h // 2)), fill=(170, 164, 170), anchor="mm")
     return img
@@ -713,8 +776,7 @@ def tree_mask(cell):
 
 def tree_button(label, size, lit):
     w, h = size
-    img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
-    d = ImageDraw.Draw(img)
+    img, d = design_canvas("RGBA", (w, h), (0, 0, 0, 0))
     fill = (150, 96, 52, 255) if lit else PANEL + (255,)
     d.rounded_rectangle([0, 0, w - 1, h - 1], radius=8, fill=fill, outline=TRIM, width=2)
     d.text((w // 2, h // 2), label, font=font(FONT_GOTHIC, 18), fill=(240, 230, 210), anchor="mm")
@@ -722,7 +784,7 @@ def tree_button(label, size, lit):
 
 
 def tree_thumbnail(picture):
-    return picture.convert("RGBA").resize((140, 105), Image.LANCZOS)
+    return picture.convert("RGBA").resize((px(140), px(105)), Image.LANCZOS)
 
 
 def tree_and_roll_pictures(study, garden_picture):
@@ -747,8 +809,8 @@ def tree_and_roll_pictures(study, garden_picture):
 # ------------------------------------------------ system screens and the duel
 # The confirmation panel (SYS_PANEL*), the text backlog (SYS_BL_*) and the
 # battle screen (BT_*, BTL_NUM, DAM_*, and its manga-symbol frames MP_BT_*).
-# The battle screen is laid out for 1024 x 768; the demo shows its upper left
-# 800 x 600, so everything a player needs is drawn there.
+# The battle screen is laid out by the engine in screen pixels for 1024 x 768,
+# the demo's own size, so its pictures are drawn at their sizes, unscaled.
 
 def panel_picture():
     w, h, f = 440, 200, 2
@@ -777,8 +839,7 @@ def panel_dimmer():
 
 
 def backlog_arrow(up, hover):
-    img = Image.new("RGBA", (24, 24), (0, 0, 0, 0))
-    d = ImageDraw.Draw(img)
+    img, d = design_canvas("RGBA", (24, 24), (0, 0, 0, 0))
     d.rounded_rectangle([0, 0, 23, 23], radius=5, fill=(150, 96, 52, 255) if hover else PANEL + (255,),
                         outline=TRIM + (255,))
     pts = [(12, 6), (19, 17), (5, 17)] if up else [(12, 18), (19, 7), (5, 7)]
@@ -787,22 +848,20 @@ def backlog_arrow(up, hover):
 
 
 def backlog_bar():
-    img = Image.new("RGBA", (24, 460), (0, 0, 0, 0))
-    d = ImageDraw.Draw(img)
+    img, d = design_canvas("RGBA", (24, 460), (0, 0, 0, 0))
     d.rounded_rectangle([6, 26, 17, 433], radius=5, fill=(60, 54, 84, 230), outline=TRIM + (160,))
     return img
 
 
 def backlog_thumb():
-    img = Image.new("RGBA", (24, 32), (0, 0, 0, 0))
-    ImageDraw.Draw(img).rounded_rectangle([2, 0, 21, 31], radius=6, fill=TRIM + (255,), outline=(90, 60, 40, 255))
+    img, d = design_canvas("RGBA", (24, 32), (0, 0, 0, 0))
+    d.rounded_rectangle([2, 0, 21, 31], radius=6, fill=TRIM + (255,), outline=(90, 60, 40, 255))
     return img
 
 
 def backlog_voice(hover):
     """A small speaker: replays the row's voice."""
-    img = Image.new("RGBA", (32, 32), (0, 0, 0, 0))
-    d = ImageDraw.Draw(img)
+    img, d = design_canvas("RGBA", (32, 32), (0, 0, 0, 0))
     d.ellipse([0, 0, 31, 31], fill=(150, 96, 52, 255) if hover else (60, 54, 84, 255), outline=TRIM + (255,))
     d.rectangle([8, 12, 13, 19], fill=(255, 244, 220, 255))
     d.polygon([(13, 12), (20, 7), (20, 24), (13, 19)], fill=(255, 244, 220, 255))
@@ -811,8 +870,8 @@ def backlog_voice(hover):
 
 
 def backlog_line():
-    img = Image.new("RGBA", (620, 4), (0, 0, 0, 0))
-    ImageDraw.Draw(img).line([(0, 2), (619, 2)], fill=TRIM + (150,), width=1)
+    img, d = design_canvas("RGBA", (620, 4), (0, 0, 0, 0))
+    d.line([(0, 2), (619, 2)], fill=TRIM + (150,), width=1)
     return img
 
 
@@ -863,7 +922,7 @@ def battle_button(size, label, state):
     d.rounded_rectangle([2 * f, 2 * f, (w - 2) * f - 1, (h - 2) * f - 1], radius=18 * f, fill=fill,
                         outline=TRIM + (255,), width=3 * f)
     d.text((w * f // 2, h * f // 2), label, font=font(FONT_MINCHO, min(w, h) * f // 2 - 4 * f), fill=ink, anchor="mm")
-    return smooth(img, f)
+    return smooth(img, f, 1)
 
 
 def battle_bar(colours):
@@ -933,8 +992,8 @@ def system_screen_pictures():
         "SYS_BL_DOWN2": backlog_arrow(False, True),
         "SYS_BL_VR1": backlog_voice(False),
         "SYS_BL_VR2": backlog_voice(True),
-        "SYS_BL_END1": panel_button("もどる", False).resize((100, 36), Image.LANCZOS),
-        "SYS_BL_END2": panel_button("もどる", True).resize((100, 36), Image.LANCZOS),
+        "SYS_BL_END1": panel_button("もどる", False).resize((px(100), px(36)), Image.LANCZOS),
+        "SYS_BL_END2": panel_button("もどる", True).resize((px(100), px(36)), Image.LANCZOS),
         "SYS_BL_LINE": backlog_line(),
         "BT_BG": battle_background(),
         "BT_FRAME2": battle_frame(),
@@ -986,12 +1045,11 @@ SAVE_ACCENT = {True: (150, 96, 52), False: (52, 96, 150)}
 def save_sheet(is_save, look):
     """look 0 normal, 1 selected, 2 under the mouse."""
     accent = SAVE_ACCENT[is_save]
-    img = Image.new("RGBA", (W, H), (0, 0, 0, 0))
-    d = ImageDraw.Draw(img)
+    img, d = design_canvas("RGBA", (DW, DH), (0, 0, 0, 0))
     # A veil over the game: the scene shows through, dimmed.
-    d.rectangle([0, 0, W - 1, H - 1], fill=(16, 14, 28, 216))
+    d.rectangle([0, 0, DW - 1, DH - 1], fill=(16, 14, 28, 216))
     d.text((30, 24), "セーブ" if is_save else "ロード", font=font(FONT_MINCHO, 32), fill=PAPER)
-    d.line([(30, 66), (W - 30, 66)], fill=TRIM + (255,), width=2)
+    d.line([(30, 66), (DW - 30, 66)], fill=TRIM + (255,), width=2)
     fill = {0: (44, 40, 64, 230), 1: accent + (245,), 2: (196, 170, 120, 245)}[look]
     ink = (40, 30, 30) if look == 2 else (240, 230, 210)
     small = font(FONT_GOTHIC, 16)
@@ -1012,8 +1070,7 @@ def save_sheet(is_save, look):
 
 def save_slot_frame(hover):
     w, h = SAVE_SLOT
-    img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
-    d = ImageDraw.Draw(img)
+    img, d = design_canvas("RGBA", (w, h), (0, 0, 0, 0))
     d.rounded_rectangle([0, 0, w - 1, h - 1], radius=8,
                         fill=(70, 50, 40, 220) if hover else PANEL + (220,),
                         outline=(255, 224, 150, 255) if hover else TRIM + (230,), width=2)
@@ -1023,8 +1080,7 @@ def save_slot_frame(hover):
 
 
 def save_latest_badge():
-    img = Image.new("RGBA", (52, 20), (0, 0, 0, 0))
-    d = ImageDraw.Draw(img)
+    img, d = design_canvas("RGBA", (52, 20), (0, 0, 0, 0))
     d.rounded_rectangle([0, 0, 51, 19], radius=5, fill=(200, 60, 50, 240))
     d.text((8, 2), "NEW", font=font(FONT_GOTHIC, 14), fill=(255, 248, 230))
     return img
@@ -1081,7 +1137,7 @@ def gallery_button(d, box, label, look, size=24):
 
 def gallery_sheet(page, look):
     img = vertical_gradient((W, H), (244, 236, 218), (226, 214, 190)).convert("RGBA")
-    d = ImageDraw.Draw(img)
+    d = Grid(img)
     d.text((40, 42), GALLERY_TITLES[page], font=font(FONT_MINCHO, 34), fill=INK, anchor="lm")
     d.line([(30, 76), (770, 76)], fill=(150, 120, 90), width=2)
     for label, box in GALLERY_TABS:
@@ -1105,23 +1161,23 @@ def gallery_sheet(page, look):
 
 
 def gallery_thumbnail(img):
-    return img.convert("RGB").resize(GALLERY_THUMB, Image.LANCZOS)
+    return img.convert("RGB").resize((px(GALLERY_THUMB[0]), px(GALLERY_THUMB[1])), Image.LANCZOS)
 
 
 def gallery_lock_plate():
     tw, th = GALLERY_THUMB
-    img = Image.new("RGBA", (tw, th), (60, 52, 58, 235))
-    d = ImageDraw.Draw(img)
+    img, d = design_canvas("RGBA", (tw, th), (60, 52, 58, 235))
     d.text((tw // 2, th // 2), "？", font=font(FONT_MINCHO, 72), fill=(200, 190, 170, 255), anchor="mm")
     return img
 
 
 def gallery_digits():
     """Ten digits 0-9 stacked, each cell 20 x 30."""
-    img = Image.new("RGBA", (20, 300), (0, 0, 0, 0))
+    w, h = px(20), px(30)
+    img = Image.new("RGBA", (w, h * 10), (0, 0, 0, 0))
     d = ImageDraw.Draw(img)
-    for k in range(10):
-        d.text((10, 30 * k + 15), str(k), font=font(FONT_GOTHIC, 26), fill=INK + (255,), anchor="mm")
+    for n in range(10):
+        d.text((w // 2, h * n + h // 2), str(n), font=font(FONT_GOTHIC, px(26)), fill=INK + (255,), anchor="mm")
     return img
 
 
@@ -1129,12 +1185,12 @@ def gallery_counter_glyphs():
     """The thumbnails' variant counter: digits 0-9 and a slash (the glyph the
     engine shows for its separator) stacked, each cell 12 x 18, light on a
     dark plate so that it reads over a light thumbnail as over a dark one."""
-    w, h = 12, 18
+    w, h = px(12), px(18)
     img = Image.new("RGBA", (w, h * 11), (0, 0, 0, 0))
     d = ImageDraw.Draw(img)
-    for k, c in enumerate("0123456789/"):
-        d.rectangle([0, h * k, w - 1, h * k + h - 1], fill=(28, 26, 34, 200))
-        d.text((w // 2, h * k + h // 2), c, font=font(FONT_GOTHIC, 15), fill=(246, 240, 226, 255), anchor="mm")
+    for n, c in enumerate("0123456789/"):
+        d.rectangle([0, h * n, w - 1, h * n + h - 1], fill=(28, 26, 34, 200))
+        d.text((w // 2, h * n + h // 2), c, font=font(FONT_GOTHIC, px(15)), fill=(246, 240, 226, 255), anchor="mm")
     return img
 
 
@@ -1150,7 +1206,7 @@ def gallery_pictures(study, garden_picture, sky, logo_picture, title_picture):
         "TH_STUDY": gallery_thumbnail(study),
         "TH_NIGHT": gallery_thumbnail(night),
         "TH_GARDEN": gallery_thumbnail(garden_picture),
-        "TH_SKY": gallery_thumbnail(sky.crop((800, 0, 1600, 600))),
+        "TH_SKY": gallery_thumbnail(sky.crop((W, 0, 2 * W, H))),
         "GAL_LOCK": gallery_lock_plate(),
         "GAL_DIGITS": gallery_digits(),
         "GAL_COUNTER": gallery_counter_glyphs(),
@@ -1189,8 +1245,7 @@ def charview_plate():
 
 def charview_button(label, hover):
     w, h = 90, 30
-    img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
-    d = ImageDraw.Draw(img)
+    img, d = design_canvas("RGBA", (w, h), (0, 0, 0, 0))
     fill = (150, 96, 52, 245) if hover else (44, 40, 64, 230)
     d.rounded_rectangle([0, 0, w - 1, h - 1], radius=7, fill=fill, outline=TRIM + (255,), width=2)
     fnt = font(FONT_GOTHIC, 16)
@@ -1245,7 +1300,7 @@ NOTE_CARDS = [
 
 def note_sheet(look):
     img = gallery_sheet("NOTE", look)
-    d = ImageDraw.Draw(img)
+    d = Grid(img)
     w, h = NOTE_CARD
     for (x, y), heading, lines in NOTE_CARDS:
         lit = look != "B"

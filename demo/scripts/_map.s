@@ -8,9 +8,9 @@
 :STARS
 TYPE:0
 GRA:,MAP_SKY_H,1
-*,110,90,290,270
-*,340,270,500,420
-*,540,100,700,250
+*,141,115,371,346
+*,435,346,640,538
+*,691,128,896,320
 
 ; The title's menu: the circle with the game's name starts the story, the
 ; row along the bottom continues a saved game, opens the gallery or the
@@ -18,8 +18,8 @@ GRA:,MAP_SKY_H,1
 :TITLEMENU
 TYPE:0
 GRA:TITLE,TITLE_H,1
-*,230,90,570,430
-*,40,500,190,550
-*,230,500,380,550
-*,420,500,590,550
-*,630,500,760,550
+*,294,115,730,550
+*,51,640,243,704
+*,294,640,486,704
+*,538,640,755,704
+*,806,640,973,704

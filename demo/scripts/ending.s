@@ -11,8 +11,8 @@
 !E923=1
 !E924=1
 !E925=1
-; Centred on 400, a line every 640 ms (40 pixels of rise), 40 high.
-@ROLLMODE 1,400,640,40
+; Centred on 512, a line every 640 ms (40 pixels of rise), 40 high.
+@ROLLMODE 1,512,640,40
 @MUSIC 2
 @BG BG_STUDY
 インクの庭

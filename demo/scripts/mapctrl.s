@@ -21,7 +21,9 @@ CHR_R,#SUMIA1,50,#SUMIA2,0
 HP,60
 POW,8,16
 NAME,墨丸
-CHR_OFS,-220,300,-130
+; Shiori (410 wide) stands at the screen's left edge so that her raised
+; brush stays inside her side's mask (0 to 360).
+CHR_OFS,-360,300,-130
 FINISH,0
 ATK_MULTI,10,15,10,10,10,10,10,10,10,10
 ATK_REDUCE,10,20,10,10,10

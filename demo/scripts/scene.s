@@ -22,9 +22,9 @@
 
 ; A paper lantern (a picture object) fades in and drifts to its place.
 @SE SE_CHIME
-@OBJ_SET 0,OB_LANTERN,640,40,0
-@OBJ_IN 0,480,700,-100,0
-@OBJ_MOV 0,640,600,60,0
+@OBJ_SET 0,OB_LANTERN,819,51,0
+@OBJ_IN 0,480,896,-128,0
+@OBJ_MOV 0,640,768,77,0
 そのとき、天井の提灯がふわりと灯った。
 
 ; Sumimaru jumps out of the inkstone: vertical blinds.
@@ -35,13 +35,13 @@
 ぼくは墨丸。墨の精だよ！
 
 @MANPU SWEAT,0
-@SHAKE 0,8,200
+@SHAKE 0,10,200
 >栞
 @CV SHI002
 [F 2]えっ[F 0]、[~すずり]硯の中から出てきたの？
 
 ; Sumimaru hops about, then smiles.
-@MOV_SPR 1,320,-40,-60
+@MOV_SPR 1,320,-51,-77
 @MOV_SPR 1,320,0,0
 @SPR -,#SUMIA2
 >墨丸
@@ -61,8 +61,8 @@
 
 ; The garden, through the swirl mask (soft edge), once Sumimaru and the
 ; lantern have gone.
-@OUT_SPR 1,320,120,0
-@OBJ_OUT 0,320,600,-100,0
+@OUT_SPR 1,320,154,0
+@OBJ_OUT 0,320,768,-128,0
 @OBJ_DEL 0
 @CLRS 0
 @MASK RULE_SWIRL
@@ -97,9 +97,9 @@
 ; The wide sky: the view opens on its upper left and then glides and
 ; zooms to the constellation.
 @CLRS 0
-@BGZOOM 1000,0,400,300
+@BGZOOM 1000,0,512,384
 @BG BG_SKY,15
-@BGZOOM 1600,2000,1200,300
+@BGZOOM 1600,2000,1536,384
 @UNTIL BGZ
 @OVR S0013,0
 >栞

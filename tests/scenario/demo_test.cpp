@@ -284,7 +284,7 @@ void VisitTheStorysScreens(Scenario& s) {
     kit::HeadlessPushFrameBreak();
     s.RunFrames(30);
     EXPECT_EQ(modes.systemScreenState, 4) << "the window menu's 設定 did not open the settings";
-    ClickAndRun(s, 400, 580, 60, 2);
+    ClickAndRun(s, 512, 742, 60, 2);
     EXPECT_EQ(modes.systemScreenState, 0) << "the settings from the window menu did not close";
     // The settings, their voice page and the font chooser; each right click
     // goes back one level.
@@ -292,11 +292,11 @@ void VisitTheStorysScreens(Scenario& s) {
     EXPECT_NE(modes.systemScreenState, 0) << "the settings did not open";
     ClickAndRun(s, dc::kSettingsVoicePageX, dc::kSettingsVoicePageY, 30);
     EXPECT_EQ(tsuzuri::GetConfigScreen().page, 1) << "the voice page did not open";
-    ClickAndRun(s, 400, 580, 30, 2);
+    ClickAndRun(s, 512, 742, 30, 2);
     ClickAndRun(s, dc::kSettingsFontX, dc::kSettingsFontY, 30);
     EXPECT_TRUE(tsuzuri::GetFontChooser().open) << "the font chooser did not open";
-    ClickAndRun(s, 400, 580, 30, 2);
-    ClickAndRun(s, 400, 580, 60, 2);
+    ClickAndRun(s, 512, 742, 30, 2);
+    ClickAndRun(s, 512, 742, 60, 2);
     EXPECT_EQ(modes.systemScreenState, 0) << "the settings did not close";
     // The save screen, a save into its first slot, the load screen.
     ClickAndRun(s, dc::kSaveButtonX, dc::kSaveButtonY, dc::kSaveScreenOpenFrames);
@@ -334,10 +334,10 @@ void VisitTheTitlesScreens(Scenario& s) {
     const tsuzuri::ModeWords& modes = tsuzuri::GetModeWords();
     s.PressKey(0x11);  // W: out of window mode, where the top bar drops in
     s.RunFrames(10);
-    s.MoveMouse(400, 2);
+    s.MoveMouse(512, 2);
     s.RunFrames(10);
     EXPECT_EQ(modes.systemMenuMode, 2) << "the top bar did not drop in";
-    s.MoveMouse(400, 300);
+    s.MoveMouse(512, 384);
     s.RunFrames(10);
     s.PressKey(0x11);
     s.RunFrames(10);
@@ -345,15 +345,15 @@ void VisitTheTitlesScreens(Scenario& s) {
     ClickAndRun(s, dc::kGalleryMenuX, dc::kGalleryMenuY, 90);
     EXPECT_EQ(s.SceneMode(), tsuzuri::kSceneGallery) << "the gallery did not open";
     EXPECT_EQ(tsuzuri::GetGalleryScreen().page, 1);
-    ClickAndRun(s, 150, 175, 40);  // the logo's item: the picture viewer
+    ClickAndRun(s, 192, 224, 40);  // the logo's item: the picture viewer
     EXPECT_GT(tsuzuri::GetPictureViewer().openState, 0) << "the picture viewer did not open";
-    for (int n = 0; n < 4 && tsuzuri::GetPictureViewer().openState > 0; ++n) ClickAndRun(s, 400, 300, 40);
+    for (int n = 0; n < 4 && tsuzuri::GetPictureViewer().openState > 0; ++n) ClickAndRun(s, 512, 384, 40);
     const struct {
         int x, y, page;
     } tabs[] = {{dc::kGalleryScenesTabX, dc::kGalleryTabY, 2},
                 {dc::kGalleryMusicTabX, dc::kGalleryTabY, 3},
                 {dc::kGalleryNotesTabX, dc::kGalleryNotesTabY, 5},
-                {350, dc::kGalleryTabY, 4}};
+                {448, dc::kGalleryTabY, 4}};
     for (const auto& tab : tabs) {
         ClickAndRun(s, tab.x, tab.y, 90);
         EXPECT_EQ(tsuzuri::GetGalleryScreen().page, tab.page) << "the gallery's page " << tab.page << " did not open";
@@ -365,22 +365,22 @@ void VisitTheTitlesScreens(Scenario& s) {
         EXPECT_EQ(tsuzuri::GetGalleryScreen().page, 5);
         EXPECT_EQ(tsuzuri::GetGalleryPage().type, tsuzuri::kGalleryStatic);
     }
-    ClickAndRun(s, 244, 208, 30);  // the character viewer's face row, stepped on
-    ClickAndRun(s, 400, 300, 60, 2);
-    for (int n = 0; n < 3 && s.SceneMode() == tsuzuri::kSceneGallery; ++n) ClickAndRun(s, 400, 300, 60, 2);
+    ClickAndRun(s, 312, 266, 30);  // the character viewer's face row, stepped on
+    ClickAndRun(s, 512, 384, 60, 2);
+    for (int n = 0; n < 3 && s.SceneMode() == tsuzuri::kSceneGallery; ++n) ClickAndRun(s, 512, 384, 60, 2);
     EXPECT_EQ(s.MainScriptName(), "TITLE") << "the gallery did not go back to the title";
 
     ClickAndRun(s, dc::kTreeItemX, dc::kTreeItemY, 60);
     EXPECT_EQ(s.SceneMode(), tsuzuri::kSceneScenarioTree) << "the scenario tree did not open";
-    ClickAndRun(s, 400, 195, 30);  // the first chapter
-    ClickAndRun(s, 400, 165, 30);  // its first branch
-    for (int n = 0; n < 4 && s.SceneMode() == tsuzuri::kSceneScenarioTree; ++n) ClickAndRun(s, 400, 400, 30, 2);
+    ClickAndRun(s, 512, 250, 30);  // the first chapter
+    ClickAndRun(s, 512, 211, 30);  // its first branch
+    for (int n = 0; n < 4 && s.SceneMode() == tsuzuri::kSceneScenarioTree; ++n) ClickAndRun(s, 512, 512, 30, 2);
     s.RunFrames(60);
     EXPECT_EQ(s.MainScriptName(), "TITLE") << "the scenario tree did not go back to the title";
 
-    ClickAndRun(s, 115, 525, 60);  // "つづきから"
+    ClickAndRun(s, 147, 672, 60);  // "つづきから"
     EXPECT_EQ(modes.systemScreenState, 5) << "the load screen did not open from the title";
-    ClickAndRun(s, 400, 300, 120, 2);
+    ClickAndRun(s, 512, 384, 120, 2);
     EXPECT_EQ(s.MainScriptName(), "TITLE");
 }
 
@@ -413,14 +413,14 @@ TEST(DemoGame, StartsRunsItsStartScriptAndWaitsForThePlayer) {
     EXPECT_EQ(s.V(1), 1);
     EXPECT_EQ(s.MainScriptName(), "_START");  // still waiting for the click
     EXPECT_FALSE(s.Quit());
-    s.Click(400, 300, 1, 4);  // held for four frames, as a player clicks
+    s.Click(512, 384, 1, 4);  // held for four frames, as a player clicks
     s.RunFrames(10);
     EXPECT_EQ(s.MainScriptName(), "TITLE");
     s.RunFrames(60);
     EXPECT_EQ(s.MainScriptName(), "TITLE");  // the title waits for its own click
     EXPECT_EQ(s.S(tsuzuri::engine_state::kGameMode), 0);  // no game runs on the title
     // A tap: pressed and released within one frame.
-    s.Click(400, 300, 1, 0);
+    s.Click(512, 384, 1, 0);
     s.RunFrames(10);
     EXPECT_EQ(s.MainScriptName(), "SCENE");
     EXPECT_EQ(s.SceneMode(), 1);
@@ -434,14 +434,14 @@ TEST(DemoGame, TheTitleMenusExitItemAsksFirst) {
     ASSERT_TRUE(s.Build(DemoSources()));
     ASSERT_TRUE(s.Start()) << s.StartupMessage();
     s.RunFrames(30);
-    s.Click(400, 300, 1, 4);
+    s.Click(512, 384, 1, 4);
     s.RunFrames(90);
     ASSERT_EQ(s.MainScriptName(), "TITLE");
-    s.Click(695, 525, 1, 4);  // "おわる"
+    s.Click(890, 672, 1, 4);  // "おわる"
     s.RunFrames(60);
     EXPECT_EQ(tsuzuri::GetModeWords().confirmPanelKind, tsuzuri::kPanelExit);
     EXPECT_FALSE(s.Quit());
-    s.Click(400, 300, 2, 4);
+    s.Click(512, 384, 2, 4);
     s.RunFrames(120);
     EXPECT_EQ(tsuzuri::GetModeWords().confirmPanelKind, tsuzuri::kPanelNone);
     EXPECT_FALSE(s.Quit());
@@ -461,30 +461,30 @@ TEST(DemoGame, TheScenarioTreeReplaysAScene) {
     ASSERT_TRUE(s.Build(game));
     ASSERT_TRUE(s.Start()) << s.StartupMessage();
     s.RunFrames(30);
-    s.Click(400, 300, 1, 4);
+    s.Click(512, 384, 1, 4);
     s.RunFrames(90);
-    s.Click(505, 525, 1, 4);  // "シナリオツリー"
+    s.Click(646, 672, 1, 4);  // "シナリオツリー"
     s.RunFrames(60);
     ASSERT_EQ(s.SceneMode(), tsuzuri::kSceneScenarioTree);
     EXPECT_EQ(s.MainScriptName(), "TITLE_TREE");
-    s.Click(400, 195, 1, 4);  // the first chapter
+    s.Click(512, 250, 1, 4);  // the first chapter
     s.RunFrames(10);
-    s.Click(400, 165, 1, 4);  // its first branch
+    s.Click(512, 211, 1, 4);  // its first branch
     s.RunFrames(10);
-    s.Click(400, 185, 1, 4);  // its first scene
+    s.Click(512, 237, 1, 4);  // its first scene
     s.RunFrames(120);
     EXPECT_EQ(s.MainScriptName(), "TREE_SCENES");
     EXPECT_EQ(s.S(tsuzuri::engine_state::kGameMode), 2);
     EXPECT_EQ(s.SceneMode(), tsuzuri::kSceneScript);
     for (int n = 0; n < 10 && s.SceneMode() != tsuzuri::kSceneScenarioTree; ++n) {
-        s.Click(60, 300, 1, 4);
+        s.Click(77, 384, 1, 4);
         s.RunFrames(60);
     }
     ASSERT_EQ(s.SceneMode(), tsuzuri::kSceneScenarioTree);
     EXPECT_EQ(s.MainScriptName(), "TITLE_TREE");
     EXPECT_EQ(s.S(tsuzuri::engine_state::kGameMode), 0);
     for (int n = 0; n < 3; ++n) {
-        s.Click(400, 400, 2, 4);
+        s.Click(512, 512, 2, 4);
         s.RunFrames(20);
     }
     s.RunFrames(60);
@@ -520,20 +520,20 @@ TEST(DemoGame, TheTitlesContinueLoadsAGameSavedInTheStory) {
     std::ofstream(s.GameFile("save/save01.sav"), std::ios::binary) << saved;
     ASSERT_TRUE(s.Start()) << s.StartupMessage();
     s.RunFrames(30);
-    s.Click(400, 300, 1, 4);
+    s.Click(512, 384, 1, 4);
     s.RunFrames(90);
     ASSERT_EQ(s.MainScriptName(), "TITLE");
-    s.Click(115, 525, 1, 4);  // "つづきから"
+    s.Click(147, 672, 1, 4);  // "つづきから"
     s.RunFrames(60);
     EXPECT_EQ(s.MainScriptName(), "TITLE_LOAD");
     EXPECT_EQ(tsuzuri::GetModeWords().systemScreenState, 5);
     EXPECT_EQ(tsuzuri::GetSaveLoadScreen().isSaveScreen, 0);
-    s.Click(400, 300, 2, 4);  // closed: back to the title
+    s.Click(512, 384, 2, 4);  // closed: back to the title
     s.RunFrames(120);
     EXPECT_EQ(tsuzuri::GetModeWords().systemScreenState, 0);
     EXPECT_EQ(s.MainScriptName(), "TITLE");
 
-    s.Click(115, 525, 1, 4);
+    s.Click(147, 672, 1, 4);
     s.RunFrames(60);
     s.Click(demo_checkpoints::kSaveSlots[0][0], demo_checkpoints::kSaveSlots[0][1], 1, 4);
     s.RunFrames(30);
@@ -567,8 +567,8 @@ TEST(DemoGame, ItsDefinitionTablesReplaceTheBuiltInTexts) {
     EXPECT_EQ(kit::Cp932ToUtf8Lossy(tsuzuri::GetConfirmText(tsuzuri::kConfirmTextLoad)), "ロードしますか？");  // not given
     const tsuzuri::SystemLayout& layout = tsuzuri::GetSystemLayout();
     EXPECT_EQ(std::vector<int>(layout.backlogDark.begin(), layout.backlogDark.end()), (std::vector<int>{16, 12, 30, 208}));
-    EXPECT_EQ(layout.backlogExit.x1, 660);
-    EXPECT_EQ(layout.backlogExit.y2, 576);
+    EXPECT_EQ(layout.backlogExit.x1, 845);
+    EXPECT_EQ(layout.backlogExit.y2, 737);
 }
 
 // Looking back on the story at stop 7: the wheel shows the last message
@@ -599,10 +599,10 @@ TEST(DemoGame, APlayerLooksBackAndHearsAVoiceAgain) {
     ASSERT_GE(row, 0) << "no row of the text backlog has a voice";
     // The row's button, as config.txt places it: x 44, rows 40 apart from
     // the page's top at 50; the button is 32 x 32.
-    s.Click(44 + 16, 50 + 40 * row + 16, 1, 4);
+    s.Click(56 + 20, 64 + 51 * row + 20, 1, 4);
     s.RunFrames(3);
     EXPECT_TRUE(tsuzuri::IsVoicePlaying()) << "the replay button of row " << row << " played nothing";
-    s.Click(710, 558, 1, 4);  // "もどる"
+    s.Click(909, 714, 1, 4);  // "もどる"
     s.RunFrames(10);
     EXPECT_EQ(tsuzuri::GetModeWords().systemScreenState, 0);
 }
@@ -625,11 +625,11 @@ TEST(DemoGame, TheWholeStoryRunsToItsEndWithEverythingItNamesFound) {
     s.RunFrames(10);
     int width = 0, height = 0;
     std::vector<std::uint32_t> frame = s.Frame(&width, &height);
-    ASSERT_EQ(width * height, 800 * 600);
-    EXPECT_EQ(frame[10 * 800 + 10], 0xFF18161Eu);  // the logo's ground colour
-    s.Click(400, 300, 1, 4);
+    ASSERT_EQ(width * height, 1024 * 768);
+    EXPECT_EQ(frame[10 * 1024 + 10], 0xFF18161Eu);  // the logo's ground colour
+    s.Click(512, 384, 1, 4);
     s.RunFrames(60);  // past the title's fade, which a click would only cut short
-    s.Click(400, 300, 1, 4);
+    s.Click(512, 384, 1, 4);
     // Waits for a click at every text line once the message window shows
     // text; until then the story runs straight through. At the choice and
     // on the click map the click goes to the middle of the option the
@@ -697,7 +697,7 @@ TEST(DemoGame, TheWholeStoryRunsToItsEndWithEverythingItNamesFound) {
                 frames += s.RunFrames(120);
                 VisitTheStorysScreens(s);
             }
-            s.Click(60, 300, 1, 4);
+            s.Click(77, 384, 1, 4);
         }
     }
     EXPECT_EQ(choices, 1);

@@ -69,19 +69,19 @@ constexpr int kSaveLoadScreenState = 5;
 
 // The settings screen of the demo (demo/config.txt): the text speed slider
 // (entry 81), the music volume slider (entry 24) and "keep" (entry 64).
-constexpr int kTextSpeedSliderY = 142;
-constexpr int kMusicSliderY = 130;
-constexpr int kSettingsKeepX = 710;
-constexpr int kSettingsKeepY = 548;
+constexpr int kTextSpeedSliderY = 182;
+constexpr int kMusicSliderY = 166;
+constexpr int kSettingsKeepX = 909;
+constexpr int kSettingsKeepY = 701;
 // The right-click menu's items are 20 pixels high under its 1-pixel top
 // edge; the fifth is the quick save.
 constexpr int kPopupItemHeight = 20;
 constexpr int kQuickSaveItem = 5;
 // The title menu's "つづきから"; the gallery's second scene.
-constexpr int kTitleLoadX = 115;
-constexpr int kTitleLoadY = 525;
-constexpr int kSecondSceneX = 550;
-constexpr int kSecondSceneY = 225;
+constexpr int kTitleLoadX = 147;
+constexpr int kTitleLoadY = 672;
+constexpr int kSecondSceneX = 704;
+constexpr int kSecondSceneY = 288;
 // The newest quick save: the first file of the quick-save page.
 std::string QuickSaveFile() {
     const GameConfig& config = GetGameConfig();
@@ -154,7 +154,7 @@ TEST(EveningSecondRun, LoadsFinishesTheStoryAndOpensTheGallery) {
 
     // The logo, the title, "つづきから" and slot 3 on the load screen.
     s.RunFrames(30);
-    ClickAt(s, 400, 300, 60);
+    ClickAt(s, 512, 384, 60);
     ASSERT_EQ(s.MainScriptName(), "TITLE");
     ClickAt(s, kTitleLoadX, kTitleLoadY, dc::kSaveScreenOpenFrames);
     ASSERT_EQ(GetModeWords().systemScreenState, kSaveLoadScreenState) << "the load screen is open";
@@ -274,8 +274,8 @@ TEST(EveningTest, APlayersEveningKeepsItsSettingsSavesAndUnlocks) {
         const int revealBefore = GetRevealSpeed();
         ClickAt(s, dc::kSettingsButtonX, dc::kSettingsButtonY, 30);
         ASSERT_EQ(GetModeWords().systemScreenState, kSettingsState);
-        ClickAt(s, 300, kTextSpeedSliderY, 10);
-        ClickAt(s, 560, kMusicSliderY, 10);
+        ClickAt(s, 384, kTextSpeedSliderY, 10);
+        ClickAt(s, 717, kMusicSliderY, 10);
         textSpeed = GetUserConfigurationWord(kTextSpeedWord);
         musicVolume = GetUserConfigurationWord(kMusicVolumeWord);
         EXPECT_NE(textSpeed, textSpeedBefore);

@@ -164,8 +164,8 @@ TEST(GalleryScenario, TheDemosScenePageReplaysTheStory) {
     EXPECT_EQ(GetGalleryPage().sets[0].items[1].status, GalleryItemStatus::kLocked);
     EXPECT_TRUE(IsGalleryPictureSeen("LOGO"));
     EXPECT_FALSE(IsGalleryPictureSeen("BG_GARDEN"));
-    s.MoveMouse(250, 225);
-    s.Click(250, 225, 1, 4);
+    s.MoveMouse(demo_checkpoints::kGalleryFirstSceneX, demo_checkpoints::kGalleryFirstSceneY);
+    s.Click(demo_checkpoints::kGalleryFirstSceneX, demo_checkpoints::kGalleryFirstSceneY, 1, 4);
     s.RunFrames(120);
     EXPECT_EQ(s.MainScriptName(), "SCENE");
     EXPECT_EQ(s.S(1), 2);

@@ -130,7 +130,7 @@ TEST(UnchangedFrames, AFrameLeftAsItWasEqualsTheFrameComposedAfresh) {
             case 1:
                 if (QuickButtonMiddle(random, x, y)) s.MoveMouse(x, y);
                 break;
-            case 2: s.MoveMouse(static_cast<int>(random() % 800), static_cast<int>(random() % 600)); break;
+            case 2: s.MoveMouse(static_cast<int>(random() % 1024), static_cast<int>(random() % 768)); break;
             case 3:
                 // On to the next line of the story, or the first option.
                 if (!testing_support::OpenOptionMiddle(s, 1, x, y)) {

@@ -105,44 +105,44 @@ inline constexpr std::array<int, kLastStop + 1> kStopSettleFrames = {
 };
 // Where a click that only moves the story on goes: the left edge, clear of
 // the demo's choice buttons and click-map regions.
-inline constexpr int kNextClickX = 60;
-inline constexpr int kNextClickY = 300;
+inline constexpr int kNextClickX = 77;
+inline constexpr int kNextClickY = 384;
 // The click that leaves stop 12 rests on the middle constellation, so the
 // click map opens with that region lit.
-inline constexpr int kMapHoverX = 420;
-inline constexpr int kMapHoverY = 345;
+inline constexpr int kMapHoverX = 538;
+inline constexpr int kMapHoverY = 442;
 // The option taken at the choice (stop 8): "庭へ出てみる"; the region taken
 // on the click map (stop 13): the middle constellation.
 inline constexpr int kStoryOption = 1;
 inline constexpr int kStoryRegion = 2;
-// The confirmation panel (440 x 200, centred) and its buttons (120 x 36):
+// The confirmation panel (563 x 256, centred) and its buttons (154 x 46):
 // yes on the left, no (or the name entry's OK) on the right.
-inline constexpr int kPanelYesX = 290;
-inline constexpr int kPanelNoX = 510;
-inline constexpr int kPanelButtonY = 366;
-// The duel's attack button of level 1 (its part on the 800 x 600 screen).
+inline constexpr int kPanelYesX = 370;
+inline constexpr int kPanelNoX = 652;
+inline constexpr int kPanelButtonY = 473;
+// The duel's attack button of level 1.
 inline constexpr int kBattleAttackX = 510;
 inline constexpr int kBattleAttackY = 560;
 // The quick button that opens the text backlog ("LOG").
-inline constexpr int kLogButtonX = 502;
-inline constexpr int kLogButtonY = 578;
+inline constexpr int kLogButtonX = 643;
+inline constexpr int kLogButtonY = 740;
 // The title menu's "おわる".
-inline constexpr int kTitleExitX = 695;
-inline constexpr int kTitleExitY = 525;
+inline constexpr int kTitleExitX = 890;
+inline constexpr int kTitleExitY = 672;
 
 // Steps from the start to a stopping point of the story, settled: the logo,
 // the title after its fade, then one click at each stop on the way (the
 // name entry takes its default name with OK). Each text line waits for its
 // click.
 inline std::vector<Step> StoryTo(int stop) {
-    std::vector<Step> steps = {Frames(30), Click(400, 300), Frames(60)};
+    std::vector<Step> steps = {Frames(30), Click(512, 384), Frames(60)};
     for (int s = 0; s < stop && s < kLastStop; ++s) {
         if (s == 8) steps.push_back(Option(kStoryOption));
         else if (s == 12) steps.push_back(Click(kMapHoverX, kMapHoverY));
         else if (s == 13) steps.push_back(Option(kStoryRegion));
         else if (s == 17) steps.push_back(Click(kPanelNoX, kPanelButtonY));
         else if (s > 0) steps.push_back(Click(kNextClickX, kNextClickY));
-        else steps.push_back(Click(400, 300));  // the title's click
+        else steps.push_back(Click(512, 384));  // the title's click
         steps.push_back(Frames(kStopSettleFrames[static_cast<std::size_t>(s + 1)]));
     }
     return steps;
@@ -150,16 +150,16 @@ inline std::vector<Step> StoryTo(int stop) {
 
 // The settings quick button on the message window, and on the settings
 // screen the voice page's switch and the font chooser's button.
-inline constexpr int kSettingsButtonX = 742;
-inline constexpr int kSettingsButtonY = 578;
-inline constexpr int kSettingsVoicePageX = 640;
-inline constexpr int kSettingsVoicePageY = 310;
-inline constexpr int kSettingsFontX = 265;
-inline constexpr int kSettingsFontY = 370;
+inline constexpr int kSettingsButtonX = 950;
+inline constexpr int kSettingsButtonY = 740;
+inline constexpr int kSettingsVoicePageX = 819;
+inline constexpr int kSettingsVoicePageY = 397;
+inline constexpr int kSettingsFontX = 339;
+inline constexpr int kSettingsFontY = 474;
 // "適用終了" on the font chooser with the five fonts of kCheckpointFonts
 // (a page of 2 columns and 5 rows, centred).
-inline constexpr int kChooserApplyX = 192 + 310;
-inline constexpr int kChooserApplyY = 234 + 14;
+inline constexpr int kChooserApplyX = 304 + 310;
+inline constexpr int kChooserApplyY = 318 + 14;
 
 // Stop 2, the settings opened from the quick button and settled, then more.
 inline std::vector<Step> SettingsFromStop2(std::vector<Step> more) {
@@ -186,34 +186,34 @@ inline std::vector<Step> StaffRollAt(int frames) {
 
 // The title's "シナリオツリー", then the first chapter; the mouse rests
 // where it clicked, on the first branch.
-inline constexpr int kTreeItemX = 505;
-inline constexpr int kTreeItemY = 525;
+inline constexpr int kTreeItemX = 646;
+inline constexpr int kTreeItemY = 672;
 inline std::vector<Step> ScenarioTreeLevel1() {
-    return {Frames(30), Click(400, 300), Frames(60), Click(kTreeItemX, kTreeItemY), Frames(60),
-            Click(400, 195), Frames(30)};
+    return {Frames(30), Click(512, 384), Frames(60), Click(kTreeItemX, kTreeItemY), Frames(60),
+            Click(512, 250), Frames(30)};
 }
 
 // The save and load screen: quick button 7 opens it (the window's bottom
 // right); slots two across, three down; the close button and the load
 // switch along the bottom (demo/config.txt).
-inline constexpr int kSaveButtonX = 620;
-inline constexpr int kSaveButtonY = 578;
-inline constexpr std::array<std::array<int, 2>, 3> kSaveSlots = {{{210, 135}, {590, 135}, {210, 260}}};
-inline constexpr int kSaveCloseX = 740;
-inline constexpr int kSaveCloseY = 550;
-inline constexpr int kLoadSwitchX = 720;
-inline constexpr int kLoadSwitchY = 476;
+inline constexpr int kSaveButtonX = 797;
+inline constexpr int kSaveButtonY = 740;
+inline constexpr std::array<std::array<int, 2>, 3> kSaveSlots = {{{269, 173}, {755, 173}, {269, 333}}};
+inline constexpr int kSaveCloseX = 947;
+inline constexpr int kSaveCloseY = 704;
+inline constexpr int kLoadSwitchX = 922;
+inline constexpr int kLoadSwitchY = 609;
 // The screen's opening transition, with room to spare.
 inline constexpr int kSaveScreenOpenFrames = 60;
 // Quick button 8 opens the load screen; the tab of page 4, where the story
 // saves by itself at the choice (page 5 holds the quick saves).
-inline constexpr int kLoadButtonX = 682;
-inline constexpr int kSavePageTab4X = 270;
-inline constexpr int kSavePageTabY = 476;
+inline constexpr int kLoadButtonX = 873;
+inline constexpr int kSavePageTab4X = 346;
+inline constexpr int kSavePageTabY = 609;
 // Where the right click opens the system menu's pop-up (its top left
 // corner), and its fifth item, "Ｑセーブ" (items 20 high).
-inline constexpr int kPopupX = 300;
-inline constexpr int kPopupY = 200;
+inline constexpr int kPopupX = 384;
+inline constexpr int kPopupY = 256;
 inline constexpr int kPopupQuickSaveY = kPopupY + 4 * 20 + 10;
 
 // From stop 2 on, a save into slot k at stop 2 + k, the screen closed and
@@ -237,21 +237,21 @@ inline std::vector<Step> SavesAtStops2To4() {
 
 // The title menu's gallery item, the gallery's page tabs and the music
 // room's stop button (demo/scripts/_view.s).
-inline constexpr int kGalleryMenuX = 305;
-inline constexpr int kGalleryMenuY = 525;
-inline constexpr int kGalleryTabY = 42;
-inline constexpr int kGalleryScenesTabX = 610;
-inline constexpr int kGalleryMusicTabX = 735;
-inline constexpr int kGalleryStopX = 550;
-inline constexpr int kGalleryStopY = 405;
+inline constexpr int kGalleryMenuX = 390;
+inline constexpr int kGalleryMenuY = 672;
+inline constexpr int kGalleryTabY = 54;
+inline constexpr int kGalleryScenesTabX = 781;
+inline constexpr int kGalleryMusicTabX = 941;
+inline constexpr int kGalleryStopX = 704;
+inline constexpr int kGalleryStopY = 518;
 // The notes page's tab beside the exit button, the middle one of its three
 // cards, and the scene page's first scene.
-inline constexpr int kGalleryNotesTabX = 575;
-inline constexpr int kGalleryNotesTabY = 562;
-inline constexpr int kGalleryNoteX = 400;
-inline constexpr int kGalleryNoteY = 260;
-inline constexpr int kGalleryFirstSceneX = 250;
-inline constexpr int kGalleryFirstSceneY = 225;
+inline constexpr int kGalleryNotesTabX = 736;
+inline constexpr int kGalleryNotesTabY = 719;
+inline constexpr int kGalleryNoteX = 512;
+inline constexpr int kGalleryNoteY = 333;
+inline constexpr int kGalleryFirstSceneX = 320;
+inline constexpr int kGalleryFirstSceneY = 288;
 
 // The gallery opened from the title on its picture page, then the steps.
 inline std::vector<Step> GalleryTo(const std::vector<Step>& then) {
@@ -327,7 +327,7 @@ inline const std::vector<Checkpoint>& DemoCheckpoints() {
         {"scenario_tree", ScenarioTreeLevel1()},
         // The title in a maximised window: the mouse at the top edge drops
         // the system menu's top bar in (its title item greyed on the title).
-        {"system_menu", Then(StoryTo(0), {Key(0x11), Frames(10), Move(400, 2), Frames(10)})},
+        {"system_menu", Then(StoryTo(0), {Key(0x11), Frames(10), Move(512, 2), Frames(10)})},
         // The title menu's "おわる": the exit confirmation with the demo's own
         // text, the mouse on "いいえ".
         {"confirm_panel", Then(StoryTo(0), {Click(kTitleExitX, kTitleExitY), Frames(30),
@@ -369,11 +369,11 @@ inline const std::vector<Checkpoint>& DemoCheckpoints() {
                                      Click(kGalleryStopX, kGalleryStopY), Frames(60)})},
         // The picture viewer zooming the logo out of its thumbnail (item 1
         // of the picture page), a few frames into its 16 steps.
-        {"picture_viewer", GalleryTo({Click(150, 175), Frames(3)})},
+        {"picture_viewer", GalleryTo({Click(192, 224), Frames(3)})},
         // The character page (tab 人物): Shiori standing over the study,
         // her face stepped on once to the calm one with the face row's
         // right arrow; the panel with its rows.
-        {"character_viewer", GalleryTo({Click(350, 42), Frames(90), Click(244, 208), Frames(30)})},
+        {"character_viewer", GalleryTo({Click(448, 54), Frames(90), Click(312, 266), Frames(30)})},
         // The notes page (the tab ノート beside the exit button): three
         // cards that are always shown, each with its seal, the middle one
         // lit under the mouse.
