@@ -27,29 +27,29 @@ rounds=${1:-5}
 
 # Where the player clicks, in game pixels of the demo at its own size
 # (demo/config.txt; the same places as tests/support/demo_checkpoints.h).
-game_w=800 game_h=600
+game_w=1024 game_h=768
 declare -A at=(
-    [logo]="400 300"             # the logo, and the title's circle that starts the story
-    [next]="60 300"              # a click that only moves the story on
-    [choice_1]="400 185"         # the choice's first option (stop 8)
-    [map_region_2]="420 345"     # the click map's middle constellation (stops 12, 13)
-    [panel_ok]="510 366"         # the name entry's OK
-    [log]="502 578"              # quick buttons: LOG, SAVE, CONFIG
-    [save]="620 578"
-    [settings]="742 578"
-    [settings_voice]="640 310"   # on the settings: the voice page's switch, the font chooser
-    [settings_font]="265 370"
-    [save_close]="740 550"       # the save and load screen's close button and first slot
-    [save_slot_1]="210 135"
-    [title_gallery]="305 525"    # the title menu
-    [title_tree]="505 525"
-    [title_load]="115 525"
-    [title_exit]="695 525"
-    [gallery_first_picture]="150 175"
-    [gallery_scenes]="610 42"    # the gallery's page tabs
-    [gallery_music]="735 42"
-    [gallery_characters]="350 42"
-    [gallery_notes]="575 562"
+    [logo]="512 384"             # the logo, and the title's circle that starts the story
+    [next]="77 384"              # a click that only moves the story on
+    [choice_1]="512 237"         # the choice's first option (stop 8)
+    [map_region_2]="538 442"     # the click map's middle constellation (stops 12, 13)
+    [panel_ok]="652 473"         # the name entry's OK
+    [log]="643 740"              # quick buttons: LOG, SAVE, CONFIG
+    [save]="797 740"
+    [settings]="950 740"
+    [settings_voice]="819 397"   # on the settings: the voice page's switch, the font chooser
+    [settings_font]="339 474"
+    [save_close]="947 704"       # the save and load screen's close button and first slot
+    [save_slot_1]="269 173"
+    [title_gallery]="390 672"    # the title menu
+    [title_tree]="646 672"
+    [title_load]="147 672"
+    [title_exit]="890 672"
+    [gallery_first_picture]="192 224"
+    [gallery_scenes]="781 54"    # the gallery's page tabs
+    [gallery_music]="941 54"
+    [gallery_characters]="448 54"
+    [gallery_notes]="736 719"
 )
 # Seconds each stop of the story needs after the click that led to it, to
 # be still again (its frames at 60 a second, and some room).
