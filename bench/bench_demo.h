@@ -1,5 +1,5 @@
-// The demo game in a benchmark: made at 1280 x 720 from the build's game
-// folder, started in a child process of its own (headless on the virtual
+// The demo game in a benchmark: copied as a player has it (1024 x 768) from
+// the build's game folder, started in a child process of its own (headless on the virtual
 // clock, or in a window) and driven by the checkpoint table's steps.
 // Header only: each benchmark program is one file.
 #pragma once
@@ -69,14 +69,12 @@ inline std::string DemoConfigAt720() {
     return out;
 }
 
-// The built demo game, copied into `folder` and set to 1280 x 720.
+// The built demo game, copied into `folder` as it is: the checkpoint table's
+// clicks are placed for its own 1024 x 768.
 inline bool MakeDemoGame(const std::string& folder) {
     std::error_code ec;
     fs::copy(std::string(TSUZURI_BINARY_DIR) + "/demo-game", folder, fs::copy_options::recursive, ec);
-    if (ec) return false;
-    const std::string config = folder + "/config720.txt";
-    std::ofstream(config) << DemoConfigAt720();
-    return Run(Tools() + "tsuzuri-config write '" + config + "' '" + folder + "/_CONFIG.TRN'");
+    return !ec;
 }
 
 // Runs `work` in a child process and hands back the numbers it reports
@@ -168,10 +166,9 @@ inline void RunSteps(const std::vector<demo_checkpoints::Step>& steps) {
                     }
                 } else if (GetModeWords().confirmPanelKind != kPanelNone && y == demo_checkpoints::kPanelButtonY &&
                            (x == demo_checkpoints::kPanelYesX || x == demo_checkpoints::kPanelNoX)) {
-                    // The table places the panel's buttons for the demo's
-                    // 1024 x 768; the panel is centred on the screen, so at
-                    // 1280 x 720 the click goes to the button where the
-                    // engine put it.
+                    // The panel is centred on the screen: the click goes to
+                    // the button where the engine put it, whatever the size
+                    // of the game.
                     const ConfirmPanel& panel = GetConfirmPanel();
                     const bool yes = x == demo_checkpoints::kPanelYesX;
                     x = (yes ? panel.button1X : panel.button2X) + panel.buttonWidth / 2;

@@ -1,4 +1,4 @@
-// Every system screen of the demo game at 1280 x 720, headless on the
+// Every system screen of the demo game at its 1024 x 768, headless on the
 // virtual clock (so only the work counts, not the frame pacing), each in a
 // child process of its own started from the demo's beginning
 // (bench/demo_screens.h lists the screens and how each is opened):

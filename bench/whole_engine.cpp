@@ -1,4 +1,4 @@
-// The whole engine on the demo game, at 1280 x 720, measured as a player
+// The whole engine on the demo game at its 1024 x 768, measured as a player
 // meets it:
 //   - frame compose time at each checkpoint of the demo (the table in
 //     tests/support/demo_checkpoints.h), headless;
