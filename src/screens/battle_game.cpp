@@ -520,6 +520,25 @@ void OpenBattleGameFromLines(const std::vector<std::string>& lines, std::string_
     GetDriverEntries().clearGraphicsMemory(0);
     StartTransition(2);
     SetEngineStateWord(es::kTextWindowShown, 0);
+    StartBattleDuel(std::move(definition));
+    BattleGame& b = g_battle;
+    const BattleDefinition& d = b.definition;
+
+    LoadBattlePictures(d.background);
+    b.playerPlate.image = kit::CreateArgbSoftImage(kPlateWidth, kPlateHeight);
+    b.enemyPlate.image = kit::CreateArgbSoftImage(kPlateWidth, kPlateHeight);
+    DrawCenteredTaggedText(d.playerName, 8, 25, b.playerPlate.image, kPlateTextColour);
+    DrawCenteredTaggedText(d.enemyName, 8, 25, b.enemyPlate.image, kPlateTextColour);
+    b.portraits.image = kit::CreateArgbSoftImage(kScreenWidth, kScreenHeight);
+
+    BuildBattlePortraits(false);
+    SetEngineStateWord(es::kSaveLockLevel, 3);
+    GetSystemMenuEntries().updateWindowMenuEnable(0);
+    CreateBattleGameGraphs();
+    LoadManpu("BATTLE_START", 0, 0);
+}
+
+void StartBattleDuel(BattleDefinition definition) {
     g_battle = BattleGame{};
     BattleGame& b = g_battle;
     b.definition = std::move(definition);
@@ -531,23 +550,9 @@ void OpenBattleGameFromLines(const std::vector<std::string>& lines, std::string_
     b.powerMax = d.powerMax;
     b.playerPortraitName = PortraitName(d.playerPortraits, 0);
     b.enemyPortraitName = PortraitName(d.enemyPortraits, 0);
-
-    LoadBattlePictures(d.background);
-    b.playerPlate.image = kit::CreateArgbSoftImage(kPlateWidth, kPlateHeight);
-    b.enemyPlate.image = kit::CreateArgbSoftImage(kPlateWidth, kPlateHeight);
-    DrawCenteredTaggedText(d.playerName, 8, 25, b.playerPlate.image, kPlateTextColour);
-    DrawCenteredTaggedText(d.enemyName, 8, 25, b.enemyPlate.image, kPlateTextColour);
-    b.portraits.image = kit::CreateArgbSoftImage(kScreenWidth, kScreenHeight);
-
     b.attack = d.sequence[0];
     b.delay = d.attackDelay[static_cast<std::size_t>(b.attack - 1)];
-
-    BuildBattlePortraits(false);
-    SetEngineStateWord(es::kSaveLockLevel, 3);
-    GetSystemMenuEntries().updateWindowMenuEnable(0);
-    CreateBattleGameGraphs();
     GetModeWords().sceneMode = kSceneBattle;
-    LoadManpu("BATTLE_START", 0, 0);
 }
 
 void BuildBattlePortraits(bool makeGraph) {
