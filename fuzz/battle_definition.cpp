@@ -3,10 +3,10 @@
 // steps with clicks and the guard picked by the bytes, and closing must stay
 // inside the tables, and a closed battle must hold no picture. Each byte
 // after the two option bytes drives one frame (at most 300). The duel runs
-// without its screen: the full-screen pictures and their graphs cost a
-// hundred times the reading, and the duel's arithmetic on the definition is
-// the same without them. The two names are drawn on a plate as the screen
-// draws them.
+// without its screen's pictures, which cost a hundred times the reading:
+// the two names are drawn on a plate as the screen draws them, and the
+// portraits (names and offsets through the sprite layer) are composed on a
+// small picture.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -34,11 +34,15 @@ constexpr std::string_view kWords[] = {
     "HP,", "GUARD_TIME,", "CHG_MAX,", "CHG,", "ATK_POW,", "COMBO,", "CHR_L,", "CHR_R,", "POW,", "FINISH,",
     "ATK_MULTI,", "ATK_REDUCE,", "ATK_DELAY,", "ATK_SP,", "ATK_COL,", "SEQ,", "A,", "0,", "1,", "2,", "3,", "5,",
     "6,", "10,", "-7,", "99999,", "-2147483648,", "2147483647,", ",", "\n", "\n", ":FUZZ\n", ":VORDAN\n",
+    "CHR_OFS,", "COMBO_POS,", "NAME,", "BG,", "ATK_ANIM,", "ATK_DAMAGE,", "ATK_DAMAGE_R,", "ATK_DAM_TIME,",
+    "DAM_L_SE,", "DAM_R_SE,",
 };
 
 // The name plates' size on the duel's screen.
 constexpr int kPlateWidth = 234;
 constexpr int kPlateHeight = 60;
+constexpr int kPortraitsWidth = 64;
+constexpr int kPortraitsHeight = 48;
 
 // The six buttons' centres.
 constexpr int kButtonX[] = {500, 500, 500, 500, 500, 400};
@@ -81,8 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         DrawCenteredTaggedText(*name, 8, 25, plate, 0xFFFFFFFF);
     }
     StartBattleDuel(std::move(definition));
-
     BattleGame& b = GetBattleGame();
+    b.portraits.image = kit::CreateArgbSoftImage(kPortraitsWidth, kPortraitsHeight);
+    BuildBattlePortraits(false);
+
     const std::size_t frames = std::min<std::size_t>(size - 2, 300);
     for (std::size_t frame = 0; frame < frames && b.open; ++frame) {
         const std::uint8_t pick = data[2 + frame];
