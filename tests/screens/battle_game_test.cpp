@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -273,6 +274,10 @@ TEST_F(BattleGameTest, ADefinitionOfZerosRunsWithoutDividing) {
     // first step (two frames make one).
     OpenBattleGameFromLines({":ZERO", "SEQ,1,0", "ATK_COL,$FF0000,0,0,0,0"}, "zero");
     ASSERT_TRUE(GetBattleGame().open);
+    // Nothing clears the back buffer between tests: an earlier duel's bar
+    // would show through.
+    const kit::BackBufferView before = kit::GetBackBuffer();
+    std::fill(before.pixels, before.pixels + static_cast<std::ptrdiff_t>(before.pitch) * before.height, 0u);
     GetEngineRuntime().mouseButtons = 1;
     Click(kGuardX, kGuardY);
     Click(kLevel1X, kLevel1Y);  // nothing charged: no attack
