@@ -1,9 +1,12 @@
 // Arbitrary bytes as the "mapctrl" lines of one battle (lines split at LF,
 // the common section first when the bytes give one): reading, the duel's
-// frames with clicks and the guard picked by the bytes, and closing must stay
+// steps with clicks and the guard picked by the bytes, and closing must stay
 // inside the tables, and a closed battle must hold no picture. Each byte
-// after the two option bytes drives one frame (at most 300), so an input
-// runs the duel as long as it is, not a fixed 300 frames.
+// after the two option bytes drives one frame (at most 300). The duel runs
+// without its screen's pictures, which cost a hundred times the reading:
+// the two names are drawn on a plate as the screen draws them, and the
+// portraits (names and offsets through the sprite layer) are composed on a
+// small picture.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +14,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "fuzz_lines.h"
@@ -18,7 +22,8 @@
 #include "core/mode_words.h"
 #include "core/script_message.h"
 #include "kit/back_buffer.h"
-#include "presentation/transitions.h"
+#include "kit/soft_image.h"
+#include "presentation/font_atlas.h"
 #include "screens/battle_game.h"
 
 namespace {
@@ -29,7 +34,15 @@ constexpr std::string_view kWords[] = {
     "HP,", "GUARD_TIME,", "CHG_MAX,", "CHG,", "ATK_POW,", "COMBO,", "CHR_L,", "CHR_R,", "POW,", "FINISH,",
     "ATK_MULTI,", "ATK_REDUCE,", "ATK_DELAY,", "ATK_SP,", "ATK_COL,", "SEQ,", "A,", "0,", "1,", "2,", "3,", "5,",
     "6,", "10,", "-7,", "99999,", "-2147483648,", "2147483647,", ",", "\n", "\n", ":FUZZ\n", ":VORDAN\n",
+    "CHR_OFS,", "COMBO_POS,", "NAME,", "BG,", "ATK_ANIM,", "ATK_DAMAGE,", "ATK_DAMAGE_R,", "ATK_DAM_TIME,",
+    "DAM_L_SE,", "DAM_R_SE,",
 };
+
+// The name plates' size on the duel's screen.
+constexpr int kPlateWidth = 234;
+constexpr int kPlateHeight = 60;
+constexpr int kPortraitsWidth = 64;
+constexpr int kPortraitsHeight = 48;
 
 // The six buttons' centres.
 constexpr int kButtonX[] = {500, 500, 500, 500, 500, 400};
@@ -64,9 +77,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         text.assign(reinterpret_cast<const char*>(data + 2), size - 2);
     }
     AppendFuzzLines(text, lines, 400);
-    OpenBattleGameFromLines(lines, "fuzz");
-
+    BattleDefinition definition;
+    if (!ReadBattleDefinition(lines, "fuzz", definition)) return 0;
+    static const int plate = kit::CreateArgbSoftImage(kPlateWidth, kPlateHeight);
+    for (const std::string* name : {&definition.playerName, &definition.enemyName}) {
+        kit::FillSoftImageColor(plate, 0);
+        DrawCenteredTaggedText(*name, 8, 25, plate, 0xFFFFFFFF);
+    }
+    StartBattleDuel(std::move(definition));
     BattleGame& b = GetBattleGame();
+    b.portraits.image = kit::CreateArgbSoftImage(kPortraitsWidth, kPortraitsHeight);
+    BuildBattlePortraits(false);
+
     const std::size_t frames = std::min<std::size_t>(size - 2, 300);
     for (std::size_t frame = 0; frame < frames && b.open; ++frame) {
         const std::uint8_t pick = data[2 + frame];
@@ -87,7 +109,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
     }
     if (b.open) CloseBattleGame();
-    CutTransitionShort();
     if (!HoldsNoPicture()) std::abort();
     return 0;
 }

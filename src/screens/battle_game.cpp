@@ -166,8 +166,8 @@ void ReadCommonLine(std::string_view line, BattleDefinition& d) {
     } else if (key == "ATK_DAM_TIME") {
         Numbers(line, d.enemyDamageTime);
     } else if (key == "COMBO_POS") {
-        d.comboX = GetArgumentNumber(line, 1);
-        d.comboY = GetArgumentNumber(line, 2);
+        d.comboX = std::clamp(GetArgumentNumber(line, 1), -kScreenWidth, kScreenWidth);
+        d.comboY = std::clamp(GetArgumentNumber(line, 2), -kScreenHeight, kScreenHeight);
     } else if (key == "COMBO") {
         std::vector<std::int32_t> combo = NumberList(line, kBattleComboMax, key);
         if (!combo.empty()) d.combo = std::move(combo);
@@ -191,7 +191,11 @@ bool ReadBattleLine(std::string_view line, BattleDefinition& d) {
     } else if (key == "NAME") {
         d.enemyName = GetArgument(line, 1);
     } else if (key == "CHR_OFS") {
-        for (int i = 0; i < 3; ++i) d.portraitOffsets[static_cast<std::size_t>(i)] = GetArgumentNumber(line, i + 1);
+        // Like COMBO_POS, held to a screen's width or height either way:
+        // farther shows nothing, and the drawing adds to them.
+        d.portraitOffsets = {std::clamp(GetArgumentNumber(line, 1), -kScreenWidth, kScreenWidth),
+                             std::clamp(GetArgumentNumber(line, 2), -kScreenWidth, kScreenWidth),
+                             std::clamp(GetArgumentNumber(line, 3), -kScreenHeight, kScreenHeight)};
     } else if (key == "FINISH") {
         d.finish = GetArgumentNumber(line, 1);
     } else if (key == "ATK_MULTI") {
@@ -520,6 +524,25 @@ void OpenBattleGameFromLines(const std::vector<std::string>& lines, std::string_
     GetDriverEntries().clearGraphicsMemory(0);
     StartTransition(2);
     SetEngineStateWord(es::kTextWindowShown, 0);
+    StartBattleDuel(std::move(definition));
+    BattleGame& b = g_battle;
+    const BattleDefinition& d = b.definition;
+
+    LoadBattlePictures(d.background);
+    b.playerPlate.image = kit::CreateArgbSoftImage(kPlateWidth, kPlateHeight);
+    b.enemyPlate.image = kit::CreateArgbSoftImage(kPlateWidth, kPlateHeight);
+    DrawCenteredTaggedText(d.playerName, 8, 25, b.playerPlate.image, kPlateTextColour);
+    DrawCenteredTaggedText(d.enemyName, 8, 25, b.enemyPlate.image, kPlateTextColour);
+    b.portraits.image = kit::CreateArgbSoftImage(kScreenWidth, kScreenHeight);
+
+    BuildBattlePortraits(false);
+    SetEngineStateWord(es::kSaveLockLevel, 3);
+    GetSystemMenuEntries().updateWindowMenuEnable(0);
+    CreateBattleGameGraphs();
+    LoadManpu("BATTLE_START", 0, 0);
+}
+
+void StartBattleDuel(BattleDefinition definition) {
     g_battle = BattleGame{};
     BattleGame& b = g_battle;
     b.definition = std::move(definition);
@@ -531,30 +554,20 @@ void OpenBattleGameFromLines(const std::vector<std::string>& lines, std::string_
     b.powerMax = d.powerMax;
     b.playerPortraitName = PortraitName(d.playerPortraits, 0);
     b.enemyPortraitName = PortraitName(d.enemyPortraits, 0);
-
-    LoadBattlePictures(d.background);
-    b.playerPlate.image = kit::CreateArgbSoftImage(kPlateWidth, kPlateHeight);
-    b.enemyPlate.image = kit::CreateArgbSoftImage(kPlateWidth, kPlateHeight);
-    DrawCenteredTaggedText(d.playerName, 8, 25, b.playerPlate.image, kPlateTextColour);
-    DrawCenteredTaggedText(d.enemyName, 8, 25, b.enemyPlate.image, kPlateTextColour);
-    b.portraits.image = kit::CreateArgbSoftImage(kScreenWidth, kScreenHeight);
-
     b.attack = d.sequence[0];
     b.delay = d.attackDelay[static_cast<std::size_t>(b.attack - 1)];
-
-    BuildBattlePortraits(false);
-    SetEngineStateWord(es::kSaveLockLevel, 3);
-    GetSystemMenuEntries().updateWindowMenuEnable(0);
-    CreateBattleGameGraphs();
     GetModeWords().sceneMode = kSceneBattle;
-    LoadManpu("BATTLE_START", 0, 0);
 }
 
 void BuildBattlePortraits(bool makeGraph) {
     BattleGame& b = g_battle;
     if (b.portraits.image == -1) return;
     kit::FillSoftImageColor(b.portraits.image, 0);
-    const int work = kit::CreateArgbSoftImage(kScreenWidth, kScreenHeight);
+    // The work image is the portraits' size: the screen's in a game.
+    int width = 0;
+    int height = 0;
+    kit::GetSoftImageDimensions(b.portraits.image, &width, &height);
+    const int work = kit::CreateArgbSoftImage(width, height);
     if (work != -1) {
         const auto& ofs = b.definition.portraitOffsets;
         ComposePortrait(b.enemyPortraitName, ofs[1], ofs[2] + kEnemyPortraitDrop, b.maskRight.image, work);

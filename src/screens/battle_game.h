@@ -138,6 +138,10 @@ bool ReadBattleDefinition(const std::vector<std::string>& lines, std::string_vie
 void OpenBattleGame(std::string_view name);
 // OpenBattleGame's work once "mapctrl" is read.
 void OpenBattleGameFromLines(const std::vector<std::string>& lines, std::string_view name);
+// The duel's state from a definition ReadBattleDefinition accepted, before
+// any picture: the screen's pictures come after it, and a duel started
+// alone steps and closes without them.
+void StartBattleDuel(BattleDefinition definition);
 // Composer step in scene mode 4: draws the duel and advances it.
 void DrawBattleGame();
 // One 33 ms step of the enemy and the timers.

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -270,6 +274,10 @@ TEST_F(BattleGameTest, ADefinitionOfZerosRunsWithoutDividing) {
     // first step (two frames make one).
     OpenBattleGameFromLines({":ZERO", "SEQ,1,0", "ATK_COL,$FF0000,0,0,0,0"}, "zero");
     ASSERT_TRUE(GetBattleGame().open);
+    // Nothing clears the back buffer between tests: an earlier duel's bar
+    // would show through.
+    const kit::BackBufferView before = kit::GetBackBuffer();
+    std::fill(before.pixels, before.pixels + static_cast<std::ptrdiff_t>(before.pitch) * before.height, 0u);
     GetEngineRuntime().mouseButtons = 1;
     Click(kGuardX, kGuardY);
     Click(kLevel1X, kLevel1Y);  // nothing charged: no attack
@@ -288,6 +296,28 @@ TEST_F(BattleGameTest, ADefinitionOfZerosRunsWithoutDividing) {
     EXPECT_FALSE(b.open);
     EXPECT_EQ(GetModeWords().sceneMode, kSceneScript);
     EXPECT_EQ(GetEngineStateWord(es::kSaveLockLevel), 0);
+}
+
+TEST_F(BattleGameTest, PositionsAtTheEndsOf32BitsAreHeldToTheScreen) {
+    // The enemy's portrait drops 80 below its offset and the combo digits
+    // draw up to 70 right of their position: neither sum may overflow.
+    Lines lines = kMapctrl;
+    lines.insert(lines.begin() + 1, "COMBO_POS,2147483647,-2147483648");
+    lines.insert(std::find(lines.begin(), lines.end(), ":WEAK") + 1, "CHR_OFS,-2147483648,2147483647,2147483647");
+    OpenBattleGameFromLines(lines, "weak");
+    ASSERT_TRUE(GetBattleGame().open);
+    const BattleDefinition& d = GetBattleGame().definition;
+    EXPECT_EQ(d.portraitOffsets, (std::array<std::int32_t, 3>{-1024, 1024, 768}));
+    EXPECT_EQ(d.comboX, 1024);
+    EXPECT_EQ(d.comboY, -768);
+    // Two hits: the second's multiplier (15) draws the combo digits.
+    for (int hit = 0; hit < 2; ++hit) {
+        Frames(6);
+        Click(kLevel1X, kLevel1Y);
+        Frames(2);
+    }
+    EXPECT_EQ(GetBattleGame().lastMultiplier, 15);
+    EXPECT_EQ(GetBattleGame().comboCount, 2);
 }
 
 TEST_F(BattleGameTest, MapReadsTheDefinitionFromTheGamesScripts) {
