@@ -6,7 +6,6 @@
 #include <fstream>
 
 #include "core/engine_runtime.h"
-#include "core/entries/save_entries.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
 #include "core/scene_names.h"
@@ -32,6 +31,7 @@
 #include "kit/window.h"
 #include "script/interpreter.h"
 #include "script/script_slot.h"
+#include "screens/save_files.h"
 #include "screens/window_menu.h"
 #include "support/engine_reset.h"
 #include "support/entry_defaults.h"
@@ -245,7 +245,7 @@ void Scenario::Stop() {
     if (!running_) return;
     running_ = false;
     SaveDebugLogs();
-    if (GetStartupState().systemDataRead) GetSaveEntries().writeSaveFile(0);
+    if (GetStartupState().systemDataRead) WriteSaveFile(0);
     kit::ShutDownKit();
 }
 
