@@ -5,12 +5,9 @@
 
 #include "core/engine_runtime.h"
 #include "core/entries/backlog_entries.h"
-#include "core/entries/config_screen_entries.h"
 #include "core/entries/confirm_panel_entries.h"
-#include "core/entries/gallery_entries.h"
 #include "core/entries/interface_part_entries.h"
 #include "core/entries/save_entries.h"
-#include "core/entries/save_load_screen_entries.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
 #include "core/script_variables.h"
@@ -186,7 +183,6 @@ void LeaveFrameWorld() {
 }
 
 #define RECORD0(table, field) Get##table##Entries().field = [] { Note(#field); }
-#define RECORD1(table, field) Get##table##Entries().field = [](int a) { Note(#field, a); }
 
 void ResetFrameWorld() {
     g_world = FakeWorld{};
@@ -241,11 +237,7 @@ void ResetFrameWorld() {
     GetConfirmPanelEntries().openConfirmPanel = [](std::string_view text, int kind) {
         Note("openConfirmPanel(" + std::string(text) + "," + std::to_string(kind) + ")");
     };
-    GetSaveLoadScreenEntries().openSaveLoadScreen = [](int isSave, int withoutTransition) {
-        Note("openSaveLoadScreen(" + std::to_string(isSave) + "," + std::to_string(withoutTransition) + ")");
-    };
     RECORD0(Backlog, openTextBacklog);
-    RECORD1(ConfigScreen, openConfigScreen);
 }
 
 void HoverFirstRegion(int scene) {
