@@ -7,10 +7,6 @@
 
 #include "core/engine_runtime.h"
 #include "core/engine_state.h"
-#include "core/entries/config_screen_entries.h"
-#include "core/entries/interface_part_entries.h"
-#include "core/entries/save_load_screen_entries.h"
-#include "core/entries/system_menu_entries.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
 #include "core/script_variables.h"
@@ -84,7 +80,7 @@ void ReleaseClickClearsWait() {
 }
 
 void ShowHiddenTextWindow() {
-    GetSystemMenuEntries().updateWindowMenuEnable(0);
+    UpdateWindowMenuEnable(0);
     OpenTextWindow(500);
     GetModeWords().systemScreenState = 0;
 }
@@ -159,14 +155,14 @@ struct MenuRoute {
 // In the order the picks are looked at; the first pick found is acted on
 // and the others stay for the next poll.
 const MenuRoute kMenuRoutes[] = {
-    {"セーブ", [] { GetSaveLoadScreenEntries().openSaveLoadScreen(1, 1); return MenuOutcome::kUsed; }},
+    {"セーブ", [] { OpenSaveLoadScreen(1, 1); return MenuOutcome::kUsed; }},
     {"ロード",
      [] {
-         GetSaveLoadScreenEntries().openSaveLoadScreen(0, 1);
+         OpenSaveLoadScreen(0, 1);
          GetEngineRuntime().mouseButtons = 0;
          return MenuOutcome::kUsed;
      }},
-    {"設定", [] { GetConfigScreenEntries().openConfigScreen(1); return MenuOutcome::kUsed; }},
+    {"設定", [] { OpenConfigScreen(1); return MenuOutcome::kUsed; }},
     {"終了", [] { OpenConfirmation("CONFIRM_EXIT", 2); return MenuOutcome::kUsed; }},
     {"ゲーム終了", [] { OpenConfirmation("CONFIRM_EXIT", 2); return MenuOutcome::kUsed; }},
     {"回想終了", [] { OpenConfirmation("CONFIRM_KAISO", 8); return MenuOutcome::kUsed; }},
@@ -354,7 +350,7 @@ int ClickDuringEffect(bool& decided) {
                 StopPictureSequence();
                 FadeStopSeOneShot();
                 modes.effectBusy = kEffectNone;
-                GetSystemMenuEntries().updateWindowMenuEnable(0);
+                UpdateWindowMenuEnable(0);
             }
             EngineRuntime& runtime = GetEngineRuntime();
             if (GetMoviePlayback().movieDisplayKind == 2 && runtime.movieEnded == 0 && IsMovieOpen()) {

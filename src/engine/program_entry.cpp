@@ -3,7 +3,6 @@
 #include <exception>
 
 #include "core/engine_runtime.h"
-#include "core/entries/save_entries.h"
 #include "core/game_config.h"
 #include "data/configuration.h"
 #include "engine/debug_logs.h"
@@ -21,6 +20,7 @@
 #include "presentation/font_atlas.h"
 #include "presentation/graphics_restore.h"
 #include "screens/window_menu.h"
+#include "screens/save_files.h"
 
 namespace tsuzuri {
 
@@ -77,7 +77,7 @@ void RunExitSteps() {
         StoreScreenMode(kFullScreenMode);
     }
     // Settings never read are not stored over the player's file.
-    if (GetStartupState().systemDataRead) GetSaveEntries().writeSaveFile(0);
+    if (GetStartupState().systemDataRead) WriteSaveFile(0);
     // The desktop's bars need no restoring here: the window never hid them.
     kit::ShutDownKit();
 }

@@ -2,7 +2,6 @@
 
 #include "core/crt_random.h"
 #include "core/engine_runtime.h"
-#include "core/entries/interface_part_entries.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
 #include "core/script_message.h"
@@ -13,7 +12,6 @@
 #include "data/set_definitions.h"
 #include "screens/config_screen.h"
 #include "screens/debug_font.h"
-#include "core/entries/save_entries.h"
 #include "screens/save_files.h"
 #include "engine/debug_logs.h"
 #include "engine/frame_loop.h"
@@ -189,7 +187,7 @@ int InitializeEngine() {
     SetUserConfigurationWord(kUserTextSpeed, -1);
     SetUserConfigurationWord(kUserAutoSpeed, -1);
     const std::int32_t movieType = GetUserConfigurationWord(kUserMovieType);
-    GetSaveEntries().loadSaveFile(0);
+    LoadSaveFile(0);
     g_state.systemDataRead = true;
     SetUserConfigurationWord(kUserMovieType, movieType);
 

@@ -5,7 +5,6 @@
 #include "core/engine_runtime.h"
 #include "core/engine_state.h"
 #include "core/entries/backlog_entries.h"
-#include "core/entries/system_menu_entries.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
 #include "core/scene_names.h"
@@ -25,6 +24,7 @@
 #include "presentation/sound_channels.h"
 #include "presentation/sprites.h"
 #include "screens/system_definitions.h"
+#include "screens/save_load_screen.h"
 
 namespace tsuzuri {
 
@@ -160,7 +160,7 @@ void LeaveSystemScreen() {
     GetSkipState().skipMode = 0;
     SetEngineStateWord(es::kSkipMirror, 0);
     GetModeWords().systemScreenState = 0;
-    GetSystemMenuEntries().updateWindowMenuEnable(0);
+    UpdateWindowMenuEnable(0);
 }
 
 // ---- scene backlog ----
@@ -383,7 +383,7 @@ void OpenSceneBacklog() {
     g_backup.face = names.face;
     g_backup.sprites.assign(names.sprites.begin(), names.sprites.end());
     g_backup.viewWords = {Word(es::kBgViewState), Word(kBgViewZoom), Word(kBgViewCentreX), Word(kBgViewCentreY)};
-    GetSystemMenuEntries().updateWindowMenuEnable(kMenuRestricted);
+    UpdateWindowMenuEnable(kMenuRestricted);
     FinishGlyphReveal();
     modes.systemScreenState = kScreenSceneBacklog;
     const bool faceShiftsText = GetFaceImage().width != 0 && !names.face.empty();
@@ -442,7 +442,7 @@ void ScrollSceneBacklogByWheel() {
 
 void OpenTextBacklog() {
     if (Word(es::kSaveLockLevel) == kSaveLocked) return;
-    GetSystemMenuEntries().updateWindowMenuEnable(kMenuRestricted);
+    UpdateWindowMenuEnable(kMenuRestricted);
     PlaySystemSe(kSoundOpen);
     GetModeWords().systemScreenState = kScreenTextBacklog;
     g_text.backlogPosition = 1;

@@ -10,7 +10,6 @@
 #include "core/engine_runtime.h"
 #include "core/engine_state.h"
 #include "core/entries/driver_entries.h"
-#include "core/entries/system_menu_entries.h"
 #include "core/mode_words.h"
 #include "core/scene_names.h"
 #include "core/script_message.h"
@@ -33,6 +32,7 @@
 #include "script/compiled_script_loader.h"
 #include "script/interpreter_commands.h"
 #include "script/source_compiler.h"
+#include "screens/save_load_screen.h"
 
 namespace tsuzuri {
 
@@ -537,7 +537,7 @@ void OpenBattleGameFromLines(const std::vector<std::string>& lines, std::string_
 
     BuildBattlePortraits(false);
     SetEngineStateWord(es::kSaveLockLevel, 3);
-    GetSystemMenuEntries().updateWindowMenuEnable(0);
+    UpdateWindowMenuEnable(0);
     CreateBattleGameGraphs();
     LoadManpu("BATTLE_START", 0, 0);
 }
@@ -730,7 +730,7 @@ void CloseBattleGame() {
     ShowSprites(0);
     GetModeWords().sceneMode = kSceneScript;
     SetEngineStateWord(es::kSaveLockLevel, 0);
-    GetSystemMenuEntries().updateWindowMenuEnable(0);
+    UpdateWindowMenuEnable(0);
 }
 
 void CreateBattleGameGraphs() {

@@ -8,8 +8,6 @@
 #include "core/engine_state.h"
 #include "core/entries/config_screen_entries.h"
 #include "core/entries/driver_entries.h"
-#include "core/entries/save_load_screen_entries.h"
-#include "core/entries/system_menu_entries.h"
 #include "core/mode_words.h"
 #include "core/scene_names.h"
 #include "core/script_variables.h"
@@ -31,6 +29,7 @@
 #include "screens/save_files.h"
 #include "screens/system_definitions.h"
 #include "script/variable_space.h"
+#include "screens/save_load_screen.h"
 
 namespace tsuzuri {
 
@@ -387,7 +386,7 @@ void RunSoundTest(int test) {
 
 void CloseThenOpenSaveLoad(int isSave) {
     CloseConfigScreen(0);
-    GetSaveLoadScreenEntries().openSaveLoadScreen(isSave, 0);
+    OpenSaveLoadScreen(isSave, 0);
 }
 
 bool ClickSoundFor(int n) {
@@ -513,7 +512,7 @@ void OpenConfigScreen(int withoutTransition) {
         OpenTextWindow(0);
         modes.systemScreenState = 0;
     }
-    GetSystemMenuEntries().updateWindowMenuEnable(kMenuRestricted);
+    UpdateWindowMenuEnable(kMenuRestricted);
     FinishGlyphRevealIfShowing();
     if (withoutTransition == 0) StartTransition(1);
     PlaySystemSe(kSoundOpen);
@@ -555,7 +554,7 @@ void CloseConfigScreen(int cancel) {
     CloseFontChooser(1);
     FreeAllPictures();
     GetModeWords().systemScreenState = 0;
-    GetSystemMenuEntries().updateWindowMenuEnable(kMenuNormal);
+    UpdateWindowMenuEnable(kMenuNormal);
     g_screen.dragging = false;
     g_screen.hover = 0;
     g_screen.page = 0;

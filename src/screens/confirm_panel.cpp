@@ -7,9 +7,6 @@
 #include "core/engine_state.h"
 #include "core/entries/confirm_panel_entries.h"
 #include "core/entries/driver_entries.h"
-#include "core/entries/gallery_entries.h"
-#include "core/entries/save_entries.h"
-#include "core/entries/system_menu_entries.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
 #include "core/script_variables.h"
@@ -33,6 +30,8 @@
 #include "screens/name_entry.h"
 #include "screens/save_load_screen.h"
 #include "screens/system_definitions.h"
+#include "screens/save_files.h"
+#include "screens/gallery.h"
 
 namespace tsuzuri {
 
@@ -251,7 +250,7 @@ void AnswerYes(int kind) {
         PlaySystemSe(kSoundConfirm);
         break;
     case kPanelEndRecollection:
-        GetGalleryEntries().returnToGallery();
+        ReturnToGallery();
         PlaySystemSe(kSoundConfirm);
         break;
     default:
@@ -272,7 +271,7 @@ void OpenConfirmPanel(std::string_view message, int kind) {
         return;
     }
     if (modes.titleModeFlags == 2 && kind == kPanelEndRecollection) {
-        GetGalleryEntries().returnToGallery();
+        ReturnToGallery();
         return;
     }
     // A panel still open gives way to the new one.
@@ -282,7 +281,7 @@ void OpenConfirmPanel(std::string_view message, int kind) {
     }
 
     PlaySystemSe(kSoundOpen);
-    GetSystemMenuEntries().updateWindowMenuEnable(kMenuRestrictedByPanel);
+    UpdateWindowMenuEnable(kMenuRestrictedByPanel);
     ConfirmPanel& p = g_panel;
     p = ConfirmPanel{};
     FinishGlyphReveal();
@@ -395,7 +394,7 @@ void CloseConfirmPanel() {
     p.textInput = -1;
     p.state = kPanelIdle;
     p.hover = 0;
-    if (modes.systemScreenState == 0) GetSystemMenuEntries().updateWindowMenuEnable(0);
+    if (modes.systemScreenState == 0) UpdateWindowMenuEnable(0);
     modes.confirmPanelKind = kPanelNone;
 }
 
@@ -404,7 +403,7 @@ void CreateConfirmPanelGraphs() {
 }
 
 CommandExit HandleExitGame(CommandStep&) {
-    GetSaveEntries().writeSaveFile(0);
+    WriteSaveFile(0);
     OpenConfirmPanel(GetConfirmText(kConfirmTextExit), kPanelExit);
     return CommandExit::kYield;
 }

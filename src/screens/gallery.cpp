@@ -10,7 +10,6 @@
 #include "core/engine_state.h"
 #include "core/entries/driver_entries.h"
 #include "core/entries/gallery_entries.h"
-#include "core/entries/system_menu_entries.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
 #include "core/script_message.h"
@@ -42,6 +41,7 @@
 #include "screens/debug_font.h"
 #include "screens/seltree.h"
 #include "screens/picture_viewer.h"
+#include "screens/save_load_screen.h"
 
 namespace tsuzuri {
 
@@ -670,7 +670,7 @@ void CloseGallery() {
     // Whatever page was last open: a replay may have added the item.
     kit::DeleteWindowMenuItem(ReplayMenuItem());
     SetEngineStateWord(es::kSaveLockLevel, 2);
-    GetSystemMenuEntries().updateWindowMenuEnable(2);
+    UpdateWindowMenuEnable(2);
     SetBackground("S000", kCloseTransition);
     GetModeWords().sceneMode = kSceneScript;
     SetEngineStateWord(es::kGameMode, 0);

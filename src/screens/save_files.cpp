@@ -12,7 +12,6 @@
 #include "core/engine_state.h"
 #include "core/entries/driver_entries.h"
 #include "core/entries/save_entries.h"
-#include "core/entries/system_menu_entries.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
 #include "core/scene_names.h"
@@ -517,7 +516,7 @@ void RestoreScene(const LoadedSave& save) {
     messageState.glyphCount = s[es::kMessageGlyphCounts];
     messageState.firstDrawn = s[es::kMessageGlyphCounts + 1];
     modes.loadedFromSave[0] = 1;
-    GetSystemMenuEntries().updateWindowMenuEnable(0);
+    UpdateWindowMenuEnable(0);
     StartTransition(15);
     // The cleared graphics took the mask's rule graph with them.
     LoadFadeMask(names.mask);

@@ -6,7 +6,6 @@
 #include "core/engine_runtime.h"
 #include "core/engine_state.h"
 #include "core/entries/driver_entries.h"
-#include "core/entries/system_menu_entries.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
 #include "core/script_message.h"
@@ -36,6 +35,7 @@
 #include "script/script_slot.h"
 #include "script/variable_space.h"
 #include "screens/backlog.h"
+#include "screens/save_load_screen.h"
 
 namespace tsuzuri {
 
@@ -267,7 +267,7 @@ void StartScene(const SeltreeNode& node) {
     SetBackground("S000", kReplayTransition);
     if (GetConfigurationState().screenMode == 0) kit::AddWindowMenuItem(kit::Sj("終了"), kit::Sj("回想終了"));
     SetEngineStateWord(es::kSaveLockLevel, kSaveLockReplay);
-    GetSystemMenuEntries().updateWindowMenuEnable(kSaveLockReplay);
+    UpdateWindowMenuEnable(kSaveLockReplay);
 }
 
 // Opens the screen on level 0, or where a scene was chosen.
@@ -286,7 +286,7 @@ void ShowTree(bool continued) {
         BuildSeltreeLevel(1);
     }
     SetEngineStateWord(es::kSaveLockLevel, kSaveLockTree);
-    GetSystemMenuEntries().updateWindowMenuEnable(kSaveLockTree);
+    UpdateWindowMenuEnable(kSaveLockTree);
     UpdateSeltreeHover();
     ClearMessage();
     g_tree.hover = 0;
@@ -396,7 +396,7 @@ void CloseSeltree() {
     g_tree.listed.clear();
     GetModeWords().sceneMode = kSceneScript;
     g_tree.hover = 0;
-    GetSystemMenuEntries().updateWindowMenuEnable(0);
+    UpdateWindowMenuEnable(0);
     StartTransition(kTreeTransition);
 }
 

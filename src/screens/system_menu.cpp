@@ -5,11 +5,7 @@
 
 #include "core/engine_runtime.h"
 #include "core/engine_state.h"
-#include "core/entries/config_screen_entries.h"
 #include "core/entries/driver_entries.h"
-#include "core/entries/save_entries.h"
-#include "core/entries/save_load_screen_entries.h"
-#include "core/entries/system_menu_entries.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
 #include "core/script_message.h"
@@ -27,6 +23,9 @@
 #include "screens/confirm_panel.h"
 #include "screens/debug_font.h"
 #include "screens/system_definitions.h"
+#include "screens/config_screen.h"
+#include "screens/save_files.h"
+#include "screens/save_load_screen.h"
 
 namespace tsuzuri {
 
@@ -171,9 +170,9 @@ void RunPopupItem(int item) {
         case 3: ExecuteQuickButton(kQuickAuto); break;
         case 4: ExecuteQuickButton(kQuickBacklog); break;
         case 5:
-            if (GetSaveEntries().writeQuickSave() == 0) OpenConfirmation(kConfirmTextQuickSave, 6);
+            if (WriteQuickSave() == 0) OpenConfirmation(kConfirmTextQuickSave, 6);
             break;
-        case 6: GetSaveEntries().loadQuickSave(); break;
+        case 6: LoadQuickSave(); break;
         default: break;
     }
 }
@@ -182,9 +181,9 @@ void RunTopBarItem(int item) {
     switch (item) {
         case 1: OpenConfirmation(kConfirmTextExit, 2); break;
         case 2: OpenConfirmation(kConfirmTextTitle, 3); break;
-        case 3: GetSaveLoadScreenEntries().openSaveLoadScreen(1, 0); break;
-        case 4: GetSaveLoadScreenEntries().openSaveLoadScreen(0, 0); break;
-        case 5: GetConfigScreenEntries().openConfigScreen(0); break;
+        case 3: OpenSaveLoadScreen(1, 0); break;
+        case 4: OpenSaveLoadScreen(0, 0); break;
+        case 5: OpenConfigScreen(0); break;
         case 6: GetDriverEntries().setScreenMode(0); break;
         case 7:
             if (InRecollection()) OpenConfirmation(kConfirmTextKaiso, 8);
@@ -212,7 +211,7 @@ void OpenSystemMenu(int mode) {
         return;
     }
     GetModeWords().systemMenuMode = mode;
-    GetSystemMenuEntries().updateWindowMenuEnable(kWindowMenuModal);
+    UpdateWindowMenuEnable(kWindowMenuModal);
     DecideEnabledItems(mode);
     if (popup) {
         // Kept whole inside the game area, also for a click near an edge.
@@ -304,7 +303,7 @@ void CloseSystemMenu() {
     g_menu.graph = -1;
     kit::DeleteSoftImageHandle(g_menu.image);
     g_menu.image = -1;
-    GetSystemMenuEntries().updateWindowMenuEnable(kWindowMenuNormal);
+    UpdateWindowMenuEnable(kWindowMenuNormal);
     GetModeWords().systemMenuMode = kSystemMenuNone;
     g_menu.hover = 0;
 }

@@ -5,13 +5,9 @@
 
 #include "core/engine_runtime.h"
 #include "core/entries/backlog_entries.h"
-#include "core/entries/config_screen_entries.h"
 #include "core/entries/confirm_panel_entries.h"
-#include "core/entries/gallery_entries.h"
 #include "core/entries/interface_part_entries.h"
 #include "core/entries/save_entries.h"
-#include "core/entries/save_load_screen_entries.h"
-#include "core/entries/system_menu_entries.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
 #include "core/script_variables.h"
@@ -29,6 +25,7 @@
 #include "presentation/text_choices.h"
 #include "screens/system_definitions.h"
 #include "screens/system_menu.h"
+#include "screens/window_menu.h"
 #include "script/interpreter.h"
 #include "script/script_slot.h"
 #include "support/entry_defaults.h"
@@ -121,9 +118,16 @@ std::vector<std::string>& Calls() { return g_calls; }
 void SetVoicePlaying(bool on) { SetChannelPlaying(GetSoundChannels().voice, on); }
 void SetSePlaying(bool on) { SetChannelPlaying(GetSoundChannels().oneShotSe, on); }
 
+std::string WindowMenuNote() {
+    const int restriction = GetWindowMenuRestriction();
+    return restriction == kMenuUntouched ? std::string() : "windowMenu(" + std::to_string(restriction) + ")";
+}
+
 std::string CallText() {
     std::string text;
     for (const std::string& call : g_calls) text += (text.empty() ? "" : " ") + call;
+    const std::string menu = WindowMenuNote();
+    if (!menu.empty()) text += (text.empty() ? "" : " ") + menu;
     return text;
 }
 
@@ -174,11 +178,11 @@ void LeaveFrameWorld() {
     GetMessageState() = MessageState{};
     CreateMessageLists();
     ReadSystemDefinitions({}, {});
+    EnableWindowMenuItems(0);
     testing_support::RestoreEntryDefaults();
 }
 
 #define RECORD0(table, field) Get##table##Entries().field = [] { Note(#field); }
-#define RECORD1(table, field) Get##table##Entries().field = [](int a) { Note(#field, a); }
 
 void ResetFrameWorld() {
     g_world = FakeWorld{};
@@ -222,7 +226,8 @@ void ResetFrameWorld() {
         return 1;
     };
     RECORD0(Save, loadQuickSave);
-    RECORD1(SystemMenu, updateWindowMenuEnable);
+    // The window menu is seen as it is left: the screens set it directly.
+    EnableWindowMenuItems(kMenuUntouched);
     // Each panel shows which text it was given.
     std::vector<std::string> texts;
     for (std::string key : {"CONFIRM_EXIT", "CONFIRM_KAISO", "CONFIRM_TITLE", "CONFIRM_LOAD", "CONFIRM_QS",
@@ -232,12 +237,7 @@ void ResetFrameWorld() {
     GetConfirmPanelEntries().openConfirmPanel = [](std::string_view text, int kind) {
         Note("openConfirmPanel(" + std::string(text) + "," + std::to_string(kind) + ")");
     };
-    RECORD1(Save, writeSaveFile);
-    GetSaveLoadScreenEntries().openSaveLoadScreen = [](int isSave, int withoutTransition) {
-        Note("openSaveLoadScreen(" + std::to_string(isSave) + "," + std::to_string(withoutTransition) + ")");
-    };
     RECORD0(Backlog, openTextBacklog);
-    RECORD1(ConfigScreen, openConfigScreen);
 }
 
 void HoverFirstRegion(int scene) {

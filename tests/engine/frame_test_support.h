@@ -41,7 +41,12 @@ void SetSePlaying(bool on);
 // The calls made since the last reset, in order, e.g. "composeFrame",
 // "executeQuickButton(5)", "openTextBacklog".
 std::vector<std::string>& Calls();
-// The calls joined by single spaces.
+// The window menu's restriction as the last change left it, as
+// "windowMenu(3)"; empty while nothing changed it since the reset. No
+// recorded call leaves it on "no saving" (1), which marks it untouched.
+inline constexpr int kMenuUntouched = 1;
+std::string WindowMenuNote();
+// The calls joined by single spaces, then the window menu's note.
 std::string CallText();
 // The calls whose name starts with prefix, joined.
 std::string CallsMatching(const std::string& prefix);

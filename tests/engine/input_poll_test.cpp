@@ -24,7 +24,10 @@
 #include "presentation/background_layer.h"
 #include "presentation/movies.h"
 #include "presentation/sprites.h"
+#include "screens/config_screen.h"
 #include "screens/confirm_panel.h"
+#include "screens/save_load_screen.h"
+#include "screens/window_menu.h"
 #include "core/entries/driver_entries.h"
 #include "engine/frame_function.h"
 
@@ -36,31 +39,55 @@ namespace es = engine_state;
 
 namespace {
 
-// The calls without the hover updates that any mouse movement brings.
+// The system screen a pick opened, and whether it opened behind a transition.
+std::string OpenedScreen() {
+    const ModeWords& modes = GetModeWords();
+    const char* transition = modes.effectBusy != 0 ? "+transition" : "";
+    if (modes.systemScreenState == 4) return std::string("settings") + transition;
+    if (modes.systemScreenState == 5)
+        return std::string(GetSaveLoadScreen().isSaveScreen != 0 ? "saveScreen" : "loadScreen") + transition;
+    return "";
+}
+
+// The calls without the hover updates that any mouse movement brings, then
+// the window menu as it was left and the screen opened.
 std::string ActionCalls() {
     std::string text;
     for (const std::string& call : frame_test::Calls()) {
         if (call.rfind("update", 0) == 0 && call.find("Hover") != std::string::npos) continue;
         text += (text.empty() ? "" : " ") + call;
     }
+    for (const std::string& seen : {frame_test::WindowMenuNote(), OpenedScreen()})
+        if (!seen.empty()) text += (text.empty() ? "" : " ") + seen;
     return text;
 }
 
 class InputPoll : public ::testing::Test {
 protected:
     void SetUp() override {
+        CloseOpenScreen();
         kit::HeadlessReset();
         frame_test::ResetFrameWorld();
         kit::SetDisplayResolution(640, 480, 32, 60);
         ASSERT_EQ(kit::InitializeKit(), 0);
+        // The save screen's pages, so that its picks open it: 5 x 2 slots, 10 pages.
+        GetGameConfig().cells[kCellSaveSlotColumns] = 5;
+        GetGameConfig().cells[kCellSaveSlotRows] = 2;
+        GetGameConfig().cells[kCellSavePageCount] = 10;
         SetEngineStateWord(es::kGameMode, 1);
         GetModeWords().sceneMode = kSceneScript;
         GetModeWords().scriptWaitState = kWaitClickClears;
         GetEngineRuntime().frameCounter = 1;
     }
     void TearDown() override {
+        CloseOpenScreen();
         kit::HeadlessReset();
         frame_test::LeaveFrameWorld();
+    }
+
+    static void CloseOpenScreen() {
+        if (GetModeWords().systemScreenState == 4) CloseConfigScreen(1);
+        if (GetModeWords().systemScreenState == 5) CloseSaveLoadScreen();
     }
 
     static void Button(int x, int y, int button, bool down) {
@@ -177,7 +204,7 @@ TEST_F(InputPoll, AnInactiveWindowTakesNoInputButADroppedScript) {
     EXPECT_EQ(Poll(), 1);
     // The return to the script scene closes the system menu, stops the voice
     // and clears the message.
-    EXPECT_TRUE(frame_test::CallsAre(CallText(), "updateWindowMenuEnable(0) clearMessage loadScript(SCENE01,0)"));
+    EXPECT_TRUE(frame_test::CallsAre(CallText(), "clearMessage loadScript(SCENE01,0) windowMenu(0)"));
     EXPECT_EQ(GetModeWords().sceneMode, kSceneScript);
     EXPECT_EQ(kit::GetDroppedFileCount(), 0);  // the other name is forgotten
 }
@@ -232,7 +259,7 @@ TEST_F(InputPoll, InputFromBeforeOrDuringAFocusLossDoesNotActWhenTheFocusReturns
 TEST_F(InputPoll, ADroppedScriptKeepsItsJapaneseName) {
     kit::HeadlessPushFileDrop("/home/dev/はじまり.v1.txt");
     EXPECT_EQ(Poll(), 1);
-    EXPECT_TRUE(frame_test::CallsAre(CallText(), "updateWindowMenuEnable(0) clearMessage loadScript(" + kit::Sj("はじまり.V1") + ",0)"));
+    EXPECT_TRUE(frame_test::CallsAre(CallText(), "clearMessage loadScript(" + kit::Sj("はじまり.V1") + ",0) windowMenu(0)"));
 }
 
 TEST_F(InputPoll, WindowMenuPicks) {
@@ -243,16 +270,16 @@ TEST_F(InputPoll, WindowMenuPicks) {
         int panel = 0;  // the confirmation that opens, with its text
         const char* panelText = "";
     };
-    const char* kPanelOpens = "updateWindowMenuEnable(3)";
+    const char* kPanelOpens = "windowMenu(3)";
     const Case cases[] = {
-        {"セーブ", kSceneScript, "openSaveLoadScreen(1,1)"},
-        {"ロード", kSceneScript, "openSaveLoadScreen(0,1)"},
-        {"設定", kSceneScript, "openConfigScreen(1)"},
+        {"セーブ", kSceneScript, "windowMenu(3) saveScreen"},
+        {"ロード", kSceneScript, "windowMenu(3) loadScreen"},
+        {"設定", kSceneScript, "windowMenu(3) settings"},
         {"終了", kSceneScript, kPanelOpens, 2, "text of CONFIRM_EXIT"},
         {"ゲーム終了", kSceneScript, kPanelOpens, 2, "text of CONFIRM_EXIT"},
         {"回想終了", kSceneScript, kPanelOpens, 8, "text of CONFIRM_KAISO"},
         {"タイトルへ戻る", kSceneScript, kPanelOpens, 3, "text of CONFIRM_TITLE"},
-        {"タイトルへ戻る", kSceneStaffRoll, "updateWindowMenuEnable(0) clearMessage loadScript(STITLE,0)"},
+        {"タイトルへ戻る", kSceneStaffRoll, "clearMessage loadScript(STITLE,0) windowMenu(0)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.utf8Name);
@@ -285,11 +312,13 @@ TEST_F(InputPoll, OnePickPerPollInTheMenusOrder) {
     for (const char* name : {"セーブ", "設定"}) kit::AddWindowMenuItem("", kit::Sj(name));
     kit::HeadlessPushMenuPick(kit::Sj("設定"));
     kit::HeadlessPushMenuPick(kit::Sj("セーブ"));
+    // The settings were picked first; the save comes first in the menu.
     EXPECT_EQ(Poll(), 1);
-    EXPECT_EQ(ActionCalls(), "openSaveLoadScreen(1,1)");
+    EXPECT_EQ(ActionCalls(), "windowMenu(3) saveScreen");
+    // The save screen greyed the settings' item, which took its pick with it.
     frame_test::Calls().clear();
-    EXPECT_EQ(Poll(), 1);
-    EXPECT_EQ(ActionCalls(), "openConfigScreen(1)");
+    EXPECT_EQ(Poll(), 0);
+    EXPECT_EQ(ActionCalls(), "windowMenu(3) saveScreen");
 }
 
 TEST_F(InputPoll, PicksDuringAMovieAreDroppedNotDeferred) {
@@ -312,7 +341,7 @@ TEST_F(InputPoll, PicksAreNotTakenOutsideTheWindowMode) {
     EXPECT_EQ(Poll(), 0);
     GetConfigurationState().screenMode = 0;
     EXPECT_EQ(Poll(), 1);
-    EXPECT_EQ(ActionCalls(), "openConfigScreen(1)");
+    EXPECT_EQ(ActionCalls(), "windowMenu(3) settings");
 }
 
 TEST_F(InputPoll, TheStandardSizePickPutsTheWindowBackAndGoesOn) {

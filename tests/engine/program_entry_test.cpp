@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "core/engine_runtime.h"
-#include "core/entries/save_entries.h"
 #include "core/game_config.h"
 #include "core/script_message.h"
 #include "data/configuration.h"
+#include "engine/screen_modes.h"
 #include "engine/startup.h"
 #include "frame_test_support.h"
 #include "kit/headless.h"
@@ -116,8 +116,8 @@ TEST_F(ProgramEntry, AStartRunsUntilTheWindowClosesThenTheExitSteps) {
     EXPECT_EQ(frame_test::CallText(),
               "loadScript(_START,0) "
               "loadScript(_SPRSET,1) loadScript(_BGSET,1) "
-              "executeScriptStep(0) "
-              "writeSaveFile(0)");
+              "executeScriptStep(0)");
+    EXPECT_TRUE(std::filesystem::exists(dir_.file("save/save00.sav")));
     // The lock was given back.
     EXPECT_EQ(kit::AcquireInstanceLock(kInstanceLockName), kit::InstanceLock::Acquired);
     kit::ReleaseInstanceLock();
@@ -130,7 +130,7 @@ TEST_F(ProgramEntry, ALockThatCannotBeMadeDoesNotStopTheStart) {
     WinMain("");
     setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
     EXPECT_EQ(GetEngineRuntime().gameWidth, 800);
-    EXPECT_NE(frame_test::CallText().find("writeSaveFile(0)"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(dir_.file("save/save00.sav")));  // the exit steps ran
 }
 
 TEST_F(ProgramEntry, NoLayoutRecordEndsBeforeAnyWindow) {
@@ -151,8 +151,10 @@ TEST_F(ProgramEntry, QuittingFromFullScreenComesBackInFullScreen) {
 TEST_F(ProgramEntry, ScreenModeStoresThatFailAreReported) {
     ASSERT_TRUE(kit::WriteRegistryInt("Software\\Tsuzuri\\Entry", "SEC", "CFG_SCR", 1));
     const std::string config = std::getenv("XDG_CONFIG_HOME");
-    // Once the settings are read, the registry's folder cannot be made.
-    GetSaveEntries().loadSaveFile = [](int) { setenv("XDG_CONFIG_HOME", "/dev/null/config", 1); };
+    // The settings are read from the registry as it was loaded; from then on
+    // its folder cannot be made.
+    ASSERT_EQ(kit::ReadRegistryInt("Software\\Tsuzuri\\Entry", "SEC", "CFG_SCR", -1), 1);
+    setenv("XDG_CONFIG_HOME", "/dev/null/config", 1);
     ClearRecentScriptMessages();
     kit::HeadlessPushClose();
     WinMain("");
@@ -166,11 +168,17 @@ TEST_F(ProgramEntry, ScreenModeStoresThatFailAreReported) {
 }
 
 TEST_F(ProgramEntry, AnExceptionIsShownAndTheEntryReturns) {
-    GetSaveEntries().loadSaveFile = [](int) { throw std::runtime_error("system data broke"); };
+    // Start-up goes to full screen, where listing the display's modes throws.
+    ASSERT_TRUE(kit::WriteRegistryInt("Software\\Tsuzuri\\Entry", "SEC", "CFG_SCR", 1));
+    ScreenModeBackend backend = KitScreenModeBackend();
+    backend.listDisplayModes = []() -> std::vector<DisplayMode> { throw std::runtime_error("display broke"); };
+    SetScreenModeBackend(backend);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(WinMain(""), kExitError);
+    const int status = WinMain("");
+    SetScreenModeBackend(KitScreenModeBackend());
+    EXPECT_EQ(status, kExitError);
     std::string shown = testing::internal::GetCapturedStderr();
-    EXPECT_NE(shown.find("system data broke"), std::string::npos);
+    EXPECT_NE(shown.find("display broke"), std::string::npos);
     EXPECT_FALSE(kit::IsKitInitialized());
     EXPECT_EQ(kit::AcquireInstanceLock(kInstanceLockName), kit::InstanceLock::Acquired);
     kit::ReleaseInstanceLock();

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "core/crt_random.h"
-#include "core/entries/save_entries.h"
 #include "core/script_variables.h"
 #include "data/configuration.h"
 #include "data/set_definitions.h"
@@ -21,12 +20,12 @@
 #include "kit/headless.h"
 #include "kit/registry.h"
 #include "kit/sjis.h"
+#include "screens/save_files.h"
 #include "support/scenario.h"
 
 namespace {
 
 using namespace scenario_testing;
-using tsuzuri::GetSaveEntries;
 
 GameSources SmallGame() {
     GameSources game;
@@ -212,11 +211,15 @@ TEST(StartupSequence, TheRegistrysMovieTypeWinsOverTheSystemData) {
     Scenario s;
     ASSERT_TRUE(s.Build(game));
     s.beforeStart = [] {
-        GetSaveEntries().loadSaveFile = [](int number) {
-            // The stored settings: another movie type and stored speeds.
-            tsuzuri::SetUserConfigurationWord(52, 1);
-            tsuzuri::SetUserConfigurationWord(58, 3);
-        };
+        // The stored settings, in the game's system data file: another movie
+        // type and a stored text speed.
+        tsuzuri::SetSaveDirectory(tsuzuri::ChooseSaveDirectory(kit::GetCurrentFolderPath()));
+        const std::int32_t movieType = tsuzuri::GetUserConfigurationWord(52);
+        tsuzuri::SetUserConfigurationWord(52, 1);
+        tsuzuri::SetUserConfigurationWord(58, 3);
+        tsuzuri::WriteSystemData();
+        tsuzuri::SetUserConfigurationWord(52, movieType);
+        tsuzuri::SetUserConfigurationWord(58, 0);
     };
     ASSERT_TRUE(s.Start());
     EXPECT_EQ(tsuzuri::GetUserConfigurationWord(52), 2);
@@ -383,25 +386,23 @@ TEST(StartupSequence, TheLogsAreWrittenAtExitWhenSwitchedOn) {
 
 namespace {
 
-int g_systemDataWrites = 0;
-
 TEST(StartupSequence, TheSystemDataIsWrittenAtExitOnlyWhenStartUpReadIt) {
     struct Case {
         bool kitFails;
-        int writes;
+        bool written;
     };
-    for (const Case& c : {Case{true, 0}, Case{false, 1}}) {
+    for (const Case& c : {Case{true, false}, Case{false, true}}) {
         Scenario s;
         ASSERT_TRUE(s.Build(SmallGame()));
         const bool kitFails = c.kitFails;
-        g_systemDataWrites = 0;
         s.beforeStart = [kitFails] {
-            GetSaveEntries().writeSaveFile = [](int) { ++g_systemDataWrites; };
             if (kitFails) kit::HeadlessFailCalls(kit::HeadlessCall::InitializeKit, 1);
         };
         EXPECT_EQ(s.Start(), !c.kitFails);
+        // Whatever the start wrote goes: only the exit's write can bring it back.
+        std::filesystem::remove(s.GameFile("save/save00.sav"));
         s.Stop();
-        EXPECT_EQ(g_systemDataWrites, c.writes) << "kit fails: " << c.kitFails;
+        EXPECT_EQ(s.HasGameFile("save/save00.sav"), c.written) << "kit fails: " << c.kitFails;
     }
 }
 

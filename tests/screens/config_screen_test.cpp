@@ -14,7 +14,6 @@
 #include "core/engine_runtime.h"
 #include "core/engine_state.h"
 #include "core/entries/driver_entries.h"
-#include "core/entries/save_load_screen_entries.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
 #include "core/script_message.h"
@@ -29,6 +28,7 @@
 #include "presentation/sound_channels.h"
 #include "screens/font_chooser.h"
 #include "screens/save_files.h"
+#include "screens/save_load_screen.h"
 #include "screens/system_definitions.h"
 #include "support/entry_defaults.h"
 #include "support/headless_kit.h"
@@ -102,12 +102,10 @@ protected:
             GetConfigurationState().screenMode = mode;
             return 0;
         };
-        GetSaveLoadScreenEntries().openSaveLoadScreen = [](int isSave, int without) {
-            g_calls.push_back("openSaveLoadScreen(" + std::to_string(isSave) + "," + std::to_string(without) + ")");
-        };
     }
     void TearDown() override {
         if (GetModeWords().systemScreenState == 4) CloseConfigScreen(1);
+        if (GetModeWords().systemScreenState == 5) CloseSaveLoadScreen();
         CloseFontChooser(0);
         testing_support::RestoreEntryDefaults();
         HeadlessKitTest::TearDown();
@@ -333,14 +331,21 @@ TEST_F(ConfigScreenTest, KeepClosesOpenTheSaveScreenAndChoicesReachTheScriptAtCl
     for (int n : {50, 69}) DefineOnGrid(n);
     GetGameConfig().choiceVariableNumbers = {0, 0, 0, 0};
     GetGameConfig().choiceVariableNumbers[0] = 20;  // V20
+    // The save screen's pages: 5 x 2 slots, 10 of them.
+    GetGameConfig().cells[kCellSaveSlotColumns] = 5;
+    GetGameConfig().cells[kCellSaveSlotRows] = 2;
+    GetGameConfig().cells[kCellSavePageCount] = 10;
     OpenConfigScreen(1);
     ClickEntryOnGrid(50);
     EXPECT_EQ(Word(86), 2);
     EXPECT_EQ(GetScriptVariables().bankV[20], 0) << "not before the screen closes";
     ClickEntryOnGrid(69);
-    EXPECT_EQ(GetModeWords().systemScreenState, 0);
     EXPECT_EQ(GetScriptVariables().bankV[20], 2);
-    EXPECT_EQ(g_calls, std::vector<std::string>{"openSaveLoadScreen(1,0)"});
+    // The settings gave way to the save screen, which opened with its transition.
+    EXPECT_EQ(GetModeWords().systemScreenState, 5);
+    EXPECT_EQ(GetSaveLoadScreen().isSaveScreen, 1);
+    EXPECT_NE(GetModeWords().effectBusy, 0);
+    EXPECT_EQ(g_calls, std::vector<std::string>{});
 }
 
 TEST_F(ConfigScreenTest, DefaultsWithAndWithoutSoundSlots) {

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "core/engine_state.h"
-#include "core/entries/gallery_entries.h"
 #include "core/mode_words.h"
 #include "core/script_variables.h"
 #include "kit/sjis.h"
@@ -318,8 +317,8 @@ TEST_F(SeltreeScreen, ASceneReplaysAndContinueRestoresTheTreeAndTheScript) {
 
 TEST_F(SeltreeScreen, AReplayEndedWithoutAGalleryToReturnToReopensTheTree) {
     Start({"@SELTREE FULL", "@SELTREE", "!V1=V1+1", "@END"});
-    // The gallery's return path finds no page of its own to go back to.
-    GetGalleryEntries().returnToGallery = ReturnToSeltree;
+    // The gallery's return path finds no page of its own to go back to, and
+    // hands the replay's end to the tree.
     const int after = GetScriptSlot(kMainSlot).programCounter;
     ClickAt(50, 20);  // chapter 1
     ClickAt(50, 70);  // branch 1
@@ -334,7 +333,6 @@ TEST_F(SeltreeScreen, AReplayEndedWithoutAGalleryToReturnToReopensTheTree) {
     EXPECT_EQ(GetScriptSlot(kMainSlot).programCounter, after);
     EXPECT_EQ(GetEngineStateWord(es::kGameMode), 0);
     EXPECT_EQ(s.V(3), 0);
-    GetGalleryEntries() = GalleryEntries{};
 }
 
 TEST_F(SeltreeScreen, WithNoTreeOpenedEitherTheReturnGoesToTheTitle) {

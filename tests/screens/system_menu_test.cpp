@@ -1,24 +1,21 @@
 // The system menu on the headless kit: which clicks it takes and what they
 // do, which items it offers, the hover under the mouse, where the pop-up
-// lands and what the open menu looks like. The screens it opens are recorded
-// through their entry rows.
+// lands and what the open menu looks like. The screens it opens are seen
+// open, the window menu's restriction as it was left, and quick saves as
+// files in the test's own save folder.
 #include "screens/system_menu.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/engine_runtime.h"
 #include "core/engine_state.h"
 #include "core/entries/backlog_entries.h"
-#include "core/entries/config_screen_entries.h"
-#include "core/entries/confirm_panel_entries.h"
 #include "core/entries/driver_entries.h"
-#include "core/entries/save_entries.h"
-#include "core/entries/save_load_screen_entries.h"
-#include "core/entries/system_menu_entries.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
 #include "core/script_message.h"
@@ -27,13 +24,20 @@
 #include "data/configuration.h"
 #include "kit/back_buffer.h"
 #include "kit/draw.h"
+#include "kit/files.h"
 #include "kit/graph.h"
 #include "kit/soft_image.h"
 #include "presentation/graphics_restore.h"
 #include "presentation/screen_steps.h"
+#include "screens/config_screen.h"
+#include "screens/confirm_panel.h"
+#include "screens/save_files.h"
+#include "screens/save_load_screen.h"
 #include "screens/system_definitions.h"
+#include "screens/window_menu.h"
 #include "support/entry_defaults.h"
 #include "support/headless_kit.h"
+#include "support/temp_folder.h"
 
 using namespace tsuzuri;
 
@@ -42,13 +46,37 @@ namespace es = engine_state;
 namespace {
 
 std::vector<std::string> g_calls;
-int g_quickSaveRefused = 0;
 
-std::string Calls() {
+// No case leaves the window menu on "no saving", so a restriction of 1 shows
+// that nothing touched the menu since it was set.
+constexpr int kMenuUntouched = 1;
+// Quick saves go to page 3 of 5 x 2 slots: files 21 to 30.
+constexpr int kQuickSavePage = 3;
+constexpr int kFirstQuickSaveFile = 21;
+
+void MarkWindowMenuUntouched() { EnableWindowMenuItems(kMenuUntouched); }
+
+// What a click left behind: the calls up to the driver and the backlog, the
+// window menu's restriction when it changed, the system screen open (with
+// or without its opening transition), a quick save written, and the panel
+// open.
+std::string Effects() {
+    std::vector<std::string> seen = g_calls;
+    if (GetWindowMenuRestriction() != kMenuUntouched) seen.push_back("menu " + std::to_string(GetWindowMenuRestriction()));
+    const ModeWords& modes = GetModeWords();
+    const char* transition = modes.effectBusy != 0 ? "+transition" : "";
+    if (modes.systemScreenState == 4) seen.push_back(std::string("settings") + transition);
+    if (modes.systemScreenState == 5)
+        seen.push_back(std::string(GetSaveLoadScreen().isSaveScreen != 0 ? "save screen" : "load screen") + transition);
+    if (kit::FileExists(SaveFilePath(kFirstQuickSaveFile))) seen.push_back("quick save file");
+    if (modes.confirmPanelKind != 0) seen.push_back("panel " + std::to_string(modes.confirmPanelKind));
     std::string text;
-    for (const std::string& c : g_calls) text += (text.empty() ? "" : " ") + c;
+    for (const std::string& c : seen) text += (text.empty() ? "" : ", ") + c;
     return text;
 }
+
+// Quick saves and loads on their page.
+void UseQuickSavePage() { GetGameConfig().cells[kCellQuickSavePage] = kQuickSavePage; }
 
 // The confirmation panel of a kind is open (the menu hands its choices to it).
 template <int kind>
@@ -77,29 +105,19 @@ protected:
         GetEngineRuntime().gameWidth = 640;
         GetEngineRuntime().gameHeight = 480;
         GetSystemMenu() = SystemMenu{};
+        SetSaveDirectory(folder.path());
+        // The table's cases share the fixture's folder: each starts with no saves.
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+            if (entry.path().filename().string().rfind("save", 0) == 0) std::filesystem::remove(entry.path());
+        GetGameConfig().cells[kCellSaveSlotColumns] = 5;
+        GetGameConfig().cells[kCellSaveSlotRows] = 2;
+        GetGameConfig().cells[kCellSavePageCount] = 10;
         GetConfirmTexts().texts[kConfirmTextExit] = "EXIT";
         GetConfirmTexts().texts[kConfirmTextTitle] = "TITLE";
         GetConfirmTexts().texts[kConfirmTextKaiso] = "KAISO";
         GetConfirmTexts().texts[kConfirmTextQuickSave] = "QS";
         g_calls.clear();
-        g_quickSaveRefused = 0;
-        GetSystemMenuEntries().updateWindowMenuEnable = [](int r) {
-            g_calls.push_back("updateWindowMenuEnable(" + std::to_string(r) + ")");
-        };
-        GetConfirmPanelEntries().openConfirmPanel = [](std::string_view text, int kind) {
-            g_calls.push_back("openConfirmPanel(" + std::string(text) + "," + std::to_string(kind) + ")");
-        };
-        GetSaveEntries().writeQuickSave = [] {
-            g_calls.push_back("writeQuickSave");
-            return g_quickSaveRefused;
-        };
-        GetSaveEntries().loadQuickSave = [] { g_calls.push_back("loadQuickSave"); };
-        GetSaveLoadScreenEntries().openSaveLoadScreen = [](int isSave, int without) {
-            g_calls.push_back("openSaveLoadScreen(" + std::to_string(isSave) + "," + std::to_string(without) + ")");
-        };
-        GetConfigScreenEntries().openConfigScreen = [](int without) {
-            g_calls.push_back("openConfigScreen(" + std::to_string(without) + ")");
-        };
+        MarkWindowMenuUntouched();
         GetBacklogEntries().openTextBacklog = [] { g_calls.push_back("openTextBacklog"); };
         GetDriverEntries().setScreenMode = [](int mode) {
             g_calls.push_back("setScreenMode(" + std::to_string(mode) + ")");
@@ -108,18 +126,26 @@ protected:
     }
     void TearDown() override {
         CloseSystemMenu();
+        if (GetModeWords().systemScreenState == 4) CloseConfigScreen(1);
+        if (GetModeWords().systemScreenState == 5) CloseSaveLoadScreen();
+        if (GetModeWords().confirmPanelKind != 0) CloseConfirmPanel();
+        kit::SetAtomicWriteFailureForTest(-1);
+        EnableWindowMenuItems(0);
         GetConfirmTexts() = ConfirmTexts{};
         testing_support::RestoreEntryDefaults();
         HeadlessKitTest::TearDown();
     }
 
     // Opens a menu with the mouse where it is and the item hovered, and
-    // forgets the calls the opening made.
+    // forgets what the opening did.
     static void OpenHovered(int mode, int hover) {
         OpenSystemMenu(mode);
         GetSystemMenu().hover = hover;
         g_calls.clear();
+        MarkWindowMenuUntouched();
     }
+
+    testing_support::TempFolder folder;
 };
 
 std::uint32_t SoftPixel(int image, int x, int y) {
@@ -140,7 +166,7 @@ TEST_F(SystemMenuTest, ClickDecisionTable) {
         void (*prepare)();
         int flags;
         int used;
-        const char* calls;
+        const char* effects;
         int menuAfter;
         bool (*holds)() = nullptr;
     };
@@ -160,7 +186,7 @@ TEST_F(SystemMenuTest, ClickDecisionTable) {
          [] { return GetModeWords().autoMode == 0; }},
         {"a left click does not end the skip", [] { GetSkipState().skipMode = 1; }, 1, 0, "", 0,
          [] { return GetSkipState().skipMode == 1; }},
-        {"action 0 opens the pop-up", [] {}, 2, 1, "updateWindowMenuEnable(3)", 1},
+        {"action 0 opens the pop-up", [] {}, 2, 1, "menu 3", 1},
         {"action 0 under save lock 3 opens nothing but takes the click",
          [] { SetEngineStateWord(es::kSaveLockLevel, 3); }, 2, 1, "", 0},
         {"action 1 hides the text window",
@@ -168,14 +194,15 @@ TEST_F(SystemMenuTest, ClickDecisionTable) {
              SetUserConfigurationWord(66, 1);
              SetEngineStateWord(es::kTextWindowShown, 1);
          },
-         2, 1, "updateWindowMenuEnable(3)", 0, [] { return GetModeWords().systemScreenState == 1; }},
+         2, 1, "menu 3", 0, [] { return GetModeWords().systemScreenState == 1; }},
         {"action 2 starts skipping",
          [] {
              SetUserConfigurationWord(66, 2);
              SetUserConfigurationWord(65, 2);
          },
          2, 1, "", 0, [] { return GetSkipState().skipMode == 1; }},
-        {"action 3 opens the settings", [] { SetUserConfigurationWord(66, 3); }, 2, 1, "openConfigScreen(1)", 0},
+        {"action 3 opens the settings without their transition", [] { SetUserConfigurationWord(66, 3); }, 2, 1,
+         "menu 3, settings", 0},
         {"action 4 shows the panic picture", [] { SetUserConfigurationWord(66, 4); }, 2, 1, "", 0,
          [] {
              const auto& m = GetRecentScriptMessages();
@@ -191,44 +218,50 @@ TEST_F(SystemMenuTest, ClickDecisionTable) {
              GetModeWords().confirmPanelKind = 2;
              GetSkipState().skipMode = 1;
          },
-         2, 0, "", 0, [] { return GetSkipState().skipMode == 1; }},
+         2, 0, "panel 2", 0, [] { return GetSkipState().skipMode == 1; }},
         {"a manga-symbol wait has the click", [] { GetModeWords().manpuWaitMode = 2; }, 2, 0, "", 0},
-        {"pop-up: a right click closes it", [] { OpenHovered(1, 2); }, 2, 1, "updateWindowMenuEnable(0)", 0},
+        {"pop-up: a right click closes it", [] { OpenHovered(1, 2); }, 2, 1, "menu 0", 0},
         {"pop-up: a left click beside it closes it and goes on to the scene", [] { OpenHovered(1, 0); }, 1, 0,
-         "updateWindowMenuEnable(0)", 0},
-        {"pop-up: skip", [] { OpenHovered(1, 2); SetUserConfigurationWord(65, 2); }, 1, 1,
-         "updateWindowMenuEnable(0)", 0, [] { return GetSkipState().skipMode == 1; }},
-        {"pop-up: auto", [] { OpenHovered(1, 3); }, 1, 1, "updateWindowMenuEnable(0)", 0,
-         [] { return GetModeWords().autoMode != 0; }},
-        {"pop-up: backlog", [] { OpenHovered(1, 4); }, 1, 1, "updateWindowMenuEnable(0) openTextBacklog", 0},
-        {"pop-up: quick save, then its panel", [] { OpenHovered(1, 5); }, 1, 1,
-         "updateWindowMenuEnable(0) writeQuickSave updateWindowMenuEnable(3)", 0, PanelOpen<6>},
+         "menu 0", 0},
+        {"pop-up: skip", [] { OpenHovered(1, 2); SetUserConfigurationWord(65, 2); }, 1, 1, "menu 0", 0,
+         [] { return GetSkipState().skipMode == 1; }},
+        {"pop-up: auto", [] { OpenHovered(1, 3); }, 1, 1, "menu 0", 0, [] { return GetModeWords().autoMode != 0; }},
+        {"pop-up: backlog", [] { OpenHovered(1, 4); }, 1, 1, "openTextBacklog, menu 0", 0},
+        {"pop-up: quick save, then its panel",
+         [] {
+             UseQuickSavePage();
+             OpenHovered(1, 5);
+         },
+         1, 1, "menu 3, quick save file, panel 6", 0, PanelOpen<6>},
         {"pop-up: a refused quick save shows no panel",
          [] {
+             UseQuickSavePage();
              OpenHovered(1, 5);
-             g_quickSaveRefused = 1;
+             kit::SetAtomicWriteFailureForTest(0, 1);  // the system data is written, the save fails
          },
-         1, 1, "updateWindowMenuEnable(0) writeQuickSave", 0},
-        {"pop-up: quick load", [] { OpenHovered(1, 6); }, 1, 1, "updateWindowMenuEnable(0) loadQuickSave", 0},
+         1, 1, "menu 0", 0},
+        {"pop-up: quick load (of a damaged save, which says so)",
+         [] {
+             UseQuickSavePage();
+             kit::WriteFileAtomic(SaveFilePath(kFirstQuickSaveFile), std::vector<std::uint8_t>(16, 7));
+             OpenHovered(1, 6);
+         },
+         1, 1, "menu 3, quick save file, panel 10", 0, PanelOpen<kPanelCannotSave>},
         {"top bar: a right click leaves it open", [] { OpenHovered(2, 3); }, 2, 0, "", 2},
         {"top bar: no item hovered leaves it open", [] { OpenHovered(2, 0); }, 1, 0, "", 2},
-        {"top bar: quit", [] { OpenHovered(2, 1); }, 1, 1, "updateWindowMenuEnable(0) updateWindowMenuEnable(3)", 0,
-         PanelOpen<2>},
-        {"top bar: title", [] { OpenHovered(2, 2); }, 1, 1, "updateWindowMenuEnable(0) updateWindowMenuEnable(3)",
-         0, PanelOpen<3>},
-        {"top bar: save", [] { OpenHovered(2, 3); }, 1, 1, "updateWindowMenuEnable(0) openSaveLoadScreen(1,0)", 0},
-        {"top bar: load", [] { OpenHovered(2, 4); }, 1, 1, "updateWindowMenuEnable(0) openSaveLoadScreen(0,0)", 0},
-        {"top bar: settings", [] { OpenHovered(2, 5); }, 1, 1, "updateWindowMenuEnable(0) openConfigScreen(0)", 0},
-        {"top bar: back to a window", [] { OpenHovered(2, 6); }, 1, 1, "updateWindowMenuEnable(0) setScreenMode(0)",
-         0},
-        {"top bar: item 7 outside a recollection only closes", [] { OpenHovered(2, 7); }, 1, 1,
-         "updateWindowMenuEnable(0)", 0},
+        {"top bar: quit", [] { OpenHovered(2, 1); }, 1, 1, "menu 3, panel 2", 0, PanelOpen<2>},
+        {"top bar: title", [] { OpenHovered(2, 2); }, 1, 1, "menu 3, panel 3", 0, PanelOpen<3>},
+        {"top bar: save", [] { OpenHovered(2, 3); }, 1, 1, "menu 3, save screen+transition", 0},
+        {"top bar: load", [] { OpenHovered(2, 4); }, 1, 1, "menu 3, load screen+transition", 0},
+        {"top bar: settings", [] { OpenHovered(2, 5); }, 1, 1, "menu 3, settings+transition", 0},
+        {"top bar: back to a window", [] { OpenHovered(2, 6); }, 1, 1, "setScreenMode(0), menu 0", 0},
+        {"top bar: item 7 outside a recollection only closes", [] { OpenHovered(2, 7); }, 1, 1, "menu 0", 0},
         {"top bar: item 7 in a recollection",
          [] {
              SetEngineStateWord(es::kGameMode, 2);
              OpenHovered(2, 7);
          },
-         1, 1, "updateWindowMenuEnable(0) updateWindowMenuEnable(3)", 0, PanelOpen<8>},
+         1, 1, "menu 3, panel 8", 0, PanelOpen<8>},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -236,7 +269,7 @@ TEST_F(SystemMenuTest, ClickDecisionTable) {
         SetUp();
         c.prepare();
         EXPECT_EQ(HandleSystemMenuClick(c.flags), c.used);
-        EXPECT_EQ(Calls(), c.calls);
+        EXPECT_EQ(Effects(), c.effects);
         EXPECT_EQ(GetModeWords().systemMenuMode, c.menuAfter);
         if (c.menuAfter == 0) {
             EXPECT_EQ(GetSystemMenu().image, -1);  // the picture went with the menu
@@ -297,7 +330,7 @@ TEST_F(SystemMenuTest, ItemsOfferedByState) {
         OpenSystemMenu(c.mode);
         EXPECT_EQ(GetModeWords().systemMenuMode, c.mode);
         EXPECT_EQ(GetSystemMenu().itemEnabled, c.enabled);
-        EXPECT_EQ(Calls(), "updateWindowMenuEnable(3)");
+        EXPECT_EQ(GetWindowMenuRestriction(), 3);
     }
 }
 
@@ -397,11 +430,11 @@ TEST_F(SystemMenuTest, TopBarOpensAtTheTopEdgeOutsideWindowModeAndFollowsTheMous
         UpdateSystemMenuHover();
         EXPECT_EQ(GetSystemMenu().hover, c.hover);
     }
-    g_calls.clear();
+    MarkWindowMenuUntouched();
     GetEngineRuntime().rawMouseY = 24;
     UpdateSystemMenuHover();
     EXPECT_EQ(GetModeWords().systemMenuMode, 0);
-    EXPECT_EQ(Calls(), "updateWindowMenuEnable(0)");
+    EXPECT_EQ(GetWindowMenuRestriction(), 0);
 }
 
 TEST_F(SystemMenuTest, HoverRendersTheHighlightedItem) {
@@ -467,7 +500,7 @@ TEST_F(SystemMenuTest, NoPictureNoMenu) {
     GetEngineRuntime().gameWidth = 0;  // the top bar's picture cannot be made
     OpenSystemMenu(2);
     EXPECT_EQ(GetModeWords().systemMenuMode, 0);
-    EXPECT_EQ(Calls(), "");
+    EXPECT_EQ(Effects(), "");
     EXPECT_FALSE(GetRecentScriptMessages().empty());
     OpenSystemMenu(5);  // no such menu
     EXPECT_EQ(GetModeWords().systemMenuMode, 0);

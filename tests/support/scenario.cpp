@@ -6,7 +6,6 @@
 #include <fstream>
 
 #include "core/engine_runtime.h"
-#include "core/entries/save_entries.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
 #include "core/scene_names.h"
@@ -33,6 +32,7 @@
 #include "presentation/font_atlas.h"
 #include "script/interpreter.h"
 #include "script/script_slot.h"
+#include "screens/save_files.h"
 #include "screens/window_menu.h"
 #include "support/engine_reset.h"
 #include "support/entry_defaults.h"
@@ -248,7 +248,7 @@ void Scenario::Stop() {
     // As the program's exit steps: a font build still running is left.
     StopFontAtlasBuild();
     SaveDebugLogs();
-    if (GetStartupState().systemDataRead) GetSaveEntries().writeSaveFile(0);
+    if (GetStartupState().systemDataRead) WriteSaveFile(0);
     kit::ShutDownKit();
 }
 
