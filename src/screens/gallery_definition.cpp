@@ -651,7 +651,8 @@ void RegisterGalleryDefinition() {
         CommandRow{113, HandleFullOpen},
     };
     RegisterCommandRows(kCommands);
-    // The background layer marks pictures seen from below.
+    // The background layer marks pictures seen from below. SEENFLAG, which
+    // found pictures through the second row, now runs here.
     GalleryDefinitionEntries& entries = GetGalleryDefinitionEntries();
     entries.markPictureSeen = MarkPictureSeen;
     entries.findGalleryPicture = FindGalleryPicture;
