@@ -40,6 +40,8 @@ void RegisterCapabilityEntries() {
     RegisterPictureCommands();
     RegisterTextCommands();
     RegisterConfirmPanel();
+    RegisterSceneResetCommands();
+    RegisterSoundChannels();
 
     DriverEntries& driver = GetDriverEntries();
     driver.resetToScriptMode = ResetToScriptMode;

@@ -1,6 +1,9 @@
 #include "engine/scene_resets.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <iterator>
 
 #include "core/engine_runtime.h"
 #include "core/engine_state.h"
@@ -9,6 +12,7 @@
 #include "core/mode_words.h"
 #include "core/scene_names.h"
 #include "core/script_variables.h"
+#include "core/skip_state.h"
 #include "core/sprite_layout.h"
 #include "core/title_hooks.h"
 #include "data/data_archive.h"
@@ -16,6 +20,7 @@
 #include "kit/soft_image.h"
 #include "presentation/background_layer.h"
 #include "presentation/click_maps.h"
+#include "presentation/graphics_restore.h"
 #include "presentation/image_cache.h"
 #include "presentation/interface_parts.h"
 #include "presentation/manpu.h"
@@ -29,9 +34,12 @@
 #include "screens/staff_roll.h"
 #include "screens/backlog.h"
 #include "screens/config_screen.h"
+#include "screens/save_files.h"
 #include "screens/save_load_screen.h"
 #include "screens/system_menu.h"
 #include "script/interpreter.h"
+#include "script/interpreter_commands.h"
+#include "script/interpreter_step.h"
 #include "screens/system_definitions.h"
 #include "screens/gallery.h"
 #include "script/variable_space.h"
@@ -177,6 +185,86 @@ void ClearGraphicsMemory(int full) {
         if (!mask.empty()) LoadFadeMask(mask);
     }
     StopBackgroundVoices();
+}
+
+namespace {
+
+void StopSkipping() {
+    GetSkipState().skipMode = 0;
+    SetEngineStateWord(es::kSkipMirror, 0);
+    SetEngineStateWord(es::kTextWindowShown, 0);
+}
+
+// What each TITLEMODE value does, in the order the steps run.
+struct TitleModeRow {
+    bool resetGame;
+    bool checkSaves;
+    bool textWindowModeOff;
+    std::int32_t gameMode;
+    std::int32_t saveLockLevel;
+    bool musicOff;
+    bool soundsAndOverlayOff;
+    bool updateMenu;
+};
+
+constexpr TitleModeRow kTitleModes[] = {
+    {true, false, false, 1, 0, false, false, true},   // 0: into the game
+    {true, true, true, 0, 1, false, true, true},      // 1: the title screen
+    {false, false, false, 0, 1, false, false, false}, // 2: title words only
+    {true, false, false, 0, 3, true, true, true},     // 3: a locked title
+};
+
+// GAMEINIT: a new game's variables; the title's load item follows the saves.
+CommandExit HandleGameInit(CommandStep& step) {
+    ResetGameState();
+    CheckAnySaveExists();
+    return CommandExit::kCommon;
+}
+
+// TITLEMODE mode: the flags always take the value; a known mode also runs
+// its row's steps. An unknown one changes nothing else.
+CommandExit HandleTitleMode(CommandStep& step) {
+    std::uint8_t mode = ReadByteOperand(step);
+    GetModeWords().titleModeFlags = mode;
+    if (mode >= std::size(kTitleModes)) return CommandExit::kCommon;
+    const TitleModeRow& row = kTitleModes[mode];
+    if (row.resetGame) ResetGameState();
+    if (row.checkSaves) CheckAnySaveExists();
+    if (row.textWindowModeOff) SetTextWindowMode(0);
+    SetEngineStateWord(es::kGameMode, row.gameMode);
+    StopSkipping();
+    SetEngineStateWord(es::kSaveLockLevel, row.saveLockLevel);
+    if (row.musicOff) PlayBgmNumber(0);
+    if (row.soundsAndOverlayOff) {
+        StopLoopSe(kAllLoopChannels);
+        FadeStopSeOneShot();
+        SetOverlay("OFF", 0);
+    }
+    if (row.updateMenu) UpdateWindowMenuEnable(0);
+    return CommandExit::kCommon;
+}
+
+// GAMECLR: the cleared flag is kept in the system data at once, then the
+// game starts afresh from the next record with every picture rebuilt.
+CommandExit HandleGameClear(CommandStep& step) {
+    SetPersistentFlag(999);
+    WriteSaveFile(0);
+    ResetToScriptMode();
+    ClearGraphicsMemory(0);
+    StoreProgramCounter(step);
+    RecreateGraphics(1);
+    return CommandExit::kYield;
+}
+
+}  // namespace
+
+void RegisterSceneResetCommands() {
+    static constexpr std::array kCommands = {
+        CommandRow{40, HandleGameInit},
+        CommandRow{49, HandleGameClear},
+        CommandRow{115, HandleTitleMode},
+    };
+    RegisterCommandRows(kCommands);
 }
 
 }  // namespace tsuzuri

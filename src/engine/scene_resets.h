@@ -21,5 +21,8 @@ void ResetGameState();
 // frees every soft image and builds the interface pictures, the debug panes
 // and the fade mask again.
 void ClearGraphicsMemory(int full);
+// The script commands that reset the game (GAMEINIT, TITLEMODE, GAMECLR)
+// join the interpreter's dispatch table.
+void RegisterSceneResetCommands();
 
 }  // namespace tsuzuri

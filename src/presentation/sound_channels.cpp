@@ -1,6 +1,8 @@
 #include "presentation/sound_channels.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -11,6 +13,7 @@
 #include "core/scene_names.h"
 #include "core/script_message.h"
 #include "core/script_variables.h"
+#include "core/skip_state.h"
 #include "data/data_archive.h"
 #include "data/picture_lookup.h"
 #include "kit/clock.h"
@@ -20,6 +23,8 @@
 #include "kit/window.h"
 #include "presentation/voice_timeline.h"
 #include "presentation/wady_music.h"
+#include "script/interpreter_commands.h"
+#include "script/interpreter_step.h"
 
 namespace tsuzuri {
 
@@ -772,6 +777,45 @@ void FadeOutAndDeleteSound(int sound, int volume) {
     }
     kit::StopSoundHandle(sound);
     kit::DeleteSoundHandle(sound);
+}
+
+namespace {
+
+// UNTIL kind: the script waits for the voice and the sounds (0), the voice
+// (1), the sounds (2) or the background's movement (3); a skip waits for
+// nothing. The command always ends the frame's run.
+CommandExit HandleUntil(CommandStep& step) {
+    std::uint8_t kind = ReadByteOperand(step);
+    if (GetSkipState().skipMode != 0) return CommandExit::kCommon;
+    ModeWords& modes = GetModeWords();
+    bool moving = GetEngineStateWord(es::kBgViewMoving) != 0;
+    switch (kind) {
+    case 0:
+        if (IsVoicePlaying() || IsSePlaying()) modes.scriptWaitState = kWaitVoiceAndSe;
+        if (moving) modes.scriptWaitState = kWaitBgMovement;
+        break;
+    case 1:
+        if (IsVoicePlaying()) modes.scriptWaitState = kWaitVoice;
+        break;
+    case 2:
+        if (IsSePlaying()) modes.scriptWaitState = kWaitSe;
+        break;
+    case 3:
+        if (moving) modes.scriptWaitState = kWaitBgMovement;
+        break;
+    default:
+        break;
+    }
+    return CommandExit::kYield;
+}
+
+}  // namespace
+
+void RegisterSoundChannels() {
+    static constexpr std::array kCommands = {
+        CommandRow{39, HandleUntil},
+    };
+    RegisterCommandRows(kCommands);
 }
 
 }  // namespace tsuzuri

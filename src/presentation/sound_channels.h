@@ -112,5 +112,8 @@ void PauseBgmAndLoopSe();
 void ResumeBgmAndLoopSe();
 void UpdateSound();
 void FadeOutAndDeleteSound(int sound, int volume);
+// The sound commands the interpreter cannot run itself (UNTIL) join its
+// dispatch table.
+void RegisterSoundChannels();
 
 }  // namespace tsuzuri

@@ -1,6 +1,7 @@
 #include "screens/config_screen.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -28,6 +29,8 @@
 #include "screens/font_chooser.h"
 #include "screens/save_files.h"
 #include "screens/system_definitions.h"
+#include "script/interpreter_commands.h"
+#include "script/interpreter_step.h"
 #include "script/variable_space.h"
 #include "screens/save_load_screen.h"
 
@@ -818,8 +821,23 @@ void UpdateRevealSpeed() {
     GetRevealSpeed() = SpeedFromTable(table, W(kWordTextSpeed));
 }
 
+namespace {
+
+// CONFIG: the script waits at the next record while the player sets things.
+CommandExit HandleConfig(CommandStep& step) {
+    StoreProgramCounter(step);
+    OpenConfigScreen(0);
+    return CommandExit::kYield;
+}
+
+}  // namespace
+
 void RegisterConfigScreen() {
     RegisterScreenSteps(ScreenSlot::kConfigScreen, {DrawConfigScreen, CreateConfigScreenGraphs});
+    static constexpr std::array kCommands = {
+        CommandRow{54, HandleConfig},
+    };
+    RegisterCommandRows(kCommands);
     // The quick button, the CONFIG command and the system menu open it.
     GetConfigScreenEntries().openConfigScreen = OpenConfigScreen;
 }

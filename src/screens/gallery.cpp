@@ -353,6 +353,13 @@ CommandExit HandleViewer(CommandStep& step) {
     return CommandExit::kYield;
 }
 
+// EXIT_KAISO ends a replay early; outside a replay it does nothing.
+CommandExit HandleExitKaiso(CommandStep& step) {
+    if (GetEngineStateWord(es::kGameMode) != 2) return CommandExit::kCommon;
+    ReturnToGallery();
+    return CommandExit::kYield;
+}
+
 }  // namespace
 
 GalleryScreen& GetGalleryScreen() { return g_screen; }
@@ -705,6 +712,7 @@ void RegisterGallery() {
     RegisterScreenSteps(ScreenSlot::kGallery, {DrawGallery, CreateGalleryGraphs});
     static constexpr std::array kCommands = {
         CommandRow{55, HandleViewer},
+        CommandRow{107, HandleExitKaiso},
     };
     RegisterCommandRows(kCommands);
     GetGalleryEntries().returnToGallery = ReturnToGallery;

@@ -10,6 +10,7 @@
 
 #include "core/entries/gallery_definition_entries.h"
 #include "core/script_message.h"
+#include "core/script_variables.h"
 #include "kit/sjis.h"
 #include "script/command_arguments.h"
 #include "script/compiled_script_loader.h"
@@ -533,6 +534,23 @@ CommandExit HandleFullOpen(CommandStep&) {
     return CommandExit::kCommon;
 }
 
+// SEENFLAG mode,first,last: the gallery's pictures first to last, in the
+// table's order, seen (mode 1) or not. Names missing or out of order change
+// nothing.
+CommandExit HandleSeenFlag(CommandStep& step) {
+    std::uint8_t mode = ReadByteOperand(step);
+    std::string first = ReadStringOperand(step);
+    std::string last = ReadStringOperand(step);
+    int j = FindGalleryPicture(first);
+    int k = FindGalleryPicture(last);
+    if (j < 0 || k < 0 || k < j) return CommandExit::kCommon;
+    for (int i = j; i <= std::min(k, kPictureSeenFlagCount - 1); ++i) {
+        if (mode != 0) SetPictureSeenFlag(i); else ClearPictureSeenFlag(i);
+    }
+    WriteSystemData();
+    return CommandExit::kCommon;
+}
+
 }  // namespace
 
 GalleryPictureRegistry& GetGalleryPictureRegistry() { return g_registry; }
@@ -629,11 +647,12 @@ void OpenAllGalleryEntries() {
 void RegisterGalleryDefinition() {
     static constexpr std::array kCommands = {
         CommandRow{77, HandleGraEntry},
+        CommandRow{103, HandleSeenFlag},
         CommandRow{113, HandleFullOpen},
     };
     RegisterCommandRows(kCommands);
-    // The background layer marks pictures seen and SEENFLAG finds them,
-    // from below.
+    // The background layer marks pictures seen from below. SEENFLAG, which
+    // found pictures through the second row, now runs here.
     GalleryDefinitionEntries& entries = GetGalleryDefinitionEntries();
     entries.markPictureSeen = MarkPictureSeen;
     entries.findGalleryPicture = FindGalleryPicture;

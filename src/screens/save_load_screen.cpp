@@ -1,6 +1,8 @@
 #include "screens/save_load_screen.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -35,6 +37,8 @@
 #include "screens/save_files.h"
 #include "screens/system_definitions.h"
 #include "screens/window_menu.h"
+#include "script/interpreter_commands.h"
+#include "script/interpreter_step.h"
 
 namespace tsuzuri {
 
@@ -783,8 +787,28 @@ void SetSaveFileOperations(const SaveFileOperations* operations) {
     g_operations = operations != nullptr ? operations : &kRealOperations;
 }
 
+namespace {
+
+// LOAD n loads save n; LOAD without a number lets the player choose on the
+// load screen. Either way the script waits: a load moves it elsewhere.
+CommandExit HandleLoad(CommandStep& step) {
+    std::uint8_t number = ReadByteOperand(step);
+    StoreProgramCounter(step);
+    if (number != 0)
+        LoadSaveFile(number);
+    else
+        OpenSaveLoadScreen(0, 0);
+    return CommandExit::kYield;
+}
+
+}  // namespace
+
 void RegisterSaveLoadScreen() {
     RegisterScreenSteps(ScreenSlot::kSaveLoadScreen, {DrawSaveLoadScreen, CreateSaveLoadScreenGraphs});
+    static constexpr std::array kCommands = {
+        CommandRow{51, HandleLoad},
+    };
+    RegisterCommandRows(kCommands);
     SaveLoadScreenEntries& entries = GetSaveLoadScreenEntries();
     entries.openSaveLoadScreen = OpenSaveLoadScreen;
     entries.checkAnySaveExists = CheckAnySaveExists;

@@ -1,6 +1,8 @@
 #include "screens/system_menu.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <string>
 
 #include "core/engine_runtime.h"
@@ -20,12 +22,14 @@
 #include "presentation/movies.h"
 #include "presentation/screen_steps.h"
 #include "presentation/soft_image_helpers.h"
+#include "screens/config_screen.h"
 #include "screens/confirm_panel.h"
 #include "screens/debug_font.h"
-#include "screens/system_definitions.h"
-#include "screens/config_screen.h"
 #include "screens/save_files.h"
 #include "screens/save_load_screen.h"
+#include "screens/system_definitions.h"
+#include "script/interpreter_commands.h"
+#include "script/interpreter_step.h"
 
 namespace tsuzuri {
 
@@ -308,8 +312,26 @@ void CloseSystemMenu() {
     g_menu.hover = 0;
 }
 
+namespace {
+
+// SAVECTRL: the script sets how far saving is locked; the window menu and
+// the menu's items follow at once.
+CommandExit HandleSaveCtrl(CommandStep& step) {
+    std::uint8_t level = ReadByteOperand(step);
+    GetModeWords().windowMenuEnabled = 1;
+    SetEngineStateWord(es::kSaveLockLevel, level);
+    UpdateWindowMenuEnable(kWindowMenuNormal);
+    return CommandExit::kCommon;
+}
+
+}  // namespace
+
 void RegisterSystemMenu() {
     RegisterScreenSteps(ScreenSlot::kSystemMenu, {DrawSystemMenu, CreateSystemMenuGraphs});
+    static constexpr std::array kCommands = {
+        CommandRow{45, HandleSaveCtrl},
+    };
+    RegisterCommandRows(kCommands);
 }
 
 }  // namespace tsuzuri

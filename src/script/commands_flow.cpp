@@ -1,6 +1,7 @@
 // Structural records (labels, blocks, IF, ELSE, LOOP, options, BREAK), the
 // option commands, calls, returns and jumps, and the commands that end the
-// frame's run or wait.
+// frame's run or wait. EXIT_KAISO lives with the gallery, UNTIL with the
+// sound channels.
 #include <algorithm>
 #include <array>
 
@@ -10,7 +11,6 @@
 #include "core/entries/driver_entries.h"
 #include "core/entries/gallery_entries.h"
 #include "core/entries/image_cache_entries.h"
-#include "core/entries/sound_entries.h"
 #include "core/entries/staff_roll_entries.h"
 #include "core/mode_words.h"
 #include "core/scene_names.h"
@@ -369,12 +369,6 @@ CommandExit HandleCall2(CommandStep& step) {
     return CommandExit::kRunOn;
 }
 
-CommandExit HandleExitKaiso(CommandStep& step) {
-    if (GetEngineStateWord(es::kGameMode) != 2) return CommandExit::kCommon;
-    GetGalleryEntries().returnToGallery();
-    return CommandExit::kYield;
-}
-
 CommandExit HandleStop(CommandStep& step) {
     GetSkipState().skipMode = 0;
     SetEngineStateWord(es::kSkipMirror, 0);
@@ -396,31 +390,6 @@ CommandExit HandleSleep(CommandStep& step) {
     bool skipping = GetSkipState().skipMode != 0 || GetUserConfigurationWord(kFastEffectsSetting) != 0;
     if (!skipping || GetEngineStateWord(es::kWaitsNotSkippable) != 0) modes.timedWaitMs = ms;
     if (modes.sceneMode == kSceneStaffRoll) GetStaffRollEntries().pauseStaffRoll();
-    return CommandExit::kYield;
-}
-
-CommandExit HandleUntil(CommandStep& step) {
-    std::uint8_t kind = ReadByteOperand(step);
-    if (GetSkipState().skipMode != 0) return CommandExit::kCommon;
-    ModeWords& modes = GetModeWords();
-    bool moving = GetEngineStateWord(es::kBgViewMoving) != 0;
-    switch (kind) {
-    case 0:
-        if (GetSoundEntries().isVoicePlaying() || GetSoundEntries().isSePlaying()) modes.scriptWaitState = kWaitVoiceAndSe;
-        if (moving) modes.scriptWaitState = kWaitBgMovement;
-        break;
-    case 1:
-        if (GetSoundEntries().isVoicePlaying()) modes.scriptWaitState = kWaitVoice;
-        break;
-    case 2:
-        if (GetSoundEntries().isSePlaying()) modes.scriptWaitState = kWaitSe;
-        break;
-    case 3:
-        if (moving) modes.scriptWaitState = kWaitBgMovement;
-        break;
-    default:
-        break;
-    }
     return CommandExit::kYield;
 }
 

@@ -1,31 +1,21 @@
-// Statements, the flag and state commands, and the commands that change the
-// game's mode (title, new game, game cleared).
+// Statements and the flag and state commands. The commands that reset the
+// game (new game, title mode, game cleared) live with the driver's resets,
+// SAVECTRL with the system menu and SEENFLAG with the gallery's table.
 #include <algorithm>
 #include <cstdint>
 
 #include "core/engine_state.h"
 #include "core/entries/driver_entries.h"
-#include "core/entries/gallery_definition_entries.h"
-#include "core/entries/image_cache_entries.h"
-#include "core/entries/interface_part_entries.h"
-#include "core/entries/layer_entries.h"
 #include "core/entries/save_entries.h"
-#include "core/entries/save_load_screen_entries.h"
-#include "core/entries/sound_entries.h"
-#include "core/entries/system_menu_entries.h"
-#include "core/mode_words.h"
 #include "core/scene_names.h"
 #include "core/script_message.h"
 #include "core/script_variables.h"
-#include "core/skip_state.h"
 #include "kit/sjis.h"
 #include "script/expressions.h"
 #include "script/interpreter_commands.h"
 #include "script/variable_space.h"
 
 namespace tsuzuri {
-
-namespace es = engine_state;
 
 namespace {
 
@@ -54,31 +44,6 @@ void ReportOutsideBank(const char* command) {
     ReportScriptMessage(kScriptError, std::string(command) + kit::Sj(": 範囲外の番号は無視した"));
 }
 
-void StopSkipping() {
-    GetSkipState().skipMode = 0;
-    SetEngineStateWord(es::kSkipMirror, 0);
-    SetEngineStateWord(es::kTextWindowShown, 0);
-}
-
-// What each TITLEMODE value does, in the order the steps run.
-struct TitleModeRow {
-    bool resetGame;
-    bool checkSaves;
-    bool textWindowModeOff;
-    std::int32_t gameMode;
-    std::int32_t saveLockLevel;
-    bool musicOff;
-    bool soundsAndOverlayOff;
-    bool updateMenu;
-};
-
-constexpr TitleModeRow kTitleModes[] = {
-    {true, false, false, 1, 0, false, false, true},   // 0: into the game
-    {true, true, true, 0, 1, false, true, true},      // 1: the title screen
-    {false, false, false, 0, 1, false, false, false}, // 2: title words only
-    {true, false, false, 0, 3, true, true, true},     // 3: a locked title
-};
-
 }  // namespace
 
 CommandExit HandleStatement(CommandStep& step) {
@@ -89,41 +54,6 @@ CommandExit HandleStatement(CommandStep& step) {
 CommandExit HandleTitle(CommandStep& step) {
     GetSceneTitle() = ReadStringOperand(step);
     GetDriverEntries().clearGraphicsMemory(0);
-    return CommandExit::kCommon;
-}
-
-CommandExit HandleSaveCtrl(CommandStep& step) {
-    std::uint8_t level = ReadByteOperand(step);
-    GetModeWords().windowMenuEnabled = 1;
-    SetEngineStateWord(es::kSaveLockLevel, level);
-    GetSystemMenuEntries().updateWindowMenuEnable(0);
-    return CommandExit::kCommon;
-}
-
-CommandExit HandleGameInit(CommandStep& step) {
-    GetDriverEntries().resetGameState();
-    GetSaveLoadScreenEntries().checkAnySaveExists();
-    return CommandExit::kCommon;
-}
-
-CommandExit HandleTitleMode(CommandStep& step) {
-    std::uint8_t mode = ReadByteOperand(step);
-    GetModeWords().titleModeFlags = mode;
-    if (mode >= std::size(kTitleModes)) return CommandExit::kCommon;
-    const TitleModeRow& row = kTitleModes[mode];
-    if (row.resetGame) GetDriverEntries().resetGameState();
-    if (row.checkSaves) GetSaveLoadScreenEntries().checkAnySaveExists();
-    if (row.textWindowModeOff) GetInterfacePartEntries().setTextWindowMode(0);
-    SetEngineStateWord(es::kGameMode, row.gameMode);
-    StopSkipping();
-    SetEngineStateWord(es::kSaveLockLevel, row.saveLockLevel);
-    if (row.musicOff) GetSoundEntries().playBgmNumber(0);
-    if (row.soundsAndOverlayOff) {
-        GetSoundEntries().stopLoopSe(255);
-        GetSoundEntries().fadeStopSeOneShot();
-        GetLayerEntries().setOverlay("OFF", 0);
-    }
-    if (row.updateMenu) GetSystemMenuEntries().updateWindowMenuEnable(0);
     return CommandExit::kCommon;
 }
 
@@ -208,33 +138,9 @@ CommandExit HandleReadFlag(CommandStep& step) {
     return CommandExit::kCommon;
 }
 
-CommandExit HandleSeenFlag(CommandStep& step) {
-    std::uint8_t mode = ReadByteOperand(step);
-    std::string first = ReadStringOperand(step);
-    std::string last = ReadStringOperand(step);
-    int j = GetGalleryDefinitionEntries().findGalleryPicture(first);
-    int k = GetGalleryDefinitionEntries().findGalleryPicture(last);
-    if (j < 0 || k < 0 || k < j) return CommandExit::kCommon;
-    for (int i = j; i <= std::min(k, kPictureSeenFlagCount - 1); ++i) {
-        if (mode != 0) SetPictureSeenFlag(i); else ClearPictureSeenFlag(i);
-    }
-    GetSaveEntries().writeSystemData();
-    return CommandExit::kCommon;
-}
-
 CommandExit HandleSaveThumbnail(CommandStep& step) {
     GetSceneNames().saveThumbnail = ReadStringOperand(step);
     return CommandExit::kCommon;
-}
-
-CommandExit HandleGameClear(CommandStep& step) {
-    SetPersistentFlag(999);
-    GetSaveEntries().writeSaveFile(0);
-    GetDriverEntries().resetToScriptMode();
-    GetDriverEntries().clearGraphicsMemory(0);
-    StoreProgramCounter(step);
-    GetImageCacheEntries().recreateGraphics(1);
-    return CommandExit::kYield;
 }
 
 }  // namespace tsuzuri

@@ -1,13 +1,8 @@
-// Commands that open the system screens and extra modes, the web command,
-// and the developer and per-title commands.
+// The web command and the developer and per-title commands. LOAD and
+// CONFIG live with the screens they open.
 #include <cstdint>
 
-#include "core/entries/config_screen_entries.h"
 #include "core/entries/driver_entries.h"
-#include "core/entries/save_entries.h"
-#include "core/entries/save_load_screen_entries.h"
-#include "core/entries/system_menu_entries.h"
-#include "core/mode_words.h"
 #include "core/script_message.h"
 #include "core/title_hooks.h"
 #include "kit/sjis.h"
@@ -21,22 +16,6 @@ namespace tsuzuri {
 DeveloperWatch& GetDeveloperWatch() {
     static DeveloperWatch watch;
     return watch;
-}
-
-CommandExit HandleLoad(CommandStep& step) {
-    std::uint8_t number = ReadByteOperand(step);
-    StoreProgramCounter(step);
-    if (number != 0)
-        GetSaveEntries().loadSaveFile(number);
-    else
-        GetSaveLoadScreenEntries().openSaveLoadScreen(0, 0);
-    return CommandExit::kYield;
-}
-
-CommandExit HandleConfig(CommandStep& step) {
-    StoreProgramCounter(step);
-    GetConfigScreenEntries().openConfigScreen(0);
-    return CommandExit::kYield;
 }
 
 CommandExit HandleWeb(CommandStep& step) {

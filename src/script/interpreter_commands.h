@@ -1,8 +1,9 @@
 // The command index: for every opcode its keywords and its handler, and the
 // handlers of the structural records and of the flow, state and system
-// commands. The families that drive something above the interpreter (the
-// picture, layer and movie commands; the text, window and sound commands)
-// live with what they drive and register their handlers at start-up.
+// commands the interpreter runs itself. The commands that drive something
+// above the interpreter (the picture, layer, movie, text, window and sound
+// commands; the screens' commands; the driver's game resets) live with what
+// they drive and register their handlers at start-up.
 #pragma once
 
 #include <cstdint>
@@ -62,30 +63,21 @@ CommandExit HandleCall(CommandStep& step);
 CommandExit HandleGo(CommandStep& step);
 CommandExit HandleEnd(CommandStep& step);            // END, RETURN
 CommandExit HandleCall2(CommandStep& step);
-CommandExit HandleExitKaiso(CommandStep& step);
 CommandExit HandleStop(CommandStep& step);
 CommandExit HandleVsync(CommandStep& step);
 CommandExit HandleGame(CommandStep& step);
 CommandExit HandleSleep(CommandStep& step);
-CommandExit HandleUntil(CommandStep& step);
 
 // Variables and state (commands_state.cpp).
 CommandExit HandleStatement(CommandStep& step);
 CommandExit HandleTitle(CommandStep& step);
-CommandExit HandleSaveCtrl(CommandStep& step);
-CommandExit HandleGameInit(CommandStep& step);
-CommandExit HandleTitleMode(CommandStep& step);
 CommandExit HandleStateTriple(CommandStep& step);  // opcode 64
 CommandExit HandleFlagSet(CommandStep& step);
 CommandExit HandleFlagSet2(CommandStep& step);
 CommandExit HandleReadFlag(CommandStep& step);
-CommandExit HandleSeenFlag(CommandStep& step);
 CommandExit HandleSaveThumbnail(CommandStep& step);
-CommandExit HandleGameClear(CommandStep& step);
 
 // System and screen commands (commands_system.cpp).
-CommandExit HandleLoad(CommandStep& step);
-CommandExit HandleConfig(CommandStep& step);
 CommandExit HandleWeb(CommandStep& step);
 CommandExit HandleMaintenance(CommandStep& step);
 CommandExit HandleSpecial(CommandStep& step);

@@ -1,7 +1,10 @@
-// The new-game reset, the sprite layouts, the reveal speed and the return to
-// the script scene.
+// The new-game reset, the sprite layouts, the reveal speed, the return to
+// the script scene, and the script commands that reset the game (GAMEINIT,
+// TITLEMODE, GAMECLR) run in a small headless game.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,9 +16,11 @@
 #include "core/mode_words.h"
 #include "core/scene_names.h"
 #include "core/script_variables.h"
+#include "core/skip_state.h"
 #include "core/sprite_layout.h"
 #include "engine/scene_resets.h"
 #include "screens/config_screen.h"
+#include "kit/files.h"
 #include "kit/soft_image.h"
 #include "presentation/background_layer.h"
 #include "presentation/click_maps.h"
@@ -23,10 +28,13 @@
 #include "presentation/message_window.h"
 #include "presentation/sprites.h"
 #include "presentation/text_choices.h"
+#include "screens/save_files.h"
+#include "screens/save_load_screen.h"
 #include "screens/system_definitions.h"
 #include "script/interpreter.h"
 #include "script/variable_space.h"
 #include "support/entry_defaults.h"
+#include "support/scenario.h"
 #include "support/scope_exit.h"
 
 namespace {
@@ -335,6 +343,110 @@ TEST_F(SceneResetsTest, ClearingGraphicsMemoryEmptiesTheImageCache) {
         EXPECT_EQ(GetImageCache().totalKb, 0);
         kit::DeleteSoftImageHandle(owned);
     }
+}
+
+// A started game with the given scripts beside a "_start" that stops; the
+// test sets what it watches, then Run() lets one frame run a script from
+// its start.
+class SceneResetCommands : public ::testing::Test {
+protected:
+    void Build(std::map<std::string, std::vector<std::string>> scripts) {
+        scenario_testing::GameSources game;
+        game.scripts = std::move(scripts);
+        game.scripts["_start"] = {"@STOP"};
+        ASSERT_TRUE(s.Build(game));
+        ASSERT_TRUE(s.Start()) << s.StartupMessage();
+        s.RunFrames(2);
+    }
+    void Run(const std::string& name = "t") {
+        ASSERT_TRUE(s.JumpTo(name));
+        s.RunFrames(1);
+    }
+    scenario_testing::Scenario s;
+};
+
+TEST_F(SceneResetCommands, TitleModeStepsByTable) {
+    struct Case {
+        int mode;
+        bool resetsTheGame;        // V5 cleared
+        int noSaveWord;            // S24 after: 1 looked for saves, 0 reset only, 7 untouched
+        int gameMode;
+        int saveLock;
+        bool stopsSoundsAndOverlay;
+        int savingNotAllowed;      // 7: the window menu was not brought up to date
+        int skipMode;
+    };
+    const Case cases[] = {
+        {0, true, 0, 1, 0, false, 0, 0},   // into the game
+        {1, true, 1, 0, 1, true, 1, 0},    // the title screen
+        {2, false, 7, 0, 1, false, 7, 0},  // title words only
+        {3, true, 0, 0, 3, true, 1, 0},    // a locked title
+        {7, false, 7, 9, 9, false, 7, 1},  // unknown: only the flags change
+    };
+    std::map<std::string, std::vector<std::string>> scripts;
+    for (const Case& c : cases)
+        scripts["t" + std::to_string(c.mode)] = {"@TITLEMODE " + std::to_string(c.mode), "!V1=1", "@VSYNC", "@STOP"};
+    Build(scripts);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        WriteVariable(1, 0);
+        WriteVariable(5, 7);
+        SetEngineStateWord(es::kNoSaveFileExists, 7);
+        SetEngineStateWord(es::kGameMode, 9);
+        SetEngineStateWord(es::kSaveLockLevel, 9);
+        SetEngineStateWord(es::kSkipMirror, 1);
+        GetSkipState().skipMode = 1;
+        GetSceneNames().overlay = "OV";
+        GetSceneNames().loopSeChannel0 = "LOOP";
+        GetSaveLoadScreen().savingNotAllowed = 7;
+        Run("t" + std::to_string(c.mode));
+        ASSERT_EQ(ReadVariableOrLiteral(1), 1);  // TITLEMODE runs on
+        EXPECT_EQ(GetModeWords().titleModeFlags, c.mode);
+        EXPECT_EQ(ReadVariableOrLiteral(5), c.resetsTheGame ? 0 : 7);
+        EXPECT_EQ(GetEngineStateWord(es::kNoSaveFileExists), c.noSaveWord);
+        EXPECT_EQ(GetEngineStateWord(es::kGameMode), c.gameMode);
+        EXPECT_EQ(GetEngineStateWord(es::kSaveLockLevel), c.saveLock);
+        EXPECT_EQ(GetSceneNames().overlay, c.stopsSoundsAndOverlay ? "OFF" : "OV");
+        EXPECT_EQ(GetSceneNames().loopSeChannel0, c.stopsSoundsAndOverlay ? "" : "LOOP");
+        EXPECT_EQ(GetSaveLoadScreen().savingNotAllowed, c.savingNotAllowed);
+        EXPECT_EQ(GetSkipState().skipMode, c.skipMode);
+    }
+}
+
+TEST_F(SceneResetCommands, GameInitStartsANewGameAndLooksForSaves) {
+    Build({{"t", {"@GAMEINIT", "!V1=1", "@STOP"}}});
+    for (bool saved : {false, true}) {
+        SCOPED_TRACE(saved);
+        if (saved) {
+            std::ofstream(s.GameFile("save/save01.sav"), std::ios::binary) << "save";
+            ASSERT_TRUE(kit::FileExists(SaveFilePath(1)));
+        }
+        WriteVariable(5, 7);
+        WriteVariable(1, 0);
+        SetEngineStateWord(es::kNoSaveFileExists, 7);
+        Run();
+        EXPECT_EQ(ReadVariableOrLiteral(1), 1);  // runs on
+        EXPECT_EQ(ReadVariableOrLiteral(5), 0);
+        EXPECT_EQ(GetEngineStateWord(es::kNoSaveFileExists), saved ? 0 : 1);
+    }
+}
+
+TEST_F(SceneResetCommands, GameClearKeepsTheFlagAndGoesOnFromTheNextRecordNextFrame) {
+    Build({{"t", {"@GAMECLR", "!V1=1", "@STOP"}}});
+    kit::DeleteFileByPath(SaveFilePath(0));
+    GetModeWords().systemMenuMode = 1;
+    GetSaveLoadScreen().savingNotAllowed = 7;
+    Run();
+    EXPECT_EQ(TestPersistentFlag(999), 1);
+    EXPECT_TRUE(kit::FileExists(SaveFilePath(0)));  // the flag is kept in the system data at once
+    // The return to the script scene closes the menu and brings the window
+    // menu up to date.
+    EXPECT_EQ(GetModeWords().systemMenuMode, 0);
+    EXPECT_EQ(GetSaveLoadScreen().savingNotAllowed, 0);
+    EXPECT_EQ(ReadVariableOrLiteral(1), 0);  // GAMECLR ends the frame's run
+    s.RunFrames(1);
+    EXPECT_EQ(ReadVariableOrLiteral(1), 1);
+    EXPECT_EQ(s.MainScriptName(), "T");
 }
 
 }  // namespace

@@ -20,13 +20,16 @@
 #include "core/scene_names.h"
 #include "core/script_message.h"
 #include "core/script_variables.h"
+#include "core/skip_state.h"
 #include "data/data_archive.h"
 #include "data/picture_lookup.h"
 #include "kit/clock.h"
 #include "kit/sound.h"
 #include "support/headless_kit.h"
 #include "support/le_bytes.h"
+#include "support/scenario.h"
 #include "support/temp_folder.h"
+#include "voiced_game.h"
 
 namespace {
 
@@ -512,6 +515,53 @@ TEST_F(SoundChannelsTest, BackgroundVoicesWithADot) {
         PlayBackgroundVoice(c.name);
         EXPECT_EQ(GetSoundChannels().backgroundVoiceA >= 0, c.a) << c.name << c.muteA;
         EXPECT_EQ(GetSoundChannels().backgroundVoiceB >= 0, c.b) << c.name << c.muteA;
+    }
+}
+
+// UNTIL waits for what plays: the voice and the sounds (none named), the
+// voice (CV), the sounds (SE) or the background's movement (BGZ, and none
+// named, which takes the movement first). It ends the frame's run either
+// way, except in a skip, where it waits for nothing.
+TEST(UntilCommand, WaitsForWhatPlays) {
+    struct Case {
+        const char* line;
+        bool voice;
+        bool se;
+        bool moving;
+        bool skipping;
+        int waitState;
+        bool yields;
+    };
+    const Case cases[] = {
+        {"@UNTIL", false, false, false, false, kWaitNone, true},
+        {"@UNTIL", true, false, false, false, kWaitVoiceAndSe, true},
+        {"@UNTIL", false, true, true, false, kWaitBgMovement, true},
+        {"@UNTIL CV", true, true, false, false, kWaitVoice, true},
+        {"@UNTIL CV", false, true, false, false, kWaitNone, true},
+        {"@UNTIL SE", false, true, false, false, kWaitSe, true},
+        {"@UNTIL BGZ", true, false, true, false, kWaitBgMovement, true},
+        {"@UNTIL CV", true, true, true, true, kWaitNone, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line + std::string(c.voice ? " voice" : "") + (c.se ? " se" : "") +
+                     (c.moving ? " moving" : "") + (c.skipping ? " skipping" : ""));
+        std::vector<std::string> lines;
+        if (c.voice) lines.push_back("@CV V01");
+        if (c.se) lines.push_back("@SE S01");
+        if (c.moving) lines.push_back("!S" + std::to_string(es::kBgViewMoving) + "=1");
+        lines.insert(lines.end(), {"!V2=1", c.line, "!V1=1", "@VSYNC", "@STOP"});
+        scenario_testing::Scenario s;
+        ASSERT_TRUE(s.Build(voiced_game::VoicedGame(lines)));
+        ASSERT_TRUE(s.Start()) << s.StartupMessage();
+        if (c.skipping) GetSkipState().skipMode = 1;
+        for (int i = 0; i < 10 && s.V(2) == 0; ++i) s.RunFrames(1);
+        ASSERT_EQ(s.V(2), 1);
+        if (!c.skipping) {
+            ASSERT_EQ(IsVoicePlaying(), c.voice);
+            ASSERT_EQ(IsSePlaying(), c.se);
+        }
+        EXPECT_EQ(GetModeWords().scriptWaitState, c.waitState);
+        EXPECT_EQ(s.V(1), c.yields ? 0 : 1);
     }
 }
 

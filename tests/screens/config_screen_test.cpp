@@ -633,6 +633,22 @@ TEST(ConfigScreenScenario, SettingsSurviveARestart) {
     EXPECT_EQ(GetRevealSpeed(), 255) << "instant text in force";
 }
 
+// CONFIG opens the screen; the script waits at the next record until the
+// screen closes.
+TEST(ConfigScreenScenario, TheConfigCommandOpensTheScreenAndTheScriptWaits) {
+    scenario_testing::GameSources game;
+    game.scripts["_start"] = {"@CONFIG", "!V1=1", "@STOP"};
+    scenario_testing::Scenario s;
+    ASSERT_TRUE(s.Build(game));
+    ASSERT_TRUE(s.Start()) << s.StartupMessage();
+    s.RunFrames(5);
+    EXPECT_EQ(GetModeWords().systemScreenState, 4);
+    EXPECT_EQ(s.V(1), 0);
+    CloseConfigScreen(0);
+    s.RunFrames(5);
+    EXPECT_EQ(s.V(1), 1);
+}
+
 scenario_testing::ScenarioPicture Sheet(const std::string& name, int w, int h, std::uint32_t colour) {
     return {name, w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w * h), colour)};
 }

@@ -6,8 +6,12 @@
 #include <vector>
 
 #include "core/script_message.h"
+#include "core/script_variables.h"
+#include "kit/files.h"
 #include "kit/sjis.h"
+#include "screens/save_files.h"
 #include "script/variable_space.h"
+#include "support/scenario.h"
 
 namespace {
 
@@ -286,6 +290,56 @@ TEST(GalleryPage, DamagedDefinitionsAreReportedAndReadAsFarAsTheyGo) {
 TEST(GalleryPage, RemovingMarkersTakesTheFirstOfEach) {
     EXPECT_EQ(RemoveViewerMarkers("CG" + Sj("↑↑") + "01" + Sj("□")), "CG" + Sj("↑") + "01");
     EXPECT_EQ(RemoveViewerMarkers(Sj("◎←→↓") + "A"), "A");
+}
+
+// SEENFLAG marks the gallery's pictures from the first name to the last in
+// the table's order and keeps them in the system data at once; a name
+// missing or the two in the wrong order change and write nothing.
+TEST(SeenFlagCommand, MarksTheRunBetweenBothNamesInOrder) {
+    scenario_testing::GameSources game;
+    game.scripts["_start"] = {"@STOP"};
+    game.scripts["on"] = {"@SEENFLAG 1,A,B", "!V1=1", "@STOP"};
+    game.scripts["off"] = {"@SEENFLAG 0,X,B", "!V1=1", "@STOP"};
+    game.scripts["backwards"] = {"@SEENFLAG 1,B,A", "!V1=1", "@STOP"};
+    game.scripts["missing"] = {"@SEENFLAG 1,A,NONE", "!V1=1", "@STOP"};
+    scenario_testing::Scenario s;
+    ASSERT_TRUE(s.Build(game));
+    ASSERT_TRUE(s.Start()) << s.StartupMessage();
+    s.RunFrames(2);
+    // A is picture 3, X picture 4, B picture 5.
+    BuildGalleryPictureRegistryFromLines(
+        Definition({":VIEW_1", "{", "TYPE:0", "SET:1", "}", "{", "1:P0,P1,P2,A,X,B,P6", "}"}));
+    struct Case {
+        const char* script;
+        std::vector<int> seen;  // pictures 2 to 6 after
+        bool written;
+    };
+    const Case cases[] = {
+        {"on", {0, 1, 1, 1, 0}, true},
+        {"off", {0, 1, 0, 0, 0}, true},
+        {"backwards", {0, 0, 0, 0, 0}, false},
+        {"missing", {0, 0, 0, 0, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        GetScriptVariables().pictureSeenFlags.fill(0);
+        if (std::string(c.script) == "off") {
+            for (int i = 3; i <= 5; ++i) SetPictureSeenFlag(i);
+        }
+        kit::DeleteFileByPath(SaveFilePath(0));
+        WriteVariable(1, 0);
+        ASSERT_TRUE(s.JumpTo(c.script));
+        s.RunFrames(1);
+        EXPECT_EQ(s.V(1), 1);  // runs on
+        std::vector<int> seen;
+        for (int i = 2; i <= 6; ++i) seen.push_back(TestPictureSeenFlag(i));
+        EXPECT_EQ(seen, c.seen);
+        ASSERT_EQ(s.HasGameFile("save/save00.sav"), c.written);
+        if (c.written) {
+            EXPECT_EQ(static_cast<std::uint8_t>(s.ReadGameFile("save/save00.sav")[65540]),
+                      GetScriptVariables().pictureSeenFlags[0]);
+        }
+    }
 }
 
 }  // namespace

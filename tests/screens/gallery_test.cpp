@@ -1,5 +1,6 @@
 // The gallery screen in a small game: what the mouse hits, how highlights
-// fade, what a page keeps between openings and the music room's buttons.
+// fade, what a page keeps between openings, the music room's buttons and
+// EXIT_KAISO.
 #include "screens/gallery.h"
 
 #include <gtest/gtest.h>
@@ -246,6 +247,37 @@ TEST_F(GalleryScreenTest, TheCaptionShowsTheHoveredItemsTextUpToItemFifty) {
     EXPECT_NE(GetGalleryScreen().caption.graph, -1);
     Hover(10, 10);
     EXPECT_EQ(CaptionInk(), 0);
+}
+
+// EXIT_KAISO ends a replay at once and brings its gallery page back; in the
+// game itself it does nothing and the script runs on.
+TEST(ExitKaisoCommand, EndsAReplayAndIsIgnoredOutsideOne) {
+    GameSources game;
+    game.scripts["_view"] = {
+        "#RULE_VIEWER",
+        ":VIEW_0", "{", "M1:600,0,640,20", "}",
+        ":VIEW_1", "{", "TYPE:1", "1:100,100", "THM_SIZE:100,80", "SET:1", "}",
+        "{", "GRA:BASE,SEL", "1:5,REPLAY,SCENE,", "}",
+    };
+    game.scripts["_start"] = {"!E5=1", "@EXIT_KAISO", "!V1=1", "@VIEWER 1", "@END"};
+    game.scripts["replay"] = {"!V2=S1", "@EXIT_KAISO", "!V3=1", "@END"};
+    game.pictures = {Solid("BASE", kBlack), Solid("SEL", kGrey)};
+    Scenario s;
+    ASSERT_TRUE(s.Build(game));
+    ASSERT_TRUE(s.Start()) << s.StartupMessage();
+    s.RunFrames(60);
+    EXPECT_EQ(s.V(1), 1);
+    ASSERT_EQ(s.SceneMode(), kSceneGallery);
+
+    s.MoveMouse(150, 140);
+    s.Click(150, 140);
+    s.RunFrames(150);  // the replay's fade from black, then the return
+    EXPECT_EQ(s.V(2), 2) << "the replay ran";
+    EXPECT_EQ(s.V(3), 0) << "and ended at EXIT_KAISO";
+    EXPECT_EQ(s.SceneMode(), kSceneGallery);
+    EXPECT_EQ(s.S(es::kGameMode), 0);
+    EXPECT_EQ(GetGalleryScreen().page, 1);
+    EXPECT_EQ(s.MainScriptName(), "_START");
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The save and load screen: where slots and tabs lie, how a caption's title
 // is cut into lines, delete, copy and move of save files with failures put
 // in, the window menu's saving switch, the screen's pages, hover and modes
-// in a small running game, and a save made and loaded by clicks.
+// in a small running game, a save made and loaded by clicks, and the LOAD
+// command.
 #include "screens/save_load_screen.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,8 @@
 #include "screens/confirm_panel.h"
 #include "screens/debug_font.h"
 #include "screens/save_files.h"
+#include "script/interpreter.h"
+#include "script/script_slot.h"
 #include "support/scenario.h"
 #include "support/temp_folder.h"
 
@@ -230,6 +233,9 @@ protected:
         game.config += kPanelCells;
         game.pictures = PanelPictures();
         game.scripts["_start"] = {"@TITLE Chapter", "@STOP"};
+        game.scripts["choose"] = {"@LOAD", "!V1=1", "@STOP"};
+        game.scripts["load1"] = {"@LOAD 1", "!V1=1", "@STOP"};
+        game.scripts["saved"] = {"!V2=1", "@STOP"};
         ASSERT_TRUE(s.Build(game));
         ASSERT_TRUE(s.Start());
         s.RunFrames(2);
@@ -259,6 +265,29 @@ protected:
     bool Exists(int n) const { return kit::FileExists(SaveFilePath(n)); }
     Scenario s;
 };
+
+// LOAD n loads the save and the script goes on where the save left it, not
+// after the command; LOAD alone opens the load screen and the script waits.
+TEST_F(SaveLoadScreenTest, TheLoadCommandLoadsItsFileOrOpensTheLoadScreen) {
+    ASSERT_EQ(LoadScriptIntoSlot("saved", kMainSlot), 0);
+    SetEngineStateWord(es::kProgramCounter, 0);
+    GetScriptSlot(kMainSlot).currentLine = 0;
+    WriteSaveFile(1);
+    ASSERT_TRUE(Exists(1));
+    ASSERT_TRUE(s.JumpTo("load1"));
+    // The loaded scene fades in before its script runs.
+    for (int i = 0; i < 120 && s.V(2) == 0; ++i) s.RunFrames(1);
+    EXPECT_EQ(s.MainScriptName(), "SAVED");
+    EXPECT_EQ(s.V(2), 1);
+    EXPECT_EQ(s.V(1), 0);
+
+    ASSERT_TRUE(s.JumpTo("choose"));
+    s.RunFrames(1);
+    EXPECT_EQ(GetModeWords().systemScreenState, 5);
+    EXPECT_EQ(GetSaveLoadScreen().isSaveScreen, 0);
+    s.RunFrames(3);
+    EXPECT_EQ(s.V(1), 0);  // waits while the screen is open
+}
 
 TEST_F(SaveLoadScreenTest, SavingIntoFreeAndUsedSlotsAndTheBadgeOfTheLatestSave) {
     OpenSaveLoadScreen(1, 1);

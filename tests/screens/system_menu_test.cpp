@@ -2,7 +2,7 @@
 // do, which items it offers, the hover under the mouse, where the pop-up
 // lands and what the open menu looks like. The screens it opens are seen
 // open, the window menu's restriction as it was left, and quick saves as
-// files in the test's own save folder.
+// files in the test's own save folder. SAVECTRL runs in a small headless game.
 #include "screens/system_menu.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +37,7 @@
 #include "screens/window_menu.h"
 #include "support/entry_defaults.h"
 #include "support/headless_kit.h"
+#include "support/scenario.h"
 #include "support/temp_folder.h"
 
 using namespace tsuzuri;
@@ -504,4 +505,34 @@ TEST_F(SystemMenuTest, NoPictureNoMenu) {
     EXPECT_FALSE(GetRecentScriptMessages().empty());
     OpenSystemMenu(5);  // no such menu
     EXPECT_EQ(GetModeWords().systemMenuMode, 0);
+}
+
+// SAVECTRL sets the script's save lock and brings the window menu and the
+// screens' saving judgement up to date at once; the script runs on.
+TEST(SaveCtrlCommand, LocksSavingAndUpdatesTheWindowMenu) {
+    scenario_testing::GameSources game;
+    game.scripts["_start"] = {"@STOP"};
+    game.scripts["lock"] = {"@SAVECTRL 2", "!V1=1", "@STOP"};
+    game.scripts["open"] = {"@SAVECTRL 0", "!V1=2", "@STOP"};
+    scenario_testing::Scenario s;
+    ASSERT_TRUE(s.Build(game));
+    ASSERT_TRUE(s.Start()) << s.StartupMessage();
+    s.RunFrames(2);
+    struct Case {
+        const char* script;
+        int v1;
+        int lock;
+        int savingNotAllowed;
+    };
+    for (const Case& c : {Case{"lock", 1, 2, 1}, Case{"open", 2, 0, 0}}) {
+        SCOPED_TRACE(c.script);
+        GetModeWords().windowMenuEnabled = 0;
+        GetSaveLoadScreen().savingNotAllowed = 7;
+        ASSERT_TRUE(s.JumpTo(c.script));
+        s.RunFrames(1);
+        EXPECT_EQ(s.V(1), c.v1);
+        EXPECT_EQ(GetModeWords().windowMenuEnabled, 1);
+        EXPECT_EQ(GetEngineStateWord(es::kSaveLockLevel), c.lock);
+        EXPECT_EQ(GetSaveLoadScreen().savingNotAllowed, c.savingNotAllowed);
+    }
 }

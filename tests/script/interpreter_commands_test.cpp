@@ -1,17 +1,9 @@
-// The flag, state, wait and system commands, compiled from source.
+// The flag, state, wait and system commands the interpreter runs itself,
+// compiled from source.
 #include <gtest/gtest.h>
 
 #include "core/engine_state.h"
-#include "core/entries/config_screen_entries.h"
-#include "core/entries/gallery_definition_entries.h"
-#include "core/entries/gallery_entries.h"
-#include "core/entries/image_cache_entries.h"
-#include "core/entries/interface_part_entries.h"
-#include "core/entries/layer_entries.h"
 #include "core/entries/save_entries.h"
-#include "core/entries/save_load_screen_entries.h"
-#include "core/entries/sound_entries.h"
-#include "core/entries/system_menu_entries.h"
 #include "core/mode_words.h"
 #include "core/scene_names.h"
 #include "core/script_variables.h"
@@ -36,8 +28,6 @@ protected:
         RunFrame();
     }
 };
-
-void Record(const std::string& call) { Calls().push_back(call); }
 
 TEST_F(CommandTest, FlagSet) {
     struct Case {
@@ -106,26 +96,6 @@ TEST_F(CommandTest, ReadFlagStaysInsideTheLineFlags) {
     EXPECT_EQ(TestLineReadFlag(4), 0);
 }
 
-TEST_F(CommandTest, SeenFlagNeedsBothNamesInOrder) {
-    static int writes;
-    writes = 0;
-    GetSaveEntries().writeSystemData = [] { ++writes; };
-    GetGalleryDefinitionEntries().findGalleryPicture = [](std::string_view name) {
-        if (name == "A") return 3;
-        if (name == "B") return 5;
-        return -1;
-    };
-    RunLine("@SEENFLAG 1,A,B");
-    EXPECT_EQ(TestPictureSeenFlag(3) + TestPictureSeenFlag(4) + TestPictureSeenFlag(5), 3);
-    EXPECT_EQ(TestPictureSeenFlag(6), 0);
-    EXPECT_EQ(writes, 1);
-    SetUp();
-    writes = 0;
-    RunLine("@SEENFLAG 1,B,A");
-    EXPECT_EQ(TestPictureSeenFlag(4), 0);
-    EXPECT_EQ(writes, 0);
-}
-
 TEST_F(CommandTest, StateTripleOfOpcode64) {
     struct Case {
         int k;
@@ -173,146 +143,31 @@ TEST_F(CommandTest, SleepSetsATimedWaitUnlessSkipping) {
     }
 }
 
-TEST_F(CommandTest, UntilWaitsForWhatPlays) {
-    struct Case {
-        const char* line;
-        bool voice;
-        bool se;
-        bool moving;
-        bool skipping;
-        int waitState;
-        bool yields;
-    };
-    const Case cases[] = {
-        {"@UNTIL", false, false, false, false, kWaitNone, true},  // nothing: no wait, still yields
-        {"@UNTIL", true, false, false, false, kWaitVoiceAndSe, true},
-        {"@UNTIL", false, true, true, false, kWaitBgMovement, true},
-        {"@UNTIL CV", true, true, false, false, kWaitVoice, true},
-        {"@UNTIL CV", false, true, false, false, kWaitNone, true},
-        {"@UNTIL SE", false, true, false, false, kWaitSe, true},
-        {"@UNTIL BGZ", true, false, true, false, kWaitBgMovement, true},
-        {"@UNTIL CV", true, true, true, true, kWaitNone, false},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        static bool voice, se;
-        voice = c.voice;
-        se = c.se;
-        GetSoundEntries().isVoicePlaying = [] { return voice; };
-        GetSoundEntries().isSePlaying = [] { return se; };
-        SetS(es::kBgViewMoving, c.moving ? 1 : 0);
-        GetSkipState().skipMode = c.skipping ? 1 : 0;
-        AddScript("MAIN", {c.line, "!V1=1", "@VSYNC"});
-        Start("MAIN");
-        RunFrame();
-        EXPECT_EQ(GetModeWords().scriptWaitState, c.waitState) << c.line;
-        EXPECT_EQ(V(1), c.yields ? 0 : 1) << c.line;
-    }
-}
-
-TEST_F(CommandTest, TitleMode) {
-    struct Case {
-        int mode;
-        int gameMode;
-        int saveLock;
-        std::vector<std::string> calls;
-    };
-    const Case cases[] = {
-        {0, 1, 0, {"UpdateWindowMenuEnable(0)"}},
-        {1, 0, 1,
-         {"CheckAnySaveExists", "SetTextWindowMode(0)", "StopLoopSe(255)", "FadeStopSeOneShot",
-          "SetOverlay(OFF,0)", "UpdateWindowMenuEnable(0)"}},
-        {2, 0, 1, {}},
-        {3, 0, 3, {"PlayBgmNumber(0)", "StopLoopSe(255)", "FadeStopSeOneShot", "SetOverlay(OFF,0)",
-                   "UpdateWindowMenuEnable(0)"}},
-        {7, 9, 9, {}},  // only TitleModeFlags changes
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        GetSaveLoadScreenEntries().checkAnySaveExists = [] { Record("CheckAnySaveExists"); };
-        GetInterfacePartEntries().setTextWindowMode = [](int m) { Record("SetTextWindowMode(" + std::to_string(m) + ")"); };
-        GetSoundEntries().stopLoopSe = [](int ch) { Record("StopLoopSe(" + std::to_string(ch) + ")"); };
-        GetSoundEntries().fadeStopSeOneShot = [] { Record("FadeStopSeOneShot"); };
-        GetLayerEntries().setOverlay = [](std::string_view n, int t) { Record("SetOverlay(" + std::string(n) + "," + std::to_string(t) + ")"); };
-        GetSoundEntries().playBgmNumber = [](int n) { Record("PlayBgmNumber(" + std::to_string(n) + ")"); };
-        GetSystemMenuEntries().updateWindowMenuEnable = [](int m) { Record("UpdateWindowMenuEnable(" + std::to_string(m) + ")"); };
-        SetS(es::kGameMode, 9);
-        SetS(es::kSaveLockLevel, 9);
-        SetS(es::kSkipMirror, 1);
-        GetSkipState().skipMode = 1;
-        RunLine("@TITLEMODE " + std::to_string(c.mode));
-        EXPECT_EQ(GetModeWords().titleModeFlags, c.mode);
-        EXPECT_EQ(S(es::kGameMode), c.gameMode) << c.mode;
-        EXPECT_EQ(S(es::kSaveLockLevel), c.saveLock) << c.mode;
-        EXPECT_EQ(Calls(), c.calls) << c.mode;
-        EXPECT_EQ(GetSkipState().skipMode, c.mode < 4 ? 0 : 1) << c.mode;
-    }
-}
-
-TEST_F(CommandTest, SystemCommandsCallTheirScreens) {
+TEST_F(CommandTest, WebHandsItsTextToTheDesktop) {
     struct Case {
         const char* line;
         std::vector<std::string> calls;
-        bool yields;
     };
     const Case cases[] = {
-        {"@LOAD 3", {"LoadSaveFile(3)"}, true},
-        {"@LOAD", {"OpenSaveLoadScreen(0,0)"}, true},
-        {"@CONFIG", {"OpenConfigScreen(0)"}, true},
-        {"@GAMEINIT", {"CheckAnySaveExists"}, false},
-        {"@SAVECTRL 2", {"UpdateWindowMenuEnable(0)"}, false},
-        // GAMECLR returns to the script scene, which closes the system menu
-        // and stops the voice.
-        {"@GAMECLR", {"WriteSaveFile(0)", "UpdateWindowMenuEnable(0)", "RecreateGraphics(1)"}, true},
-        {"@WEB Docs/Read Me.html", {"OpenWithDesktop(Docs/ReadMe.html)"}, true},
-        {"@WEB ", {}, true},
+        {"@WEB Docs/Read Me.html", {"OpenWithDesktop(Docs/ReadMe.html)"}},
+        {"@WEB ", {}},
     };
     for (const Case& c : cases) {
         SetUp();
-        GetSaveEntries().loadSaveFile = [](int n) { Record("LoadSaveFile(" + std::to_string(n) + ")"); };
-        GetSaveLoadScreenEntries().openSaveLoadScreen = [](int a, int b) {
-            Record("OpenSaveLoadScreen(" + std::to_string(a) + "," + std::to_string(b) + ")");
-        };
-        GetConfigScreenEntries().openConfigScreen = [](int p) { Record("OpenConfigScreen(" + std::to_string(p) + ")"); };
-        GetSaveEntries().writeSaveFile = [](int n) { Record("WriteSaveFile(" + std::to_string(n) + ")"); };
-        GetSaveEntries().writeSystemData = [] { Record("WriteSystemData"); };
-        GetSaveLoadScreenEntries().checkAnySaveExists = [] { Record("CheckAnySaveExists"); };
-        GetSystemMenuEntries().updateWindowMenuEnable = [](int m) { Record("UpdateWindowMenuEnable(" + std::to_string(m) + ")"); };
-        GetImageCacheEntries().recreateGraphics = [](int f) { Record("RecreateGraphics(" + std::to_string(f) + ")"); };
         AddScript("MAIN", {c.line, "!V1=1", "@VSYNC"});
         Start("MAIN");
         RunFrame();
         EXPECT_EQ(Calls(), c.calls) << c.line;
-        EXPECT_EQ(V(1), c.yields ? 0 : 1) << c.line;
+        EXPECT_EQ(V(1), 0) << c.line;  // WEB ends the frame's run
     }
 }
 
-TEST_F(CommandTest, StateWordsOfTitleSaveCtrlAndGameClear) {
-    AddScript("MAIN", {"@TITLE First Scene", "@SAVECTRL 2", "@SAVE_THMB thumb", "@GAMECLR", "@VSYNC"});
+TEST_F(CommandTest, TitleAndSaveThumbnailNamesAreUpperCased) {
+    AddScript("MAIN", {"@TITLE First Scene", "@SAVE_THMB thumb", "@VSYNC"});
     Start("MAIN");
     RunFrame();
     EXPECT_EQ(GetSceneTitle(), "FIRSTSCENE");
-    EXPECT_EQ(S(es::kSaveLockLevel), 2);
-    EXPECT_EQ(GetModeWords().windowMenuEnabled, 1);
     EXPECT_EQ(GetSceneNames().saveThumbnail, "THUMB");
-    EXPECT_EQ(TestPersistentFlag(999), 1);
-    // GAMECLR yields after storing the counter of the next record.
-    RunFrame();
-    EXPECT_EQ(Trace().back().opcode, 72);
-}
-
-TEST_F(CommandTest, LoadedGameSetsTheCounterItWants) {
-    // A load made by the command moves the script; the step keeps that.
-    GetSaveEntries().loadSaveFile = [](int) {
-        LoadScriptIntoSlot("OTHER", kMainSlot);
-        GetScriptSlot(kMainSlot).programCounter = 0;
-    };
-    AddScript("MAIN", {"@LOAD 1", "!V1=1"});
-    AddScript("OTHER", {"!V2=1"});
-    Start("MAIN");
-    RunUntilStopped();
-    EXPECT_EQ(V(1), 0);
-    EXPECT_EQ(V(2), 1);
 }
 
 TEST_F(CommandTest, WatchAndDebugMode) {

@@ -195,12 +195,14 @@ TEST_F(StepTest, SeekStopsAtABadFrame) {
 }
 
 // The opcodes of the picture, layer and movie commands, of the text,
-// window and sound records and commands, and of the commands that open the
-// confirmation panel (EXITGAME, SETNAME).
+// window and sound records and commands (UNTIL among them), of the commands
+// that open the confirmation panel (EXITGAME, SETNAME) or a screen (LOAD,
+// CONFIG, SAVECTRL, SEENFLAG, EXIT_KAISO), and of the game resets (GAMEINIT,
+// GAMECLR, TITLEMODE).
 constexpr int kFamiliesAbove[] = {1,  2,  3,  4,  5,  12, 13, 14, 16, 17, 18, 19, 20, 21, 22, 23, 25, 35,  36,  37,
-                                  43, 46, 47, 50, 53, 55, 56, 58, 59, 60, 61, 65, 68, 69, 71, 73, 75, 76, 77, 79, 80, 81,
-                                  82, 83, 84, 85, 86, 87, 88, 89, 90, 91, 92, 93, 94, 97, 99, 100, 101, 104, 105, 106,
-                                  109, 110, 113, 116};
+                                  39, 40, 43, 45, 46, 47, 49, 50, 51, 53, 54, 55, 56, 58, 59, 60, 61, 65, 68, 69, 71,
+                                  73, 75, 76, 77, 79, 80, 81, 82, 83, 84, 85, 86, 87, 88, 89, 90, 91, 92, 93, 94, 97,
+                                  99, 100, 101, 103, 104, 105, 106, 107, 109, 110, 113, 115, 116};
 
 TEST_F(StepTest, EveryOpcodeHasARowExcept98) {
     for (int op = 0; op < kCommandOpcodeCount; ++op) {

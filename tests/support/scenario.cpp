@@ -231,6 +231,12 @@ int Scenario::RunFrames(int count) {
     return run;
 }
 
+bool Scenario::JumpTo(const std::string& target) {
+    if (JumpToScriptLabel(target, 0) != 0) return false;
+    GetModeWords().sceneMode = kSceneScript;
+    return true;
+}
+
 int Scenario::RunUntilScriptWaits(int maxFrames) {
     int run = 0;
     const ModeWords& modes = GetModeWords();

@@ -86,6 +86,9 @@ public:
     int RunFrames(int count);
     // Frames until the main script stops or waits (at most maxFrames).
     int RunUntilScriptWaits(int maxFrames = 100);
+    // Moves the main script to "NAME" or "NAME:LABEL" and back into the
+    // script scene, so the next frame runs it; false when it cannot load.
+    bool JumpTo(const std::string& target);
     // The exit steps of the program (logs, system data, the kit). Also run
     // by the destructor when the engine is still running.
     void Stop();
