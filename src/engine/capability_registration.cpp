@@ -1,14 +1,9 @@
 #include "engine/capability_registration.h"
 
-#include "core/entries/choice_entries.h"
-#include "core/entries/click_map_entries.h"
 #include "core/entries/driver_entries.h"
-#include "core/entries/image_cache_entries.h"
-#include "core/entries/interface_part_entries.h"
-#include "core/entries/sound_entries.h"
-#include "core/entries/system_definition_entries.h"
+#include "core/entries/presentation_entries.h"
+#include "core/entries/screen_entries.h"
 #include "data/picture_lookup.h"
-#include "core/entries/layer_entries.h"
 #include "engine/diagnostics.h"
 #include "engine/frame_function.h"
 #include "engine/scene_resets.h"
@@ -45,35 +40,25 @@ void RegisterCapabilityEntries() {
 
     DriverEntries& driver = GetDriverEntries();
     driver.resetToScriptMode = ResetToScriptMode;
-    driver.resetGameState = ResetGameState;
     driver.clearGraphicsMemory = ClearGraphicsMemory;
     driver.setScreenMode = SetScreenMode;
     driver.appendDebugLog = AppendDebugLog;
     driver.forgetDebugPaneGraphs = ForgetDebugPaneGraphs;
     driver.runModalFrameWithInput = RunModalFrameWithInput;
 
-    GetImageCacheEntries().recreateGraphics = RecreateGraphics;
+    // The interpreter and the variable space reach the presentation from
+    // below it: JMP's graph re-creation, the window fade's wait, the quick
+    // buttons' hover.
+    PresentationEntries& presentation = GetPresentationEntries();
+    presentation.recreateGraphics = RecreateGraphics;
+    presentation.isTextWindowFading = IsTextWindowFading;
+    presentation.updateQuickButtonHover = UpdateQuickButtonHover;
 
-    // The interpreter's commands reach the sound channels from below them.
-    SoundEntries& sound = GetSoundEntries();
-    sound.isVoicePlaying = IsVoicePlaying;
-    sound.isSePlaying = IsSePlaying;
-    sound.fadeStopSeOneShot = FadeStopSeOneShot;
-    sound.playBgmNumber = PlayBgmNumber;
-    sound.stopLoopSe = StopLoopSe;
     // The music archive's lookup starts the WADY player.
     SetOpenWadyStreamFunction(OpenWadyStream);
-    GetLayerEntries().setOverlay = SetOverlay;
     // SELECT and CLICKMAP open the menu and the map from below them.
-    GetChoiceEntries().openChoiceMenu = OpenChoiceMenu;
-    GetClickMapEntries().loadClickMap = LoadClickMap;
-
-    // The interpreter's window commands and the variable space reach the
-    // interface parts from below them.
-    InterfacePartEntries& parts = GetInterfacePartEntries();
-    parts.setTextWindowMode = SetTextWindowMode;
-    parts.isTextWindowFading = IsTextWindowFading;
-    parts.updateQuickButtonHover = UpdateQuickButtonHover;
+    GetScreenEntries().openChoiceMenu = OpenChoiceMenu;
+    GetScreenEntries().loadClickMap = LoadClickMap;
 
     RegisterSystemMenu();
     RegisterBattleGame();
@@ -85,7 +70,7 @@ void RegisterCapabilityEntries() {
     RegisterSaveLoadScreen();
     RegisterGallery();
     // The quick buttons ask for confirmation texts from below their owner.
-    GetSystemDefinitionEntries().getConfirmText = GetConfirmText;
+    GetScreenEntries().getConfirmText = GetConfirmText;
 }
 
 }  // namespace tsuzuri

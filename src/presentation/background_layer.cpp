@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/engine_runtime.h"
-#include "core/entries/gallery_definition_entries.h"
+#include "core/entries/screen_entries.h"
 #include "core/entries/system_menu_entries.h"
 #include "core/scene_names.h"
 #include "core/script_message.h"
@@ -497,7 +497,7 @@ void SetBackground(std::string_view requested, int effect) {
     GetSceneNames().background = givenName;
     if (givenName.empty() || name.empty()) return;
     FreeSoftImage(g_layer.solidColourImage);
-    GetGalleryDefinitionEntries().markPictureSeen(givenName);
+    GetScreenEntries().markPictureSeen(givenName);
 
     const std::int32_t mode = Word(bg_view::kMode);
     if (mode == kBgViewMovie || mode == kBgViewSequence) StartBgAnimation("");
@@ -629,7 +629,7 @@ void StartBgAnimation(std::string_view name) {
 void ScrollImage(std::string_view name, int direction, int speed) {
     // The empty name would empty the ImageCache.
     if (name.empty()) return;
-    GetGalleryDefinitionEntries().markPictureSeen(name);
+    GetScreenEntries().markPictureSeen(name);
     int w = 0;
     int h = 0;
     const int image = LoadImageCached(name, &w, &h);

@@ -6,12 +6,8 @@
 
 #include "core/engine_runtime.h"
 #include "core/engine_state.h"
-#include "core/entries/backlog_entries.h"
-#include "core/entries/config_screen_entries.h"
-#include "core/entries/confirm_panel_entries.h"
 #include "core/entries/save_entries.h"
-#include "core/entries/save_load_screen_entries.h"
-#include "core/entries/system_definition_entries.h"
+#include "core/entries/screen_entries.h"
 #include "core/entries/system_menu_entries.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
@@ -276,11 +272,11 @@ void ShowPanicPicture() {
 }
 
 void ConfirmLeaving() {
-    const SystemDefinitionEntries& defs = GetSystemDefinitionEntries();
+    const ScreenEntries& screens = GetScreenEntries();
     if (InRecollection())
-        GetConfirmPanelEntries().openConfirmPanel(defs.getConfirmText("CONFIRM_KAISO"), kConfirmEndRecollection);
+        screens.openConfirmPanel(screens.getConfirmText("CONFIRM_KAISO"), kConfirmEndRecollection);
     else
-        GetConfirmPanelEntries().openConfirmPanel(defs.getConfirmText("CONFIRM_EXIT"), kConfirmExit);
+        screens.openConfirmPanel(screens.getConfirmText("CONFIRM_EXIT"), kConfirmExit);
 }
 
 void RunAction(int n) {
@@ -290,15 +286,14 @@ void RunAction(int n) {
     case kQuickHideWindow: HideWindow(); break;
     case kQuickBacklog:
         FinishGlyphRevealIfShowing();
-        GetBacklogEntries().openTextBacklog();
+        GetScreenEntries().openTextBacklog();
         break;
     case kQuickAuto: ToggleAuto(); break;
     case kQuickSave:
         if (lock != 0 || Word(es::kGameMode) != kNormalGame) break;
         FinishGlyphRevealIfShowing();
         if (GetSaveEntries().writeQuickSave() == 0)
-            GetConfirmPanelEntries().openConfirmPanel(GetSystemDefinitionEntries().getConfirmText("CONFIRM_QS"),
-                                                      kConfirmQuickSaved);
+            GetScreenEntries().openConfirmPanel(GetScreenEntries().getConfirmText("CONFIRM_QS"), kConfirmQuickSaved);
         break;
     case kQuickLoad:
         if (lock > 1) break;
@@ -306,14 +301,14 @@ void RunAction(int n) {
         GetSaveEntries().loadQuickSave();
         break;
     case kQuickSaveScreen:
-        if (lock == 0) GetSaveLoadScreenEntries().openSaveLoadScreen(1, 0);
+        if (lock == 0) GetScreenEntries().openSaveLoadScreen(1, 0);
         break;
     case kQuickLoadScreen:
         FinishGlyphRevealIfShowing();
-        if (lock <= 1) GetSaveLoadScreenEntries().openSaveLoadScreen(0, 0);
+        if (lock <= 1) GetScreenEntries().openSaveLoadScreen(0, 0);
         break;
     case kQuickSettings:
-        if (lock <= 2) GetConfigScreenEntries().openConfigScreen(1);  // without transition
+        if (lock <= 2) GetScreenEntries().openConfigScreen(1);  // without transition
         break;
     case kQuickVoiceReplay:
         if (!GetSceneNames().lastVoice.empty()) PlayVoice(GetSceneNames().lastVoice);

@@ -4,7 +4,7 @@
 
 #include "core/engine_runtime.h"
 #include "core/engine_state.h"
-#include "core/entries/backlog_entries.h"
+#include "core/entries/screen_entries.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
 #include "core/scene_names.h"
@@ -633,7 +633,7 @@ void StepTextBacklog() {
 void RegisterBacklog() {
     RegisterScreenSteps(ScreenSlot::kTextBacklog, {DrawTextBacklog, CreateTextBacklogGraphs});
     // The quick button opens it from below.
-    GetBacklogEntries().openTextBacklog = OpenTextBacklog;
+    GetScreenEntries().openTextBacklog = OpenTextBacklog;
 }
 
 }  // namespace tsuzuri

@@ -7,8 +7,8 @@
 
 #include "core/engine_runtime.h"
 #include "core/engine_state.h"
-#include "core/entries/config_screen_entries.h"
 #include "core/entries/driver_entries.h"
+#include "core/entries/screen_entries.h"
 #include "core/mode_words.h"
 #include "core/scene_names.h"
 #include "core/script_variables.h"
@@ -839,7 +839,7 @@ void RegisterConfigScreen() {
     };
     RegisterCommandRows(kCommands);
     // The quick button, the CONFIG command and the system menu open it.
-    GetConfigScreenEntries().openConfigScreen = OpenConfigScreen;
+    GetScreenEntries().openConfigScreen = OpenConfigScreen;
 }
 
 }  // namespace tsuzuri

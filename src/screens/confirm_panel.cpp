@@ -5,8 +5,8 @@
 
 #include "core/engine_runtime.h"
 #include "core/engine_state.h"
-#include "core/entries/confirm_panel_entries.h"
 #include "core/entries/driver_entries.h"
+#include "core/entries/screen_entries.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
 #include "core/script_variables.h"
@@ -415,7 +415,7 @@ void RegisterConfirmPanel() {
         CommandRow{53, HandleSetName},
     };
     RegisterCommandRows(kCommands);
-    GetConfirmPanelEntries().openConfirmPanel = OpenConfirmPanel;
+    GetScreenEntries().openConfirmPanel = OpenConfirmPanel;
 }
 
 }  // namespace tsuzuri

@@ -9,7 +9,7 @@
 #include "core/engine_runtime.h"
 #include "core/engine_state.h"
 #include "core/entries/driver_entries.h"
-#include "core/entries/gallery_entries.h"
+#include "core/entries/screen_entries.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
 #include "core/script_message.h"
@@ -715,7 +715,7 @@ void RegisterGallery() {
         CommandRow{107, HandleExitKaiso},
     };
     RegisterCommandRows(kCommands);
-    GetGalleryEntries().returnToGallery = ReturnToGallery;
+    GetScreenEntries().returnToGallery = ReturnToGallery;
     RegisterGalleryDefinition();
 }
 

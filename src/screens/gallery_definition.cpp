@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "core/entries/gallery_definition_entries.h"
+#include "core/entries/screen_entries.h"
 #include "core/script_message.h"
 #include "core/script_variables.h"
 #include "kit/sjis.h"
@@ -651,11 +651,8 @@ void RegisterGalleryDefinition() {
         CommandRow{113, HandleFullOpen},
     };
     RegisterCommandRows(kCommands);
-    // The background layer marks pictures seen from below. SEENFLAG, which
-    // found pictures through the second row, now runs here.
-    GalleryDefinitionEntries& entries = GetGalleryDefinitionEntries();
-    entries.markPictureSeen = MarkPictureSeen;
-    entries.findGalleryPicture = FindGalleryPicture;
+    // The background layer marks pictures seen from below.
+    GetScreenEntries().markPictureSeen = MarkPictureSeen;
 }
 
 }  // namespace tsuzuri

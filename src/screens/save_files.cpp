@@ -877,8 +877,6 @@ int LoadSaveSlotPreview(int number, std::vector<std::uint32_t>& preview) {
 
 void RegisterSaveFiles() {
     SaveEntries& save = GetSaveEntries();
-    save.loadSaveFile = LoadSaveFile;
-    save.writeSaveFile = WriteSaveFile;
     save.writeSystemData = WriteSystemData;
     save.writeAutoSave = WriteAutoSave;
     save.writeQuickSave = WriteQuickSave;

@@ -8,7 +8,7 @@
 
 #include "core/engine_runtime.h"
 #include "core/engine_state.h"
-#include "core/entries/save_load_screen_entries.h"
+#include "core/entries/screen_entries.h"
 #include "core/entries/system_menu_entries.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
@@ -809,9 +809,7 @@ void RegisterSaveLoadScreen() {
         CommandRow{51, HandleLoad},
     };
     RegisterCommandRows(kCommands);
-    SaveLoadScreenEntries& entries = GetSaveLoadScreenEntries();
-    entries.openSaveLoadScreen = OpenSaveLoadScreen;
-    entries.checkAnySaveExists = CheckAnySaveExists;
+    GetScreenEntries().openSaveLoadScreen = OpenSaveLoadScreen;
     GetSystemMenuEntries().updateWindowMenuEnable = [](int restriction) { UpdateWindowMenuEnable(restriction); };
 }
 

@@ -6,11 +6,9 @@
 #include <array>
 
 #include "core/engine_state.h"
-#include "core/entries/choice_entries.h"
-#include "core/entries/click_map_entries.h"
 #include "core/entries/driver_entries.h"
-#include "core/entries/gallery_entries.h"
-#include "core/entries/image_cache_entries.h"
+#include "core/entries/presentation_entries.h"
+#include "core/entries/screen_entries.h"
 #include "core/entries/staff_roll_entries.h"
 #include "core/mode_words.h"
 #include "core/scene_names.h"
@@ -269,9 +267,9 @@ CommandExit HandleOptionCommand(CommandStep& step) {
     slot.programCounter = scanEnd;
     WorkingProgramCounter() = scanEnd;
     if (opcode == kOpcodeSelect)
-        GetChoiceEntries().openChoiceMenu();
+        GetScreenEntries().openChoiceMenu();
     else
-        GetClickMapEntries().loadClickMap(mapName);
+        GetScreenEntries().loadClickMap(mapName);
     modes.runOnCount = 0;
     modes.yieldRequest = 1;
     return CommandExit::kYield;
@@ -286,10 +284,10 @@ CommandExit HandleJump(CommandStep& step) {
     // a damaged script, would turn a title menu into a slow loop.
     if (kind == 0 && (replay || JumpTargetLoads(target))) {
         GetDriverEntries().clearGraphicsMemory(0);
-        GetImageCacheEntries().recreateGraphics(1);
+        GetPresentationEntries().recreateGraphics(1);
     }
     if (replay) {
-        GetGalleryEntries().returnToGallery();
+        GetScreenEntries().returnToGallery();
         return CommandExit::kYield;
     }
     JumpToScriptLabel(target, 0);
@@ -326,7 +324,7 @@ CommandExit HandleEnd(CommandStep& step) {
     }
     CallStack& calls = GetCallStack();
     if (calls.depth == 1 && GetEngineStateWord(es::kGameMode) == 2) {
-        GetGalleryEntries().returnToGallery();
+        GetScreenEntries().returnToGallery();
         return CommandExit::kYield;
     }
     GetSceneNames().saveThumbnail.clear();

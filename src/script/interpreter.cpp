@@ -4,7 +4,7 @@
 
 #include "core/engine_state.h"
 #include "core/entries/driver_entries.h"
-#include "core/entries/interface_part_entries.h"
+#include "core/entries/presentation_entries.h"
 #include "core/mode_words.h"
 #include "core/script_message.h"
 #include "core/script_variables.h"
@@ -145,7 +145,7 @@ int ExecuteScriptStep(int slotNumber) {
     if (effectWaitMode == 0 && modes.effectBusy != kEffectNone) return 1;
     if (effectWaitMode == 1 && (modes.effectBusy == kEffectBlocking || modes.effectBusy == kEffectTransition))
         return 1;
-    if (GetInterfacePartEntries().isTextWindowFading()) return 1;
+    if (GetPresentationEntries().isTextWindowFading()) return 1;
 
     ScriptSlot& slot = GetScriptSlot(slotIndex);
     std::int32_t pc = slot.programCounter;

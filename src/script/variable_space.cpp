@@ -4,7 +4,7 @@
 
 #include "core/crt_random.h"
 #include "core/engine_state.h"
-#include "core/entries/interface_part_entries.h"
+#include "core/entries/presentation_entries.h"
 #include "core/script_message.h"
 #include "core/script_variables.h"
 #include "core/skip_state.h"
@@ -166,7 +166,7 @@ std::int32_t MarkCurrentLineRead(int slot) {
             words[es::kSkipMirror] = 0;
         }
     }
-    if (words[es::kCurrentLineRead] != g_previousLineRead) GetInterfacePartEntries().updateQuickButtonHover();
+    if (words[es::kCurrentLineRead] != g_previousLineRead) GetPresentationEntries().updateQuickButtonHover();
     g_previousLineRead = words[es::kCurrentLineRead];
     SetLineReadFlag(bit);
     return colour;

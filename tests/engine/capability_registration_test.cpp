@@ -13,22 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "core/entries/backlog_entries.h"
-#include "core/entries/choice_entries.h"
-#include "core/entries/click_map_entries.h"
-#include "core/entries/config_screen_entries.h"
-#include "core/entries/confirm_panel_entries.h"
 #include "core/entries/driver_entries.h"
-#include "core/entries/gallery_definition_entries.h"
-#include "core/entries/gallery_entries.h"
-#include "core/entries/image_cache_entries.h"
-#include "core/entries/interface_part_entries.h"
-#include "core/entries/layer_entries.h"
+#include "core/entries/presentation_entries.h"
 #include "core/entries/save_entries.h"
-#include "core/entries/save_load_screen_entries.h"
-#include "core/entries/sound_entries.h"
+#include "core/entries/screen_entries.h"
 #include "core/entries/staff_roll_entries.h"
-#include "core/entries/system_definition_entries.h"
 #include "core/entries/system_menu_entries.h"
 #include "core/script_message.h"
 #include "presentation/screen_steps.h"
@@ -86,11 +75,7 @@ struct TableState {
 // Every entry table, as the registration left it.
 std::vector<TableState> EntryTables() {
     return {
-        TABLE(Backlog),      TABLE(Choice),           TABLE(ClickMap),
-        TABLE(ConfigScreen), TABLE(ConfirmPanel),   TABLE(Driver),           TABLE(Gallery),
-        TABLE(GalleryDefinition), TABLE(ImageCache), TABLE(InterfacePart),   TABLE(Layer),
-        TABLE(Save),             TABLE(SaveLoadScreen),
-        TABLE(Sound),        TABLE(StaffRoll),      TABLE(SystemDefinition), TABLE(SystemMenu),
+        TABLE(Driver), TABLE(Presentation), TABLE(Save), TABLE(Screen), TABLE(StaffRoll), TABLE(SystemMenu),
     };
 }
 

@@ -10,7 +10,7 @@
 
 #include "core/engine_runtime.h"
 #include "core/engine_state.h"
-#include "core/entries/gallery_entries.h"
+#include "core/entries/screen_entries.h"
 #include "core/mode_words.h"
 #include "core/script_message.h"
 #include "core/script_variables.h"

@@ -4,10 +4,9 @@
 #include <vector>
 
 #include "core/engine_runtime.h"
-#include "core/entries/backlog_entries.h"
-#include "core/entries/confirm_panel_entries.h"
-#include "core/entries/interface_part_entries.h"
+#include "core/entries/presentation_entries.h"
 #include "core/entries/save_entries.h"
+#include "core/entries/screen_entries.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
 #include "core/script_variables.h"
@@ -208,7 +207,7 @@ void ResetFrameWorld() {
     ResetChoices();
     testing_support::RestoreEntryDefaults();
     PutUpMessagePage();
-    RECORD0(InterfacePart, updateQuickButtonHover);
+    RECORD0(Presentation, updateQuickButtonHover);
     SetScriptStepFunction([](int slot) {
         FakeWorld& w = g_world;
         int index = w.stepsRun++;
@@ -234,10 +233,10 @@ void ResetFrameWorld() {
                             "CONFIRM_CHANGE_NAME"})
         texts.push_back(key + ",text of " + key);
     ReadSystemDefinitions(texts, {});
-    GetConfirmPanelEntries().openConfirmPanel = [](std::string_view text, int kind) {
+    GetScreenEntries().openConfirmPanel = [](std::string_view text, int kind) {
         Note("openConfirmPanel(" + std::string(text) + "," + std::to_string(kind) + ")");
     };
-    RECORD0(Backlog, openTextBacklog);
+    RECORD0(Screen, openTextBacklog);
 }
 
 void HoverFirstRegion(int scene) {

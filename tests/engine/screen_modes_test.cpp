@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/engine_runtime.h"
-#include "core/entries/backlog_entries.h"
+#include "core/entries/screen_entries.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
 #include "core/script_message.h"

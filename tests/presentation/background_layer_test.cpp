@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/engine_runtime.h"
-#include "core/entries/gallery_definition_entries.h"
+#include "core/entries/screen_entries.h"
 #include "core/entries/system_menu_entries.h"
 #include "core/mode_words.h"
 #include "core/scene_names.h"
@@ -185,7 +185,7 @@ protected:
         g_decodes = 0;
         g_seen.clear();
         g_menuRestrictions.clear();
-        GetGalleryDefinitionEntries().markPictureSeen = [](std::string_view n) { g_seen.emplace_back(n); };
+        GetScreenEntries().markPictureSeen = [](std::string_view n) { g_seen.emplace_back(n); };
         GetSystemMenuEntries().updateWindowMenuEnable = [](int mode) { g_menuRestrictions.push_back(mode); };
         BgSetList.clear();
         SetScriptMessagesQuiet(true);

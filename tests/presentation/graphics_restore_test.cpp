@@ -9,13 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "core/entries/backlog_entries.h"
-#include "core/entries/config_screen_entries.h"
-#include "core/entries/confirm_panel_entries.h"
 #include "core/entries/driver_entries.h"
-#include "core/entries/gallery_entries.h"
-#include "core/entries/image_cache_entries.h"
-#include "core/entries/save_load_screen_entries.h"
+#include "core/entries/presentation_entries.h"
+#include "core/entries/screen_entries.h"
 #include "core/mode_words.h"
 #include "kit/back_buffer.h"
 #include "kit/draw.h"
@@ -160,7 +156,7 @@ TEST_F(GraphicsRestore, TheModulesAboveAreAskedByScreenAndSceneMode) {
     // one row that stays.
     calls.clear();
     GetModeWords().systemScreenState = 2;
-    GetImageCacheEntries().recreateGraphics(1);
+    GetPresentationEntries().recreateGraphics(1);
     EXPECT_EQ(calls, (std::vector<std::string>{"debug panes", "text backlog"}));
 }
 

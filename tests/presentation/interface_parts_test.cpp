@@ -13,9 +13,8 @@
 
 #include "core/engine_runtime.h"
 #include "core/engine_state.h"
-#include "core/entries/confirm_panel_entries.h"
 #include "core/entries/save_entries.h"
-#include "core/entries/system_definition_entries.h"
+#include "core/entries/screen_entries.h"
 #include "core/entries/system_menu_entries.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
@@ -587,10 +586,10 @@ TEST_F(InterfaceParts, SaveAndScreenActionsCallUpIntoTheScreens) {
         return 0;
     };
     GetSaveEntries().loadQuickSave = [] { g_calls.push_back("loadQuickSave"); };
-    GetConfirmPanelEntries().openConfirmPanel = [](std::string_view text, int kind) {
+    GetScreenEntries().openConfirmPanel = [](std::string_view text, int kind) {
         g_calls.push_back("panel(" + std::string(text) + "," + std::to_string(kind) + ")");
     };
-    GetSystemDefinitionEntries().getConfirmText = [](std::string_view key) { return std::string(key); };
+    GetScreenEntries().getConfirmText = [](std::string_view key) { return std::string(key); };
     struct Case {
         int action;
         int gameMode;

@@ -14,8 +14,8 @@
 
 #include "core/engine_runtime.h"
 #include "core/engine_state.h"
-#include "core/entries/backlog_entries.h"
 #include "core/entries/driver_entries.h"
+#include "core/entries/screen_entries.h"
 #include "core/game_config.h"
 #include "core/mode_words.h"
 #include "core/script_message.h"
@@ -119,7 +119,7 @@ protected:
         GetConfirmTexts().texts[kConfirmTextQuickSave] = "QS";
         g_calls.clear();
         MarkWindowMenuUntouched();
-        GetBacklogEntries().openTextBacklog = [] { g_calls.push_back("openTextBacklog"); };
+        GetScreenEntries().openTextBacklog = [] { g_calls.push_back("openTextBacklog"); };
         GetDriverEntries().setScreenMode = [](int mode) {
             g_calls.push_back("setScreenMode(" + std::to_string(mode) + ")");
             return 0;

@@ -4,8 +4,8 @@
 
 #include "core/engine_state.h"
 #include "core/entries/driver_entries.h"
-#include "core/entries/gallery_entries.h"
-#include "core/entries/image_cache_entries.h"
+#include "core/entries/presentation_entries.h"
+#include "core/entries/screen_entries.h"
 #include "core/mode_words.h"
 #include "core/scene_names.h"
 #include "data/data_archive.h"
@@ -210,7 +210,7 @@ TEST_F(CallTest, MissingTargets) {
 
 TEST_F(CallTest, AJumpThatCannotLoadClearsNothingAndIsReportedOnce) {
     GetDriverEntries().clearGraphicsMemory = [](int full) { Calls().push_back("Clear(" + std::to_string(full) + ")"); };
-    GetImageCacheEntries().recreateGraphics = [](int full) { Calls().push_back("Recreate(" + std::to_string(full) + ")"); };
+    GetPresentationEntries().recreateGraphics = [](int full) { Calls().push_back("Recreate(" + std::to_string(full) + ")"); };
     // A title menu that goes round while its story script cannot be loaded.
     AddScript("MAIN", {":TOP", "!V2=V2+1", "@JMP SCENE", "@IF V2<5", "{", "@GO TOP", "}", "@JMP NEXT:L"});
     AddScript("NEXT", {"!V3=1", ":L", "!V4=1"});
@@ -295,7 +295,7 @@ TEST_F(CallTest, EndPaths) {
     for (const Case& c : cases) {
         SetUp();
         returned = 0;
-        GetGalleryEntries().returnToGallery = [] { ++returned; };
+        GetScreenEntries().returnToGallery = [] { ++returned; };
         AddScript("CALLER", {"!V2=1"});
         AddScript("MAIN", {"@SAVE_THMB PIC", "@END"});
         Start("MAIN");
@@ -319,7 +319,7 @@ TEST_F(CallTest, EndPaths) {
 TEST_F(CallTest, JumpInAReplayReturnsToTheGallery) {
     static int returned;
     returned = 0;
-    GetGalleryEntries().returnToGallery = [] { ++returned; };
+    GetScreenEntries().returnToGallery = [] { ++returned; };
     AddScript("MAIN", {"@JMP OTHER", "!V2=1"});
     AddScript("OTHER", {"!V3=1"});
     Start("MAIN");

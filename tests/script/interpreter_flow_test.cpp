@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "core/engine_state.h"
-#include "core/entries/choice_entries.h"
+#include "core/entries/screen_entries.h"
 #include "core/mode_words.h"
 #include "core/scene_names.h"
 #include "core/script_variables.h"
@@ -190,7 +190,7 @@ TEST_P(SelectTest, PreselectionAndConditions) {
     const OptionCase& c = GetParam();
     static bool opened;
     opened = false;
-    GetChoiceEntries().openChoiceMenu = [] {
+    GetScreenEntries().openChoiceMenu = [] {
         opened = true;
         GetModeWords().sceneMode = kSceneChoices;
     };
@@ -249,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(Options, SelectTest,
                          [](const ::testing::TestParamInfo<OptionCase>& param) { return std::string(param.param.name); });
 
 TEST_F(FlowTest, CancelTargetTakenOnRightClick) {
-    GetChoiceEntries().openChoiceMenu = [] { GetModeWords().sceneMode = kSceneChoices; };
+    GetScreenEntries().openChoiceMenu = [] { GetModeWords().sceneMode = kSceneChoices; };
     AddScript("MAIN", {
                           "@SELECT",
                           "{",

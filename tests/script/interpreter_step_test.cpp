@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "core/engine_state.h"
-#include "core/entries/interface_part_entries.h"
+#include "core/entries/presentation_entries.h"
 #include "core/mode_words.h"
 #include "core/script_message.h"
 #include "interpreter_harness.h"
@@ -60,7 +60,7 @@ TEST_F(StepTest, GuardsDecideWhetherTheScriptRuns) {
         modes.sceneMode = c.sceneMode;
         modes.effectBusy = c.effectBusy;
         SetS(es::kEffectWaitMode, c.effectWaitMode);
-        if (c.fading) GetInterfacePartEntries().isTextWindowFading = [] { return true; };
+        if (c.fading) GetPresentationEntries().isTextWindowFading = [] { return true; };
         int result = ExecuteScriptStep(kMainSlot);
         EXPECT_EQ(V(1), c.runs ? 5 : 0) << c.name;
         EXPECT_EQ(result, c.runs ? 0 : 1) << c.name;

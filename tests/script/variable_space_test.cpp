@@ -6,7 +6,7 @@
 
 #include "core/crt_random.h"
 #include "core/engine_state.h"
-#include "core/entries/interface_part_entries.h"
+#include "core/entries/presentation_entries.h"
 #include "core/script_message.h"
 #include "core/script_variables.h"
 #include "core/skip_state.h"
@@ -262,7 +262,7 @@ TEST_F(VariableSpace, UntrackedLinesCountAsReadOrAreLeftAlone) {
 
 TEST_F(VariableSpace, QuickButtonsRefreshWhenReadAndUnreadLinesAlternate) {
     testing_support::EntryDefaults defaults;
-    GetInterfacePartEntries().updateQuickButtonHover = &CountHoverUpdate;
+    GetPresentationEntries().updateQuickButtonHover = &CountHoverUpdate;
     ScriptSlot& slot = GetScriptSlot(kMainSlot);
     vars.scriptLineBase = 0;
     g_hoverUpdates = 0;

@@ -1,8 +1,9 @@
-// The driver's functions that lower layers call: the interpreter's commands
-// reach the scene resets, the screen mode and the debug panes, and the graph
-// re-creation forgets the debug panes' graphs. The driver sits above them, so
-// it fills these rows at start-up; until then a reset does nothing and the
-// screen mode stays.
+// The driver's functions that the layers below it call: the screens and the
+// interpreter's commands reach the reset to script mode, the graphics memory
+// and the screen mode, the interpreter the debug log, the graph re-creation
+// the debug panes, and a blocking move of the layers runs a frame. The
+// driver sits above them all, so it fills these rows at start-up; until then
+// a reset does nothing and the screen mode stays.
 #pragma once
 
 #include <string_view>
@@ -11,7 +12,6 @@ namespace tsuzuri {
 
 struct DriverEntries {
     void (*resetToScriptMode)() = [] {};                                     // `ResetToScriptMode`
-    void (*resetGameState)() = [] {};                                        // `ResetGameState`
     void (*clearGraphicsMemory)(int full) = [](int) {};                      // `ClearGraphicsMemory`
     int (*setScreenMode)(int mode) = [](int) { return 1; };                  // `SetScreenMode`
     void (*appendDebugLog)(int pane, std::string_view text) = [](int, std::string_view) {};  // `AppendDebugLog`

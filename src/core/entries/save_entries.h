@@ -1,14 +1,12 @@
-// Save files and the system data file, registered by their owner; until
-// then nothing is read or written.
+// Save files and the system data file as the layers below them reach them:
+// the flag commands keep the system data, a choice or a click map makes the
+// automatic save, the quick buttons save and load. Registered by their
+// owner; until then nothing is written or read.
 #pragma once
 
 namespace tsuzuri {
 
 struct SaveEntries {
-    // 0 reads the system data file "save00.sav" (defaults when missing).
-    void (*loadSaveFile)(int number) = [](int) {};                           // `LoadSaveFile`
-    // 0 writes the system data only.
-    void (*writeSaveFile)(int number) = [](int) {};                          // `WriteSaveFile`
     void (*writeSystemData)() = [] {};                                       // `WriteSystemData`
     // The automatic save made when a choice or a click map opens.
     void (*writeAutoSave)() = [] {};                                         // `WriteAutoSave`
