@@ -838,7 +838,7 @@ void RegisterConfigScreen() {
         CommandRow{54, HandleConfig},
     };
     RegisterCommandRows(kCommands);
-    // The quick button, the CONFIG command and the system menu open it.
+    // The quick buttons open it from below.
     GetScreenEntries().openConfigScreen = OpenConfigScreen;
 }
 
