@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Times every screen a player opens from the demo, in a real window of a
 # virtual X server (Xvfb) of this script's own, on the real clock, with the
-# release build: each screen is opened by a real X click (xdotool) and the
-# window's pixels are read back every millisecond (scripts/screen-watch.c),
+# release build: each screen is opened by a real X click (XTest, made by
+# scripts/screen-watch.c itself on its own X connection, which reads the
+# window's pixels back every millisecond),
 # giving the click to the first change of the window and the click to the
 # last change before it stood still for 300 ms (the hold not counted); a
 # screen that keeps moving (the duel, the staff roll) has no settled time.
@@ -58,7 +59,7 @@ saves=200
 
 source scripts/measure-lib.sh
 setup_measure game own
-cc -O2 -o "$work/screen-watch" scripts/screen-watch.c -lXext -lX11
+cc -O2 -o "$work/screen-watch" scripts/screen-watch.c -lXtst -lXext -lX11
 start_x "$work"
 export XDG_RUNTIME_DIR=$work XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
 unset TSUZURI_HEADLESS WAYLAND_DISPLAY SDL_RENDER_DRIVER SDL_AUDIODRIVER
@@ -142,7 +143,7 @@ measure() {
     count[$key]=$((${count[$key]:-0} + 1))
     first[$key]+="$f "
     settled[$key]+="$s "
-    echo "  $key: first change $f ms, settled $s ms (xdotool's press $p ms)"
+    echo "  $key: first change $f ms, settled $s ms (the press's round trip $p ms)"
 }
 declare -A peak_at
 stages=()

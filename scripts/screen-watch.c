@@ -1,17 +1,20 @@
 // Reads a rectangle of an X display's root window every millisecond (MIT-SHM
-// when the server has it) to time what a player sees after a click made
-// with xdotool. Built by scripts/measure-screens.sh into its own temporary
-// folder: cc -O2 screen-watch.c -lXext -lX11.
+// when the server has it) to time what a player sees after a click, which
+// it makes itself through XTest on its own connection: an xdotool process
+// started for the release, 60 ms into the watch, held the window's next
+// picture back by 10-25 ms, which was counted as the screen's own time. Built by
+// scripts/measure-screens.sh into its own temporary folder:
+// cc -O2 screen-watch.c -lXtst -lXext -lX11.
 //
 //   screen-watch click X Y W H BUTTON [TIMEOUT_MS]
 //     watches the rectangle for a while first: pixels that change on their
 //     own there (the click-wait icon, a blinking cursor) are left out of
-//     every comparison. Then presses BUTTON with `xdotool mousedown` where
-//     the pointer is (the moment its xdotool ends is the click: the engine
-//     acts on the press), releases it with `xdotool mouseup` 60 ms later, and
-//     prints "FIRST SETTLED PRESS": milliseconds from the click to the first
-//     change of the rectangle, to its last change before it stood still for
-//     300 ms (the hold not counted), and what xdotool's press took. "-" for
+//     every comparison. Then presses BUTTON where the pointer is (the click
+//     is the moment the server has taken the press: the engine acts on the
+//     press), releases it 60 ms later, and prints "FIRST SETTLED PRESS":
+//     milliseconds from the click to the first change of the rectangle, to
+//     its last change before it stood still for 300 ms (the hold not
+//     counted), and the press's round trip to the server. "-" for
 //     a change that did not come, or a picture still moving at TIMEOUT_MS
 //     (5000 by default).
 //   screen-watch still X Y W H HOLD_MS TIMEOUT_MS
@@ -20,13 +23,13 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/XTest.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -91,13 +94,11 @@ static int Differs(const uint32_t* a, const uint32_t* b, const unsigned char* ma
     return 0;
 }
 
-static pid_t Spawn(const char* action, const char* button) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        execlp("xdotool", "xdotool", action, button, (char*)NULL);
-        _exit(127);
-    }
-    return pid;
+// BUTTON (1 left, 3 right) pressed or released where the pointer is, and
+// the server's answer waited for: it has taken the event when this returns.
+static void Press(int button, Bool down) {
+    XTestFakeButtonEvent(display, (unsigned)button, down, CurrentTime);
+    XSync(display, False);
 }
 
 static void PrintMs(double ms, const char* end) {
@@ -139,7 +140,12 @@ int main(int argc, char** argv) {
         }
     }
 
-    const char* button = argv[6];
+    const int button = atoi(argv[6]);
+    int events, errors, major, minor;
+    if (!XTestQueryExtension(display, &events, &errors, &major, &minor)) {
+        fprintf(stderr, "screen-watch: the X server has no XTest\n");
+        return 2;
+    }
     const double timeout = argc > 7 ? atof(argv[7]) : 5000;
     // What changes by itself is not the screen's answer.
     Grab(base);
@@ -152,13 +158,11 @@ int main(int argc, char** argv) {
     Grab(base);
     memcpy(prev, base, n * 4);
 
-    const double spawned = NowMs();
-    const pid_t press = Spawn("mousedown", button);
-    int status = 0;
-    waitpid(press, &status, 0);
+    const double asked = NowMs();
+    Press(button, True);
     const double t0 = NowMs();
     double first = -1, last = -1;
-    pid_t release = 0;
+    int released = 0;
     for (;;) {
         Grab(now);
         const double t = NowMs();
@@ -167,17 +171,20 @@ int main(int argc, char** argv) {
         uint32_t* s = prev;
         prev = now;
         now = s;
-        if (!release && t - t0 >= kReleaseAfterMs) release = Spawn("mouseup", button);
-        if (first >= 0 && t - last >= kStillHoldMs && release) break;
+        if (!released && t - t0 >= kReleaseAfterMs) {
+            Press(button, False);
+            released = 1;
+        }
+        if (first >= 0 && t - last >= kStillHoldMs && released) break;
         if (t - t0 >= timeout) {
             last = -1;  // still moving, or nothing came
             break;
         }
         usleep(kPollUs);
     }
-    if (release) waitpid(release, &status, 0);
+    if (!released) Press(button, False);
     PrintMs(first < 0 ? -1 : first - t0, " ");
     PrintMs(last < 0 ? -1 : last - t0, " ");
-    PrintMs(t0 - spawned, "\n");
+    PrintMs(t0 - asked, "\n");
     return 0;
 }

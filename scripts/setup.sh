@@ -14,7 +14,7 @@ packages=(
   vorbis-tools opus-tools lame
   fonts-ipafont-gothic fonts-ipafont-mincho
   python3 python3-pil espeak-ng ffmpeg
-  xvfb xauth xdotool x11-apps libx11-dev libxext-dev
+  xvfb xauth xdotool x11-apps libx11-dev libxext-dev libxtst-dev
 )
 
 missing=()

@@ -176,6 +176,7 @@ std::vector<int> LoadArchiveImages(const std::vector<std::string>& names) {
     std::vector<bool> read(names.size(), false);
     // The files are read here: the file layer belongs to the main thread.
     for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i].empty()) continue;
         pending[i].upperName = kit::UpperSjis(names[i]);
         read[i] = ReadFirstSource(pending[i]);
     }

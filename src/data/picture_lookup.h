@@ -18,7 +18,8 @@ int LoadArchiveImage(std::string_view name);
 // The same for several names at once, for a screen that needs many large
 // pictures as it opens: the files are found and read in turn, then decoded
 // together on worker threads. Each result, and each report, is what
-// LoadArchiveImage gives for that name.
+// LoadArchiveImage gives for that name; an empty name is none (-1, nothing
+// searched).
 std::vector<int> LoadArchiveImages(const std::vector<std::string>& names);
 // The same; the interface sheets (parts, click maps, panels, save screen)
 // load through it.

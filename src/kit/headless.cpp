@@ -101,6 +101,7 @@ public:
     bool SetFullScreen(bool) override { return true; }
     void Present(const PresentRequest&) override {}
     bool PresentWaitsForRefresh() const override { return false; }
+    bool InputComesWhilePresentWaits() const override { return display.inputWhilePresentWaits; }
     void WarpMouse(int wx, int wy) override {}
     DisplayInfo QueryDisplay() override {
         DisplayInfo d;

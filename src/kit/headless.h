@@ -30,6 +30,9 @@ struct HeadlessDisplay {
     int workHeight = 1040;
     int refreshRate = 60;
     std::vector<DisplayModeInfo> modes;
+    // The next group of queued events comes in while a present waits, as a
+    // real window's input does (off: each group waits for its pump).
+    bool inputWhilePresentWaits = false;
 };
 void HeadlessSetDisplay(const HeadlessDisplay& display);
 

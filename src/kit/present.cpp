@@ -4,6 +4,7 @@
 
 #include "kit/back_buffer.h"
 #include "kit/clock.h"
+#include "kit/window.h"
 #include "kit/window_backend.h"
 
 namespace kit {
@@ -129,6 +130,9 @@ int PresentBackBuffer() {
     if (!IsKitInitialized()) return -1;
     ++g_counters.presents;
     Pace(ShowFrame(false));
+    // A click that came while the present waited is seen by the next frame,
+    // not one frame later after that frame's own pump.
+    if (ActiveBackend().InputComesWhilePresentWaits()) TakeInPendingInput();
     return 0;
 }
 

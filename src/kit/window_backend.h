@@ -127,6 +127,10 @@ public:
     virtual void Present(const PresentRequest& request) = 0;
     // True when presenting waits for the display's refresh by itself.
     virtual bool PresentWaitsForRefresh() const = 0;
+    // True when input can come in while a present waits for the refresh or
+    // its tick (a real window's); a scripted queue's events come at the
+    // pumps the script lays out.
+    virtual bool InputComesWhilePresentWaits() const = 0;
     virtual void WarpMouse(int windowX, int windowY) = 0;
     virtual DisplayInfo QueryDisplay() = 0;
     // Pixels per point of the window's output (HiDPI), at least 1.

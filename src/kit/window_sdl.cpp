@@ -203,6 +203,7 @@ public:
     }
 
     bool PresentWaitsForRefresh() const override { return vsync_; }
+    bool InputComesWhilePresentWaits() const override { return true; }
 
     void WarpMouse(int wx, int wy) override {
         if (window_) SDL_WarpMouseInWindow(window_, wx, wy);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/engine_runtime.h"
 #include "core/engine_state.h"
@@ -186,12 +187,15 @@ void LoadPicture(ConfigScreenPicture& picture, std::string_view name) {
     picture.image = LoadInterfaceImage(name);
 }
 
-// Sheets 1, 2 and 4 of a page.
+// Sheets 1, 2 and 4 of a page: full-screen pictures, decoded together so
+// the page shows sooner.
 void LoadPageSheets(int page) {
     const bool voice = page == kVoicePage;
-    LoadPicture(g_screen.base, voice ? "sys_pv1" : "sys_cfg1");
-    LoadPicture(g_screen.lit, voice ? "sys_pv2" : "sys_cfg2");
-    LoadPicture(g_screen.highlight, voice ? "sys_pv4" : "sys_cfg4");
+    const std::array<ConfigScreenPicture*, 3> sheets = {&g_screen.base, &g_screen.lit, &g_screen.highlight};
+    for (ConfigScreenPicture* sheet : sheets) FreePicture(*sheet);
+    const std::vector<int> images = voice ? LoadArchiveImages({"sys_pv1", "sys_pv2", "sys_pv4"})
+                                          : LoadArchiveImages({"sys_cfg1", "sys_cfg2", "sys_cfg4"});
+    for (std::size_t i = 0; i < sheets.size(); ++i) sheets[i]->image = images[i];
 }
 
 void FreeAllPictures() {

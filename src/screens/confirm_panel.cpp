@@ -82,11 +82,6 @@ void FreePictures() {
     g_panel.pictureMessage = false;
 }
 
-void LoadPicture(PanelPicture& picture, std::string_view name) {
-    FreePicture(picture);
-    picture.image = LoadInterfaceImage(name);
-}
-
 void ImageSize(int image, int& width, int& height) {
     width = 0;
     height = 0;
@@ -288,14 +283,12 @@ void OpenConfirmPanel(std::string_view message, int kind) {
     GetSkipState().skipMode = 0;
     SetEngineStateWord(es::kSkipMirror, 0);
 
-    LoadPicture(p.dimmer, "sys_panel_back");  // optional: a game may have none
-    LoadPicture(p.panel, "sys_panel");
-    LoadPicture(p.ok[0], "sys_panel_o1");
-    LoadPicture(p.ok[1], "sys_panel_o2");
-    LoadPicture(p.yes[0], "sys_panel_y1");
-    LoadPicture(p.yes[1], "sys_panel_y2");
-    LoadPicture(p.no[0], "sys_panel_n1");
-    LoadPicture(p.no[1], "sys_panel_n2");
+    // Decoded together; the dimmer is optional (a game may have none).
+    const std::array<PanelPicture*, 8> pictures = {&p.dimmer, &p.panel, &p.ok[0], &p.ok[1],
+                                                   &p.yes[0], &p.yes[1], &p.no[0], &p.no[1]};
+    const std::vector<int> images = LoadArchiveImages({"sys_panel_back", "sys_panel", "sys_panel_o1", "sys_panel_o2",
+                                                       "sys_panel_y1", "sys_panel_y2", "sys_panel_n1", "sys_panel_n2"});
+    for (std::size_t i = 0; i < pictures.size(); ++i) pictures[i]->image = images[i];
     ImageSize(p.panel.image, p.width, p.height);
     ImageSize(p.no[0].image, p.buttonWidth, p.buttonHeight);
     p.text = std::string(message);

@@ -425,9 +425,12 @@ void RenderGalleryPage() {
                                 : g_page.type == kGalleryMusic ? g_page.gra
                                                                : set.gra;
     for (GalleryPicture* p : {&g_screen.base, &g_screen.selected, &g_screen.hover}) FreePicture(*p);
-    g_screen.base.image = LoadNamed(GetArgument(sheets, 0));
-    g_screen.selected.image = LoadNamed(GetArgument(sheets, 1));
-    g_screen.hover.image = LoadNamed(GetArgument(sheets, 2));
+    // Three full-screen sheets: decoded together, the page opens sooner.
+    const std::vector<int> images =
+        LoadArchiveImages({GetArgument(sheets, 0), GetArgument(sheets, 1), GetArgument(sheets, 2)});
+    g_screen.base.image = images[0];
+    g_screen.selected.image = images[1];
+    g_screen.hover.image = images[2];
     g_screen.pageSets[static_cast<std::size_t>(g_screen.page)] = g_screen.currentSet;
 
     if (g_page.perNum == "100") {

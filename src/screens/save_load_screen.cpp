@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/engine_runtime.h"
 #include "core/engine_state.h"
@@ -153,12 +155,6 @@ void ShowPreview(int file) {
         if (row != nullptr) std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(y) * w, w, row);
     }
     RemakeGraph(p.image, p.graph);
-}
-
-int LoadSheet(std::string_view name, std::string_view fallback = {}) {
-    int image = LoadInterfaceImage(name);
-    if (image == -1 && !fallback.empty()) image = LoadInterfaceImage(fallback);
-    return image;
 }
 
 // Sheets 1 and 2 over a copy of the game screen as it was, so that a sheet
@@ -403,19 +399,24 @@ std::vector<std::string> WrapSaveTitle(std::string_view rest, int wrapWidth) {
 }
 
 void LoadSaveLoadSheets(int isSave) {
+    struct SheetName {
+        const char* name;
+        const char* fallback;
+    };
+    static constexpr std::array<SheetName, 5> kSaveSheets = {
+        {{"sys_sv1", ""}, {"sys_sv2", ""}, {"sys_sv3", ""}, {"sys_sv4", ""}, {"sys_sv_on", "sys_sv2"}}};
+    static constexpr std::array<SheetName, 5> kLoadSheets = {
+        {{"sys_ld1", ""}, {"sys_ld2", ""}, {"sys_ld3", "sys_sv3"}, {"sys_ld4", "sys_sv4"}, {"sys_ld_on", "sys_ld2"}}};
+    const auto& names = isSave != 0 ? kSaveSheets : kLoadSheets;
+    // The large sheets are decoded together, so the screen opens sooner; a
+    // sheet the game does not have falls back to its stand-in.
+    std::vector<std::string> wanted;
+    for (const SheetName& n : names) wanted.emplace_back(n.name);
+    const std::vector<int> images = LoadArchiveImages(wanted);
     auto& s = g_screen.sheets;
-    if (isSave != 0) {
-        s[0].image = LoadSheet("sys_sv1");
-        s[1].image = LoadSheet("sys_sv2");
-        s[2].image = LoadSheet("sys_sv3");
-        s[3].image = LoadSheet("sys_sv4");
-        s[4].image = LoadSheet("sys_sv_on", "sys_sv2");
-    } else {
-        s[0].image = LoadSheet("sys_ld1");
-        s[1].image = LoadSheet("sys_ld2");
-        s[2].image = LoadSheet("sys_ld3", "sys_sv3");
-        s[3].image = LoadSheet("sys_ld4", "sys_sv4");
-        s[4].image = LoadSheet("sys_ld_on", "sys_ld2");
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        s[i].image = images[i];
+        if (s[i].image == -1 && names[i].fallback[0] != '\0') s[i].image = LoadInterfaceImage(names[i].fallback);
     }
 }
 

@@ -1,7 +1,9 @@
 #include "screens/seltree.h"
 
 #include <cstdio>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/engine_runtime.h"
 #include "core/engine_state.h"
@@ -411,9 +413,10 @@ void LoadSeltreeBackground(std::string_view name) {
     FreeLevelPictures();
     if (name.empty()) return;
     const std::string base(name);
-    g_tree.background.image = LoadArchiveImage(base);
-    g_tree.hovered.image = LoadArchiveImage(base + "_ONM");
-    g_tree.mask.image = LoadArchiveImage(base + "_MASK");
+    const std::vector<int> images = LoadArchiveImages({base, base + "_ONM", base + "_MASK"});
+    g_tree.background.image = images[0];
+    g_tree.hovered.image = images[1];
+    g_tree.mask.image = images[2];
     Size(g_tree.mask, g_tree.cellWidth, g_tree.cellHeight);
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "kit/headless.h"
+#include "kit/present.h"
 #include "kit/sjis.h"
 #include "kit/window.h"
 #include "kit/window_menu.h"
@@ -232,4 +233,33 @@ TEST_F(Input, TakingInPendingInputLeavesTheOtherEventsForThePump) {
     HeadlessPushClose();
     EXPECT_EQ(TakeInPendingInput(), -1);
     EXPECT_EQ(PumpWindowMessages(), -1);
+}
+
+TEST_F(Input, AClickThatComesWhileThePresentWaitsIsSeenByTheNextFrame) {
+    // The present's wait comes after the frame's pump: a click from that
+    // wait used to reach the engine only with the next frame's pump, after
+    // that frame had run without it.
+    for (const bool realWindow : {true, false}) {
+        SCOPED_TRACE(realWindow ? "a real window's input" : "a scripted queue");
+        HeadlessReset();
+        ASSERT_EQ(InitializeKit(), 0);
+        HeadlessDisplay display;
+        display.modes = {{640, 480, 32}};
+        display.inputWhilePresentWaits = realWindow;
+        HeadlessSetDisplay(display);
+        AddWindowMenuItem("", Sj("設定"));
+        ASSERT_EQ(PumpWindowMessages(), 0);
+        HeadlessPushFrameBreak();
+        HeadlessPushMouseButton(10, 22 + 40, 1, true);  // below the menu strip, while the present waits
+        HeadlessPushMenuPick(Sj("設定"));
+        ASSERT_EQ(PumpWindowMessages(), 0);  // this frame's pump, before the click
+        EXPECT_EQ(GetMouseButtonBits(), 0);
+        ASSERT_EQ(PresentBackBuffer(), 0);
+        EXPECT_EQ(GetMouseButtonBits(), realWindow ? 1 : 0);
+        // A menu pick still waits for the pump, and nothing is taken twice.
+        EXPECT_EQ(TakeWindowMenuItemSelected(Sj("設定")), 0);
+        ASSERT_EQ(PumpWindowMessages(), 0);
+        EXPECT_EQ(GetMouseButtonBits(), 1);
+        EXPECT_EQ(TakeWindowMenuItemSelected(Sj("設定")), 1);
+    }
 }
