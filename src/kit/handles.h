@@ -37,17 +37,20 @@ public:
         if (!s.value || s.generation != generation) return nullptr;
         return &*s.value;
     }
-    bool Remove(int handle) {
-        if (!Get(handle)) return false;
+    // Hands out the value and frees the handle (nullptr for a bad handle):
+    // the handle answers as deleted while its value lives on elsewhere.
+    std::unique_ptr<T> Take(int handle) {
+        if (!Get(handle)) return nullptr;
         std::uint32_t index = static_cast<std::uint32_t>(handle) & kIndexMask;
         Slot& s = slots_[index];
-        s.value.reset();
+        std::unique_ptr<T> value = std::move(s.value);
         // Generations wrap within 11 bits; a slot whose generation would wrap
         // is retired so that no handle is ever handed out twice.
         if (++s.generation < kMaxGeneration) free_.push_back(index);
         --count_;
-        return true;
+        return value;
     }
+    bool Remove(int handle) { return Take(handle) != nullptr; }
     template <typename F>
     void ForEach(F&& f) {
         for (std::size_t i = 0; i < slots_.size(); ++i)

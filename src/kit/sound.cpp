@@ -87,6 +87,17 @@ struct Sound {
     float gain = 1.0f;
 };
 
+// A sound whose handle is already deleted, mixed on while its volume steps
+// down to silence; the engine's thread frees it once it is finished.
+struct Fade {
+    std::unique_ptr<Sound> sound;
+    int volume = 0;          // 0-255, where the fade starts
+    std::int64_t done = 0;   // frames mixed
+    std::int64_t total = 0;  // frames of the whole fade; done == total: finished
+};
+// The fade falls in equal volume steps, volume * n / 32 for n = 32 down to 0.
+constexpr int kFadeSteps = 33;
+
 struct Ring {
     int rate = 0;
     int channels = 0;
@@ -109,6 +120,7 @@ HandleTable<Sound> g_sounds;
 HandleTable<Ring> g_rings;
 std::vector<Sound*> g_activeSounds;
 std::vector<Ring*> g_activeRings;
+std::vector<Fade> g_fades;
 
 // g_streams guards the list of streams and their decoders; the audio thread
 // never takes it.
@@ -354,6 +366,24 @@ bool MixRing(Ring& ring, float* acc, int frames) {
     return true;
 }
 
+void MixFade(Fade& f, float* acc, int frames) {
+    Sound& s = *f.sound;
+    int at = 0;
+    while (at < frames && f.done < f.total) {
+        // Step k covers frames [k * total / 33, (k + 1) * total / 33); a
+        // fade shorter than 33 frames passes over the steps it has no room for.
+        std::int64_t step = f.done * kFadeSteps / f.total;
+        while ((step + 1) * f.total / kFadeSteps <= f.done) ++step;
+        const std::int64_t stepEnd = (step + 1) * f.total / kFadeSteps;
+        const int n = static_cast<int>(std::min<std::int64_t>(frames - at, stepEnd - f.done));
+        s.gain = VolumeGain(f.volume * static_cast<int>(kFadeSteps - 1 - step) / (kFadeSteps - 1));
+        const bool goesOn = s.pcm ? MixDecoded(s, acc + static_cast<std::ptrdiff_t>(at) * 2, n)
+                                  : MixStreamed(s, acc + static_cast<std::ptrdiff_t>(at) * 2, n);
+        at += n;
+        f.done = goesOn ? f.done + n : f.total;
+    }
+}
+
 void MixLocked(std::int16_t* out, int frames) {
     static thread_local std::vector<float> acc;
     acc.assign(static_cast<std::size_t>(frames) * 2, 0.0f);
@@ -378,6 +408,7 @@ void MixLocked(std::int16_t* out, int frames) {
         g_activeRings[i] = g_activeRings.back();
         g_activeRings.pop_back();
     }
+    for (Fade& f : g_fades) MixFade(f, acc.data(), frames);
     // The rise follows the square of its progress, as a volume setting
     // moving up step by step would sound.
     for (int f = 0; f < frames && g_riseDone < g_riseTotal; ++f, ++g_riseDone) {
@@ -427,7 +458,7 @@ void CatchUpHeadless() {
     g_mixedUpToMs = now;
     {
         std::lock_guard lock(g_mix);
-        if (g_activeSounds.empty() && g_activeRings.empty()) return;
+        if (g_activeSounds.empty() && g_activeRings.empty() && g_fades.empty()) return;
     }
     MixHeadless(nullptr, std::min<std::int64_t>(passed, kMaxCatchUpMs) * kMixRate / 1000);
 }
@@ -448,6 +479,59 @@ void DeactivateRing(Ring* r) {
         *it = g_activeRings.back();
         g_activeRings.pop_back();
     }
+}
+
+// Finished fades are freed here, on the engine's thread: a streamed sound's
+// decoder is never closed by the audio thread.
+void ReapFinishedFades() {
+    std::vector<Fade> finished;
+    {
+        std::lock_guard lock(g_mix);
+        if (g_fades.empty()) return;
+        auto keep = std::partition(g_fades.begin(), g_fades.end(), [](const Fade& f) { return f.done < f.total; });
+        finished.assign(std::make_move_iterator(keep), std::make_move_iterator(g_fades.end()));
+        g_fades.erase(keep, g_fades.end());
+    }
+}
+
+// Every call that asks about or changes what plays starts here.
+void CatchUp() {
+    CatchUpHeadless();
+    ReapFinishedFades();
+}
+
+// Whether anything will mix a fade: a headless run on the real clock mixes
+// only when a test asks, so a fade there would be kept for ever.
+bool MixerRunsOn() { return !(g_device == 0 && IsHeadless() && !IsVirtualClock()); }
+
+void ForgetStream(const std::shared_ptr<Stream>& stream) {
+    if (!stream) return;
+    std::lock_guard lock(g_streams);
+    std::erase(g_streamList, stream);
+}
+
+// The handle is deleted at once; a playing sound is handed to the mixer to
+// fade over fadeFrames (0: it stops at once).
+int DeleteSound(int handle, int volume, std::int64_t fadeFrames) {
+    std::shared_ptr<Stream> stream;
+    std::unique_ptr<Sound> dropped;
+    {
+        std::lock_guard lock(g_mix);
+        Sound* s = g_sounds.Get(handle);
+        if (!s) return -1;
+        const bool playing = s->playing;
+        Deactivate(s);
+        stream = s->stream;
+        std::unique_ptr<Sound> taken = g_sounds.Take(handle);
+        if (playing && fadeFrames > 0 && MixerRunsOn())
+            g_fades.push_back(Fade{std::move(taken), std::clamp(volume, 0, 255), 0, fadeFrames});
+        else
+            dropped = std::move(taken);
+    }
+    // A fading stream plays out of its ring (two seconds ahead), so the
+    // worker stops refilling it now.
+    ForgetStream(stream);
+    return 0;
 }
 
 bool ConvertWhole(const std::int16_t* samples, std::int64_t frames, int rate, int channels, Pcm& out) {
@@ -534,6 +618,7 @@ void OpenDevice() {
             g_noDevice = true;
             while (!g_activeSounds.empty()) Deactivate(g_activeSounds.back());
             while (!g_activeRings.empty()) DeactivateRing(g_activeRings.back());
+            for (Fade& f : g_fades) f.done = f.total;
             return;
         }
     }
@@ -661,37 +746,29 @@ int CreateSoundFromPcm(const std::int16_t* samples, std::int64_t frames, int rat
     return AddSound(std::move(sound));
 }
 
-int DeleteSoundHandle(int handle) {
-    std::shared_ptr<Stream> stream;
-    {
-        std::lock_guard lock(g_mix);
-        Sound* s = g_sounds.Get(handle);
-        if (!s) return -1;
-        Deactivate(s);
-        stream = s->stream;
-        g_sounds.Remove(handle);
-    }
-    if (stream) {
-        std::lock_guard lock(g_streams);
-        std::erase(g_streamList, stream);
-    }
-    return 0;
+int DeleteSoundHandle(int handle) { return DeleteSound(handle, 0, 0); }
+
+int FadeOutAndDeleteSoundHandle(int handle, int volume, int milliseconds) {
+    CatchUp();
+    return DeleteSound(handle, volume, std::int64_t{std::max(milliseconds, 0)} * kMixRate / 1000);
 }
 
 void DeleteAllSoundHandles() {
+    std::vector<Fade> fades;
     {
         std::lock_guard lock(g_mix);
         g_activeSounds.clear();
         g_activeRings.clear();
         g_sounds.Clear();
         g_rings.Clear();
+        fades.swap(g_fades);
     }
     std::lock_guard lock(g_streams);
     g_streamList.clear();
 }
 
 int PlaySoundHandle(int handle, int playType, int fromStart) {
-    CatchUpHeadless();
+    CatchUp();
     std::shared_ptr<Stream> stream;
     std::int64_t loopStart = 0, loopEnd = -1;
     {
@@ -728,7 +805,7 @@ int PlaySoundHandle(int handle, int playType, int fromStart) {
 }
 
 int StopSoundHandle(int handle) {
-    CatchUpHeadless();
+    CatchUp();
     std::lock_guard lock(g_mix);
     Sound* s = g_sounds.Get(handle);
     if (!s) return -1;
@@ -737,7 +814,7 @@ int StopSoundHandle(int handle) {
 }
 
 int IsSoundHandlePlaying(int handle) {
-    CatchUpHeadless();
+    CatchUp();
     std::lock_guard lock(g_mix);
     Sound* s = g_sounds.Get(handle);
     if (!s) return -1;
@@ -799,7 +876,7 @@ int DeletePcmRingBuffer(int handle) {
 }
 
 int PlayPcmRingBuffer(int handle, int looping) {
-    CatchUpHeadless();
+    CatchUp();
     std::lock_guard lock(g_mix);
     Ring* r = g_rings.Get(handle);
     if (!r) return -1;
@@ -814,7 +891,7 @@ int PlayPcmRingBuffer(int handle, int looping) {
 }
 
 int StopPcmRingBuffer(int handle) {
-    CatchUpHeadless();
+    CatchUp();
     std::lock_guard lock(g_mix);
     Ring* r = g_rings.Get(handle);
     if (!r) return -1;
@@ -823,7 +900,7 @@ int StopPcmRingBuffer(int handle) {
 }
 
 int GetPcmRingBufferStatus(int handle) {
-    CatchUpHeadless();
+    CatchUp();
     std::lock_guard lock(g_mix);
     Ring* r = g_rings.Get(handle);
     if (!r) return -1;
@@ -831,7 +908,7 @@ int GetPcmRingBufferStatus(int handle) {
 }
 
 int GetPcmRingBufferPosition(int handle) {
-    CatchUpHeadless();
+    CatchUp();
     std::lock_guard lock(g_mix);
     Ring* r = g_rings.Get(handle);
     if (!r) return -1;

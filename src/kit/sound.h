@@ -33,6 +33,12 @@ int CreateSoundFromFile(std::string_view path, int bufferCount = 3);
 // channels at any rate), or -1.
 int CreateSoundFromPcm(const std::int16_t* samples, std::int64_t frames, int rate, int channels);
 int DeleteSoundHandle(int handle);
+// Deletes the handle at once (later calls with it answer -1), while the
+// mixer plays the sound on for `milliseconds`, its volume falling from
+// `volume` to 0 in 33 equal steps (volume * n / 32, n = 32 down to 0), and
+// then drops it, without holding the caller. A sound that is not playing is
+// simply deleted.
+int FadeOutAndDeleteSoundHandle(int handle, int volume, int milliseconds);
 // playType kSoundPlayOnce or kSoundPlayLoop; fromStart 0 goes on where the
 // sound was stopped.
 int PlaySoundHandle(int handle, int playType, int fromStart = 1);

@@ -770,13 +770,10 @@ void UpdateSound() {
 }
 
 void FadeOutAndDeleteSound(int sound, int volume) {
-    const int from = ApplyMasterVolume(volume);
-    for (int n = 32; n >= 0; --n) {
-        kit::SetSoundHandleVolume(sound, from * n / 32);
-        kit::SleepMs(1);
-    }
-    kit::StopSoundHandle(sound);
-    kit::DeleteSoundHandle(sound);
+    // About 1 ms of sound a step; the mixer runs the fade, so the click
+    // that stopped the sound is answered at once.
+    constexpr int kFadeOutMs = 33;
+    kit::FadeOutAndDeleteSoundHandle(sound, ApplyMasterVolume(volume), kFadeOutMs);
 }
 
 namespace {

@@ -1,4 +1,4 @@
-// The kit's sound: the mixer on raw PCM (loops, once-sounds, volume), the
+// The kit's sound: the mixer on raw PCM (loops, once-sounds, volume, fades), the
 // decoders on short files made by the Debian encoders, loop tags, sounds
 // inside archives, streamed long files and the PCM ring buffer.
 #include "kit/sound.h"
@@ -153,6 +153,68 @@ TEST_F(Sound, TheMixRisesFromSilenceOverTheGivenTime) {
     for (int f = 9600; f < 12000; ++f) ASSERT_EQ(left(f), 10000) << f;
     for (int f = 1; f < 9600; ++f) ASSERT_GE(left(f), left(f - 1)) << f;
     kit::DeleteSoundHandle(sound);
+}
+
+// A fade deletes the handle at once; the mixer plays the sound on for 33 ms
+// in 33 equal volume steps, the last one silent, and then nothing of it. A
+// streamed sound fades out of what its ring already holds.
+TEST_F(Sound, AFadeOutStepsDownInTheMixerAfterTheHandleIsGone) {
+    constexpr int kLevel = 10000;
+    constexpr int kStep = 48;  // frames of one step of a 33 ms fade
+    std::vector<std::int16_t> pcm(2 * 48000, kLevel);
+    std::vector<int> mono(48000 * 21, kLevel);
+    temp_.write("long.wav", WavFile(48000, 1, mono));  // long enough to be streamed
+    struct Case {
+        const char* what;
+        int sound;
+    } cases[] = {
+        {"decoded", kit::CreateSoundFromPcm(pcm.data(), 48000, kit::kMixRate, 2)},
+        {"streamed", kit::CreateSoundFromFile("long.wav")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_GE(c.sound, 0);
+        ASSERT_EQ(kit::PlaySoundHandle(c.sound, kit::kSoundPlayLoop), 0);
+        kit::HeadlessMixAudio(100);
+        ASSERT_EQ(kit::FadeOutAndDeleteSoundHandle(c.sound, 200, 33), 0);
+        EXPECT_EQ(kit::IsSoundHandlePlaying(c.sound), -1);
+        EXPECT_EQ(kit::SetSoundHandleVolume(c.sound, 255), -1);
+        EXPECT_EQ(kit::FadeOutAndDeleteSoundHandle(c.sound, 200, 33), -1);
+        const std::vector<std::int16_t> out = kit::HeadlessMixAudio(33 * kStep + 4800);
+        for (int step = 0; step < 33; ++step) {
+            const float v = static_cast<float>(200 * (32 - step) / 32) / 255.0f;
+            const long expected = std::lrint(kLevel * v * v);
+            for (int f = step * kStep; f < (step + 1) * kStep; ++f) {
+                ASSERT_NEAR(out[static_cast<std::size_t>(f) * 2], expected, 1) << "step " << step << " frame " << f;
+                ASSERT_NEAR(out[static_cast<std::size_t>(f) * 2 + 1], expected, 1) << "step " << step << " frame " << f;
+            }
+        }
+        for (std::size_t i = 33 * kStep * 2; i < out.size(); ++i) ASSERT_EQ(out[i], 0) << "sample " << i;
+        for (std::int16_t v : kit::HeadlessMixAudio(4800)) ASSERT_EQ(v, 0);
+    }
+}
+
+// The fade follows the virtual clock as every sound does; a sound that is
+// not playing and every fade at DeleteAllSoundHandles are gone at once.
+TEST_F(Sound, AFadeEndsWithTheClockAndAStoppedOrClearedSoundGoesAtOnce) {
+    std::vector<std::int16_t> pcm(2 * 4800, 10000);
+    int sound = kit::CreateSoundFromPcm(pcm.data(), 4800, kit::kMixRate, 2);
+    kit::PlaySoundHandle(sound, kit::kSoundPlayLoop);
+    ASSERT_EQ(kit::FadeOutAndDeleteSoundHandle(sound, 255, 33), 0);
+    kit::AdvanceVirtualClock(34);
+    EXPECT_EQ(kit::IsSoundHandlePlaying(sound), -1);  // any call catches up
+    for (std::int16_t v : kit::HeadlessMixAudio(480)) ASSERT_EQ(v, 0);
+
+    sound = kit::CreateSoundFromPcm(pcm.data(), 4800, kit::kMixRate, 2);
+    ASSERT_EQ(kit::FadeOutAndDeleteSoundHandle(sound, 255, 33), 0);
+    EXPECT_EQ(kit::IsSoundHandlePlaying(sound), -1);
+    for (std::int16_t v : kit::HeadlessMixAudio(480)) ASSERT_EQ(v, 0);
+
+    sound = kit::CreateSoundFromPcm(pcm.data(), 4800, kit::kMixRate, 2);
+    kit::PlaySoundHandle(sound, kit::kSoundPlayLoop);
+    ASSERT_EQ(kit::FadeOutAndDeleteSoundHandle(sound, 255, 33), 0);
+    kit::DeleteAllSoundHandles();
+    for (std::int16_t v : kit::HeadlessMixAudio(480)) ASSERT_EQ(v, 0);
 }
 
 TEST_F(Sound, StopKeepsNothingPlayingAndBadHandlesAnswerMinusOne) {

@@ -155,6 +155,44 @@ TEST_F(SoundChannelsTest, TheWindowsReturnDoesNotHoldTheFrame) {
     kit::DeleteSoundHandle(sound);
 }
 
+// Every stop that fades a sound out leaves it to the mixer: the clock does
+// not move, the handle is gone at once and the sound is silent 33 ms later.
+TEST_F(SoundChannelsTest, AStopsFadeDoesNotHoldTheFrame) {
+    Voice("V01", 48000);
+    Se("S01", 48000);
+    Se("L1", 48000);
+    Se("L2", 48000);
+    struct Case {
+        const char* what;
+        void (*start)();
+        int (*handle)();
+        void (*stop)();
+    } cases[] = {
+        {"voice", [] { PlayVoice("V01"); }, [] { return GetSoundChannels().voice; }, StopVoice},
+        {"sound effect", [] { PlaySe("S01"); }, [] { return GetSoundChannels().oneShotSe; }, FadeStopSeOneShot},
+        {"looping sound", [] { PlayLoopSe("L1", 2); }, [] { return GetSoundChannels().loopSe[2].handle; }, [] { StopLoopSe(2); }},
+        {"every looping sound", [] { PlayLoopSe("L1", 4); }, [] { return GetSoundChannels().loopSe[4].handle; },
+         [] { StopLoopSe(kAllLoopSeChannels); }},
+        {"looping sound replaced", [] { PlayLoopSe("L1", 1); }, [] { return GetSoundChannels().loopSe[1].handle; },
+         [] { PlayLoopSe("L2", 1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.start();
+        const int sound = c.handle();
+        ASSERT_GE(sound, 0);
+        ASSERT_EQ(kit::IsSoundHandlePlaying(sound), 1);
+        const std::uint32_t before = kit::GetNowMs();
+        c.stop();
+        EXPECT_EQ(kit::GetNowMs(), before);
+        EXPECT_EQ(kit::IsSoundHandlePlaying(sound), -1);
+        kit::StopSoundHandle(c.handle());  // a replacing sound is not part of the fade
+        const std::vector<std::int16_t> out = kit::HeadlessMixAudio(1584 + 480);
+        EXPECT_NE(out[0], 0);
+        for (std::size_t i = 1584 * 2; i < out.size(); ++i) ASSERT_EQ(out[i], 0) << "sample " << i;
+    }
+}
+
 TEST_F(SoundChannelsTest, MayStartByTable) {
     Voice("V01");
     Se("S01");
