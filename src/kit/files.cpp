@@ -279,6 +279,16 @@ bool MapFile(std::string_view enginePath, FileMapping& out) {
     return true;
 }
 
+bool MapZeroedMemory(std::size_t size, FileMapping& out) {
+    out = FileMapping{};
+    if (size == 0) return false;
+    void* base = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED) return false;
+    out.base = base;
+    out.size = size;
+    return true;
+}
+
 void UnmapFile(FileMapping& mapping) {
     if (mapping.base != nullptr) ::munmap(mapping.base, mapping.size);
     mapping = FileMapping{};

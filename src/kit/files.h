@@ -64,6 +64,11 @@ struct FileMapping {
 };
 // False (and no mapping) when the file cannot be opened or is empty.
 bool MapFile(std::string_view enginePath, FileMapping& out);
+// size bytes of zeroes, writable, that the system hands out page by page as
+// they are first touched: a large block that starts blank costs nothing
+// until it is used. Released by UnmapFile; false (and no mapping) when the
+// system has no room.
+bool MapZeroedMemory(std::size_t size, FileMapping& out);
 void UnmapFile(FileMapping& mapping);
 
 bool FileExists(std::string_view enginePath);

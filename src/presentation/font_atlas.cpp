@@ -488,11 +488,12 @@ AtlasCells& AtlasCells::operator=(AtlasCells&& other) noexcept {
 
 void AtlasCells::assign(std::size_t count, std::uint8_t value) {
     Release();
+    if (value == 0 && kit::MapZeroedMemory(count, blank_)) return;
     owned_.assign(count, value);
 }
 
 void AtlasCells::resize(std::size_t count) {
-    if (IsMapped()) {
+    if (IsMapped() || blank_.base != nullptr) {
         std::vector<std::uint8_t> copy(begin(), begin() + std::min(count, size()));
         Release();
         owned_ = std::move(copy);
@@ -508,6 +509,7 @@ void AtlasCells::Adopt(kit::FileMapping mapping, std::size_t offset, std::size_t
 }
 
 void AtlasCells::Release() {
+    kit::UnmapFile(blank_);
     kit::UnmapFile(mapping_);
     mapped_ = nullptr;
     mappedCount_ = 0;
@@ -517,10 +519,12 @@ void AtlasCells::Release() {
 
 void AtlasCells::Take(AtlasCells& other) {
     owned_ = std::move(other.owned_);
+    blank_ = other.blank_;
     mapping_ = other.mapping_;
     mapped_ = other.mapped_;
     mappedCount_ = other.mappedCount_;
     other.owned_.clear();
+    other.blank_ = kit::FileMapping{};
     other.mapping_ = kit::FileMapping{};
     other.mapped_ = nullptr;
     other.mappedCount_ = 0;

@@ -43,7 +43,9 @@ public:
     AtlasCells& operator=(AtlasCells&& other) noexcept;
     ~AtlasCells() { Release(); }
 
-    // count bytes of value, held in memory.
+    // count bytes of value, held in memory (zeroes as pages the system
+    // hands out when first touched, so a blank atlas costs nothing until
+    // its cells are drawn).
     void assign(std::size_t count, std::uint8_t value);
     // Keeps the first bytes, held in memory; new ones are 0.
     void resize(std::size_t count);
@@ -52,9 +54,11 @@ public:
     void Adopt(kit::FileMapping mapping, std::size_t offset, std::size_t count);
     bool IsMapped() const { return mapping_.base != nullptr; }
 
-    std::uint8_t* data() { return mapped_ != nullptr ? mapped_ : owned_.data(); }
-    const std::uint8_t* data() const { return mapped_ != nullptr ? mapped_ : owned_.data(); }
-    std::size_t size() const { return mapped_ != nullptr ? mappedCount_ : owned_.size(); }
+    std::uint8_t* data() {
+        return mapped_ != nullptr ? mapped_ : blank_.base != nullptr ? static_cast<std::uint8_t*>(blank_.base) : owned_.data();
+    }
+    const std::uint8_t* data() const { return const_cast<AtlasCells*>(this)->data(); }
+    std::size_t size() const { return mapped_ != nullptr ? mappedCount_ : blank_.base != nullptr ? blank_.size : owned_.size(); }
     bool empty() const { return size() == 0; }
     iterator begin() { return data(); }
     iterator end() { return data() + size(); }
@@ -72,6 +76,7 @@ private:
     void Take(AtlasCells& other);
 
     std::vector<std::uint8_t> owned_;
+    kit::FileMapping blank_;  // zeroed pages, instead of owned_
     kit::FileMapping mapping_;
     std::uint8_t* mapped_ = nullptr;
     std::size_t mappedCount_ = 0;

@@ -133,3 +133,18 @@ TEST(FileLayer, PlainListingsMatchByShiftJisCharacter) {
         EXPECT_EQ(names, c.names) << c.pattern;
     }
 }
+
+TEST(Files, ZeroedMemoryIsBlankWritableAndGivenBack) {
+    kit::FileMapping block;
+    ASSERT_TRUE(kit::MapZeroedMemory(3 * 4096 + 5, block));
+    ASSERT_NE(block.base, nullptr);
+    EXPECT_EQ(block.size, 3u * 4096 + 5);
+    auto* bytes = static_cast<unsigned char*>(block.base);
+    EXPECT_TRUE(std::all_of(bytes, bytes + block.size, [](unsigned char b) { return b == 0; }));
+    bytes[block.size - 1] = 7;
+    EXPECT_EQ(bytes[block.size - 1], 7);
+    kit::UnmapFile(block);
+    EXPECT_EQ(block.base, nullptr);
+    EXPECT_FALSE(kit::MapZeroedMemory(0, block));
+    EXPECT_EQ(block.base, nullptr);
+}
