@@ -169,7 +169,11 @@ public:
         BackBufferArea area = r.changed ? r.changedArea : BackBufferArea{};
         if (!frame_ || frameW_ != r.width || frameH_ != r.height) {
             if (frame_) SDL_DestroyTexture(frame_);
-            frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, r.width, r.height);
+            // The frame is opaque, and X8R8G8B8 is the window surface's own
+            // layout on X: the software renderer then copies rows instead of
+            // converting every pixel. The bytes are the back buffer's as
+            // they stand.
+            frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, r.width, r.height);
             if (!frame_) {
                 Report("SDL_CreateTexture");
                 return;
@@ -192,10 +196,9 @@ public:
         const double pixelFit = r.layout.fit * ratio;
         const bool whole = std::fabs(pixelFit - std::round(pixelFit)) < 1e-6;
         SDL_SetTextureScaleMode(frame_, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
         SDL_FRect dst{static_cast<float>(r.layout.imageX * ratio), static_cast<float>(r.layout.imageY * ratio),
                       static_cast<float>(r.width * pixelFit), static_cast<float>(r.height * pixelFit)};
+        FillBarsAround(dst);
         SDL_RenderCopyF(renderer_, frame_, nullptr, &dst);
         DrawOverlay(strip_, r.strip, ratio);
         DrawOverlay(list_, r.list, ratio);
@@ -357,6 +360,32 @@ private:
             if (o->texture) SDL_DestroyTexture(o->texture);
             *o = OverlayTexture{};
         }
+    }
+
+    // The bars around the frame are black. Only they are filled: a clear of
+    // the whole window would be written over at once by the frame.
+    void FillBarsAround(const SDL_FRect& frame) {
+        int outW = 0;
+        int outH = 0;
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        if (SDL_GetRendererOutputSize(renderer_, &outW, &outH) != 0) {
+            SDL_RenderClear(renderer_);
+            return;
+        }
+        const float w = static_cast<float>(outW);
+        const float h = static_cast<float>(outH);
+        // Whole pixels, reaching into the frame's partly covered edge rows,
+        // which the frame then draws over: no pixel is left unpainted.
+        const float top = std::clamp(std::floor(frame.y), 0.0f, h);
+        const float bottom = std::clamp(std::floor(frame.y + frame.h), top, h);
+        const float left = std::clamp(std::floor(frame.x), 0.0f, w);
+        const float right = std::clamp(std::floor(frame.x + frame.w), left, w);
+        const SDL_FRect bars[4] = {{0, 0, w, top},
+                                   {0, bottom, w, h - bottom},
+                                   {0, top, left, bottom - top},
+                                   {right, top, w - right, bottom - top}};
+        for (const SDL_FRect& bar : bars)
+            if (bar.w > 0 && bar.h > 0) SDL_RenderFillRectF(renderer_, &bar);
     }
 
     void DrawOverlay(OverlayTexture& o, const OverlayPicture& p, double ratio) {
