@@ -139,6 +139,7 @@ std::thread g_worker;
 std::mutex g_workerLock;
 std::condition_variable g_workerWake;
 bool g_workerStop = false;
+bool g_streamAdded = false;  // under g_workerLock: wakes an idle worker
 
 double g_timeScale = 1.0;
 
@@ -248,21 +249,28 @@ void ResetStream(Stream& s, bool looping, std::int64_t loopStart, std::int64_t l
     s.framesOut = 0;
 }
 
-void RefillAllStreams() {
+// Whether any stream is left to refill.
+bool RefillAllStreams() {
     std::lock_guard lock(g_streams);
     for (auto& s : g_streamList) RefillStream(*s);
+    return !g_streamList.empty();
 }
 
 void WorkerLoop() {
     std::unique_lock lock(g_workerLock);
     while (!g_workerStop) {
         lock.unlock();
-        RefillAllStreams();
+        const bool streaming = RefillAllStreams();
         lock.lock();
         // A ring holds two seconds and a sound started is filled at once, so
         // a tenth of a second between refills is ample; waking more often
-        // only costs a resting game its CPU.
-        g_workerWake.wait_for(lock, kRefillInterval);
+        // only costs a resting game its CPU. With no stream the worker
+        // sleeps until one is made.
+        if (streaming)
+            g_workerWake.wait_for(lock, kRefillInterval);
+        else
+            g_workerWake.wait(lock, [] { return g_workerStop || g_streamAdded; });
+        g_streamAdded = false;
     }
 }
 
@@ -590,7 +598,9 @@ void OpenDevice() {
     want.freq = kMixRate;
     want.format = AUDIO_S16SYS;
     want.channels = 2;
-    want.samples = 1024;
+    // About 43 ms: a click's sound comes that much after it, and the
+    // audio thread wakes half as often as with 1024 while the game rests.
+    want.samples = 2048;
     want.callback = AudioCallback;
     SDL_AudioSpec have{};
     SDL_AudioDeviceID device = 0;
@@ -695,8 +705,15 @@ int CreateSoundFromFile(std::string_view path, int bufferCount) {
         sound.frames = decoder->frames < 0 ? -1 : decoder->frames * kMixRate / decoder->rate;
         stream->decoder = std::move(decoder);
         sound.stream = stream;
-        std::lock_guard lock(g_streams);
-        g_streamList.push_back(std::move(stream));
+        {
+            std::lock_guard lock(g_streams);
+            g_streamList.push_back(std::move(stream));
+        }
+        {
+            std::lock_guard lock(g_workerLock);
+            g_streamAdded = true;
+        }
+        g_workerWake.notify_all();
         return AddSound(std::move(sound));
     }
     std::vector<std::int16_t> samples;
