@@ -10,6 +10,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -655,6 +656,10 @@ int InitSoundDevice() {
         return 0;
     }
     g_noDevice = false;
+    // A process ended by exit() (a library giving up inside a call) stops
+    // the audio threads first: they use the state its destructors free.
+    static const bool stopsAtExit = std::atexit(EndSoundDevice) == 0;
+    (void)stopsAtExit;
     g_opener = std::thread(OpenDevice);
     g_ready = true;
     return 0;

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kit/archive_file_layer.h"
@@ -471,6 +473,39 @@ TEST_F(Sound, TheRingBufferPlaysRoundAndKeepsItsPositionWhenStopped) {
     EXPECT_EQ(out[0], 0);
     EXPECT_EQ(kit::WritePcmRingBuffer(ring + 1, 0, pcm.data(), 4), -1);
     EXPECT_EQ(kit::CreatePcmRingBuffer(44100, 3, 4000), -1);
+}
+
+// A process ended by exit() while the audio device is open (Xlib ends it so
+// when the display goes away) ends with its own status: no abort on a
+// running audio thread, no hang on a condition its worker waits on.
+int ExitWithTheDeviceOpen() {
+    // A hang at the exit fails the check instead of holding it.
+    std::thread([] {
+        std::this_thread::sleep_for(std::chrono::seconds(20));
+        std::_Exit(99);
+    }).detach();
+    unsetenv("TSUZURI_HEADLESS");
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    kit::InitSoundDevice();
+    const int sound = kit::CreateSoundFromPcm(std::vector<std::int16_t>(9600, 0).data(), 4800, kit::kMixRate, 2);
+    kit::PlaySoundHandle(sound, 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the device opens meanwhile
+    std::exit(3);
+}
+
+TEST(SoundDevice, AnExitWhileTheDeviceIsOpenEndsWithItsStatus) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child starts afresh from this environment. SDL keeps a little
+    // per-thread memory of the thread that opened the device, which the
+    // leak checker would report at the exit and so change the status.
+    const char* before = std::getenv("LSAN_OPTIONS");
+    const std::string kept = before ? before : "";
+    setenv("LSAN_OPTIONS", "detect_leaks=0", 1);
+    EXPECT_EXIT(ExitWithTheDeviceOpen(), testing::ExitedWithCode(3), "");
+    if (before)
+        setenv("LSAN_OPTIONS", kept.c_str(), 1);
+    else
+        unsetenv("LSAN_OPTIONS");
 }
 
 }  // namespace
