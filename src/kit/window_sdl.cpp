@@ -15,6 +15,7 @@
 #include "kit/sjis.h"
 #include "kit/system.h"
 #include "kit/window_backend.h"
+#include "kit/window_x11.h"
 
 namespace kit {
 
@@ -62,6 +63,8 @@ public:
             window_ = nullptr;
             return false;
         }
+        WatchXWindow(window_);
+        lossTold_ = false;
         std::vector<std::uint32_t> icon;
         int iw = 0, ih = 0;
         BuildWindowIcon(icon, iw, ih);
@@ -98,11 +101,18 @@ public:
         DestroyTextures();
         if (renderer_) SDL_DestroyRenderer(renderer_);
         renderer_ = nullptr;
-        if (window_) SDL_DestroyWindow(window_);
+        if (window_) {
+            SettleXErrors(window_);
+            SDL_DestroyWindow(window_);
+        }
         window_ = nullptr;
+        ForgetXWindow();
         if (videoReady_) {
             if (SDL_IsTextInputActive()) SDL_StopTextInput();
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            // SDL's video end puts Xlib's own error handler back before it
+            // closes the display, whose last requests about a destroyed
+            // window then fail: the connection is left to the process's end.
+            if (!XWindowLost()) SDL_QuitSubSystem(SDL_INIT_VIDEO);
             videoReady_ = false;
         }
     }
@@ -120,6 +130,12 @@ public:
         SDL_Event ev;
         if (waitMs > 0 && SDL_WaitEventTimeout(&ev, waitMs)) Translate(ev, out);
         while (SDL_PollEvent(&ev)) Translate(ev, out);
+        if (window_ && XWindowLost() && !lossTold_) {
+            lossTold_ = true;
+            KitEvent close;
+            close.type = KitEvent::Type::Close;
+            out.push_back(close);
+        }
         return true;
     }
 
@@ -504,6 +520,7 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     bool vsync_ = false;
+    bool lossTold_ = false;  // the close for a destroyed window is sent
     SDL_Texture* frame_ = nullptr;
     int frameW_ = 0;
     int frameH_ = 0;
