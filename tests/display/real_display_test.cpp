@@ -238,16 +238,8 @@ TEST(RealDisplay, TheDemoWindowShowsTheHeadlessFrameAfterRealInput) {
 
     Child engine;
     const std::string engineLog = folder.path() + "/engine.log";
-    ASSERT_TRUE(engine.Spawn({std::string(TSUZURI_BINARY_DIR) + "/tsuzuri"},
-                             Environment({{"DISPLAY", x.display()},
-                                          {"SDL_AUDIODRIVER", "dummy"},
-                                          {"ASAN_OPTIONS", "detect_leaks=0"},
-                                          {"XDG_RUNTIME_DIR", folder.path() + "/runtime"},
-                                          {"XDG_CONFIG_HOME", folder.path() + "/config"},
-                                          {"XDG_CACHE_HOME", folder.path() + "/cache"},
-                                          {"XDG_DATA_HOME", folder.path() + "/data"}},
-                                         {"TSUZURI_HEADLESS", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}),
-                             game, engineLog));
+    ASSERT_TRUE(SpawnOnDisplay(engine, std::string(TSUZURI_BINARY_DIR) + "/tsuzuri", folder.path(), game, x.display(),
+                               engineLog));
     auto engineSaid = [&] {
         std::ifstream in(engineLog);
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

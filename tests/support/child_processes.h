@@ -102,6 +102,24 @@ inline std::vector<std::string> Environment(const std::map<std::string, std::str
     return out;
 }
 
+// Starts `program` in the folder `game` on the X display `display` as a
+// player starts it: SDL's silent audio driver, the XDG folders inside
+// `folder` (its "runtime" folder made beforehand), no headless switch, no
+// leak report at the end; its output to `log`.
+inline bool SpawnOnDisplay(Child& child, const std::string& program, const std::string& folder, const std::string& game,
+                           const std::string& display, const std::string& log) {
+    return child.Spawn({program},
+                       Environment({{"DISPLAY", display},
+                                    {"SDL_AUDIODRIVER", "dummy"},
+                                    {"ASAN_OPTIONS", "detect_leaks=0"},
+                                    {"XDG_RUNTIME_DIR", folder + "/runtime"},
+                                    {"XDG_CONFIG_HOME", folder + "/config"},
+                                    {"XDG_CACHE_HOME", folder + "/cache"},
+                                    {"XDG_DATA_HOME", folder + "/data"}},
+                                   {"TSUZURI_HEADLESS", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}),
+                       game, log);
+}
+
 // A shell command's output; `ok` says whether it exited with status 0.
 inline std::string Output(const std::string& command, bool* ok = nullptr) {
     std::string out;
