@@ -40,9 +40,9 @@ int OnError(Display*, XErrorEvent* e) {
 }
 
 // Nothing can be shown or asked any more, and destructors would call into
-// the dead connection again, so the process ends here. Saves are written
-// on this thread, which is inside the display's call, so none is cut
-// short.
+// the dead connection again, so the process ends here. Every file the
+// engine writes goes to a temporary first and replaces the old one by a
+// rename, so an end in the middle of a write leaves the old file whole.
 int OnConnectionLost(Display*) {
     LogToStderr("kit: the connection to the display was lost; the game ends");
     std::fflush(nullptr);
