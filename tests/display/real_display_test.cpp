@@ -240,10 +240,7 @@ TEST(RealDisplay, TheDemoWindowShowsTheHeadlessFrameAfterRealInput) {
     const std::string engineLog = folder.path() + "/engine.log";
     ASSERT_TRUE(SpawnOnDisplay(engine, std::string(TSUZURI_BINARY_DIR) + "/tsuzuri", folder.path(), game, x.display(),
                                engineLog));
-    auto engineSaid = [&] {
-        std::ifstream in(engineLog);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    };
+    auto engineSaid = [&] { return LogText(engineLog); };
 
     bool found = false;
     const std::string ids = Output(display + "timeout 60 xdotool search --sync --onlyvisible --pid " +

@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
 #include <string>
 
@@ -49,10 +48,7 @@ TEST_P(WindowLost, TheEngineEndsByItself) {
     const std::string engineLog = folder.path() + "/engine.log";
     ASSERT_TRUE(SpawnOnDisplay(engine, std::string(TSUZURI_BINARY_DIR) + "/tsuzuri", folder.path(), game, x.display(),
                                engineLog));
-    auto engineSaid = [&] {
-        std::ifstream in(engineLog);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    };
+    auto engineSaid = [&] { return LogText(engineLog); };
     const std::string display = "DISPLAY=" + x.display() + " ";
     bool found = false;
     const std::string ids = Output(display + "timeout 60 xdotool search --sync --onlyvisible --pid " +

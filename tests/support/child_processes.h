@@ -120,6 +120,17 @@ inline bool SpawnOnDisplay(Child& child, const std::string& program, const std::
                        game, log);
 }
 
+// What a child wrote to its log file so far ("" when there is none).
+inline std::string LogText(const std::string& path) {
+    std::string text;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buffer[65536];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+        std::fclose(f);
+    }
+    return text;
+}
+
 // A shell command's output; `ok` says whether it exited with status 0.
 inline std::string Output(const std::string& command, bool* ok = nullptr) {
     std::string out;
