@@ -217,12 +217,15 @@ int QuietFramesAhead() {
     const ModeWords& modes = GetModeWords();
     const EngineRuntime& runtime = GetEngineRuntime();
     if (GetSkipState().skipMode != 0 || modes.autoMode != 0 || modes.timedWaitMs != 0) return 0;
-    if (modes.runOnCount != 0 || modes.yieldRequest != 0) return 0;
-    const bool screenOpen = modes.systemScreenState != 0 || modes.systemMenuMode != 0 || modes.confirmPanelKind != 0;
     if (modes.systemScreenState == 7) return 0;  // the scene runs on under the panic picture
-    if (!screenOpen && (modes.sceneMode != kSceneScript ||
-                        (modes.scriptWaitState != kWaitClickClears && modes.scriptWaitState != kWaitClickKeeps)))
-        return 0;
+    // The scene steps unless a system screen or a panel holds the frame; a
+    // script that steps is still only at a click wait. A pending yield or
+    // run-on (a screen's opening fade leaves one) waits for the script's
+    // next run, which changes nothing before then.
+    const bool sceneSteps = modes.systemScreenState == 0 && modes.confirmPanelKind == 0;
+    const bool clickWait = modes.sceneMode == kSceneScript &&
+                           (modes.scriptWaitState == kWaitClickClears || modes.scriptWaitState == kWaitClickKeeps);
+    if (sceneSteps && !clickWait) return 0;
     if (!SceneHoldsStill() || !SoundHoldsSteady() || kit::IsAnyInputPending()) return 0;
     // The coming frames' counters run up to the next multiple of eight.
     const int toEighth = static_cast<int>((8u - (static_cast<std::uint32_t>(runtime.frameCounter) & 7u)) & 7u);

@@ -460,6 +460,29 @@ TEST_F(FrameFunction, QuietFramesAheadOnlyWhereNothingCanChangeByItself) {
          },
          3, 5},
         {"the panic picture: the scene runs on", [] { GetModeWords().systemScreenState = 7; }, 1, 0},
+        // A screen that opens with a fade leaves a yield for the script's
+        // next run; nothing runs it while the screen is open or the script
+        // waits for its click.
+        {"save screen opened with a fade",
+         [] {
+             GetModeWords().systemScreenState = 5;
+             GetModeWords().yieldRequest = 1;
+         },
+         1, 7},
+        {"click wait after that screen closed", [] { GetModeWords().yieldRequest = 1; }, 1, 7},
+        {"the system menu over a click wait", [] { GetModeWords().systemMenuMode = 1; }, 2, 6},
+        {"the system menu over a running script",
+         [] {
+             GetModeWords().systemMenuMode = 1;
+             GetModeWords().scriptWaitState = kWaitNone;
+         },
+         1, 0},
+        {"a confirm panel over a running script",
+         [] {
+             GetModeWords().confirmPanelKind = 1;
+             GetModeWords().scriptWaitState = kWaitNone;
+         },
+         1, 7},
     };
     for (const Case& c : cases) {
         kit::HeadlessReset();
