@@ -17,11 +17,13 @@
 #include "kit/present.h"
 #include "kit/sjis.h"
 #include "kit/window.h"
+#include "presentation/click_maps.h"
 #include "presentation/composer.h"
 #include "presentation/interface_parts.h"
 #include "presentation/manpu.h"
 #include "presentation/message_window.h"
 #include "presentation/sound_channels.h"
+#include "presentation/text_choices.h"
 #include "presentation/voice_timeline.h"
 #include "screens/staff_roll.h"
 #include "screens/backlog.h"
@@ -213,19 +215,33 @@ void RunFrameDispatch() {
 
 }  // namespace
 
+namespace {
+
+// The scene's own step changes nothing until the player acts: a script at
+// its click wait, a choice menu or a click map at rest.
+bool SceneWaitsForThePlayer(const ModeWords& modes) {
+    switch (modes.sceneMode) {
+    case kSceneScript:
+        return modes.scriptWaitState == kWaitClickClears || modes.scriptWaitState == kWaitClickKeeps;
+    case kSceneChoices: return ChoiceMenuHoldsStill();
+    case kSceneClickMap: return ClickMapHoldsStill();
+    default: return false;
+    }
+}
+
+}  // namespace
+
 int QuietFramesAhead() {
     const ModeWords& modes = GetModeWords();
     const EngineRuntime& runtime = GetEngineRuntime();
     if (GetSkipState().skipMode != 0 || modes.autoMode != 0 || modes.timedWaitMs != 0) return 0;
     if (modes.systemScreenState == 7) return 0;  // the scene runs on under the panic picture
-    // The scene steps unless a system screen or a panel holds the frame; a
-    // script that steps is still only at a click wait. A pending yield or
+    // The scene steps unless a system screen or a panel holds the frame, and
+    // then sleeps only while it waits for the player. A pending yield or
     // run-on (a screen's opening fade leaves one) waits for the script's
     // next run, which changes nothing before then.
     const bool sceneSteps = modes.systemScreenState == 0 && modes.confirmPanelKind == 0;
-    const bool clickWait = modes.sceneMode == kSceneScript &&
-                           (modes.scriptWaitState == kWaitClickClears || modes.scriptWaitState == kWaitClickKeeps);
-    if (sceneSteps && !clickWait) return 0;
+    if (sceneSteps && !SceneWaitsForThePlayer(modes)) return 0;
     if (!SceneHoldsStill() || !SoundHoldsSteady() || kit::IsAnyInputPending()) return 0;
     // The coming frames' counters run up to the next multiple of eight.
     const int toEighth = static_cast<int>((8u - (static_cast<std::uint32_t>(runtime.frameCounter) & 7u)) & 7u);

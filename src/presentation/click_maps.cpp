@@ -446,6 +446,14 @@ void CreateClickMapGraphs() {
 
 bool ClickMapHasNoBase() { return g_map.noBase; }
 
+bool ClickMapHoldsStill() {
+    if (GetChoiceMenu().blinkCounter > 0) return false;
+    const int hovered = GetChoiceRegions().hovered;
+    for (int r = 0; r < kClickMapRegionCount; ++r)
+        if (r + 1 != hovered && g_map.regions[static_cast<std::size_t>(r)].fade > 0) return false;
+    return true;
+}
+
 int ClickMapRegionOption(int region) {
     if (region < 0 || region >= std::clamp(g_map.regionCount, 0, kClickMapRegionCount)) return -1;
     return g_map.regions[static_cast<std::size_t>(region)].option;

@@ -95,6 +95,9 @@ void CreateClickMapGraphs();
 
 // The open map draws over the ordinary scene (it has no base picture).
 bool ClickMapHasNoBase();
+// Nothing of the map changes by itself: no decision blinks and no hover
+// light fades out (the hovered region's stays lit).
+bool ClickMapHoldsStill();
 // The listed option of region r (0-based), -1 when it has none.
 int ClickMapRegionOption(int region);
 

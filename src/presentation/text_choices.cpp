@@ -283,6 +283,8 @@ void CloseChoiceMenu() {
     ClearMessage();
 }
 
+bool ChoiceMenuHoldsStill() { return g_menu.blinkCounter <= 0; }
+
 bool ChoiceHasCancelTarget() {
     const int scene = GetModeWords().sceneMode;
     return (scene == kSceneChoices || scene == kSceneClickMap) && GetOptionTable().cancelTarget != 0;

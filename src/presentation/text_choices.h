@@ -80,6 +80,8 @@ void CloseChoiceMenu();
 // The counter bit that hides a blinking button: bit 2 in blink styles 1 and
 // 2, bit 3 in styles 3 and 4.
 int ChoiceBlinkHideBit();
+// No decided option blinks: the menu changes only with the pointer.
+bool ChoiceMenuHoldsStill();
 // An open menu or map whose script gave a "CANCEL" option: its right click
 // goes to the choice, not to the system menu.
 bool ChoiceHasCancelTarget();

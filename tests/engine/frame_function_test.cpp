@@ -20,11 +20,13 @@
 #include "kit/headless.h"
 #include "kit/window.h"
 #include "core/game_config.h"
+#include "presentation/click_maps.h"
 #include "presentation/composer.h"
 #include "presentation/interface_parts.h"
 #include "presentation/manpu.h"
 #include "presentation/screen_steps.h"
 #include "presentation/sound_channels.h"
+#include "presentation/text_choices.h"
 
 using namespace tsuzuri;
 using frame_test::CallText;
@@ -452,7 +454,27 @@ TEST_F(FrameFunction, QuietFramesAheadOnlyWhereNothingCanChangeByItself) {
              kit::PumpWindowMessages();
          },
          1, 0},
-        {"choices (scene 2)", [] { GetModeWords().sceneMode = kSceneChoices; }, 1, 0},
+        {"choices at rest", [] { GetModeWords().sceneMode = kSceneChoices; }, 1, 7},
+        {"choices, the decided option blinking",
+         [] {
+             GetModeWords().sceneMode = kSceneChoices;
+             GetChoiceMenu().blinkCounter = 12;
+         },
+         1, 0},
+        {"click map, the pointer on a region",
+         [] {
+             GetModeWords().sceneMode = kSceneClickMap;
+             GetChoiceRegions().hovered = 2;
+             GetClickMap().regions[1].fade = kClickMapFadeFull;
+         },
+         1, 7},
+        {"click map, a region's light fading out",
+         [] {
+             GetModeWords().sceneMode = kSceneClickMap;
+             GetClickMap().regions[1].fade = 5;
+         },
+         1, 0},
+        {"gallery (its pages animate)", [] { GetModeWords().sceneMode = kSceneGallery; }, 1, 0},
         {"config screen over a running script",
          [] {
              GetModeWords().scriptWaitState = kWaitNone;

@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <string>
 
+#include "engine/frame_function.h"
+#include "kit/back_buffer.h"
 #include "kit/png_writer.h"
 #include "support/demo_game.h"
 #include "support/frame_compare.h"
@@ -60,6 +63,18 @@ TEST_P(GoldenFrames, DemoFrameEqualsItsStoredPicture) {
     EXPECT_TRUE(FramesEqual(std::string(checkpoint.name), frame.data(), width, expected.pixels.data(), width, width,
                             height, GoldenOutputFolder()))
         << "if the change is meant, refresh with TSUZURI_UPDATE_GOLDEN=1 ctest --preset test -R GoldenFrames";
+
+    // The frames the loop sleeps through without showing them must not
+    // change a pixel. As the loop does: after a shown frame that changed
+    // nothing, it asks how many frames ahead stay the same and runs them.
+    for (int pass = 0; pass < 24; ++pass) {
+        const std::uint64_t shown = kit::GetBackBufferChangeCount();
+        s.RunFrames(1);
+        if (kit::GetBackBufferChangeCount() != shown) continue;
+        const int quiet = tsuzuri::QuietFramesAhead();
+        s.RunFrames(quiet);
+        EXPECT_EQ(kit::GetBackBufferChangeCount(), shown) << quiet << " quiet frames after pass " << pass;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Demo, GoldenFrames, ::testing::ValuesIn(demo_checkpoints::DemoCheckpoints()),
