@@ -218,13 +218,16 @@ void RunFrameDispatch() {
 namespace {
 
 // The scene's own step changes nothing until the player acts: a script at
-// its click wait, a choice menu or a click map at rest.
+// its click wait, a choice menu, a click map or a gallery page at rest, the
+// scenario tree.
 bool SceneWaitsForThePlayer(const ModeWords& modes) {
     switch (modes.sceneMode) {
     case kSceneScript:
         return modes.scriptWaitState == kWaitClickClears || modes.scriptWaitState == kWaitClickKeeps;
     case kSceneChoices: return ChoiceMenuHoldsStill();
     case kSceneClickMap: return ClickMapHoldsStill();
+    case kSceneGallery: return GalleryHoldsStill();
+    case kSceneScenarioTree: return true;  // it changes only with the pointer
     default: return false;
     }
 }

@@ -668,6 +668,21 @@ void StepGallery() {
     if (g_page.type == kGalleryCharacters) StepCharacterViewer();
 }
 
+bool GalleryHoldsStill() {
+    if (g_page.type == kGalleryCharacters) return false;
+    if (PictureViewerOpen()) return PictureViewerHoldsStill();
+    if (g_page.type == kGalleryMusic && GetEngineStateWord(es::kMusicPlaying) != 0) return false;
+    // The hovered element stays lit; any other still lit is fading out.
+    const int hover = g_screen.hoverId;
+    const auto settled = [hover](const auto& fades, int firstId) {
+        for (std::size_t i = 0; i < fades.size(); ++i)
+            if (fades[i] > 0 && firstId + static_cast<int>(i) != hover) return false;
+        return true;
+    };
+    return settled(g_screen.itemFades, 1) && settled(g_screen.buttonFades, kGalleryHoverButton) &&
+           settled(g_screen.setTabFades, kGalleryHoverSetTab) && settled(g_screen.pageTabFades, kGalleryHoverPageTab);
+}
+
 void CloseGallery() {
     if (g_screen.open) {
         if (g_page.type == kGalleryCharacters) CloseCharacterViewer();

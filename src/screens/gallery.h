@@ -74,6 +74,9 @@ void HandleGalleryClick(int flags);
 void ReleaseGalleryButton();
 void ScrollGalleryByWheel();
 void StepGallery();
+// Nothing on the page changes by itself: no light fading out, no music's
+// mark pulsing, an open picture at rest; the character page always moves.
+bool GalleryHoldsStill();
 void ReturnToGallery();
 
 // Registers VIEWER, the draw and re-create steps and the rows a lower layer

@@ -94,6 +94,22 @@ void StartScroll() {
 PictureViewer& GetPictureViewer() { return g_viewer; }
 bool IsPictureViewerOpen() { return g_viewer.openState != 0; }
 
+bool PictureViewerHoldsStill() {
+    const PictureViewer& v = g_viewer;
+    if (v.openState == 0) return true;
+    if (v.viewKind == kViewZoomed) {
+        if (v.width <= 0 || v.height <= 0) return true;  // nothing is drawn
+        // Still once its centre needs no more correction.
+        const ViewerRect r = ZoomedViewerRect(v.centreX, v.centreY, v.zoom, v.width, v.height, ScreenWidth(),
+                                              ScreenHeight());
+        return r.left < 1 && r.top < 1 && r.right >= ScreenWidth() && r.bottom >= ScreenHeight();
+    }
+    if (v.viewKind >= kViewScrollUp && v.viewKind <= kViewScrollLeft)
+        return v.scrollActive == 0 || (StepScrollPosition(v.y, v.vy, ScreenHeight(), v.height) == v.y &&
+                                       StepScrollPosition(v.x, v.vx, ScreenWidth(), v.width) == v.x);
+    return v.openState >= kPictureViewerSteps;
+}
+
 ViewerField ReadViewerField(std::string_view field) {
     ViewerField result{std::string(field), kViewPlain, kZoomNone};
     for (const Mark& mark : kMarks) {

@@ -59,6 +59,10 @@ struct PictureViewer {
 
 PictureViewer& GetPictureViewer();
 bool IsPictureViewerOpen();
+// The shown picture stays as it is until the player acts: its opening zoom
+// is done, a zoomed picture's centre needs no correction, a scroll picture
+// has no way left to move.
+bool PictureViewerHoldsStill();
 
 // A variant field read for the viewer: the name with the first of each mark
 // removed ("↑", "↓", "→", "←", "□", "◎" in that order; "○" stays), the

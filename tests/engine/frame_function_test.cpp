@@ -21,6 +21,7 @@
 #include "kit/window.h"
 #include "core/game_config.h"
 #include "presentation/click_maps.h"
+#include "screens/gallery.h"
 #include "presentation/composer.h"
 #include "presentation/interface_parts.h"
 #include "presentation/manpu.h"
@@ -474,7 +475,33 @@ TEST_F(FrameFunction, QuietFramesAheadOnlyWhereNothingCanChangeByItself) {
              GetClickMap().regions[1].fade = 5;
          },
          1, 0},
-        {"gallery (its pages animate)", [] { GetModeWords().sceneMode = kSceneGallery; }, 1, 0},
+        {"gallery page, the pointer on a tab",
+         [] {
+             GetModeWords().sceneMode = kSceneGallery;
+             GetGalleryScreen().hoverId = kGalleryHoverPageTab + 1;
+             GetGalleryScreen().pageTabFades[1] = 16;
+         },
+         1, 7},
+        {"gallery page, a tab's light fading out",
+         [] {
+             GetModeWords().sceneMode = kSceneGallery;
+             GetGalleryScreen().pageTabFades[1] = 6;
+         },
+         1, 0},
+        {"music page, its track's mark pulsing",
+         [] {
+             GetModeWords().sceneMode = kSceneGallery;
+             GetGalleryPage().type = kGalleryMusic;
+             SetEngineStateWord(engine_state::kMusicPlaying, 2);
+         },
+         1, 0},
+        {"character page (its figures move)",
+         [] {
+             GetModeWords().sceneMode = kSceneGallery;
+             GetGalleryPage().type = kGalleryCharacters;
+         },
+         1, 0},
+        {"scenario tree", [] { GetModeWords().sceneMode = kSceneScenarioTree; }, 1, 7},
         {"config screen over a running script",
          [] {
              GetModeWords().scriptWaitState = kWaitNone;
@@ -509,6 +536,9 @@ TEST_F(FrameFunction, QuietFramesAheadOnlyWhereNothingCanChangeByItself) {
     for (const Case& c : cases) {
         kit::HeadlessReset();
         frame_test::ResetFrameWorld();
+        GetGalleryScreen() = GalleryScreen{};
+        GetGalleryPage() = GalleryPage{};
+        SetEngineStateWord(engine_state::kMusicPlaying, 0);
         ModeWords& modes = GetModeWords();
         modes.sceneMode = kSceneScript;
         modes.scriptWaitState = kWaitClickClears;
