@@ -10,8 +10,8 @@
 #     later start) and without it (only the font cache removed: a first
 #     start), with the renderer the engine picks and with OpenGL forced;
 #   - CPU (every thread of the process) while it waits at the logo, at a
-#     text line waiting for its click with the animated click-wait icon, and
-#     with a screen open, when the engine has a screen to open;
+#     text line waiting for its click with the animated click-wait icon, at
+#     the title menu and with screens open, when the engine has them;
 #   - resident memory and the shared libraries mapped at the text line, on
 #     a first start and a later one.
 # The machine may be shared: the load average is printed beside the figures.
@@ -88,6 +88,9 @@ for run in first_start later_start; do
     fi
     click_window "$RUN_PID" # the logo
     sleep 2
+    if [ "$run" = later_start ]; then
+        echo "idle at the title menu (a click map at rest, its music playing): $(cpu_percent "$RUN_PID" "$seconds") % of a core over $seconds s (load $(load_average))"
+    fi
     click_window "$RUN_PID" # the title: the study fades in, its first line is shown
     sleep 4
     if [ "$run" = later_start ]; then
@@ -100,7 +103,13 @@ for run in first_start later_start; do
         if grep -rqs 'ScreenSlot::kSystemMenu, *{' src/screens src/engine; then
             click_window "$RUN_PID" 3
             sleep 2
-            echo "idle with the system menu open: $(cpu_percent "$RUN_PID" "$seconds") % of a core over $seconds s (load $(load_average))"
+            echo "idle with the system menu open (the click-wait icon animates under it): $(cpu_percent "$RUN_PID" "$seconds") % of a core over $seconds s (load $(load_average))"
+            # Closed again; then the save screen, where nothing moves.
+            click_window "$RUN_PID" 3
+            sleep 2
+            click_game "$RUN_PID" 797 740 # the SAVE quick button
+            sleep 3
+            echo "idle with the save screen open (nothing moves; the story's music plays): $(cpu_percent "$RUN_PID" "$seconds") % of a core over $seconds s (load $(load_average))"
         else
             echo "idle with a screen open: not measured, the engine has no screen yet"
         fi

@@ -108,6 +108,17 @@ click_window() {
     xdotool mousemove --window "$id" $((w / 2)) $((h / 2)) mousedown "${2:-1}" sleep 0.1 mouseup "${2:-1}"
 }
 
+# click_game PID X Y: a left click at game point (X, Y) of a game at its own
+# size (the window's menu strip stands above the game's pixels), the pointer
+# resting there first as a player's does.
+click_game() {
+    local id
+    id=$(xdotool search --onlyvisible --pid "$1" 2>/dev/null | head -1)
+    [ -n "$id" ] || return 1
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    xdotool mousemove $((X + $2)) $((Y + HEIGHT - ${GAME_HEIGHT:-768} + $3)) sleep 0.3 mousedown 1 sleep 0.07 mouseup 1
+}
+
 # context_switches PID: every thread's context switches so far, voluntary
 # and not: how often the process was woken or stopped.
 context_switches() {
