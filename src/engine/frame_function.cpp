@@ -213,10 +213,6 @@ void RunFrameDispatch() {
     }
 }
 
-}  // namespace
-
-namespace {
-
 // The scene's own step changes nothing until the player acts: a script at
 // its click wait, a choice menu, a click map or a gallery page at rest, the
 // scenario tree.
