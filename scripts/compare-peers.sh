@@ -31,12 +31,14 @@ source scripts/measure-lib.sh
 setup_measure tsuzuri-demo # the skip game's base, at 1280x720
 
 # The scene, for this engine: the demo's study at the demo's own size and
-# its first line, nothing else (no music, no logo).
+# its first line, nothing else (no music, no logo); the picture shown at
+# once (time 0), as the peer's `bg` with effect 1 shows it, so neither
+# start counts a fade.
 scene_line='春の午後。書斎には墨の香りがただよっている。'
 scene_picture=build/release/demo-assets/tn_gra/BG_STUDY.png
 build_demo "$work" tsuzuri
 mkdir -p "$work/tsuzuri.sources"
-printf '%s\r\n' '@BG BG_STUDY' "$scene_line" ':STAY' '@VSYNC' '@GO STAY' >"$work/tsuzuri.sources/_start.s"
+printf '%s\r\n' '@BG BG_STUDY,0' "$scene_line" ':STAY' '@VSYNC' '@GO STAY' >"$work/tsuzuri.sources/_start.s"
 build/release/tools/tsuzuri-build compile "$work/tsuzuri.sources" -o "$work/tsuzuri/tn_scr.trn" --utf8 \
     --config "$work/tsuzuri/_CONFIG.TRN" >/dev/null
 read -r scene_w scene_h < <(python3 -c 'import struct, sys; print(*struct.unpack(">II", open(sys.argv[1], "rb").read(24)[16:24]))' "$scene_picture")
@@ -65,7 +67,6 @@ unset TSUZURI_HEADLESS WAYLAND_DISPLAY SDL_RENDER_DRIVER SDL_AUDIODRIVER
 start_pulse "$work"
 # Without a sound server, neither engine gets a device.
 [ "$AUDIO" = none ] && export SDL_AUDIODRIVER=dummy
-xwd_layout
 
 declare -A menu cpu wakes start picture rss peak libs skip audio reference band0 band1 first firstcpu latercpu
 engines=(tsuzuri)
@@ -93,12 +94,12 @@ run_engine() {
     [ "$1" = onscripter ] || drop_font_cache
     first_picture "$work" "${command[0]}" "${reference[$1]}" "${command[@]:1}"
     first[$1]+="$PICTURE_MS "
-    firstcpu[$1]+="$PICTURE_CPU_MS-$PICTURE_CPU_AFTER_MS "
+    firstcpu[$1]+="$PICTURE_CPU_MS "
     # A first start writes the cache beside the game: the later start waits for it.
     for ((i = 0; i < 100; i++)); do [ "$1" = onscripter ] || [ -s "$work/tsuzuri/_FONTSET.TRN" ] && break; sleep 0.1; done
     end_run
     first_picture "$work" "${command[0]}" "${reference[$1]}" "${command[@]:1}"
-    latercpu[$1]+="$PICTURE_CPU_MS-$PICTURE_CPU_AFTER_MS "
+    latercpu[$1]+="$PICTURE_CPU_MS "
     sleep 4
     start[$1]+="$FIRST_MS "
     picture[$1]+="$PICTURE_MS "
@@ -177,9 +178,9 @@ row "waiting for a click: the process's wake-ups (context switches) a second" wa
 row "after a right click (this engine: the system menu open), % of one core" menu
 row "exec to the first visible frame (the window shown), ms" start
 row "first start (no font cache): exec to the first frame showing the scene's picture, ms" first
-row "first start: CPU of the process to that frame, ms (read before-after the screen read that found it)" firstcpu
+row "first start: CPU of the process to that frame, ms (read when the frame was found, in 10 ms ticks)" firstcpu
 row "exec to the first frame showing the scene's picture, ms" picture
-row "CPU of the process to that frame, ms (read before-after the screen read that found it)" latercpu
+row "CPU of the process to that frame, ms (read when the frame was found, in 10 ms ticks)" latercpu
 row "resident memory at that wait (VmRSS), MB (a later start)" rss
 row "peak resident memory to that wait (VmHWM), MB" peak
 row "shared libraries mapped at that wait" libs

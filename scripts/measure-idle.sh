@@ -26,7 +26,6 @@ setup_measure game own
 start_x "$work"
 export XDG_RUNTIME_DIR=$work XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
 unset TSUZURI_HEADLESS WAYLAND_DISPLAY SDL_RENDER_DRIVER
-xwd_layout
 echo "display $DISPLAY; load average before: $(load_average)"
 
 drop_font_cache() { rm -f "$work/game/_FONTSET.TRN" "$work"/cache/tsuzuri/_FONTSET-*.TRN; }
@@ -64,7 +63,7 @@ for renderer in auto opengl; do
             start_once "$cache"
             times+=("$FIRST_MS")
             pictures+=("$PICTURE_MS")
-            cpus+=("$PICTURE_CPU_MS-$PICTURE_CPU_AFTER_MS")
+            cpus+=("$PICTURE_CPU_MS")
             sleep 1
             end_run
         done
@@ -72,7 +71,7 @@ for renderer in auto opengl; do
             "$cache" "$renderer" "$(printf '%s\n' "${times[@]}" | median)" "${times[*]}"
         printf 'start-up, exec to the first composed picture, %-8s %-6s: median %s ms (each: %s)\n' \
             "$cache" "$renderer" "$(printf '%s\n' "${pictures[@]}" | median)" "${pictures[*]}"
-        printf 'start-up, CPU to the first composed picture (read before-after the screen read that found it), %-8s %-6s: %s ms\n' \
+        printf 'start-up, CPU to the first composed picture (read when the frame was found), %-8s %-6s: %s ms\n' \
             "$cache" "$renderer" "${cpus[*]}"
     done
 done

@@ -1,7 +1,9 @@
-# Shared by scripts/measure-idle.sh and scripts/compare-peers.sh (sourced):
+# Shared by the measuring scripts (sourced):
 # a virtual X server of their own, the time from exec of a program to the
-# first pixels of its window, and a program's CPU use and memory from /proc.
-# Needs Xvfb, xwd (x11-apps) and xdotool; scripts/setup.sh installs them.
+# first pixels of its window and to its first picture (read back by
+# scripts/screen-watch.c, built into the run's folder), and a program's CPU
+# use and memory from /proc. Needs Xvfb, xwd (x11-apps), xdotool, a C
+# compiler and the X headers; scripts/setup.sh installs them.
 
 # setup_measure NAME [own]: sets engine (the release build's program, or
 # TSUZURI_ENGINE to measure another build of it) and work (a temporary
@@ -12,6 +14,7 @@ setup_measure() {
     [ -x "$engine" ] || { echo "build the release preset first" >&2; exit 1; }
     work=$(mktemp -d)
     trap 'end_run; stop_x; stop_pulse 2>/dev/null; rm -rf "$work"' EXIT
+    cc -O2 -o "$work/screen-watch" scripts/screen-watch.c -lXtst -lXext -lX11
     if [ "${2:-}" = own ]; then build_demo "$work" "$1"; else build_demo_720 "$work" "$1"; fi
 }
 
@@ -73,8 +76,9 @@ end_run() {
     local i
     for ((i = 0; i < 50; i++)); do kill -0 "$RUN_PID" 2>/dev/null || break; sleep 0.1; done
     kill -KILL "$RUN_PID" 2>/dev/null || true
-    wait "$RUN_PID" 2>/dev/null || true
-    RUN_PID=
+    # The program is the watch's child: the watch ends with it.
+    [ -n "${WATCH_PID:-}" ] && { wait "$WATCH_PID" 2>/dev/null || true; }
+    RUN_PID= WATCH_PID=
 }
 
 # cpu_percent PID SECONDS: the process's CPU time over SECONDS of wall time,
@@ -209,27 +213,6 @@ build_demo() {
     (cd "$work" && demo/build.sh "$OLDPWD/build/release" "$name" >/dev/null)
 }
 
-# Reading a band of the root window's pixels straight out of xwd's dump: the
-# dump's header is read once (XWD_OFFSET, XWD_LINE: where the pixels start
-# and the bytes of one row).
-xwd_layout() {
-    local -
-    set +o pipefail # the reader stops at the header
-    read -r XWD_OFFSET XWD_LINE < <(xwd -root -silent | python3 -c '
-import struct, sys
-h = sys.stdin.buffer.read(100)
-f = struct.unpack(">25I", h)
-print(f[0] + f[19] * 12, f[12])')
-}
-
-# band_hash Y0 Y1: a hash of the root window's rows Y0 to Y1 (not included).
-band_hash() {
-    local -
-    set +o pipefail # head stops reading at the band's end
-    { xwd -root -silent 2>/dev/null || echo failed; } |
-        tail -c +$((XWD_OFFSET + $1 * XWD_LINE + 1)) | head -c $((($2 - $1) * XWD_LINE)) | md5sum
-}
-
 # picture_band PID: sets BAND_Y0 and BAND_Y1 to the rows of the middle of
 # the program's window (30 % to 60 % of its height), where neither engine
 # draws its text: that band shows the picture alone.
@@ -242,50 +225,33 @@ picture_band() {
     BAND_Y1=$((Y + HEIGHT * 60 / 100))
 }
 
-# process_cpu_ms PID: the CPU time of every thread of the process so far, ms.
-process_cpu_ms() {
-    local -a f
-    read -r -a f <"/proc/$1/stat" 2>/dev/null || { echo -; return 0; }
-    echo $(((f[13] + f[14]) * 1000 / $(getconf CLK_TCK)))
-}
-
 # first_picture WORK FOLDER REFERENCE COMMAND...: as first_pixels, and sets
 # PICTURE_MS to the milliseconds from exec to the first frame whose picture
 # band (BAND_Y0 to BAND_Y1) hashes to REFERENCE, the band of the same
 # program's settled first picture ("-" when it did not come within 30 s;
-# REFERENCE "none" stops at the first pixels), and PICTURE_CPU_MS and
-# PICTURE_CPU_AFTER_MS to the process's CPU time read just before and just
-# after the screen read that found that frame: the frame came between them,
-# so the CPU to it lies between the two (a screen read takes tens of ms on
-# a quiet machine, far longer on a loaded one).
+# REFERENCE "none" watches the whole screen and stops at the first pixels),
+# and PICTURE_CPU_MS to the process's CPU time when that frame was found.
+# scripts/screen-watch.c starts the program and reads the screen back every
+# millisecond; FIRST_MS is then the first change of the band (the window
+# shown over it).
 first_picture() {
     local work=$1 folder=$2 reference=$3
     shift 3
-    local blank t1="" t2=""
-    blank=$(screen_hash)
-    rm -f "$work/t0"
-    (cd "$folder" && echo "$EPOCHREALTIME" >"$work/t0" && exec "$@") >>"$work/run.log" 2>&1 &
-    RUN_PID=$!
-    local deadline=$((SECONDS + 30)) cpu=-
-    PICTURE_CPU_MS=- PICTURE_CPU_AFTER_MS=-
-    while ((SECONDS < deadline)); do
-        cpu=$(process_cpu_ms "$RUN_PID")
-        if [ -z "$t1" ] && [ "$(screen_hash)" != "$blank" ]; then
-            t1=$EPOCHREALTIME
-            [ "$reference" = none ] && break
-        fi
-        if [ "$reference" != none ] && [ "$(band_hash "$BAND_Y0" "$BAND_Y1")" = "$reference" ]; then
-            t2=$EPOCHREALTIME
-            [ -n "$t1" ] || t1=$t2
-            PICTURE_CPU_MS=$cpu PICTURE_CPU_AFTER_MS=$(process_cpu_ms "$RUN_PID")
-            break
-        fi
-        kill -0 "$RUN_PID" 2>/dev/null || break
+    local -a rows=(- -)
+    [ "$reference" = none ] || rows=("$BAND_Y0" "$BAND_Y1")
+    rm -f "$work/watch.out"
+    "$work/screen-watch" start "${rows[@]}" "$reference" "$work/run.log" "$folder" "$@" \
+        >"$work/watch.out" 2>>"$work/run.log" &
+    WATCH_PID=$!
+    local i
+    for ((i = 0; i < 800; i++)); do # the watch itself gives up after 30 s
+        [ -s "$work/watch.out" ] && break
+        kill -0 "$WATCH_PID" 2>/dev/null || break
+        sleep 0.05
     done
-    FIRST_MS=- PICTURE_MS=-
-    [ -s "$work/t0" ] || return 0
-    if [ -n "$t1" ]; then FIRST_MS=$(awk -v a="$(cat "$work/t0")" -v b="$t1" 'BEGIN { printf "%.0f", (b - a) * 1000 }'); fi
-    if [ -n "$t2" ]; then PICTURE_MS=$(awk -v a="$(cat "$work/t0")" -v b="$t2" 'BEGIN { printf "%.0f", (b - a) * 1000 }'); fi
+    RUN_PID= FIRST_MS=- PICTURE_MS=- PICTURE_CPU_MS=-
+    [ -s "$work/watch.out" ] && read -r RUN_PID FIRST_MS PICTURE_MS PICTURE_CPU_MS <"$work/watch.out"
+    return 0
 }
 
 # reference_band WORK FOLDER COMMAND...: one start of COMMAND left to settle
@@ -297,7 +263,7 @@ reference_band() {
     first_pixels "$work" "$folder" "$@"
     sleep "${SETTLE:-4}"
     picture_band "$RUN_PID" || { end_run; return 1; }
-    REFERENCE=$(band_hash "$BAND_Y0" "$BAND_Y1")
+    REFERENCE=$("$work/screen-watch" band "$BAND_Y0" "$BAND_Y1")
     end_run
 }
 

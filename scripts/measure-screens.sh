@@ -59,7 +59,6 @@ saves=200
 
 source scripts/measure-lib.sh
 setup_measure game own
-cc -O2 -o "$work/screen-watch" scripts/screen-watch.c -lXtst -lXext -lX11
 start_x "$work"
 export XDG_RUNTIME_DIR=$work XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
 unset TSUZURI_HEADLESS WAYLAND_DISPLAY SDL_RENDER_DRIVER SDL_AUDIODRIVER

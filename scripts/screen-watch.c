@@ -2,8 +2,11 @@
 // when the server has it) to time what a player sees after a click, which
 // it makes itself through XTest on its own connection: an xdotool process
 // started for the release, 60 ms into the watch, held the window's next
-// picture back by 10-25 ms, which was counted as the screen's own time. Built by
-// scripts/measure-screens.sh into its own temporary folder:
+// picture back by 10-25 ms, which was counted as the screen's own time. It
+// times a program's start the same way, starting the program itself: a
+// shell loop of whole-screen dumps read the screen every 100-200 ms and
+// kept the X server busy while both engines started. Built by
+// scripts/measure-lib.sh into the run's temporary folder:
 // cc -O2 screen-watch.c -lXtst -lXext -lX11.
 //
 //   screen-watch click X Y W H BUTTON [TIMEOUT_MS]
@@ -20,6 +23,17 @@
 //   screen-watch still X Y W H HOLD_MS TIMEOUT_MS
 //     returns once the rectangle has not changed for HOLD_MS (status 1 at
 //     TIMEOUT_MS).
+//   screen-watch band Y0 Y1
+//     prints a hash of the root window's rows Y0 to Y1 (not included).
+//   screen-watch start Y0 Y1 REFERENCE LOG FOLDER COMMAND...
+//     starts COMMAND in FOLDER (its output appended to LOG) and watches rows
+//     Y0 to Y1 ("-" "-": the whole screen) from the moment before its exec;
+//     prints "PID FIRST PICTURE CPU": its pid, milliseconds to the rows'
+//     first change (the window shown), to the first frame whose rows hash
+//     to REFERENCE (as `band` prints it; "none" stops at the first change)
+//     and the process's CPU time to that frame in ms ("-" for what did not
+//     come within 30 s). Then waits for COMMAND to end, so the caller's
+//     kill of PID is all it takes to end both.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -30,6 +44,8 @@
 #include <string.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <sys/wait.h>
+#include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -47,12 +63,17 @@ static double NowMs(void) {
     return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
 }
 
-static void OpenCapture(void) {
+static void OpenDisplay(void) {
+    if (display) return;
     display = XOpenDisplay(NULL);
     if (!display) {
         fprintf(stderr, "screen-watch: no X display\n");
         exit(2);
     }
+}
+
+static void OpenCapture(void) {
+    OpenDisplay();
     const int screen = DefaultScreen(display);
     if (XShmQueryExtension(display)) {
         image = XShmCreateImage(display, DefaultVisual(display, screen), DefaultDepth(display, screen), ZPixmap,
@@ -106,9 +127,123 @@ static void PrintMs(double ms, const char* end) {
     else printf("%.1f%s", ms, end);
 }
 
+// FNV-1a over the rectangle's pixels, the unused top byte left out.
+static uint64_t Hash(const uint32_t* pixels) {
+    uint64_t h = 1469598103934665603ull;
+    const size_t n = (size_t)rw * rh;
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t p = pixels[i] & 0xFFFFFFu;
+        for (int b = 0; b < 24; b += 8) h = (h ^ ((p >> b) & 0xFFu)) * 1099511628211ull;
+    }
+    return h;
+}
+
+// Rows Y0 to Y1 of the whole width ("-" "-": the whole screen).
+static void SetRows(const char* y0, const char* y1) {
+    OpenDisplay();
+    const int screen = DefaultScreen(display);
+    rx = 0, rw = DisplayWidth(display, screen);
+    if (strcmp(y0, "-") == 0 || strcmp(y1, "-") == 0) {
+        ry = 0, rh = DisplayHeight(display, screen);
+    } else {
+        ry = atoi(y0), rh = atoi(y1) - ry;
+    }
+    if (ry < 0 || rh <= 0 || ry + rh > DisplayHeight(display, screen)) {
+        fprintf(stderr, "screen-watch: rows %s to %s are not on the screen\n", y0, y1);
+        exit(2);
+    }
+}
+
+// The CPU time of every thread of process PID so far, in ms (-1 when gone).
+static double ProcessCpuMs(pid_t pid) {
+    char path[64], text[1024];
+    snprintf(path, sizeof path, "/proc/%d/stat", (int)pid);
+    FILE* f = fopen(path, "r");
+    if (!f) return -1;
+    const size_t got = fread(text, 1, sizeof text - 1, f);
+    fclose(f);
+    text[got] = 0;
+    const char* p = strrchr(text, ')');  // the name may hold spaces
+    unsigned long long utime = 0, stime = 0;
+    if (!p || sscanf(p + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) != 2) return -1;
+    return (double)(utime + stime) * 1000.0 / (double)sysconf(_SC_CLK_TCK);
+}
+
+static int Start(char** argv) {
+    SetRows(argv[2], argv[3]);
+    const char* reference = argv[4];
+    const int wantPicture = strcmp(reference, "none") != 0;
+    OpenCapture();
+    const size_t n = (size_t)rw * rh;
+    uint32_t* base = malloc(n * 4);
+    uint32_t* now = malloc(n * 4);
+    unsigned char* mask = calloc(n, 1);
+    if (!base || !now || !mask) return 2;
+    Grab(base);
+    fflush(stdout);
+    const double t0 = NowMs();
+    const pid_t pid = fork();
+    if (pid < 0) return 2;
+    if (pid == 0) {
+        const int log = open(argv[5], O_WRONLY | O_APPEND | O_CREAT, 0644);
+        if (log >= 0) {
+            dup2(log, 1);
+            dup2(log, 2);
+            close(log);
+        }
+        if (chdir(argv[6]) != 0) _exit(127);
+        execvp(argv[7], argv + 7);
+        _exit(127);
+    }
+    double first = -1, picture = -1, cpu = -1;
+    char hash[32];
+    for (;;) {
+        Grab(now);
+        const double t = NowMs();
+        if (first < 0 && Differs(now, base, mask)) {
+            first = t - t0;
+            if (!wantPicture) break;
+        }
+        if (wantPicture) {
+            snprintf(hash, sizeof hash, "%016llx", (unsigned long long)Hash(now));
+            if (strcmp(hash, reference) == 0) {
+                cpu = ProcessCpuMs(pid);
+                picture = t - t0;
+                if (first < 0) first = picture;
+                break;
+            }
+        }
+        if (t - t0 >= 30000 || waitpid(pid, NULL, WNOHANG) == pid) break;
+        usleep(kPollUs);
+    }
+    printf("%d", (int)pid);
+    const double figures[] = {first, picture, cpu};
+    for (int i = 0; i < 3; ++i) {
+        if (figures[i] < 0) printf(" -");
+        else printf(" %.0f", figures[i]);
+    }
+    printf("\n");
+    fflush(stdout);
+    XCloseDisplay(display);
+    waitpid(pid, NULL, 0);
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc >= 4 && strcmp(argv[1], "band") == 0) {
+        SetRows(argv[2], argv[3]);
+        OpenCapture();
+        uint32_t* now = malloc((size_t)rw * rh * 4);
+        if (!now) return 2;
+        Grab(now);
+        printf("%016llx\n", (unsigned long long)Hash(now));
+        return 0;
+    }
+    if (argc >= 8 && strcmp(argv[1], "start") == 0) return Start(argv);
     if (argc < 7) {
-        fprintf(stderr, "usage: screen-watch click X Y W H BUTTON [TIMEOUT_MS] | still X Y W H HOLD_MS TIMEOUT_MS\n");
+        fprintf(stderr,
+                "usage: screen-watch click X Y W H BUTTON [TIMEOUT_MS] | still X Y W H HOLD_MS TIMEOUT_MS\n"
+                "       | band Y0 Y1 | start Y0 Y1 REFERENCE LOG FOLDER COMMAND...\n");
         return 2;
     }
     const int click = strcmp(argv[1], "click") == 0;
