@@ -465,6 +465,21 @@ TEST_F(SaveFilesTest, SystemDataCases) {
     }
 }
 
+TEST_F(SaveFilesTest, ASecondDamagedSystemDataFileIsSetAsideBesideTheFirst) {
+    WriteSystemData();
+    std::string first = Read(0);
+    first[100] ^= 1;  // its CRC fails
+    const std::string second = Read(0).substr(0, 70000);
+    Write(0, first);
+    LoadSaveFile(0);
+    Write(0, second);
+    LoadSaveFile(0);
+    // Each copy the log said was kept is still there as it was.
+    EXPECT_TRUE(s.ReadGameFile("save/save00.sav.damaged0") == first);
+    EXPECT_TRUE(s.ReadGameFile("save/save00.sav.damaged1") == second);
+    EXPECT_FALSE(s.HasGameFile("save/save00.sav.damaged2"));
+}
+
 TEST_F(SaveFilesTest, ALongerSystemDataFileIsMergedAndWrittenBackAtItsSize) {
     ScriptVariables& v = GetScriptVariables();
     v.lineReadFlags[9] = 0x40;
