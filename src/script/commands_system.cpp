@@ -6,8 +6,8 @@
 #include "core/script_message.h"
 #include "core/title_hooks.h"
 #include "kit/sjis.h"
-#include "script/build_tool.h"
 #include "script/desktop_opener.h"
+#include "script/dev_build_tool.h"
 #include "script/interpreter_commands.h"
 #include "script/script_slot.h"
 

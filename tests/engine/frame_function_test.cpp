@@ -469,6 +469,14 @@ TEST_F(FrameFunction, QuietFramesAheadOnlyWhereNothingCanChangeByItself) {
              GetClickMap().regions[1].fade = kClickMapFadeFull;
          },
          1, 7},
+        {"click map, the decided region blinking",
+         [] {
+             GetModeWords().sceneMode = kSceneClickMap;
+             GetChoiceRegions().hovered = 2;
+             GetClickMap().regions[1].fade = kClickMapFadeFull;
+             GetChoiceMenu().blinkCounter = 12;
+         },
+         1, 0},
         {"click map, a region's light fading out",
          [] {
              GetModeWords().sceneMode = kSceneClickMap;

@@ -244,6 +244,32 @@ TEST_F(Composer, AnUnchangedFrameIsNotComposedAgain) {
     EXPECT_EQ(GetScreenTransition().number, 0);
 }
 
+TEST_F(Composer, TheFrameAfterAShakeShowsTheSceneAtRest) {
+    // The shake's last step moves the scene back by one pixel; the frame
+    // after it must not keep that picture by a signature taken before the
+    // shake began.
+    const struct {
+        const char* name;
+        int type;
+        std::uint32_t (*lastShaken)(int x, int y);
+    } cases[] = {
+        {"sideways", 1, [](int x, int) { return x == kGameW - 1 ? kBlack : kBgColour; }},
+        {"up and down", 2, [](int, int y) { return y == kGameH - 1 ? kBlack : kBgColour; }},
+    };
+    const auto atRest = Expected([](int, int) { return kBgColour; });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ComposeFrame();
+        ASSERT_TRUE(testing_support::BackBufferEquals("before", atRest));
+        GetShakeState() = ShakeState{.type = c.type, .amplitude = 10, .stepsLeft = 8, .initialSteps = 8};
+        for (int frame = 0; frame < 100 && GetShakeState().type != 0; ++frame) ComposeFrame();
+        ASSERT_EQ(GetShakeState().type, 0);
+        ASSERT_TRUE(testing_support::BackBufferEquals("last shaken", Expected(c.lastShaken)));
+        ComposeFrame();
+        EXPECT_TRUE(testing_support::BackBufferEquals("after", atRest));
+    }
+}
+
 TEST_F(Composer, CaptureHoldsTheGameArea) {
     ComposeFrame();
     ASSERT_EQ(CaptureScreenToSoftImage(), 0);

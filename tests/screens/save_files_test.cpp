@@ -465,6 +465,21 @@ TEST_F(SaveFilesTest, SystemDataCases) {
     }
 }
 
+TEST_F(SaveFilesTest, ASecondDamagedSystemDataFileIsSetAsideBesideTheFirst) {
+    WriteSystemData();
+    std::string first = Read(0);
+    first[100] ^= 1;  // its CRC fails
+    const std::string second = Read(0).substr(0, 70000);
+    Write(0, first);
+    LoadSaveFile(0);
+    Write(0, second);
+    LoadSaveFile(0);
+    // Each copy the log said was kept is still there as it was.
+    EXPECT_TRUE(s.ReadGameFile("save/save00.sav.damaged0") == first);
+    EXPECT_TRUE(s.ReadGameFile("save/save00.sav.damaged1") == second);
+    EXPECT_FALSE(s.HasGameFile("save/save00.sav.damaged2"));
+}
+
 TEST_F(SaveFilesTest, ALongerSystemDataFileIsMergedAndWrittenBackAtItsSize) {
     ScriptVariables& v = GetScriptVariables();
     v.lineReadFlags[9] = 0x40;
@@ -635,6 +650,40 @@ TEST(StagedSaves, AStopPartWayThroughARotatingSaveIsFinishedAtTheNextStart) {
         EXPECT_FALSE(s.HasGameFile("save/save21.sav.tmp-Ab12Cd"));
         EXPECT_FALSE(s.HasGameFile("save/save00.sav.tmp-q9Z0aa"));
         EXPECT_TRUE(s.HasGameFile("save/notes.txt"));
+    }
+}
+
+TEST(StagedSaves, ARotationOnAFullSixSlotPageLeavesTheNextPagesFirstSaveAlone) {
+    // Pages of 2 x 3 slots; the quick page 3 holds files 13 to 18, and file
+    // 19, the first of page 4, is a save of the player's own (Z). N is the
+    // newest save; the page's oldest (F) goes.
+    const struct {
+        const char* how;
+        bool staged;  // left staged by a stop, finished at start-up
+    } cases[] = {{"a quick save", false}, {"a staged save finished at start-up", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        GameSources game;
+        game.config += "cell 127 = 2\ncell 128 = 2\ncell 178 = 2\ncell 179 = 3\ncell 180 = 10\ncell 182 = 3\n";
+        game.scripts["_start"] = {"@STOP"};
+        for (int i = 0; i < 6; ++i) game.files["save/save" + std::to_string(13 + i) + ".sav"] = ZeroSave("ABCDEF"[i]);
+        game.files["save/save19.sav"] = ZeroSave('Z');
+        if (c.staged) game.files["save/save13.sav.new"] = ZeroSave('N');
+        Scenario s;
+        ASSERT_TRUE(s.Build(game));
+        ASSERT_TRUE(s.Start());
+        if (!c.staged) {
+            s.RunFrames(2);
+            SetEngineStateWord(engine_state::kGameMode, 1);
+            GetScriptVariables().bankV[0] = 'N';
+            ASSERT_EQ(WriteQuickSave(), 0);
+        }
+        std::string after;
+        for (int file = 13; file <= 20; ++file) {
+            const std::string name = "save/save" + std::to_string(file) + ".sav";
+            after += s.HasGameFile(name) ? s.ReadGameFile(name)[32768 + 16] : '-';
+        }
+        EXPECT_EQ(after, "NABCDEZ-");
     }
 }
 

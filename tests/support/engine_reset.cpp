@@ -58,7 +58,6 @@
 #include "screens/staff_roll.h"
 #include "screens/system_definitions.h"
 #include "screens/system_menu.h"
-#include "script/build_tool.h"
 #include "script/interpreter.h"
 #include "script/interpreter_commands.h"
 #include "script/script_slot.h"
@@ -93,7 +92,6 @@ void ResetRecords() {
     ResetGlobalDefines();
     GetDeveloperWatch() = DeveloperWatch{};
     SetCompiledScriptLoader(nullptr);
-    SetBuildToolPictureEntries({});
 
     ScriptNameList.clear();
     ScriptPathList.clear();

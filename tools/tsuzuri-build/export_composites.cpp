@@ -13,11 +13,10 @@
 #include "kit/files.h"
 #include "kit/sjis.h"
 #include "kit/soft_image.h"
-#include "presentation/soft_image_helpers.h"
-#include "script/build_tool.h"
 #include "script/script_message_format.h"
 #include "script/set_definition_expansion.h"
 #include "writers/script_build.h"
+#include "writers/set_composites.h"
 
 namespace tsuzuri::build {
 
@@ -138,9 +137,9 @@ int RunComposites(const std::vector<std::string>& args) {
     g_pictureFolder = enginePictures;
     g_unwritten = 0;
     g_unreadable = 0;
-    SetBuildToolPictureEntries({LoadPicture, BlendSoftImageAlpha, SaveBitmap});
-    int written = ExportSpriteSets(sprites, width, height, engineOutput) +
-                  ExportBackgroundSets(backgrounds, width, height, engineOutput);
+    const writers::CompositePictureOperations ops{.loadPicture = LoadPicture, .saveSoftImageAsBitmap = SaveBitmap};
+    int written = writers::ExportSpriteSets(sprites, width, height, ops, engineOutput) +
+                  writers::ExportBackgroundSets(backgrounds, width, height, ops, engineOutput);
     for (auto& [name, image] : g_pictures) {
         if (image >= 0) kit::DeleteSoftImageHandle(image);
     }

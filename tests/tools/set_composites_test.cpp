@@ -1,4 +1,4 @@
-#include "script/build_tool.h"
+#include "writers/set_composites.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include "support/temp_folder.h"
 
 using namespace tsuzuri;
+using namespace tsuzuri::writers;
 
 namespace {
 
@@ -43,7 +44,7 @@ bool FakeSave(std::string_view path, int) {
     return true;
 }
 
-class BuildToolTest : public ::testing::Test {
+class SetCompositesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SetScriptMessagesQuiet(true);
@@ -57,19 +58,18 @@ protected:
             g_pictures[name] = image;
             g_names[image] = name;
         }
-        SetBuildToolPictureEntries({FakeLoad, FakeBlend, FakeSave});
     }
     void TearDown() override {
         for (auto& [name, image] : g_pictures) kit::DeleteSoftImageHandle(image);
         g_pictures.clear();
-        SetBuildToolPictureEntries({});
     }
+    const CompositePictureOperations ops_{FakeLoad, FakeBlend, FakeSave};
     testing_support::TempFolder dir_;
 };
 
-TEST_F(BuildToolTest, BackgroundCompositeTakesAtMostFiveLinesAfterItsName) {
+TEST_F(SetCompositesTest, BackgroundCompositeTakesAtMostFiveLinesAfterItsName) {
     const std::vector<std::string> sets = {"#A", "BASE", "P1,10,20", "", "P2", "P3,-1,2", "P4,3,4", "#B", "P1"};
-    int image = BuildCompositeImage("#a", sets, 800, 600);
+    int image = BuildCompositeImage("#a", sets, 800, 600, ops_);
     ASSERT_GE(image, 0);
     EXPECT_EQ(g_draws, (std::vector<Draw>{{"BASE", 0, 0}, {"P1", 10, 20}, {"P2", 0, 0}, {"P3", -1, 2}}));
     int w = 0, h = 0;
@@ -80,35 +80,35 @@ TEST_F(BuildToolTest, BackgroundCompositeTakesAtMostFiveLinesAfterItsName) {
     kit::DeleteSoftImageHandle(image);
 }
 
-TEST_F(BuildToolTest, MissingCompositeIsReportedAndPlainNamesAreOnePicture) {
-    EXPECT_EQ(BuildCompositeImage("#NONE", {"#A", "BASE"}, 800, 600), -1);
+TEST_F(SetCompositesTest, MissingCompositeIsReportedAndPlainNamesAreOnePicture) {
+    EXPECT_EQ(BuildCompositeImage("#NONE", {"#A", "BASE"}, 800, 600, ops_), -1);
     ASSERT_EQ(GetRecentScriptMessages().size(), 1u);
     EXPECT_NE(kit::Cp932ToUtf8Lossy(GetRecentScriptMessages()[0].text).find("GRA:#NONE がない"), std::string::npos);
-    int image = BuildCompositeImage("p2", {}, 800, 600);
+    int image = BuildCompositeImage("p2", {}, 800, 600, ops_);
     EXPECT_EQ(g_draws, (std::vector<Draw>{{"P2", 0, 0}}));
     kit::DeleteSoftImageHandle(image);
 }
 
-TEST_F(BuildToolTest, LayerWithABadPositionIsLeftOut) {
-    int image = BuildCompositeImage("#A", {"#A", "BASE", "P1,x,2", "P2,1,2"}, 800, 600);
+TEST_F(SetCompositesTest, LayerWithABadPositionIsLeftOut) {
+    int image = BuildCompositeImage("#A", {"#A", "BASE", "P1,x,2", "P2,1,2"}, 800, 600, ops_);
     EXPECT_EQ(g_draws, (std::vector<Draw>{{"BASE", 0, 0}, {"P2", 1, 2}}));
     EXPECT_EQ(GetRecentScriptMessages().size(), 1u);
     kit::DeleteSoftImageHandle(image);
 }
 
-TEST_F(BuildToolTest, BackgroundExportWritesEachEntryUpToEnd) {
+TEST_F(SetCompositesTest, BackgroundExportWritesEachEntryUpToEnd) {
     const std::string out = dir_.path() + "/OUT";
-    EXPECT_EQ(ExportBackgroundSets({"#A", "BASE", "#B", "P1", "#EMPTY", "#END", "#C", "P2"}, 800, 600, out), 3);
+    EXPECT_EQ(ExportBackgroundSets({"#A", "BASE", "#B", "P1", "#EMPTY", "#END", "#C", "P2"}, 800, 600, ops_, out), 3);
     EXPECT_EQ(g_saved, (std::vector<std::string>{out + "\\#A.BMP", out + "\\#B.BMP", out + "\\#EMPTY.BMP"}));
 }
 
-TEST_F(BuildToolTest, SpriteBodyStandsAtTheBottomCentre) {
+TEST_F(SetCompositesTest, SpriteBodyStandsAtTheBottomCentre) {
     const std::string out = dir_.path() + "/BMP";
-    ExportSpriteSets({"#CH1", "BODY", "FACE,10,20", "#CH2", "FACE", "#END"}, 800, 600, out);
+    ExportSpriteSets({"#CH1", "BODY", "FACE,10,20", "#CH2", "FACE", "#END"}, 800, 600, ops_, out);
     EXPECT_EQ(g_draws, (std::vector<Draw>{{"BODY", 300, 200}, {"FACE", 310, 220}, {"FACE", 375, 550}}));
 }
 
-TEST_F(BuildToolTest, SpriteExportWritesAtEachNameAndOnceMoreAtTheEnd) {
+TEST_F(SetCompositesTest, SpriteExportWritesAtEachNameAndOnceMoreAtTheEnd) {
     // Each "#" line writes the canvas drawn so far to the file of the line
     // before it: the first write is a blank picture for the first entry, and
     // the last write is named after the list's last line, whatever it is.
@@ -131,7 +131,7 @@ TEST_F(BuildToolTest, SpriteExportWritesAtEachNameAndOnceMoreAtTheEnd) {
         g_saved.clear();
         g_drawsAtSave.clear();
         const std::string out = dir_.path() + "/BMP";
-        EXPECT_EQ(ExportSpriteSets(c.list, 800, 600, out), c.files) << testing::PrintToString(c.list);
+        EXPECT_EQ(ExportSpriteSets(c.list, 800, 600, ops_, out), c.files) << testing::PrintToString(c.list);
         std::vector<std::pair<std::string, std::size_t>> saves;
         for (std::size_t i = 0; i < g_saved.size(); ++i) {
             EXPECT_EQ(g_saved[i].substr(0, out.size() + 1), out + "\\");
@@ -140,12 +140,6 @@ TEST_F(BuildToolTest, SpriteExportWritesAtEachNameAndOnceMoreAtTheEnd) {
         }
         EXPECT_EQ(saves, c.saves) << testing::PrintToString(c.list);
     }
-}
-
-TEST_F(BuildToolTest, DevBuildCommandDoesNothingInTheEngine) {
-    for (int mode : {0, 1, 2, 3}) EXPECT_EQ(RunDevBuildTool(mode), 0);
-    EXPECT_TRUE(g_draws.empty());
-    EXPECT_TRUE(g_saved.empty());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "script/build_tool.h"
+#include "writers/set_composites.h"
 
 #include <set>
 
@@ -9,11 +9,10 @@
 #include "script/command_arguments.h"
 #include "script/command_compiler.h"
 
-namespace tsuzuri {
+namespace tsuzuri::writers {
 
 namespace {
 
-BuildToolPictureEntries g_entries;
 constexpr int kMaxCompositeLayers = 5;
 constexpr std::uint32_t kTransparentBlack = 0x00000000;
 constexpr std::uint32_t kTransparentWhite = 0x00FFFFFF;
@@ -39,11 +38,11 @@ bool ParseLayerLine(const std::string& line, Layer& layer) {
     return true;
 }
 
-void DrawLayer(int canvas, const Layer& layer, int baseX, int baseY) {
-    if (!g_entries.loadImageCached || !g_entries.blendSoftImageAlpha) return;
+void DrawLayer(int canvas, const Layer& layer, int baseX, int baseY, const CompositePictureOperations& ops) {
+    if (!ops.loadPicture || !ops.blendSoftImageAlpha) return;
     int w = 0, h = 0;
-    int picture = g_entries.loadImageCached(layer.picture, &w, &h);
-    if (picture >= 0) g_entries.blendSoftImageAlpha(canvas, layer.x + baseX, layer.y + baseY, picture);
+    int picture = ops.loadPicture(layer.picture, &w, &h);
+    if (picture >= 0) ops.blendSoftImageAlpha(canvas, layer.x + baseX, layer.y + baseY, picture);
 }
 
 int NewCanvas(int width, int height, std::uint32_t colour) {
@@ -56,20 +55,16 @@ std::string BitmapPath(std::string_view folder, std::string_view name) {
     return std::string(folder) + "\\" + std::string(name) + ".BMP";
 }
 
-bool SaveBitmap(std::string_view folder, std::string_view name, int image) {
-    if (!g_entries.saveSoftImageAsBitmap || image < 0) return false;
+bool SaveBitmap(std::string_view folder, std::string_view name, int image, const CompositePictureOperations& ops) {
+    if (!ops.saveSoftImageAsBitmap || image < 0) return false;
     kit::CreateFolder(folder);
-    return g_entries.saveSoftImageAsBitmap(BitmapPath(folder, name), image);
+    return ops.saveSoftImageAsBitmap(BitmapPath(folder, name), image);
 }
 
 }  // namespace
 
-int RunDevBuildTool(int) { return 0; }
-
-void SetBuildToolPictureEntries(const BuildToolPictureEntries& entries) { g_entries = entries; }
-
 int BuildCompositeImage(std::string_view name, const std::vector<std::string>& bgSetList, int gameWidth,
-                        int gameHeight) {
+                        int gameHeight, const CompositePictureOperations& ops) {
     std::string upper = kit::UpperSjis(name);
     std::vector<Layer> layers;
     if (upper.starts_with("#")) {
@@ -93,32 +88,32 @@ int BuildCompositeImage(std::string_view name, const std::vector<std::string>& b
     }
     int canvas = NewCanvas(gameWidth, gameHeight, kTransparentBlack);
     if (canvas < 0) return -1;
-    for (const auto& layer : layers) DrawLayer(canvas, layer, 0, 0);
+    for (const auto& layer : layers) DrawLayer(canvas, layer, 0, 0, ops);
     return canvas;
 }
 
 int ExportBackgroundSets(const std::vector<std::string>& bgSetList, int gameWidth, int gameHeight,
-                         std::string_view folder) {
+                         const CompositePictureOperations& ops, std::string_view folder) {
     int written = 0;
     for (const auto& line : bgSetList) {
         if (!line.starts_with("#")) continue;
         if (line == "#END") break;
-        int image = BuildCompositeImage(line, bgSetList, gameWidth, gameHeight);
+        int image = BuildCompositeImage(line, bgSetList, gameWidth, gameHeight, ops);
         if (image < 0) continue;
-        if (SaveBitmap(folder, line, image)) ++written;
+        if (SaveBitmap(folder, line, image, ops)) ++written;
         kit::DeleteSoftImageHandle(image);
     }
     return written;
 }
 
 int ExportSpriteSets(const std::vector<std::string>& spriteSetList, int gameWidth, int gameHeight,
-                     std::string_view folder) {
+                     const CompositePictureOperations& ops, std::string_view folder) {
     if (spriteSetList.empty()) return 0;
     int canvas = NewCanvas(gameWidth, gameHeight, kTransparentWhite);
     if (canvas < 0) return 0;
     std::set<std::string> written;
     auto write = [&](const std::string& name) {
-        if (SaveBitmap(folder, name, canvas)) written.insert(name);
+        if (SaveBitmap(folder, name, canvas, ops)) written.insert(name);
     };
     // Every "#" line writes what was drawn before it, so the first entry gets
     // a blank picture first and its real one when the next entry begins.
@@ -136,11 +131,11 @@ int ExportSpriteSets(const std::vector<std::string>& spriteSetList, int gameWidt
         if (!ParseLayerLine(line, layer)) continue;
         if (layerCount == 0) {
             int w = 0, h = 0;
-            if (g_entries.loadImageCached) g_entries.loadImageCached(layer.picture, &w, &h);
+            if (ops.loadPicture) ops.loadPicture(layer.picture, &w, &h);
             baseX = gameWidth / 2 - w / 2;
             baseY = gameHeight - h;
         }
-        DrawLayer(canvas, layer, baseX, baseY);
+        DrawLayer(canvas, layer, baseX, baseY, ops);
         ++layerCount;
     }
     // The last write is named after the last line: "#END" gets a blank
@@ -150,4 +145,4 @@ int ExportSpriteSets(const std::vector<std::string>& spriteSetList, int gameWidt
     return int(written.size());
 }
 
-}  // namespace tsuzuri
+}  // namespace tsuzuri::writers
