@@ -91,6 +91,7 @@ bool MakeSkipGame(const std::string& folder) {
     const std::string config = folder + "/config720.txt";
     std::ofstream(config) << DemoConfigAt720();
     std::ofstream(sources + "/_start.s") << "!V10=0\r\n@JMP SKIP1\r\n";
+    std::ofstream(sources + "/stitle.s") << "@JMP _START\r\n";
     const int scripts = (kSkipLines + kLinesPerScript - 1) / kLinesPerScript;
     for (int n = 1; n <= scripts; ++n) {
         std::ofstream script(sources + "/skip" + std::to_string(n) + ".s");

@@ -39,6 +39,7 @@ scene_picture=build/release/demo-assets/tn_gra/BG_STUDY.png
 build_demo "$work" tsuzuri
 mkdir -p "$work/tsuzuri.sources"
 printf '%s\r\n' '@BG BG_STUDY,0' "$scene_line" ':STAY' '@VSYNC' '@GO STAY' >"$work/tsuzuri.sources/_start.s"
+printf '@JMP _START\r\n' >"$work/tsuzuri.sources/stitle.s"
 build/release/tools/tsuzuri-build compile "$work/tsuzuri.sources" -o "$work/tsuzuri/tn_scr.trn" --utf8 \
     --config "$work/tsuzuri/_CONFIG.TRN" >/dev/null
 read -r scene_w scene_h < <(python3 -c 'import struct, sys; print(*struct.unpack(">II", open(sys.argv[1], "rb").read(24)[16:24]))' "$scene_picture")

@@ -156,6 +156,7 @@ build_skip_game_720() {
     cp -r "$from" "$to"
     mkdir -p "$to.sources"
     printf '!V10=0\r\n@JMP SKIP1\r\n' >"$to.sources/_start.s"
+    printf '@JMP _START\r\n' >"$to.sources/stitle.s"
     # A compiled script holds at most 60,000 bytes of code: 1000 lines a file.
     local n=1 i=0
     while IFS= read -r line; do

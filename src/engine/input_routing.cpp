@@ -38,6 +38,7 @@
 #include "screens/save_load_screen.h"
 #include "screens/system_definitions.h"
 #include "screens/system_menu.h"
+#include "script/fixed_scripts.h"
 #include "script/interpreter.h"
 #include "screens/battle_game.h"
 #include "screens/confirm_panel.h"
@@ -134,7 +135,7 @@ MenuOutcome ReturnToTitle() {
     ResetToScriptMode();
     SetEngineStateWord(es::kGameMode, 0);
     SetBackground("S000", 1);
-    JumpToScriptLabel("stitle", 0);
+    JumpToTitleScript();
     return MenuOutcome::kUsed;
 }
 

@@ -34,6 +34,7 @@
 #include "presentation/message_window.h"
 #include "presentation/sound_channels.h"
 #include "screens/system_definitions.h"
+#include "script/fixed_scripts.h"
 #include "script/interpreter.h"
 #include "script/script_slot.h"
 #include "script/set_definition_expansion.h"
@@ -249,7 +250,7 @@ int InitializeEngine() {
 
     // 19
     log.Line("初期スクリプト");
-    if (LoadScriptIntoSlot("_start", 0) != 0) {
+    if (LoadScriptIntoSlot(kStartScriptName, 0) != 0) {
         ShowStartupMessage("起動に必要なファイルがみつかりません。",
                            "The game cannot start: its first script (_start) is missing or damaged.");
         return Stop();
@@ -279,8 +280,8 @@ int InitializeEngine() {
     log.Line("タイトル初期化");
     InitTitleHook();
     CreateSetLists();
-    ExpandSets(log, " _SPRSET", "_sprset", 0);
-    ExpandSets(log, " _BGSET", "_bgset", 1);
+    ExpandSets(log, " _SPRSET", kSpriteSetScriptName, 0);
+    ExpandSets(log, " _BGSET", kBackgroundSetScriptName, 1);
 
     // 32
     log.Line("初期化完了");

@@ -23,6 +23,7 @@
 #include "presentation/transitions.h"
 #include "script/command_arguments.h"
 #include "script/expressions.h"
+#include "script/fixed_scripts.h"
 #include "script/interpreter.h"
 #include "script/script_slot.h"
 
@@ -303,7 +304,7 @@ void LoadClickMap(std::string_view name) {
     menu.ownerSlot = CurrentChoiceOwnerSlot();
 
     // Its own slot: slot 1 may hold the CALL2 sub-script that opened the map.
-    if (LoadScriptIntoSlot("_MAP", kClickMapTableSlot) != 0) {
+    if (LoadScriptIntoSlot(kClickMapScriptName, kClickMapTableSlot) != 0) {
         OpenNothing();
         return;
     }

@@ -20,6 +20,7 @@
 #include "presentation/sound_channels.h"
 #include "presentation/sprites.h"
 #include "script/compiled_script_loader.h"
+#include "script/fixed_scripts.h"
 #include "script/source_compiler.h"
 
 namespace tsuzuri {
@@ -610,7 +611,7 @@ void LoadManpu(std::string_view name, int slot, int flag) {
     auto read = [&lines](std::string_view script) {
         return LoadCompiledScriptStrings(script, lines) || ReadScriptSourceLines(script, lines);
     };
-    if (!read("_object") && !read("_manpu")) return;
+    if (!read(kManpuScriptName) && !read(kManpuFallbackScriptName)) return;
     if (!CompileManpuDefinition(lines, upper, slot)) return;
     if (flag == 0) return;
     for (int i = 0; i < kManpuStepLimit && GetModeWords().manpuWaitMode != 0; ++i) {

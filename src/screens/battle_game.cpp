@@ -30,6 +30,7 @@
 #include "screens/system_menu.h"
 #include "script/command_arguments.h"
 #include "script/compiled_script_loader.h"
+#include "script/fixed_scripts.h"
 #include "script/interpreter_commands.h"
 #include "script/source_compiler.h"
 #include "screens/save_load_screen.h"
@@ -512,7 +513,8 @@ void OpenBattleGame(std::string_view name) {
     // Read as text, not into the sub-script slot: a CALL2 sub-script running
     // there goes on.
     std::vector<std::string> lines;
-    if (!LoadCompiledScriptStrings("mapctrl", lines) && !ReadScriptSourceLines("mapctrl", lines)) return;
+    if (!LoadCompiledScriptStrings(kBattleScriptName, lines) && !ReadScriptSourceLines(kBattleScriptName, lines))
+        return;
     OpenBattleGameFromLines(lines, name);
 }
 

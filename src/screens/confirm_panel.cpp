@@ -24,6 +24,7 @@
 #include "presentation/screen_steps.h"
 #include "presentation/soft_image_helpers.h"
 #include "presentation/sound_channels.h"
+#include "script/fixed_scripts.h"
 #include "script/interpreter.h"
 #include "script/interpreter_commands.h"
 #include "screens/message_box.h"
@@ -217,7 +218,7 @@ void DrawYesAndNo() {
 // script takes over.
 void FinishLeavingToTitle() {
     if (GetModeWords().effectBusy != kEffectNone) return;
-    JumpToScriptLabel("stitle", 0);
+    JumpToTitleScript();
     CloseConfirmPanel();
 }
 
@@ -262,7 +263,7 @@ void OpenConfirmPanel(std::string_view message, int kind) {
     ModeWords& modes = GetModeWords();
     if (modes.titleModeFlags == 2 && kind == kPanelReturnToTitle) {
         StartTitleOverBlack();
-        JumpToScriptLabel("stitle", 0);
+        JumpToTitleScript();
         return;
     }
     if (modes.titleModeFlags == 2 && kind == kPanelEndRecollection) {

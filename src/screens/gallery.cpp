@@ -31,6 +31,7 @@
 #include "presentation/sprites.h"
 #include "presentation/transitions.h"
 #include "script/command_arguments.h"
+#include "script/fixed_scripts.h"
 #include "script/interpreter.h"
 #include "script/interpreter_commands.h"
 #include "script/interpreter_step.h"
@@ -374,7 +375,7 @@ void OpenGallery(int page) {
         return;
     }
     std::vector<std::string> lines;
-    if (!ReadGalleryDefinitionLines("_view", lines)) {
+    if (!ReadGalleryDefinitionLines(kGalleryScriptName, lines)) {
         ReportScriptMessage(kScriptError, kit::Sj("VIEWER: _view がない"));
         return;
     }

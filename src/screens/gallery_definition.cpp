@@ -14,6 +14,7 @@
 #include "kit/sjis.h"
 #include "script/command_arguments.h"
 #include "script/compiled_script_loader.h"
+#include "script/fixed_scripts.h"
 #include "script/interpreter_commands.h"
 #include "script/interpreter_step.h"
 #include "script/source_compiler.h"
@@ -619,7 +620,7 @@ void BuildGalleryPictureRegistryFromLines(const std::vector<std::string>& lines)
 
 void BuildGalleryPictureRegistry() {
     std::vector<std::string> lines;
-    if (!ReadGalleryDefinitionLines("_VIEW", lines)) {
+    if (!ReadGalleryDefinitionLines(kGalleryScriptName, lines)) {
         g_registry.names.clear();
         return;
     }
@@ -641,7 +642,7 @@ void OpenAllGalleryEntriesFromLines(const std::vector<std::string>& lines) {
 
 void OpenAllGalleryEntries() {
     std::vector<std::string> lines;
-    if (ReadGalleryDefinitionLines("_VIEW", lines)) OpenAllGalleryEntriesFromLines(lines);
+    if (ReadGalleryDefinitionLines(kGalleryScriptName, lines)) OpenAllGalleryEntriesFromLines(lines);
 }
 
 void RegisterGalleryDefinition() {

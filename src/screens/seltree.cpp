@@ -32,6 +32,7 @@
 #include "presentation/transitions.h"
 #include "presentation/graphics_restore.h"
 #include "script/command_arguments.h"
+#include "script/fixed_scripts.h"
 #include "script/interpreter.h"
 #include "script/interpreter_commands.h"
 #include "script/script_slot.h"
@@ -225,7 +226,7 @@ void DrawOnGame(int x, int y, const SeltreePicture& picture, int transparent) {
 
 // The table's lines, read without touching slot 1; false when it is missing.
 bool ReadTable(bool full) {
-    if (LoadScriptIntoSlot("seltree", kTableSlot) != 0) return false;
+    if (LoadScriptIntoSlot(kSeltreeScriptName, kTableSlot) != 0) return false;
     ReadSeltreeDefinition(GetScriptSlot(kTableSlot).stringPool, full);
     return true;
 }
@@ -569,7 +570,7 @@ void ReturnToSeltree() {
     SetEngineStateWord(es::kTextWindowShown, 0);
     if (g_tree.returnPoint.scriptName.empty()) {
         // No tree was opened either: the title, as its menu item goes there.
-        JumpToScriptLabel("stitle", 0);
+        JumpToTitleScript();
         return;
     }
     if (!RestoreScriptPosition() || !ReadTable(false)) return;

@@ -17,6 +17,7 @@
 #include "presentation/sound_channels.h"
 #include "script/command_arguments.h"
 #include "script/compiled_script_loader.h"
+#include "script/fixed_scripts.h"
 #include "script/interpreter.h"
 #include "script/script_slot.h"
 #include "script/source_compiler.h"
@@ -510,7 +511,7 @@ void LoadSystemDefinitions() {
         if (!LoadCompiledScriptStrings(script, lines)) ReadScriptSourceLines(script, lines);
         return lines;
     };
-    ReadSystemDefinitions(read("_sys_mes"), read("_system"));
+    ReadSystemDefinitions(read(kSystemTextScriptName), read(kSystemLayoutScriptName));
 }
 
 }  // namespace tsuzuri

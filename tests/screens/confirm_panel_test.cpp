@@ -281,6 +281,41 @@ TEST_F(ConfirmPanelGame, ReturningToTheTitleStartsTheTitleScriptOverBlackAfterTh
     EXPECT_EQ(s.V(2), 7);
 }
 
+// A game built without a title script: the way back to the title, by the
+// panel's yes or at once, starts the game again from its start script and
+// says what is missing, instead of leaving the player on black with the old
+// script running on.
+TEST(ConfirmPanelWithoutTitleScript, TheWayBackStartsTheGameAgain) {
+    struct Case {
+        const char* what;
+        int titleModeFlags;
+        bool panel;
+    } cases[] = {{"the panel's yes", 0, true}, {"at once, in the title's own mode", 2, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameSources game = PanelGame();
+        game.scripts.erase("stitle");
+        game.scripts["_start"] = {"!V1=V1+1", "@END"};
+        Scenario s;
+        ASSERT_TRUE(s.Build(game));
+        ASSERT_TRUE(s.Start()) << s.StartupMessage();
+        s.RunFrames(2);
+        ASSERT_EQ(s.V(1), 1);
+        SetEngineStateWord(engine_state::kGameMode, 1);
+        GetModeWords().sceneMode = kSceneScript;
+        GetModeWords().titleModeFlags = c.titleModeFlags;
+        OpenConfirmPanel("", kPanelReturnToTitle);
+        s.RunFrames(8);
+        if (c.panel) s.Click(kB1X + 2, kBY + 2);
+        s.RunFrames(60);
+        EXPECT_EQ(GetModeWords().confirmPanelKind, 0);
+        EXPECT_EQ(s.MainScriptName(), "_START");
+        EXPECT_EQ(s.V(1), 2) << "the start script did not run again";
+        EXPECT_TRUE(s.Reported("the game has no script stitle")) << "nothing said what is missing";
+        EXPECT_FALSE(s.Quit());
+    }
+}
+
 TEST_F(ConfirmPanelGame, TheHoverFollowsTheMouseOverTheShownButtonsOnly) {
     struct Case {
         int kind;

@@ -153,6 +153,9 @@ CommandRun RunBuildCommand(const std::string& arguments, const testing_support::
 
 TEST_F(ScriptBuildTest, HostCommandWritesTheArchiveOrReportsTheFailedLines) {
     WriteSources(dir_);
+    // The scripts the engine itself goes to by name.
+    dir_.write("_start.s", "@JMP A\n");
+    dir_.write("stitle.s", "@JMP A\n");
     const std::string out = dir_.file("out.trn");
     CommandRun ok = RunBuildCommand("compile " + dir_.path() + " --utf8 -o " + out, dir_);
     EXPECT_EQ(ok.status, 0) << ok.errors;
@@ -214,6 +217,53 @@ TEST_F(ScriptBuildTest, AFolderWithoutScriptsIsRefused) {
         EXPECT_NE(run.status, 0) << file;
         EXPECT_NE(run.errors.find("no script source"), std::string::npos) << run.errors;
         EXPECT_FALSE(kit::FileExists(out)) << file;
+    }
+}
+
+// The scripts the engine itself goes to by name: a game without the start
+// script or the title script every way back to the title jumps to is
+// refused, with what is missing and what it is for; the sets read at every
+// start only get a warning. Names match without regard to letter case.
+TEST_F(ScriptBuildTest, AGameWithoutAScriptTheEngineGoesToByNameIsRefused) {
+    struct Case {
+        std::vector<std::string> files;
+        bool builds;
+        std::vector<std::string> says;
+        std::vector<std::string> saysNot;
+    };
+    const std::string startRefused = "the game has no script _start: the engine runs it first";
+    const std::string titleRefused = "the game has no script stitle: every way back to the title jumps there";
+    const std::string spritesWarned = "warning: the game has no script _sprset";
+    const std::string backgroundsWarned = "warning: the game has no script _bgset";
+    const Case cases[] = {
+        {{"_start.s", "stitle.s", "_sprset.s", "_bgset.s"}, true, {}, {"no script"}},
+        {{"_START.S", "STITLE.S", "_SPRSET.S", "_BGSET.S"}, true, {}, {"no script"}},
+        {{"_start.s", "title.s", "_sprset.s", "_bgset.s"},
+         false,
+         {titleRefused, "Add stitle.S", "0 failed line(s), 0 unreadable source(s), 1 missing script(s)"},
+         {startRefused}},
+        {{"stitle.s", "_sprset.s", "_bgset.s"}, false, {startRefused, "1 missing script(s)"}, {titleRefused}},
+        {{"title.s"}, false, {startRefused, titleRefused, spritesWarned, backgroundsWarned, "2 missing script(s)"}, {}},
+        {{"_start.s", "stitle.s"},
+         true,
+         {spritesWarned, backgroundsWarned},
+         {"missing script(s)", "no script _start", "no script stitle"}},
+    };
+    for (const Case& c : cases) {
+        testing_support::TempFolder dir;
+        std::string what;
+        for (const std::string& file : c.files) {
+            dir.write("src/" + file, "@END\n");
+            what += file + " ";
+        }
+        const std::string out = dir.file("out.trn");
+        CommandRun run = RunBuildCommand("compile " + dir.file("src") + " -o " + out, dir);
+        EXPECT_EQ(run.status == 0, c.builds) << what << "\n" << run.errors;
+        EXPECT_EQ(kit::FileExists(out), c.builds) << what;
+        for (const std::string& say : c.says)
+            EXPECT_NE(run.errors.find(say), std::string::npos) << what << "\n" << run.errors;
+        for (const std::string& say : c.saysNot)
+            EXPECT_EQ(run.errors.find(say), std::string::npos) << what << "\n" << run.errors;
     }
 }
 

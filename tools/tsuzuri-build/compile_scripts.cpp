@@ -9,6 +9,7 @@
 #include "data/data_archive.h"
 #include "kit/files.h"
 #include "kit/sjis.h"
+#include "script/fixed_scripts.h"
 #include "script/script_message_format.h"
 #include "writers/script_build.h"
 
@@ -88,9 +89,18 @@ int RunCompile(const std::vector<std::string>& args) {
         std::fprintf(stderr, "tsuzuri-build compile: cannot read or convert the source of %s\n",
                      kit::Cp932ToUtf8Lossy(name).c_str());
     }
-    if (build.errorCount > 0 || !build.unreadable.empty()) {
-        std::fprintf(stderr, "tsuzuri-build compile: %d failed line(s), %zu unreadable source(s); %s not written\n",
-                     build.errorCount, build.unreadable.size(), output.c_str());
+    // A script the engine itself jumps to by name, missing, is only found
+    // when a player takes that way: the game is refused here instead.
+    const std::vector<FixedScript> missing = MissingFixedScripts(ScriptNameList, FixedScriptNeed::kRequired);
+    for (const FixedScript& script : missing)
+        std::fprintf(stderr, "tsuzuri-build compile: %s\n", MissingFixedScriptMessage(script).c_str());
+    for (const FixedScript& script : MissingFixedScripts(ScriptNameList, FixedScriptNeed::kReadAtStart))
+        std::fprintf(stderr, "tsuzuri-build compile: warning: %s\n", MissingFixedScriptMessage(script).c_str());
+    if (build.errorCount > 0 || !build.unreadable.empty() || !missing.empty()) {
+        std::fprintf(stderr,
+                     "tsuzuri-build compile: %d failed line(s), %zu unreadable source(s), %zu missing script(s); %s "
+                     "not written\n",
+                     build.errorCount, build.unreadable.size(), missing.size(), output.c_str());
         return 1;
     }
     if (!writers::WriteDataArchive(engineOutput, writers::DataArchiveWriteKind::ScriptPlain, build.members, error)) {
