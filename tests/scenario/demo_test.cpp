@@ -14,6 +14,7 @@
 #include <string>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "core/engine_state.h"
 #include "core/mode_words.h"
@@ -828,7 +829,7 @@ TEST(DemoGame, TheProgramsExitStatusSaysHowItEnded) {
     const std::string env = "ASAN_OPTIONS=detect_leaks=0 XDG_RUNTIME_DIR=" + runtimeDir + " XDG_CONFIG_HOME=" + folder +
                             "/config XDG_DATA_HOME=" + folder + "/data ";
     const std::string engine = std::string(TSUZURI_BINARY_DIR) + "/tsuzuri";
-    const std::string lockHolder = "flock " + runtimeDir + "/tsuzuri-TARN_EXEC.lock ";
+    const std::string lockHolder = "flock " + runtimeDir + "/tsuzuri-" + std::to_string(::geteuid()) + "-TARN_EXEC.lock ";
     struct Case {
         const char* what;
         std::string command;
