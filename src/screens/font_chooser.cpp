@@ -30,7 +30,6 @@ constexpr std::uint32_t kFrameColour = 0xFFFFFFFF;
 constexpr std::uint32_t kHoveredColour = 0xFFFFFF00;
 constexpr std::uint32_t kSelectedColour = 0xFF00FF00;
 constexpr std::uint32_t kPlainColour = 0xFFD0D0D0;
-constexpr std::uint32_t kRelayoutColour = 0xFFFFFFFF;  // the stored text's own colours
 
 constexpr int kColumnsMax = 3;
 constexpr int kNameWidth = 180;
@@ -76,7 +75,9 @@ void ApplyChosenFont() {
     if (named) font.faceName = Fonts()[static_cast<std::size_t>(chosen - 1)];
     BuildFontAtlas();
     BuildHiraganaGlyphs(2);
-    LayoutStoredText(kRelayoutColour, GetMessageLines());
+    // The page in the colour its text began in (read or unread); its colour
+    // tags colour their words again.
+    LayoutStoredText(GetMessageState().lineColour, GetMessageLines());
 }
 
 }  // namespace
