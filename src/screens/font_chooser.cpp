@@ -9,6 +9,7 @@
 #include "data/configuration.h"
 #include "kit/draw.h"
 #include "kit/graph.h"
+#include "kit/present.h"
 #include "kit/sjis.h"
 #include "kit/soft_image.h"
 #include "presentation/font_atlas.h"
@@ -45,6 +46,8 @@ constexpr int kButtonsEnd = 400;
 constexpr int kButtonY = 4;
 
 FontChooser g_chooser;
+// While the chosen font is applied: "適用終了" is drawn as a switch that is on.
+bool g_applying = false;
 
 const std::vector<std::string>& Fonts() { return GetEngineRuntime().fontNames; }
 int FontCount() { return static_cast<int>(Fonts().size()); }
@@ -73,6 +76,14 @@ void ApplyChosenFont() {
     // the atlas built again.
     if (!named && font.bold == g_chooser.backupBold) return;
     if (named) font.faceName = Fonts()[static_cast<std::size_t>(chosen - 1)];
+    // Building the atlas takes a second or two on a busy machine: the button
+    // turns green at once, over the frame already shown, so the player sees
+    // that the click was taken while the panel waits.
+    g_applying = true;
+    RenderFontChooser();
+    DrawFontChooser();
+    kit::PresentBackBuffer();
+    g_applying = false;
     BuildFontAtlas();
     BuildHiraganaGlyphs(2);
     // The page in the colour its text began in (read or unread); its colour
@@ -129,7 +140,8 @@ void RenderFontChooser() {
                       row * kFontChooserRowHeight + kFontChooserTop, image, colour, kNameWidth);
     }
     DrawDebugText(kit::Sj("太字"), kBoldX, kButtonY, image, ButtonColour(kFontChooserHoverBold, Font().bold != 0), 50);
-    DrawDebugText(kit::Sj("適用終了"), kApplyX, kButtonY, image, ButtonColour(kFontChooserHoverApply, false), 100);
+    DrawDebugText(kit::Sj("適用終了"), kApplyX, kButtonY, image,
+                  g_applying ? kSelectedColour : ButtonColour(kFontChooserHoverApply, false), 100);
     if (g_chooser.pageCount > 1) {
         DrawDebugText(kit::Sj("←"), kPreviousX, kButtonY, image, ButtonColour(kFontChooserHoverPrevious, false), 50);
         DrawDebugText(kit::Sj("→"), kNextX, kButtonY, image, ButtonColour(kFontChooserHoverNext, false), 50);
