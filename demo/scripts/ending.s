@@ -11,20 +11,28 @@
 !E923=1
 !E924=1
 !E925=1
-; Centred on 512, a line every 640 ms (40 pixels of rise), 40 high.
+; Centred on 512, a line every 640 ms (40 pixels of rise), 40 high. The
+; roll centres each line by itself, so a role and its name take a line each.
 @ROLLMODE 1,512,640,40
 @MUSIC 2
 @BG BG_STUDY
 インクの庭
 
-物語　　墨と庭の会
-絵　　　筆と紙の会
+物語
+墨と庭の会
 
-音楽　　合成の鈴
-声　　　読みあげの栞
+絵
+筆と紙の会
+
+音楽
+合成の鈴
+
+声
+読みあげの栞
 @BG BG_GARDEN
 
-エンジン　Tsuzuri
+エンジン
+Tsuzuri
 
 ありがとうございました
 

@@ -40,6 +40,7 @@ namespace {
 ScriptStepFunction g_scriptStep = ExecuteScriptStep;
 
 std::int32_t g_previousSystemScreenState = 0;
+std::int32_t g_recordsRunAtOnce = 0;
 
 // Catch-up steps of a modal frame: none under one step, none above eight.
 int ModalCatchUpSteps(int elapsed) {
@@ -72,6 +73,7 @@ bool TakeRunOn(std::int32_t& count) {
 void SetScriptStepFunction(ScriptStepFunction step) { g_scriptStep = step != nullptr ? step : ExecuteScriptStep; }
 
 std::int32_t& PreviousSystemScreenState() { return g_previousSystemScreenState; }
+std::int32_t& RecordsRunAtOnce() { return g_recordsRunAtOnce; }
 
 int ElapsedSinceFrameStart() {
     std::uint32_t start = static_cast<std::uint32_t>(GetEngineRuntime().frameStartTime);
@@ -82,6 +84,11 @@ void RunScriptBudget() {
     ModeWords& modes = GetModeWords();
     std::int32_t& scriptRunOn = GetScriptVariables().engineState[es::kScriptRunOnCount];
     std::uint32_t clockSeen = kit::GetNowMs();
+    const auto runaway = [] {
+        g_recordsRunAtOnce = 0;
+        ReportScriptMessage(kScriptError,
+                            kit::Sj("スクリプトが止まらずに走り続けています。このフレームの実行を打ち切ります。"));
+    };
     for (int records = 1;; ++records) {
         int result = g_scriptStep(0) & 0xFF;
         if (const std::uint32_t now = kit::GetNowMs(); now != clockSeen) {
@@ -95,22 +102,30 @@ void RunScriptBudget() {
         } else if (modes.yieldRequest != 0) {
             modes.yieldRequest = 0;
             modes.runOnCount = 0;
+            g_recordsRunAtOnce = 0;
             return;
         } else if (modes.effectBusy != kEffectNone || result == 1) {
+            g_recordsRunAtOnce = 0;
             return;
         } else if (result != 0) {
             atOnce = true;
         } else {
+            g_recordsRunAtOnce = 0;
             if (ElapsedSinceFrameStart() > kScriptBudgetMs) return;
             atOnce = false;
         }
-        // Run-on records bypass the budget; a script that keeps running on
-        // still gives the frame back once a second, so the window stays alive.
-        if ((atOnce && ElapsedSinceFrameStart() > kRunOnLimitMs) || records >= kRecordsPerFrameLimit) {
-            ReportScriptMessage(kScriptError,
-                                kit::Sj("スクリプトが止まらずに走り続けています。このフレームの実行を打ち切ります。"));
+        if (atOnce && ++g_recordsRunAtOnce >= kRecordsAtOnceLimit) {
+            runaway();
             return;
         }
+        if (records >= kRecordsPerFrameLimit) {
+            runaway();
+            return;
+        }
+        // Run-on records bypass the budget; still, after a second the frame is
+        // given back, so the window stays alive on a slow machine. The clock
+        // alone says nothing of the script: only the count above reports.
+        if (atOnce && ElapsedSinceFrameStart() > kRunOnLimitMs) return;
     }
 }
 

@@ -12,13 +12,18 @@ namespace tsuzuri {
 // The script may use this much of a frame, counted from the frame's start.
 inline constexpr int kScriptBudgetMs = 12;
 // Run-on records ignore the budget, but a frame never spends more than this
-// on them.
+// on them: past it the frame is given back and the records go on in the
+// next one. A slow machine reaches it without any fault of the script's.
 inline constexpr int kRunOnLimitMs = 1000;
 // Records a frame's script run executes while the millisecond clock does not
 // move, at most: a script looping on itself cannot hold a frame when the
 // clock stands still (the headless clock), while with a running clock the
 // budget ends the run long before.
 inline constexpr int kRecordsPerFrameLimit = 100000;
+// Records run at once one after another, over as many frames as they take,
+// before the script is reported as running away: no script that ever yields
+// (a click wait, a timed wait, the budget) comes near it.
+inline constexpr int kRecordsAtOnceLimit = 1000000;
 
 void RunFrame();
 
@@ -37,6 +42,10 @@ void SetScriptStepFunction(ScriptStepFunction step);
 // `PreviousSystemScreenState`: the system screen state RunFrame saw at its
 // last dispatch.
 std::int32_t& PreviousSystemScreenState();
+// Records the script has run at once since it last stopped on its own (a
+// yield, an effect, the budget); they carry over a frame given back on the
+// clock.
+std::int32_t& RecordsRunAtOnce();
 
 // The parts of the frame, for the frame loop's tests and the modal loops.
 // The scene-mode-1 step: skip release, the wait's release or the budget

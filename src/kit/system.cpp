@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,9 +57,21 @@ InstanceLock AcquireInstanceLock(std::string_view name) {
     if (!Cp932ToUtf8(name, utf8)) return InstanceLock::Failed;
     for (char& c : utf8)
         if (c == '/' || c == '\\') c = '_';
-    std::string path = folder + "/tsuzuri-" + utf8 + ".lock";
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // The user's id in the name: the temporary folder is shared, and a file
+    // another user left under a common name would stop this user's lock (or
+    // let one user's copy keep another's from starting).
+    const uid_t uid = ::geteuid();
+    std::string path = folder + "/tsuzuri-" + std::to_string(uid) + "-" + utf8 + ".lock";
+    // A symbolic link planted at the name is not followed, so the lock never
+    // creates or truncates a file somewhere else.
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0) return InstanceLock::Failed;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != uid) {
+        // Not a plain file of this user's own: someone else could hold it.
+        ::close(fd);
+        return InstanceLock::Failed;
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         int err = errno;
         ::close(fd);

@@ -10,8 +10,9 @@ namespace kit {
 // True when TSUZURI_HEADLESS=1: no window, no audio device.
 bool IsHeadless();
 
-// The single-instance lock: an exclusive flock on a file named after name in
-// $XDG_RUNTIME_DIR (else the temporary folder).
+// The single-instance lock: an exclusive flock on a file named after name and
+// the user's id in $XDG_RUNTIME_DIR (else the temporary folder). A symbolic
+// link, or anything but this user's own plain file, at that name is Failed.
 enum class InstanceLock { Acquired, HeldElsewhere, Failed };
 InstanceLock AcquireInstanceLock(std::string_view name);
 void ReleaseInstanceLock();

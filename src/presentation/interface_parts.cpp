@@ -174,7 +174,10 @@ bool ButtonDrawn(int n) {
     return !(Word(es::kGameMode) == kNormalGame && n == kQuickExit);
 }
 
-int HitButton() {
+// The button under the mouse: one that can be hovered, or (hoverableOnly
+// false) any the player sees, also the save and load buttons a
+// recollection draws dimmed.
+int HitButton(bool hoverableOnly = true) {
     const EngineRuntime& rt = GetEngineRuntime();
     int ox = 0, oy = 0;
     ButtonOrigin(ox, oy);
@@ -183,7 +186,7 @@ int HitButton() {
     for (int n = 1; n <= kQuickButtonCount; ++n) {
         const QuickButton& b = g_buttons.buttons[static_cast<std::size_t>(n - 1)];
         if (b.state < 0) continue;
-        if (InRecollection() && IsSaveLoadButton(n)) continue;
+        if (hoverableOnly && InRecollection() && IsSaveLoadButton(n)) continue;
         // A button nobody sees takes no click either.
         if (!ButtonDrawn(n)) continue;
         const int x = Cell(kCellButtonX + n - 1);
@@ -718,7 +721,10 @@ bool ClickQuickButton(int) {
     if (!SceneTakesButtons() || modes.effectBusy == kEffectBlocking || Word(es::kTextWindowShown) == 0) return false;
     UpdateQuickButtonHover();
     const int n = g_buttons.hovered;
-    if (n == 0) return false;
+    // A click on a button the player sees but may not use now (dimmed in a
+    // recollection, or its action off) does nothing: it is not a click on
+    // the scene, so it must not advance the text either.
+    if (n == 0) return modes.effectBusy == kEffectNone && HitButton(false) != 0;
     QuickButton& b = g_buttons.buttons[static_cast<std::size_t>(n - 1)];
     if (b.images[2] != -1) b.state = 2;
     ExecuteQuickButton(n);

@@ -933,15 +933,20 @@ void LayoutStoredText(std::uint32_t colour, const std::vector<std::string>& line
         ++m.line;
         return m.line >= maxLines;
     };
+    // Each line starts in the given colour and a colour tag in it changes the
+    // colour of what follows, as when the line was first shown: a page laid
+    // out again (a new font, a loaded game) keeps its coloured words.
+    const std::uint32_t colourBefore = m.colour;
     for (const std::string& text : lines) {
         std::size_t pos = 0;
         bool full = false;
+        m.colour = colour;
         while (pos < text.size() && !full) {
             const Character c = CharacterAt(text, pos);
             pos += c.length;
             if (c.length == 2) {
                 const Character next = CharacterAt(text, pos);
-                LayOutCharacter(c.code, c.length, pos >= text.size(), next.code, text.size() - pos, 255, colour);
+                LayOutCharacter(c.code, c.length, pos >= text.size(), next.code, text.size() - pos, 255, m.colour);
             } else if (c.code == '[') {
                 pos = LayOutTag(text, pos);
             } else if (c.code == '\\' && IsLineBreakEscape(text, pos)) {
@@ -951,6 +956,7 @@ void LayoutStoredText(std::uint32_t colour, const std::vector<std::string>& line
         }
         if (full || endRow()) break;
     }
+    m.colour = colourBefore;
 }
 
 namespace {

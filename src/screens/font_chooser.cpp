@@ -9,6 +9,7 @@
 #include "data/configuration.h"
 #include "kit/draw.h"
 #include "kit/graph.h"
+#include "kit/present.h"
 #include "kit/sjis.h"
 #include "kit/soft_image.h"
 #include "presentation/font_atlas.h"
@@ -30,7 +31,6 @@ constexpr std::uint32_t kFrameColour = 0xFFFFFFFF;
 constexpr std::uint32_t kHoveredColour = 0xFFFFFF00;
 constexpr std::uint32_t kSelectedColour = 0xFF00FF00;
 constexpr std::uint32_t kPlainColour = 0xFFD0D0D0;
-constexpr std::uint32_t kRelayoutColour = 0xFFFFFFFF;  // the stored text's own colours
 
 constexpr int kColumnsMax = 3;
 constexpr int kNameWidth = 180;
@@ -46,6 +46,8 @@ constexpr int kButtonsEnd = 400;
 constexpr int kButtonY = 4;
 
 FontChooser g_chooser;
+// While the chosen font is applied: "適用終了" is drawn as a switch that is on.
+bool g_applying = false;
 
 const std::vector<std::string>& Fonts() { return GetEngineRuntime().fontNames; }
 int FontCount() { return static_cast<int>(Fonts().size()); }
@@ -74,9 +76,19 @@ void ApplyChosenFont() {
     // the atlas built again.
     if (!named && font.bold == g_chooser.backupBold) return;
     if (named) font.faceName = Fonts()[static_cast<std::size_t>(chosen - 1)];
+    // Building the atlas takes a second or two on a busy machine: the button
+    // turns green at once, over the frame already shown, so the player sees
+    // that the click was taken while the panel waits.
+    g_applying = true;
+    RenderFontChooser();
+    DrawFontChooser();
+    kit::PresentBackBuffer();
+    g_applying = false;
     BuildFontAtlas();
     BuildHiraganaGlyphs(2);
-    LayoutStoredText(kRelayoutColour, GetMessageLines());
+    // The page in the colour its text began in (read or unread); its colour
+    // tags colour their words again.
+    LayoutStoredText(GetMessageState().lineColour, GetMessageLines());
 }
 
 }  // namespace
@@ -128,7 +140,8 @@ void RenderFontChooser() {
                       row * kFontChooserRowHeight + kFontChooserTop, image, colour, kNameWidth);
     }
     DrawDebugText(kit::Sj("太字"), kBoldX, kButtonY, image, ButtonColour(kFontChooserHoverBold, Font().bold != 0), 50);
-    DrawDebugText(kit::Sj("適用終了"), kApplyX, kButtonY, image, ButtonColour(kFontChooserHoverApply, false), 100);
+    DrawDebugText(kit::Sj("適用終了"), kApplyX, kButtonY, image,
+                  g_applying ? kSelectedColour : ButtonColour(kFontChooserHoverApply, false), 100);
     if (g_chooser.pageCount > 1) {
         DrawDebugText(kit::Sj("←"), kPreviousX, kButtonY, image, ButtonColour(kFontChooserHoverPrevious, false), 50);
         DrawDebugText(kit::Sj("→"), kNextX, kButtonY, image, ButtonColour(kFontChooserHoverNext, false), 50);

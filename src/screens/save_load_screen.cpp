@@ -113,6 +113,17 @@ void DrawCut(const SaveLoadRect& r, int graph) {
 
 void SetLevel(int level) { kit::SetBlendModeAndLevel(kit::BlendModeAlpha, level); }
 
+// A switch the player cannot use is covered with black at this level: the
+// sheet shows through at half strength.
+constexpr int kDimmedSwitchLevel = 128;
+
+// The save-screen switch is configured but not offered (saving locked).
+bool SaveSwitchDimmed() {
+    const SaveLoadLayout& l = g_screen.layout;
+    return g_screen.isSaveScreen == 0 && l.saveSwitch.x1 > 0 && l.saveSwitch.x2 > l.saveSwitch.x1 &&
+           GetEngineStateWord(es::kSaveLockLevel) != 0;
+}
+
 // The caption of one save file: the NUL-terminated text at offset 2 of its
 // first 256 bytes, bounded there when the NUL is missing. False when the
 // file does not exist.
@@ -577,6 +588,15 @@ void DrawSaveLoadScreen() {
     }
     if (s.saveLoadMode == kSaveLoadNormal && l.saveSwitch.x1 > 0 && l.loadSwitch.x1 > 0)
         DrawCut(s.isSaveScreen != 0 ? l.saveSwitch : l.loadSwitch, sheet2);
+    if (SaveSwitchDimmed()) {
+        // Saving is locked (the title's load screen): the switch to the save
+        // screen takes no click, so it must not look as if it did.
+        SetLevel(kDimmedSwitchLevel);
+        const EngineRuntime& rt = GetEngineRuntime();
+        const SaveLoadRect& r = l.saveSwitch;
+        kit::DrawRectBox(rt.letterboxX + r.x1, rt.letterboxY + r.y1, rt.letterboxX + r.x2, rt.letterboxY + r.y2, 0, 1);
+        SetLevel(255);
+    }
     if (!l.slotThumbnails) DrawWhole(l.thumbPosition.x, l.thumbPosition.y, s.preview.graph);
     if (s.hoverId >= 1 && s.hoverId <= kSavePageMax && s.hoverId - 1 != s.currentPage) {
         const SaveLoadRect r = PageTabRect(l, s.hoverId - 1);

@@ -228,14 +228,65 @@ TEST_F(FrameFunction, YieldRequestAndEffectsEndTheRun) {
     EXPECT_EQ(World().stepsRun, 2);
 }
 
-TEST_F(FrameFunction, ARunawayRunOnCountStillGivesTheFrameBackAfterASecond) {
-    GetModeWords().runOnCount = 2000000000;
-    World().onStep = [](int) { kit::AdvanceVirtualClock(10); };
-    StartFrame();
-    RunScriptBudget();
-    EXPECT_EQ(World().stepsRun, 101);  // 1010 ms spent
+TEST_F(FrameFunction, ASlowFrameIsGivenBackOnTheClockWithoutBlamingTheScript) {
+    // Records run at once (a run-on count, results other than 0 and 1) on a
+    // clock that moves fast: the frame is given back after a second, the
+    // rest runs in the next frames, and only a script that never stops
+    // running at once is reported.
+    struct Case {
+        const char* what;
+        int clockJumpBeforeFirstRecord;  // the frame's sound and input were slow
+        int msPerRecord;
+        std::vector<int> results;  // then 1 (a yield)
+        int runOnCount;
+        std::vector<int> stepsPerFrame;  // the run of each frame until it stops on its own
+        bool reported;
+    };
+    const Case cases[] = {
+        {"a slow start of the frame", 1500, 0, {2, 2, 2}, 0, {1, 4}, false},
+        {"records that each take long", 0, 600, {2, 2, 2, 2}, 0, {2, 4, 5}, false},
+        {"a long run-on count on a slow machine", 0, 10, {}, 150, {101, 151}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        World().stepResults = c.results;
+        World().stepResults.push_back(1);
+        World().defaultResult = 1;
+        static int s_msPerRecord;
+        s_msPerRecord = c.msPerRecord;
+        World().onStep = [](int) { kit::AdvanceVirtualClock(s_msPerRecord); };
+        GetModeWords().runOnCount = c.runOnCount;
+        for (int steps : c.stepsPerFrame) {
+            StartFrame();
+            kit::AdvanceVirtualClock(World().stepsRun == 0 ? c.clockJumpBeforeFirstRecord : 0);
+            RunScriptBudget();
+            EXPECT_EQ(World().stepsRun, steps);
+        }
+        EXPECT_EQ(GetRecentScriptMessages().empty(), !c.reported);
+    }
+}
+
+TEST_F(FrameFunction, AScriptRunningAtOnceForeverIsReported) {
+    // 2 is "carry on at once": the loop never yields. The clock moves 1 ms
+    // every 100 records, so each frame is given back after a second and the
+    // report comes once the records run at once reach the limit.
+    World().defaultResult = 2;
+    World().onStep = [](int step) {
+        if (step % 100 == 99) kit::AdvanceVirtualClock(1);
+        if (step % 10000 == 0) frame_test::Calls().clear();
+    };
+    int frames = 0;
+    while (GetRecentScriptMessages().empty() && frames < 100) {
+        StartFrame();
+        RunScriptBudget();
+        ++frames;
+    }
+    EXPECT_EQ(World().stepsRun, kRecordsAtOnceLimit);
+    EXPECT_EQ(frames, kRecordsAtOnceLimit / (100 * (kRunOnLimitMs + 1)) + 1);
     ASSERT_EQ(GetRecentScriptMessages().size(), 1u);
     EXPECT_EQ(GetRecentScriptMessages()[0].kind, kScriptError);
+    EXPECT_EQ(RecordsRunAtOnce(), 0);
 }
 
 TEST_F(FrameFunction, AScriptLoopingOnAStoppedClockIsCut) {

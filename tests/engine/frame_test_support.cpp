@@ -170,6 +170,7 @@ void LeaveFrameWorld() {
     GetConfigurationState() = ConfigurationState{};
     ResetInputRouting();
     PreviousSystemScreenState() = 0;
+    RecordsRunAtOnce() = 0;
     SetScriptStepFunction(nullptr);
     SetCompiledScriptLoader(nullptr);
     ResetSound();
@@ -204,6 +205,7 @@ void ResetFrameWorld() {
     GetConfigurationState().screenMode = 0;
     ResetInputRouting();
     PreviousSystemScreenState() = 0;
+    RecordsRunAtOnce() = 0;
     ResetChoices();
     testing_support::RestoreEntryDefaults();
     PutUpMessagePage();

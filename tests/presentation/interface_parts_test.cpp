@@ -494,6 +494,46 @@ TEST_F(InterfaceParts, AClickOnAButtonRunsItsActionOnlyWhereTheSceneTakesIt) {
     }
 }
 
+// A button drawn where the player can see it but may not use now (dimmed in
+// a recollection, or saving locked) takes the click and does nothing, so the
+// click does not go on to the scene; a hidden one leaves the click alone.
+TEST_F(InterfaceParts, AClickOnAButtonThePlayerSeesButMayNotUseIsTakenAndDoesNothing) {
+    struct Case {
+        const char* what;
+        int button;
+        int gameMode;
+        int recollectionStyle;
+        int saveLock;
+        int mouseX;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"load screen dimmed in a recollection", kQuickLoadScreen, 2, 2, 0, 45, true},
+        {"quick save dimmed in a recollection", kQuickSave, 2, 2, 0, 45, true},
+        {"load screen drawn whole in a recollection", kQuickLoadScreen, 2, 0, 0, 45, true},
+        {"load screen hidden in a recollection", kQuickLoadScreen, 2, 1, 0, 45, false},
+        {"quick save with saving locked", kQuickSave, 1, 0, 1, 45, true},
+        {"beside a dimmed button", kQuickLoadScreen, 2, 2, 0, 75, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GetQuickButtons() = QuickButtonRow{};
+        QuickButton& b = PlaceButton(c.button, 40, 40);
+        b.images[2] = kit::CreateArgbSoftImage(20, 20);  // a pressed picture a run action would show
+        SetEngineStateWord(es::kGameMode, c.gameMode);
+        GetGameConfig().cells[455] = c.recollectionStyle;
+        SetEngineStateWord(es::kSaveLockLevel, c.saveLock);
+        MouseAt(c.mouseX, 45);
+        GetModeWords().sceneMode = kSceneScript;
+        EXPECT_EQ(ClickQuickButton(1), c.taken);
+        EXPECT_EQ(GetQuickButtons().hovered, 0);
+        EXPECT_EQ(b.state, 0) << "the button was pressed";
+        EXPECT_EQ(GetModeWords().systemScreenState, 0);
+        kit::DeleteSoftImageHandle(b.images[2]);
+        b.images[2] = -1;
+    }
+}
+
 // ---- Actions ----
 
 TEST_F(InterfaceParts, TheSkipButtonFollowsTheSkipStyle) {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "core/engine_state.h"
 #include "core/mode_words.h"
@@ -794,6 +795,48 @@ TEST(DemoGame, OneClickOnApplyTakesTheChosenFont) {
     EXPECT_EQ(tsuzuri::GetModeWords().systemScreenState, 4) << "the settings stay open";
 }
 
+// Pixels of the message window's text area in the orange of stop 3's last
+// words ([C F80]), blended over the window as the glyphs are.
+int OrangeTextPixels(const Scenario& s) {
+    int width = 0, height = 0;
+    const std::vector<std::uint32_t> frame = s.Frame(&width, &height);
+    int count = 0;
+    for (int y = 553; y < std::min(height, 553 + 205); ++y)
+        for (int x = 13; x < std::min(width, 13 + 998); ++x) {
+            const std::uint32_t p = frame[static_cast<std::size_t>(y * width + x)];
+            const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            if (r > 180 && g > 80 && g < 190 && b < 90) ++count;
+        }
+    return count;
+}
+
+// A font applied at stop 3, whose last words are orange: the line laid out
+// again in the new font keeps them orange.
+TEST(DemoGame, AFontChangeKeepsTheLinesColouredWords) {
+    namespace dc = demo_checkpoints;
+    dc::Checkpoint stop3{"", dc::Then(dc::StoryTo(3), {})};
+    stop3.steps.insert(stop3.steps.begin(), dc::Fonts(dc::kCheckpointFonts));
+    Scenario s;
+    ASSERT_TRUE(testing_support::RunDemoToCheckpoint(s, stop3));
+    const int before = OrangeTextPixels(s);
+    ASSERT_GT(before, 200) << "stop 3 shows no orange words";
+    ClickAndRun(s, dc::kSettingsButtonX, dc::kSettingsButtonY, 30);
+    ClickAndRun(s, dc::kSettingsFontX, dc::kSettingsFontY, 30);
+    const tsuzuri::FontChooser& font = tsuzuri::GetFontChooser();
+    ASSERT_TRUE(font.open);
+    ClickAndRun(s, font.x + 20, font.y + 32 + 10, 10);  // IPAゴシック
+    ClickAndRun(s, dc::kChooserApplyX, dc::kChooserApplyY, 10);
+    ASSERT_FALSE(font.open);
+    ASSERT_EQ(tsuzuri::GetConfigurationState().fontSettings.faceName, kit::Sj("IPAゴシック"));
+    ClickAndRun(s, 512, 742, 60, 2);  // the settings closed
+    ASSERT_EQ(tsuzuri::GetModeWords().systemScreenState, 0);
+    ASSERT_NE(tsuzuri::GetModeWords().scriptWaitState, 0) << "the line moved on";
+    // The page laid out again keeps its tags: the line's own pause before
+    // the orange words ([W 400]) runs again first.
+    s.RunFrames(150);
+    EXPECT_GT(OrangeTextPixels(s), before / 2) << "the coloured words came back in another colour";
+}
+
 TEST(DemoGame, ItsSettingsSurviveARestart) {
     Scenario s;
     ASSERT_TRUE(s.Build(DemoSources()));
@@ -828,7 +871,7 @@ TEST(DemoGame, TheProgramsExitStatusSaysHowItEnded) {
     const std::string env = "ASAN_OPTIONS=detect_leaks=0 XDG_RUNTIME_DIR=" + runtimeDir + " XDG_CONFIG_HOME=" + folder +
                             "/config XDG_DATA_HOME=" + folder + "/data ";
     const std::string engine = std::string(TSUZURI_BINARY_DIR) + "/tsuzuri";
-    const std::string lockHolder = "flock " + runtimeDir + "/tsuzuri-TARN_EXEC.lock ";
+    const std::string lockHolder = "flock " + runtimeDir + "/tsuzuri-" + std::to_string(::geteuid()) + "-TARN_EXEC.lock ";
     struct Case {
         const char* what;
         std::string command;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/mode_words.h"
+#include "presentation/message_window.h"
 #include "core/script_variables.h"
 #include "screens/gallery.h"
 #include "screens/save_files.h"
@@ -171,6 +172,33 @@ TEST(GalleryScenario, TheDemosScenePageReplaysTheStory) {
     EXPECT_EQ(s.S(1), 2);
     EXPECT_EQ(s.SceneMode(), kSceneScript);
     EXPECT_TRUE(IsGalleryPictureSeen("#STUDYRD"));  // the replay shows the study
+}
+
+// In the replay the SAVE and LOAD buttons are drawn dimmed (the golden frame
+// scene_replay shows them); a click on one opens nothing and is not a click
+// on the scene, so the line stays.
+TEST(GalleryScenario, ADimmedButtonInTheReplayTakesTheClickAndDoesNothing) {
+    const demo_checkpoints::Checkpoint* replay = nullptr;
+    for (const demo_checkpoints::Checkpoint& c : demo_checkpoints::DemoCheckpoints())
+        if (c.name == "scene_replay") replay = &c;
+    ASSERT_NE(replay, nullptr);
+    Scenario s;
+    ASSERT_TRUE(testing_support::RunDemoToCheckpoint(s, *replay));
+    ASSERT_EQ(s.S(1), 2) << "not in replay mode";
+    const std::vector<std::string> line = GetMessageLines();
+    ASSERT_FALSE(line.empty());
+    for (const int x : {demo_checkpoints::kSaveButtonX, demo_checkpoints::kLoadButtonX}) {
+        SCOPED_TRACE(x);
+        s.MoveMouse(x, demo_checkpoints::kSaveButtonY);
+        s.Click(x, demo_checkpoints::kSaveButtonY, 1, 4);
+        s.RunFrames(60);
+        EXPECT_EQ(GetModeWords().systemScreenState, 0) << "a screen opened";
+        EXPECT_EQ(GetMessageLines(), line) << "the click went on with the text";
+    }
+    // Beside the buttons the click still goes on.
+    s.Click(512, 300, 1, 4);
+    s.RunFrames(60);
+    EXPECT_NE(GetMessageLines(), line);
 }
 
 }  // namespace

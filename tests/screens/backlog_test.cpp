@@ -130,8 +130,9 @@ TEST_F(BacklogGame, SceneBacklogStepsWithTheWheelAndLeavesPastTheNewest) {
     EXPECT_EQ(GetModeWords().systemScreenState, 0);
 }
 
-// The colour tag changes the rest of the line; the look back must not lay
-// the whole line, and the speaker, out again in that colour.
+// The colour tag changes the rest of the line; the look back lays the line
+// out again as it was: the words before the tag in the line's colour, not the
+// whole line in the tag's colour, and the words after it still in theirs.
 TEST(SceneBacklogColour, TheLiveMessageComesBackInTheColourItBeganIn) {
     Scenario s;
     ASSERT_TRUE(s.Build(voiced_game::VoicedGame({"あい[C 900]うえお", "@STOP"})));
@@ -148,7 +149,7 @@ TEST(SceneBacklogColour, TheLiveMessageComesBackInTheColourItBeganIn) {
     s.RunFrames(2);
     CloseSceneBacklog();
     ASSERT_EQ(m.glyphCount, 5);
-    for (int i = 0; i < m.glyphCount; ++i) EXPECT_EQ(m.glyphs[i].colour, lineColour) << i;
+    for (int i = 0; i < m.glyphCount; ++i) EXPECT_EQ(m.glyphs[i].colour, i < 2 ? lineColour : 0x900000u) << i;
 }
 
 // A looping picture sequence, or the movie mode a script may set, is no

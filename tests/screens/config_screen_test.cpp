@@ -19,6 +19,9 @@
 #include "core/script_message.h"
 #include "core/script_variables.h"
 #include "data/configuration.h"
+#include "kit/back_buffer.h"
+#include "kit/draw.h"
+#include "kit/window_backend.h"
 #include "kit/glyph_canvas.h"
 #include "kit/sjis.h"
 #include "kit/soft_image.h"
@@ -600,6 +603,29 @@ TEST_F(ConfigScreenTest, ApplyingAChosenFontRebuildsTheAtlasWithIt) {
     EXPECT_FALSE(GetFontChooser().open);
     EXPECT_EQ(font.faceName, installed[1]);
     EXPECT_EQ(ReadGameRegistryText("FONT_NAME", ""), installed[1]) << "stored by the atlas build";
+}
+
+// The atlas takes a while to build: before it starts, the panel is put on
+// the screen again with "適用終了" lit as a switch that is on (green in the
+// debug font), so the click is seen to be taken while the panel waits.
+TEST_F(ConfigScreenTest, ApplyShowsThePanelAgainBeforeTheAtlasIsBuilt) {
+    folder.enter();
+    const std::vector<std::string> installed = kit::ListInstalledJapaneseFonts();
+    ASSERT_GE(installed.size(), 2u) << "the test machine has two Japanese faces";
+    GetEngineRuntime().fontNames = installed;
+    GetConfigurationState().fontSettings.faceName = installed[0];
+    OpenFontChooser();
+    const int x = GetFontChooser().x, y = GetFontChooser().y;
+    HoverChooser(10, 60);  // the second font
+    HandleFontChooserClick(1);
+    kit::ClearDrawTarget();
+    kit::ResetPresentCounters();
+    HoverChooser(300, 10);
+    HandleFontChooserClick(1);
+    ASSERT_FALSE(GetFontChooser().open);
+    EXPECT_EQ(kit::GetPresentCounters().presents, 1u) << "no frame shown before the build";
+    const kit::BackBufferView view = kit::GetBackBuffer();
+    EXPECT_EQ(view.pixels[(y + 10) * view.pitch + x + 10] & 0xFFFFFF, 0x404040u) << "the panel is not on the screen";
 }
 
 // The settings of a game, changed on the screen through the engine's own

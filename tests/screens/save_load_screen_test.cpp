@@ -603,6 +603,48 @@ TEST_F(SaveLoadScreenTest, CheckAnySaveExistsLooksAtFilesOneToTwoHundred) {
 // ---- real clicks ----
 
 
+// The load screen's switch to the save screen is offered only while saving
+// is not locked; locked (the title's load screen), it is drawn at half
+// strength and takes no hover or click.
+TEST(SaveLoadScreenSwitch, TheSaveSwitchLooksOffWhereItIsNotOffered) {
+    struct Case {
+        int saveLock;
+        std::uint32_t pixel;  // the middle of the save switch
+        bool offered;
+    };
+    const Case cases[] = {{0, 0xFFFFFFFFu, true}, {1, 0xFF808080u, false}, {2, 0xFF808080u, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.saveLock);
+        GameSources game;
+        game.config += kLayout;
+        game.pictures = {Solid("SYS_LD1", 640, 480, 0xFFFFFFFF), Solid("SYS_LD2", 640, 480, 0xFF00FF00)};
+        game.scripts["_start"] = {"@STOP"};
+        Scenario s;
+        ASSERT_TRUE(s.Build(game));
+        ASSERT_TRUE(s.Start()) << s.StartupMessage();
+        s.RunFrames(2);
+        SetEngineStateWord(es::kSaveLockLevel, c.saveLock);
+        OpenSaveLoadScreen(0, 1);
+        ASSERT_EQ(GetModeWords().systemScreenState, 5);
+        s.MoveMouse(10, 470);
+        s.RunFrames(2);
+        int width = 0;
+        std::vector<std::uint32_t> frame = s.Frame(&width);
+        ASSERT_EQ(width, 640);
+        // The sheets' stored pictures may be a step off their colour.
+        const std::uint32_t got = frame[static_cast<std::size_t>(420 * width + 280)];
+        EXPECT_NEAR(static_cast<int>(got & 0xFF), static_cast<int>(c.pixel & 0xFF), 2);
+        EXPECT_NEAR(static_cast<int>(frame[static_cast<std::size_t>(420 * width + 230)] & 0xFF), 0xFF, 2)
+            << "beside the switch";
+        s.MoveMouse(280, 420);
+        s.RunFrames(3);
+        EXPECT_EQ(GetSaveLoadScreen().hoverId == 27, c.offered);
+        s.Click(280, 420, 1, 4);
+        s.RunFrames(2);
+        EXPECT_EQ(GetSaveLoadScreen().isSaveScreen, c.offered ? 1 : 0);
+    }
+}
+
 TEST(SaveLoadScreenClicks, AGameSavedAndLoadedByClicksGoesOnWhereItWasSaved) {
     GameSources game;
     game.config += kLayout;

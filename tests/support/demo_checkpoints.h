@@ -318,9 +318,9 @@ inline const std::vector<Checkpoint>& DemoCheckpoints() {
              steps.insert(steps.end(), settings.begin(), settings.end());
              return steps;
          }()},
-        // The staff roll after the story's end, 480 frames in: its lines
+        // The staff roll after the story's end, 680 frames in: its lines
         // rising, the garden cross-fading in over the study.
-        {"staff_roll", StaffRollAt(480)},
+        {"staff_roll", StaffRollAt(680)},
         // The scenario tree from the title, on level 1 of the first chapter:
         // the open branch with its text, the locked one under its cover, the
         // page arrows and tabs, the first branch lit under the mouse.
