@@ -289,6 +289,9 @@ TEST_F(SaveFilesTest, ADamagedSaveIsRefusedAndTheRunningGameGoesOnUntouched) {
     std::string badDepth = good;
     // Call depth 11 in the S block (word 800).
     badDepth[32768 + 16 + 63250 + 4 * 800] = 11;
+    std::string badBlockDepth = good;
+    // Block depth 10 (word 801), one past the deepest block.
+    badBlockDepth[32768 + 16 + 63250 + 4 * 801] = 10;
     std::string noScript = good;
     noScript.replace(noScript.find("_START"), 6, "_NOSCR");
     std::string unterminated(100034, 'A');
@@ -300,6 +303,7 @@ TEST_F(SaveFilesTest, ADamagedSaveIsRefusedAndTheRunningGameGoesOnUntouched) {
         {"short", good.substr(0, 100033)},
         {"long", good + "x"},
         {"call depth out of range", badDepth},
+        {"block depth out of range", badBlockDepth},
         {"strings run off the header", unterminated},
         {"its script does not load", noScript},
     };
@@ -344,6 +348,9 @@ TEST_F(SaveFilesTest, ALoadBringsStoredEngineWordsIntoTheirRanges) {
     constexpr int kCentreX = es::kBgViewState + 3;
     constexpr int kTargetX = es::kBgViewState + 7;
     constexpr int kStepX = es::kBgViewState + 9;
+    constexpr int kCentreY = es::kBgViewState + 4;
+    constexpr int kTargetY = es::kBgViewState + 8;
+    constexpr int kStepY = es::kBgViewState + 10;
     const struct {
         const char* name;
         std::string bytes;
@@ -366,6 +373,8 @@ TEST_F(SaveFilesTest, ALoadBringsStoredEngineWordsIntoTheirRanges) {
         // A zoom and pan that would run past every position ends at its target.
         {"runaway background movement",
          withWords({{kMoveFrames, 60000}, {kCentreX, 0}, {kTargetX, 512}, {kStepX, 1 << 24}}), kCentreX, 512},
+        {"runaway background movement, vertical",
+         withWords({{kMoveFrames, 60000}, {kCentreY, 0}, {kTargetY, 384}, {kStepY, -(1 << 24)}}), kCentreY, 384},
         {"background movement in range",
          withWords({{kMoveFrames, 10}, {kCentreX, 256}, {kTargetX, 2816}, {kStepX, 256}}), kCentreX, 256},
     };
