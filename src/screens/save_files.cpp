@@ -115,6 +115,8 @@ void RestoreFreePlacement(std::string_view text) {
             at >= text.size() || text[at++] != ' ')
             return;
     }
+    if (BringSavedPositionsIntoRange(parsed) != 0)
+        kit::LogToStderr("The save holds sprite positions out of their range; they were brought into range.");
     table = parsed;
 }
 
@@ -375,8 +377,7 @@ bool ParseSaveFile(std::span<const std::uint8_t> file, LoadedSave& save) {
         save.backlog.push_back(std::move(entry));
     }
     const auto& s = save.variables.engineState;
-    if (s[es::kCallDepth] < 0 || s[es::kCallDepth] > kCallStackLevels || s[es::kBlockDepth] < 0 ||
-        s[es::kBlockDepth] > kDeepestBlock)
+    if (s[es::kCallDepth] < 0 || s[es::kCallDepth] > kCallStackLevels || !SavedBlockDepthInRange(s[es::kBlockDepth]))
         return false;
     // Out-of-range words are not refused: the game resumes with them in
     // range, and the log says why the scene may differ.
@@ -487,7 +488,7 @@ void RestoreScene(const LoadedSave& save) {
     ResumeMainScriptAt(s[es::kProgramCounter], s[es::kResumeSourceLine]);
     std::size_t at = 0;
     int depth = 0;
-    stack.call2BlockDepth = ParseInt(call2Depth, at, depth) && depth >= 0 && depth <= kDeepestBlock ? depth : 0;
+    stack.call2BlockDepth = ParseInt(call2Depth, at, depth) && SavedBlockDepthInRange(depth) ? depth : 0;
     RestoreCall2(call2);
     modes.speakerNameShown = s[es::kSpeakerNameState];
     modes.scriptWaitState = 0;

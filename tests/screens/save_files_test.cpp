@@ -682,6 +682,49 @@ TEST(ClickMapAutoSave, LoadingItOpensTheMapAgainAtTheDepthItHad) {
     EXPECT_EQ(s.V(2), 1);  // on after the block
 }
 
+// ---- a save's auto factor ----
+
+// Clicks ignored (word 20) switch auto mode on at the next line, the word
+// its factor: a damaged save's word is brought into range before the line
+// works out its wait, and a word in range loads as it was stored.
+TEST(SavedAutoFactor, TheNextLineAfterALoadWaitsWithinRange) {
+    namespace es = engine_state;
+    GameSources game;
+    game.config += "cell 127 = 2\ncell 128 = 2\n";
+    game.scripts["_start"] = {"@TITLEMODE 0", "@SLEEP 500", "The first line.", "The second line.", "@STOP"};
+    Scenario s;
+    ASSERT_TRUE(s.Build(game));
+    ASSERT_TRUE(s.Start()) << s.StartupMessage();
+    // Saved during the pause: the load goes on to the first line.
+    s.RunFrames(5);
+    WriteSaveFile(1);
+    const std::string good = s.ReadGameFile("save/save01.sav");
+    ASSERT_EQ(good.size(), 100034u);
+    const struct {
+        std::int32_t stored;
+        std::int32_t loaded;
+    } cases[] = {{866439166, 255}, {std::numeric_limits<std::int32_t>::max(), 255}, {-7, 0}, {3, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        std::string bytes = good;
+        std::string le;
+        PutU32(le, static_cast<std::uint32_t>(c.stored));
+        bytes.replace(32768 + 16 + 63250 + 4 * es::kIgnoreClicks, 4, le);
+        std::ofstream(s.GameFile("save/save02.sav"), std::ios::binary) << bytes;
+        LoadSaveFile(2);
+        EXPECT_EQ(s.S(es::kIgnoreClicks), c.loaded);
+        // The lines run on by themselves while clicks are ignored.
+        for (int frame = 0; frame < 600 && GetModeWords().autoMode == 0; ++frame) s.RunFrames(1);
+        s.RunFrames(30);
+        EXPECT_FALSE(s.Quit());
+        if (c.loaded == 0) continue;
+        EXPECT_EQ(GetModeWords().autoMode, c.loaded);
+        EXPECT_GE(GetModeWords().autoWaitFrames, 0);
+        EXPECT_LE(GetModeWords().autoWaitFrames, (100 / 15 + 5) * (c.loaded + 1));
+        GetModeWords().autoMode = 0;
+    }
+}
+
 // ---- a save folder that cannot be written ----
 
 TEST_F(SaveFilesTest, ASaveFolderThatCannotBeWrittenKeepsItsSavesInSightAndSaysWhere) {
