@@ -26,6 +26,7 @@
 #include "presentation/sound_channels.h"
 #include "presentation/sprites.h"
 #include "presentation/transitions.h"
+#include "screens/config_screen.h"
 #include "screens/confirm_panel.h"
 #include "script/interpreter.h"
 #include "script/interpreter_step.h"
@@ -404,6 +405,12 @@ TEST_F(SaveFilesTest, SystemDataSettingsOutsideTheirSlidersAreBroughtIntoRange) 
         {67, 128, 128},      // window alpha, in range
         {58, 4, 4},          // text speed, in range
         {99, 123456, 123456},  // no slider sets it
+        // Rows of buttons: the word picks the button.
+        {62, std::numeric_limits<std::int32_t>::max(), 1},  // fast effects
+        {65, 7, 2},                                         // skip style
+        {66, -1, 0},                                        // right-click action
+        {88, 1 << 30, 3},                                   // a named choice
+        {52, 3, 3},                                         // movie type, in range
     };
     for (const auto& c : cases) v.userConfiguration[c.word] = c.stored;
     WriteSystemData();  // a file whose checksum holds
@@ -412,6 +419,10 @@ TEST_F(SaveFilesTest, SystemDataSettingsOutsideTheirSlidersAreBroughtIntoRange) 
     EXPECT_FALSE(GetConfigurationState().systemDataDefaulted);
     for (const auto& c : cases) EXPECT_EQ(v.userConfiguration[c.word], c.loaded) << "word " << c.word;
     s.RunFrames(2);
+    // The settings screen draws each row's chosen button.
+    OpenConfigScreen(1);
+    s.RunFrames(2);
+    CloseConfigScreen(1);
 }
 
 TEST_F(SaveFilesTest, ALoadFromTheGalleryClosesItAlsoWhenTheFileIsMissing) {
