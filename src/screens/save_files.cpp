@@ -448,11 +448,13 @@ void RestoreScene(const LoadedSave& save) {
     modes.titleModeFlags = 0;
     BacklogLists& backlog = GetBacklogLists();
     backlog = {};
-    for (const auto& entry : save.backlog) {
-        backlog.sprites.insert(backlog.sprites.begin(), entry[0]);
-        backlog.scene.insert(backlog.scene.begin(), entry[1]);
-        backlog.voice.insert(backlog.voice.begin(), entry[2]);
-        backlog.text.insert(backlog.text.begin(), entry[3]);
+    // Stored newest first, kept oldest first; a header full of short
+    // entries holds thousands, so they are taken from its end.
+    for (auto entry = save.backlog.rbegin(); entry != save.backlog.rend(); ++entry) {
+        backlog.sprites.push_back((*entry)[0]);
+        backlog.scene.push_back((*entry)[1]);
+        backlog.voice.push_back((*entry)[2]);
+        backlog.text.push_back((*entry)[3]);
     }
 
     auto& s = v.engineState;
