@@ -1033,8 +1033,6 @@ int main(int argc, char** argv) {
         return 2;
     }
     signal(SIGPIPE, SIG_IGN);
-    signal(SIGINT, Stop);
-    signal(SIGTERM, Stop);
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/tsuzuri-save-walk-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
@@ -1049,6 +1047,9 @@ int main(int argc, char** argv) {
     const bool started = StartDemo(folder, bases);
     int status = 2;
     if (started) {
+        // After the start, whose own handlers end a game at these.
+        signal(SIGINT, Stop);
+        signal(SIGTERM, Stop);
         std::error_code ec;
         const auto threads = std::distance(fs::directory_iterator("/proc/self/task", ec), fs::directory_iterator());
         std::fprintf(stderr, "save_walk: the demo started and wrote %zu saves in %.0f s (%ld threads)\n",
