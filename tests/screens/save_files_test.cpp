@@ -368,6 +368,9 @@ TEST_F(SaveFilesTest, ALoadBringsStoredEngineWordsIntoTheirRanges) {
         {"initial alpha", withWords({{es::kSpriteInitialAlpha + 2, kHuge}}), es::kSpriteInitialAlpha + 2, 255},
         {"resume line", withWords({{es::kResumeSourceLine, kHuge}}), es::kResumeSourceLine, 0xFFFF},
         {"loop sound ducking", withWords({{es::kLoopSeVoiceDucking, -40}}), es::kLoopSeVoiceDucking, 0},
+        {"scripts' run-on count", withWords({{es::kScriptRunOnCount, kHuge}}), es::kScriptRunOnCount, 0xFFFF},
+        {"speaker name state", withWords({{es::kSpeakerNameState, -kHuge}}), es::kSpeakerNameState, 0},
+        {"speaker name state in range", withWords({{es::kSpeakerNameState, 2}}), es::kSpeakerNameState, 2},
         // A window mode the load cannot set keeps the stored text layout.
         {"line pitch", withWords({{es::kTextWindowMode, 7}, {es::kLinePitch, -kHuge}}), es::kLinePitch,
          -(1 << 16)},
@@ -389,6 +392,22 @@ TEST_F(SaveFilesTest, ALoadBringsStoredEngineWordsIntoTheirRanges) {
         EXPECT_TRUE(Read(2) == c.bytes);  // the file itself stays as it was
     }
     EXPECT_LE(GetMessageState().glyphCount, kGlyphEntryCount);
+}
+
+// The sprite slots past the words keep their free-placement positions as
+// text in the header: a load brings them into the pixel range too.
+TEST_F(SaveFilesTest, FreePlacementPositionsFromASaveAreBroughtIntoRange) {
+    auto& table = GetFreePlacementTable();
+    table[0] = {-300, 500};
+    table[3] = {std::numeric_limits<int>::max(), std::numeric_limits<int>::min()};
+    WriteSaveFile(1);
+    table = {};
+    LoadSaveFile(1);
+    EXPECT_EQ(table[0].x, -300);
+    EXPECT_EQ(table[0].y, 500);
+    EXPECT_EQ(table[3].x, 1 << 16);
+    EXPECT_EQ(table[3].y, -(1 << 16));
+    s.RunFrames(2);
 }
 
 TEST_F(SaveFilesTest, SystemDataSettingsOutsideTheirSlidersAreBroughtIntoRange) {
