@@ -1,7 +1,9 @@
 #include "presentation/message_window.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <unordered_map>
 
 #include "core/engine_runtime.h"
@@ -758,7 +760,12 @@ void ProcessMessageTag(std::string_view tag) {
 
 void ComputeAutoWait(int length) {
     ModeWords& modes = GetModeWords();
-    if (modes.autoMode != 0) modes.autoWaitFrames = (length / 15 + 5) * (modes.autoMode + 1);
+    if (modes.autoMode == 0) return;
+    // A script sets the factor as it likes (clicks ignored, word 20): the
+    // wait is worked out wide and held to what the frame count holds.
+    const std::int64_t frames = (std::int64_t{length} / 15 + 5) * (std::int64_t{modes.autoMode} + 1);
+    modes.autoWaitFrames = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        frames, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
 void StartMessage() {

@@ -135,6 +135,24 @@ constexpr SliderWord kSliderWords[] = {
 
 ConfigScreen g_screen;
 
+// The settings a row of buttons chooses: the button shown is the row's
+// first plus the word, from 0 to `last`.
+struct ChoiceWord {
+    int first;
+    int end;  // the row's words, first to end
+    std::int32_t last;
+};
+constexpr ChoiceWord kChoiceWords[] = {
+    {kWordTintOn, kWordTintOn, 1},
+    {kWordMovieType, kWordMovieType, 3},
+    {kWordReadTextColour, kWordSoundWhenInactive, 1},
+    {kWordCursorToChoice, kWordLowMemoryCache, 1},
+    {kWordSkipStyle, kWordSkipStyle, 2},
+    {kWordRightClickAction, kWordRightClickAction, 4},
+    {kWordFreeChoice, kWordFreeChoice, 1},
+    {kWordNamedChoices, kWordNamedChoices + 3, 3},
+};
+
 std::int32_t W(int word) { return GetUserConfigurationWord(word); }
 void SetW(int word, std::int32_t value) { SetUserConfigurationWord(word, value); }
 bool Bit(int word, int bit) { return (static_cast<std::uint32_t>(W(word)) >> bit & 1u) != 0; }
@@ -505,6 +523,13 @@ int BringSettingsIntoRange(std::span<std::int32_t, kUserConfigurationWordCount> 
     for (const SliderWord& s : kSliderWords) {
         for (int w = s.word; w <= s.word + s.last - s.first; ++w) {
             const std::int32_t value = std::clamp(words[w], 0, 255);
+            changed += value != words[w];
+            words[w] = value;
+        }
+    }
+    for (const ChoiceWord& c : kChoiceWords) {
+        for (int w = c.first; w <= c.end; ++w) {
+            const std::int32_t value = std::clamp(words[w], 0, c.last);
             changed += value != words[w];
             words[w] = value;
         }

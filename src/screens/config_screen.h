@@ -59,9 +59,11 @@ void CreateConfigScreenGraphs();
 // mouse x; value is the word's current value.
 int GetConfigSliderValue(int n, int value);
 void ResetUserConfiguration();
-// Brings every setting a slider sets into the slider's 0 to 255: the
-// system data file is anyone's file, and these words scale the volumes, the
-// window alpha and the text speeds. Returns how many words changed.
+// Brings every setting a slider sets into the slider's 0 to 255, and every
+// setting a row of buttons chooses among them into the row: the system data
+// file is anyone's file, the sliders' words scale the volumes, the window
+// alpha and the text speeds, and a row's word picks its button. Returns how
+// many words changed.
 int BringSettingsIntoRange(std::span<std::int32_t, kUserConfigurationWordCount> words);
 
 // RevealSpeed from the player's text-speed settings.

@@ -115,6 +115,8 @@ void RestoreFreePlacement(std::string_view text) {
             at >= text.size() || text[at++] != ' ')
             return;
     }
+    if (BringSavedPositionsIntoRange(parsed) != 0)
+        kit::LogToStderr("The save holds sprite positions out of their range; they were brought into range.");
     table = parsed;
 }
 
@@ -375,8 +377,7 @@ bool ParseSaveFile(std::span<const std::uint8_t> file, LoadedSave& save) {
         save.backlog.push_back(std::move(entry));
     }
     const auto& s = save.variables.engineState;
-    if (s[es::kCallDepth] < 0 || s[es::kCallDepth] > kCallStackLevels || s[es::kBlockDepth] < 0 ||
-        s[es::kBlockDepth] > kDeepestBlock)
+    if (s[es::kCallDepth] < 0 || s[es::kCallDepth] > kCallStackLevels || !SavedBlockDepthInRange(s[es::kBlockDepth]))
         return false;
     // Out-of-range words are not refused: the game resumes with them in
     // range, and the log says why the scene may differ.
@@ -447,11 +448,13 @@ void RestoreScene(const LoadedSave& save) {
     modes.titleModeFlags = 0;
     BacklogLists& backlog = GetBacklogLists();
     backlog = {};
-    for (const auto& entry : save.backlog) {
-        backlog.sprites.insert(backlog.sprites.begin(), entry[0]);
-        backlog.scene.insert(backlog.scene.begin(), entry[1]);
-        backlog.voice.insert(backlog.voice.begin(), entry[2]);
-        backlog.text.insert(backlog.text.begin(), entry[3]);
+    // Stored newest first, kept oldest first; a header full of short
+    // entries holds thousands, so they are taken from its end.
+    for (auto entry = save.backlog.rbegin(); entry != save.backlog.rend(); ++entry) {
+        backlog.sprites.push_back((*entry)[0]);
+        backlog.scene.push_back((*entry)[1]);
+        backlog.voice.push_back((*entry)[2]);
+        backlog.text.push_back((*entry)[3]);
     }
 
     auto& s = v.engineState;
@@ -487,7 +490,7 @@ void RestoreScene(const LoadedSave& save) {
     ResumeMainScriptAt(s[es::kProgramCounter], s[es::kResumeSourceLine]);
     std::size_t at = 0;
     int depth = 0;
-    stack.call2BlockDepth = ParseInt(call2Depth, at, depth) && depth >= 0 && depth <= kDeepestBlock ? depth : 0;
+    stack.call2BlockDepth = ParseInt(call2Depth, at, depth) && SavedBlockDepthInRange(depth) ? depth : 0;
     RestoreCall2(call2);
     modes.speakerNameShown = s[es::kSpeakerNameState];
     modes.scriptWaitState = 0;

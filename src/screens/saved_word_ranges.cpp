@@ -25,13 +25,24 @@ constexpr std::int32_t kFrameLimit = 1 << 16;
 constexpr std::int32_t kZoomLimit = 100 * 1000 * 256;
 // Source lines are numbered in 16 bits.
 constexpr std::int32_t kSourceLineLimit = 0xFFFF;
+// Clicks ignored (word 20) switch auto mode on with the word as its factor:
+// the player's factors run from 1 to 16, a script's may be longer, and 255
+// already waits over 20 seconds on a short line.
+constexpr std::int32_t kAutoFactorLimit = 255;
+// The scripts' own run-on count: records run at once, each one a call of
+// the interpreter within one frame.
+constexpr std::int32_t kRunOnLimit = 0xFFFF;
+// Speaker name 0 hidden, 1 shown, 2 hidden at the next message.
+constexpr std::int32_t kSpeakerNameStateLast = 2;
 
 constexpr int kMotionAlpha = es::kSpriteMotion + 5;  // SPR slots 0 to 4, x 256
 constexpr int kMotionX = es::kSpriteMotion + 10;
 constexpr int kMotionYLast = es::kSpriteMotion + 19;
 
-constexpr std::array<SavedWordRange, 19> kRanges = {{
+constexpr std::array<SavedWordRange, 22> kRanges = {{
     {es::kLoopSeVoiceDucking, es::kLoopSeVoiceDucking, 0, 10},
+    {es::kIgnoreClicks, es::kIgnoreClicks, 0, kAutoFactorLimit},
+    {es::kScriptRunOnCount, es::kScriptRunOnCount, 0, kRunOnLimit},
     {es::kSpriteLayoutY, es::kSpriteLayoutY + es::kSpriteLayoutTableCount - 1, -kPixelLimit, kPixelLimit},
     {kMotionAlpha, kMotionAlpha + 4, 0, 255 * 256},
     {kMotionX, kMotionYLast, -kScaledPixelLimit, kScaledPixelLimit},
@@ -52,6 +63,8 @@ constexpr std::array<SavedWordRange, 19> kRanges = {{
     // The block depths of the call stack's levels.
     {es::kCallStackCopies + 20, es::kCallStackCopies + 29, 0, kDeepestBlock},
     {es::kResumeSourceLine, es::kResumeSourceLine, 0, kSourceLineLimit},
+    // The load hands it to the mode word `SpeakerNameShown`.
+    {es::kSpeakerNameState, es::kSpeakerNameState, 0, kSpeakerNameStateLast},
 }};
 
 // The zoom and pan adds its steps frame by frame: one whose remaining frames
@@ -89,5 +102,19 @@ int BringSavedWordsIntoRange(std::span<std::int32_t, kEngineStateCount> words) {
     }
     return changed + EndRunawayMovement(words);
 }
+
+int BringSavedPositionsIntoRange(std::span<SpritePosition> positions) {
+    int changed = 0;
+    for (SpritePosition& p : positions) {
+        for (int* value : {&p.x, &p.y}) {
+            const int in = std::clamp(*value, -kPixelLimit, kPixelLimit);
+            changed += in != *value;
+            *value = in;
+        }
+    }
+    return changed;
+}
+
+bool SavedBlockDepthInRange(std::int32_t depth) { return depth >= 0 && depth <= kDeepestBlock; }
 
 }  // namespace tsuzuri

@@ -26,6 +26,7 @@
 #include "presentation/sound_channels.h"
 #include "presentation/sprites.h"
 #include "presentation/transitions.h"
+#include "screens/config_screen.h"
 #include "screens/confirm_panel.h"
 #include "script/interpreter.h"
 #include "script/interpreter_step.h"
@@ -289,6 +290,9 @@ TEST_F(SaveFilesTest, ADamagedSaveIsRefusedAndTheRunningGameGoesOnUntouched) {
     std::string badDepth = good;
     // Call depth 11 in the S block (word 800).
     badDepth[32768 + 16 + 63250 + 4 * 800] = 11;
+    std::string badBlockDepth = good;
+    // Block depth 10 (word 801), one past the deepest block.
+    badBlockDepth[32768 + 16 + 63250 + 4 * 801] = 10;
     std::string noScript = good;
     noScript.replace(noScript.find("_START"), 6, "_NOSCR");
     std::string unterminated(100034, 'A');
@@ -300,6 +304,7 @@ TEST_F(SaveFilesTest, ADamagedSaveIsRefusedAndTheRunningGameGoesOnUntouched) {
         {"short", good.substr(0, 100033)},
         {"long", good + "x"},
         {"call depth out of range", badDepth},
+        {"block depth out of range", badBlockDepth},
         {"strings run off the header", unterminated},
         {"its script does not load", noScript},
     };
@@ -344,6 +349,9 @@ TEST_F(SaveFilesTest, ALoadBringsStoredEngineWordsIntoTheirRanges) {
     constexpr int kCentreX = es::kBgViewState + 3;
     constexpr int kTargetX = es::kBgViewState + 7;
     constexpr int kStepX = es::kBgViewState + 9;
+    constexpr int kCentreY = es::kBgViewState + 4;
+    constexpr int kTargetY = es::kBgViewState + 8;
+    constexpr int kStepY = es::kBgViewState + 10;
     const struct {
         const char* name;
         std::string bytes;
@@ -360,12 +368,17 @@ TEST_F(SaveFilesTest, ALoadBringsStoredEngineWordsIntoTheirRanges) {
         {"initial alpha", withWords({{es::kSpriteInitialAlpha + 2, kHuge}}), es::kSpriteInitialAlpha + 2, 255},
         {"resume line", withWords({{es::kResumeSourceLine, kHuge}}), es::kResumeSourceLine, 0xFFFF},
         {"loop sound ducking", withWords({{es::kLoopSeVoiceDucking, -40}}), es::kLoopSeVoiceDucking, 0},
+        {"scripts' run-on count", withWords({{es::kScriptRunOnCount, kHuge}}), es::kScriptRunOnCount, 0xFFFF},
+        {"speaker name state", withWords({{es::kSpeakerNameState, -kHuge}}), es::kSpeakerNameState, 0},
+        {"speaker name state in range", withWords({{es::kSpeakerNameState, 2}}), es::kSpeakerNameState, 2},
         // A window mode the load cannot set keeps the stored text layout.
         {"line pitch", withWords({{es::kTextWindowMode, 7}, {es::kLinePitch, -kHuge}}), es::kLinePitch,
          -(1 << 16)},
         // A zoom and pan that would run past every position ends at its target.
         {"runaway background movement",
          withWords({{kMoveFrames, 60000}, {kCentreX, 0}, {kTargetX, 512}, {kStepX, 1 << 24}}), kCentreX, 512},
+        {"runaway background movement, vertical",
+         withWords({{kMoveFrames, 60000}, {kCentreY, 0}, {kTargetY, 384}, {kStepY, -(1 << 24)}}), kCentreY, 384},
         {"background movement in range",
          withWords({{kMoveFrames, 10}, {kCentreX, 256}, {kTargetX, 2816}, {kStepX, 256}}), kCentreX, 256},
     };
@@ -379,6 +392,22 @@ TEST_F(SaveFilesTest, ALoadBringsStoredEngineWordsIntoTheirRanges) {
         EXPECT_TRUE(Read(2) == c.bytes);  // the file itself stays as it was
     }
     EXPECT_LE(GetMessageState().glyphCount, kGlyphEntryCount);
+}
+
+// The sprite slots past the words keep their free-placement positions as
+// text in the header: a load brings them into the pixel range too.
+TEST_F(SaveFilesTest, FreePlacementPositionsFromASaveAreBroughtIntoRange) {
+    auto& table = GetFreePlacementTable();
+    table[0] = {-300, 500};
+    table[3] = {std::numeric_limits<int>::max(), std::numeric_limits<int>::min()};
+    WriteSaveFile(1);
+    table = {};
+    LoadSaveFile(1);
+    EXPECT_EQ(table[0].x, -300);
+    EXPECT_EQ(table[0].y, 500);
+    EXPECT_EQ(table[3].x, 1 << 16);
+    EXPECT_EQ(table[3].y, -(1 << 16));
+    s.RunFrames(2);
 }
 
 TEST_F(SaveFilesTest, SystemDataSettingsOutsideTheirSlidersAreBroughtIntoRange) {
@@ -395,6 +424,12 @@ TEST_F(SaveFilesTest, SystemDataSettingsOutsideTheirSlidersAreBroughtIntoRange) 
         {67, 128, 128},      // window alpha, in range
         {58, 4, 4},          // text speed, in range
         {99, 123456, 123456},  // no slider sets it
+        // Rows of buttons: the word picks the button.
+        {62, std::numeric_limits<std::int32_t>::max(), 1},  // fast effects
+        {65, 7, 2},                                         // skip style
+        {66, -1, 0},                                        // right-click action
+        {88, 1 << 30, 3},                                   // a named choice
+        {52, 3, 3},                                         // movie type, in range
     };
     for (const auto& c : cases) v.userConfiguration[c.word] = c.stored;
     WriteSystemData();  // a file whose checksum holds
@@ -403,6 +438,10 @@ TEST_F(SaveFilesTest, SystemDataSettingsOutsideTheirSlidersAreBroughtIntoRange) 
     EXPECT_FALSE(GetConfigurationState().systemDataDefaulted);
     for (const auto& c : cases) EXPECT_EQ(v.userConfiguration[c.word], c.loaded) << "word " << c.word;
     s.RunFrames(2);
+    // The settings screen draws each row's chosen button.
+    OpenConfigScreen(1);
+    s.RunFrames(2);
+    CloseConfigScreen(1);
 }
 
 TEST_F(SaveFilesTest, ALoadFromTheGalleryClosesItAlsoWhenTheFileIsMissing) {
@@ -720,6 +759,49 @@ TEST(ClickMapAutoSave, LoadingItOpensTheMapAgainAtTheDepthItHad) {
     s.RunFrames(10);
     EXPECT_EQ(s.V(1), 1);
     EXPECT_EQ(s.V(2), 1);  // on after the block
+}
+
+// ---- a save's auto factor ----
+
+// Clicks ignored (word 20) switch auto mode on at the next line, the word
+// its factor: a damaged save's word is brought into range before the line
+// works out its wait, and a word in range loads as it was stored.
+TEST(SavedAutoFactor, TheNextLineAfterALoadWaitsWithinRange) {
+    namespace es = engine_state;
+    GameSources game;
+    game.config += "cell 127 = 2\ncell 128 = 2\n";
+    game.scripts["_start"] = {"@TITLEMODE 0", "@SLEEP 500", "The first line.", "The second line.", "@STOP"};
+    Scenario s;
+    ASSERT_TRUE(s.Build(game));
+    ASSERT_TRUE(s.Start()) << s.StartupMessage();
+    // Saved during the pause: the load goes on to the first line.
+    s.RunFrames(5);
+    WriteSaveFile(1);
+    const std::string good = s.ReadGameFile("save/save01.sav");
+    ASSERT_EQ(good.size(), 100034u);
+    const struct {
+        std::int32_t stored;
+        std::int32_t loaded;
+    } cases[] = {{866439166, 255}, {std::numeric_limits<std::int32_t>::max(), 255}, {-7, 0}, {3, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        std::string bytes = good;
+        std::string le;
+        PutU32(le, static_cast<std::uint32_t>(c.stored));
+        bytes.replace(32768 + 16 + 63250 + 4 * es::kIgnoreClicks, 4, le);
+        std::ofstream(s.GameFile("save/save02.sav"), std::ios::binary) << bytes;
+        LoadSaveFile(2);
+        EXPECT_EQ(s.S(es::kIgnoreClicks), c.loaded);
+        // The lines run on by themselves while clicks are ignored.
+        for (int frame = 0; frame < 600 && GetModeWords().autoMode == 0; ++frame) s.RunFrames(1);
+        s.RunFrames(30);
+        EXPECT_FALSE(s.Quit());
+        if (c.loaded == 0) continue;
+        EXPECT_EQ(GetModeWords().autoMode, c.loaded);
+        EXPECT_GE(GetModeWords().autoWaitFrames, 0);
+        EXPECT_LE(GetModeWords().autoWaitFrames, (100 / 15 + 5) * (c.loaded + 1));
+        GetModeWords().autoMode = 0;
+    }
 }
 
 // ---- a save folder that cannot be written ----
