@@ -208,6 +208,15 @@ void RunMoveFrames(int frames, Step step) {
 
 int ObjectWord(int slot, int field) { return es::kObjectSlot + es::kObjectSlotWords * slot + field; }
 
+// Scripts and saves write object positions as any 32-bit value; far past the
+// screen every position draws the same (nothing), so the arithmetic on it
+// stays within a range that cannot overflow.
+constexpr int kObjectPositionLimit = 1 << 16;
+
+int ObjectPosition(int slot, int field) {
+    return std::clamp(Word(ObjectWord(slot, field)), -kObjectPositionLimit, kObjectPositionLimit);
+}
+
 void LoadObjectGraph(int slot) {
     const std::string& name = g_objectNames[static_cast<std::size_t>(slot)];
     if (name.empty()) return;
@@ -621,11 +630,17 @@ void DeleteObjectSlot(int slot) {
 
 void AnimateObjectSlot(int type, int slot, int time, int x, int y) {
     if (slot < 0 || slot >= kObjectSlotCount || type < 0 || type > 2) return;
-    int startX = Word(ObjectWord(slot, kObjectX));
-    int startY = Word(ObjectWord(slot, kObjectY));
-    int targetX = x;
-    int targetY = y;
+    // The end position is written as given; the steps between are worked
+    // out on positions brought into range, so no value overflows them.
+    int endX = x;
+    int endY = y;
+    int startX = ObjectPosition(slot, kObjectX);
+    int startY = ObjectPosition(slot, kObjectY);
+    int targetX = std::clamp(x, -kObjectPositionLimit, kObjectPositionLimit);
+    int targetY = std::clamp(y, -kObjectPositionLimit, kObjectPositionLimit);
     if (type == 0) {
+        endX = Word(ObjectWord(slot, kObjectX));
+        endY = Word(ObjectWord(slot, kObjectY));
         std::swap(startX, targetX);
         std::swap(startY, targetY);
     }
@@ -640,8 +655,8 @@ void AnimateObjectSlot(int type, int slot, int time, int x, int y) {
             SetWord(ObjectWord(slot, kObjectAlpha), alpha);
         });
     }
-    SetWord(ObjectWord(slot, kObjectX), targetX);
-    SetWord(ObjectWord(slot, kObjectY), targetY);
+    SetWord(ObjectWord(slot, kObjectX), endX);
+    SetWord(ObjectWord(slot, kObjectY), endY);
     SetWord(ObjectWord(slot, kObjectAlpha), type == 1 ? 0 : 255);
 }
 
@@ -772,8 +787,8 @@ void DrawObjectLayer(int layer, const ShakeOffsets& shake) {
     for (int s = 0; s < kObjectSlotCount; ++s) {
         if (Word(ObjectWord(s, kObjectLayer)) != layer) continue;
         kit::SetBlendModeAndLevel(kit::BlendModeAlpha, Level(Word(ObjectWord(s, kObjectAlpha))));
-        kit::DrawGraphAt(runtime.letterboxX + shake.x + Word(ObjectWord(s, kObjectX)),
-                         runtime.letterboxY + shake.y + Word(ObjectWord(s, kObjectY)),
+        kit::DrawGraphAt(runtime.letterboxX + shake.x + ObjectPosition(s, kObjectX),
+                         runtime.letterboxY + shake.y + ObjectPosition(s, kObjectY),
                          g_objectGraphs[static_cast<std::size_t>(s)], 1);
     }
     kit::SetBlendModeAndLevel(kit::BlendModeAlpha, 255);

@@ -373,6 +373,31 @@ TEST_F(Sprites, ObjectsDrawAtTheirDepthAndLevel) {
     EXPECT_TRUE(DrawnEquals("no objects", Frame{}));
 }
 
+// A script or a damaged save may leave an object's position anywhere in 32
+// bits: drawing it and moving it from there must not overflow (the sanitizer
+// build stops on it), and the move still ends where the script said.
+std::vector<std::pair<int, int>> g_objectSteps;
+
+TEST_F(Sprites, ObjectPositionsAtTheEndsOf32BitsDrawAndMoveWithoutOverflow) {
+    std::vector<std::pair<int, int>>& steps = g_objectSteps;
+    steps.clear();
+    GetDriverEntries().runModalFrameWithInput = [] {
+        g_objectSteps.emplace_back(Word(es::kObjectSlot + 8 * 2 + 1), Word(es::kObjectSlot + 8 * 2 + 2));
+        return 0;
+    };
+    SetObjectSlot(2, "A", INT32_MIN, INT32_MAX);
+    EXPECT_TRUE(DrawnEquals("object far away", Frame{}));
+    AnimateObjectSlot(2, 2, 160, INT32_MAX, INT32_MIN);
+    ASSERT_FALSE(steps.empty());
+    for (const auto& [x, y] : steps) {
+        EXPECT_GE(x, -(1 << 16));
+        EXPECT_LE(y, 1 << 16);
+    }
+    EXPECT_EQ(Word(es::kObjectSlot + 8 * 2 + 1), INT32_MAX);
+    EXPECT_EQ(Word(es::kObjectSlot + 8 * 2 + 2), INT32_MIN);
+    EXPECT_TRUE(DrawnEquals("object far away after its move", Frame{}));
+}
+
 // A script may hide an object by its layer word and show it again later;
 // rebuilt graphs in between (a jump, a cleared memory, a lost device) must
 // not lose it.
