@@ -130,6 +130,9 @@ int WinMain(std::string_view commandLine) {
     } catch (...) {
         kit::ShowMessageBox(ExceptionTitle(), "", "The game stopped on an error.");
     }
+    // An error that skipped the exit steps leaves the font build to end
+    // here, before the statics it reads go with the program.
+    StopFontAtlasBuild();
     kit::ShutDownKit();  // does nothing when the exit steps already ended it
     if (lock == kit::InstanceLock::Acquired) kit::ReleaseInstanceLock();
     return status;

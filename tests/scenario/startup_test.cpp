@@ -260,13 +260,13 @@ TEST(StartupSequence, AFontCacheForThisFontIsReadElseTheAtlasIsBuiltAndTheFileRe
     s.RunFrames(1);
     tsuzuri::FinishFontAtlasBuild();
     const std::string built = s.ReadGameFile("_FONTSET.TRN");
-    ASSERT_EQ(built.size(), 128u + 9264u * 2u * (8 + 12) * (8 + 22));
-    // The space's cell is empty when built, so a mark there shows a read.
-    std::string marked = built;
-    marked[128] = 0x5A;
-    WriteHostBytes(s.GameFile("_FONTSET.TRN"), marked);
+    // The header, the cells, a sum of each cell and one of the sums.
+    ASSERT_EQ(built.size(), 128u + 9264u * 2u * (8 + 12) * (8 + 22) + 9264u * 4u + 4u);
+    // A file read is mapped, and nothing is built.
+    const std::string marked = built;
     ASSERT_TRUE(s.Start());
-    EXPECT_EQ(tsuzuri::GetFontAtlas().cells[0], 0x5A);
+    EXPECT_TRUE(tsuzuri::GetFontAtlas().cells.IsMapped());
+    EXPECT_FALSE(tsuzuri::FontAtlasBuildRunning());
     EXPECT_EQ(s.ReadGameFile("_FONTSET.TRN"), marked);
 
     struct Case {
@@ -288,12 +288,12 @@ TEST(StartupSequence, AFontCacheForThisFontIsReadElseTheAtlasIsBuiltAndTheFileRe
         WriteHostBytes(s.GameFile("_FONTSET.TRN"), c.file);
         c.change();
         ASSERT_TRUE(s.Start());
+        EXPECT_TRUE(tsuzuri::FontAtlasBuildRunning());
         s.RunFrames(1);
         tsuzuri::FinishFontAtlasBuild();
-        EXPECT_EQ(tsuzuri::GetFontAtlas().cells[0], 0);
         const tsuzuri::FontSettings& font = tsuzuri::GetConfigurationState().fontSettings;
         const std::string rebuilt = s.ReadGameFile("_FONTSET.TRN");
-        EXPECT_EQ(rebuilt.size(), 128u + 9264u * font.bytesPerGlyph);
+        EXPECT_EQ(rebuilt.size(), 128u + 9264u * font.bytesPerGlyph + 9264u * 4u + 4u);
         EXPECT_EQ(rebuilt[0], static_cast<char>(font.cellWidth));
         EXPECT_EQ(rebuilt.substr(2, font.faceName.size()), font.faceName);
     }
