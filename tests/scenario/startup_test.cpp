@@ -2,6 +2,7 @@
 // random seed, the system data and font steps, and the set definitions.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "kit/headless.h"
 #include "kit/registry.h"
 #include "kit/sjis.h"
+#include "kit/system.h"
 #include "screens/save_files.h"
 #include "support/scenario.h"
 
@@ -362,6 +364,24 @@ TEST(StartupSequence, SetDefinitionsAreExpandedAndAMissingOneIsSkippedSilently) 
     EXPECT_FALSE(s.Reported("The script _bgset"));
     s.RunFrames(2);
     EXPECT_EQ(s.V(1), 1);  // the start script runs from its first record
+}
+
+// The program catches the signal first thing; the window, once open,
+// closes for a request that came while the game was starting.
+TEST(StartupSequence, ATerminationSignalBeforeTheWindowOpensClosesItAtTheFirstFrame) {
+    Scenario s;
+    ASSERT_TRUE(s.Build(SmallGame()));
+    kit::CatchTerminationSignals();
+    std::raise(SIGTERM);
+    ASSERT_TRUE(s.Start());
+    // The frame loop's first pass finds the window closed and ends the loop,
+    // which leads to the exit steps.
+    EXPECT_EQ(s.RunFrames(5), 0);
+    // Once the window is closed the default action is back.
+    struct sigaction now {};
+    s.Stop();
+    ::sigaction(SIGTERM, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);
 }
 
 TEST(StartupSequence, TheLogsAreWrittenAtExitWhenSwitchedOn) {
