@@ -8,6 +8,8 @@
 #   scripts/run-tsan.sh            build and run
 #   JOBS=3                         parallel builds and tests (default 3)
 #   TESTS='regex'                  another selection of tests (CTest names)
+# The whole story of the demo and the evening take 10 to 20 minutes each
+# under ThreadSanitizer on a busy machine (the preset allows an hour).
 # Not part of CI, whose time it would double: run it after a change to a
 # thread, to what one reads or to the exit path.
 set -euo pipefail
@@ -24,7 +26,8 @@ suites=(
     RunInParallel FrameLoop
     DemoGame DemoSave EveningTest EveningSecondRun
 )
-default_tests="^($(IFS='|'; echo "${suites[*]}"))\\."
+# The message window's glyph pictures across an atlas rebuild.
+default_tests="^(($(IFS='|'; echo "${suites[*]}"))\\.|MessageWindow\\.GlyphsOfOneCharacterShareOnePictureUntilTheAtlasChanges)"
 tests=${TESTS:-$default_tests}
 
 # halt_on_error: the first report fails the test that made it.
