@@ -77,13 +77,15 @@ TEST(Files, TheTemporaryFileOfAKilledWriteIsRemovedByTheCleanUp) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status));
     std::vector<std::string> names;
-    for (auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
+    for (auto& e : std::filesystem::directory_iterator(dir.path()))
+        if (e.is_regular_file()) names.push_back(e.path().filename());
     ASSERT_EQ(names.size(), 2u);
 
     EXPECT_EQ(RemoveHostAtomicWriteLeftovers(dir.path(), "other"), 0);
     EXPECT_EQ(RemoveHostAtomicWriteLeftovers(dir.path(), "cache.bin"), 1);
     names.clear();
-    for (auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
+    for (auto& e : std::filesystem::directory_iterator(dir.path()))
+        if (e.is_regular_file()) names.push_back(e.path().filename());
     EXPECT_EQ(names, std::vector<std::string>{"cache.bin"});
     EXPECT_EQ(dir.read("cache.bin"), "old");
 }
