@@ -136,6 +136,9 @@ bool WriteGameRegistryInt(std::string_view name, int value) {
 bool WriteGameRegistryText(std::string_view name, std::string_view value) {
     return kit::WriteRegistryText(GameSettingsKey(), GameSettingsSection(), name, value);
 }
+bool WriteGameRegistryValues(std::span<const kit::RegistryValue> values) {
+    return kit::WriteRegistryValues(GameSettingsKey(), GameSettingsSection(), values);
+}
 
 void SetFontSize(FontSettings& font, int size) {
     font.size = size;

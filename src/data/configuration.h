@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/game_config.h"
+#include "kit/registry.h"
 
 namespace tsuzuri {
 
@@ -28,6 +29,8 @@ int ReadGameRegistryInt(std::string_view name, int defaultValue);
 std::string ReadGameRegistryText(std::string_view name, std::string_view defaultValue);
 bool WriteGameRegistryInt(std::string_view name, int value);
 bool WriteGameRegistryText(std::string_view name, std::string_view value);
+// Several values in one rewrite of the registry file.
+bool WriteGameRegistryValues(std::span<const kit::RegistryValue> values);
 
 // The size of the screen the player asked for in full screen; width 0 lets
 // the engine choose.

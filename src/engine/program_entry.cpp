@@ -111,6 +111,9 @@ std::string ExceptionTitle() {
 const std::string& GetCommandLine() { return g_commandLine; }
 
 int WinMain(std::string_view commandLine) {
+    // A quit asked for while the game is still starting is answered once
+    // its window is open.
+    kit::CatchTerminationSignals();
     g_commandLine = kit::UpperSjis(commandLine);
     // Only a lock that another running instance holds ends the start; when
     // the lock cannot be made at all, this instance runs without one.
@@ -130,6 +133,9 @@ int WinMain(std::string_view commandLine) {
     } catch (...) {
         kit::ShowMessageBox(ExceptionTitle(), "", "The game stopped on an error.");
     }
+    // An error that skipped the exit steps leaves the font build to end
+    // here, before the statics it reads go with the program.
+    StopFontAtlasBuild();
     kit::ShutDownKit();  // does nothing when the exit steps already ended it
     if (lock == kit::InstanceLock::Acquired) kit::ReleaseInstanceLock();
     return status;

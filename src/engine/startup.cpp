@@ -118,6 +118,7 @@ void ChooseFaces() {
 }
 
 void PrepareFontAtlas() {
+    RemoveFontCacheLeftovers();
     // Without the cache file only the characters drawn are rendered before
     // the first frame; the frame loop has the rest rendered beside it.
     if (!ReadFontAtlasCache()) BeginFontAtlasBuild();

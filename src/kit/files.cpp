@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -294,6 +295,78 @@ void UnmapFile(FileMapping& mapping) {
     mapping = FileMapping{};
 }
 
+namespace {
+
+constexpr std::size_t kWriteSlice = std::size_t{1} << 20;
+constexpr std::string_view kTemporaryMark = ".tmp-";
+constexpr std::size_t kTemporaryTail = 6;  // mkstemp's XXXXXX
+
+// The temporary file of an atomic write, locked for as long as it is open:
+// the lock tells a clean-up at another start that the file is being
+// written. One that a clean-up removed before the lock was taken is made
+// again. -1 when none can be made.
+int MakeLockedTemporary(const std::string& host, std::string& tmp) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        tmp = host;
+        tmp += kTemporaryMark;
+        tmp += "XXXXXX";
+        const int fd = ::mkstemp(tmp.data());
+        if (fd < 0) return -1;
+        // A file system without locks still writes; its leftovers stay.
+        ::flock(fd, LOCK_EX);
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
+        ::close(fd);
+    }
+    return -1;
+}
+
+bool IsLeftoverName(std::string_view name, std::string_view prefix) {
+    const std::size_t at = name.rfind(kTemporaryMark);
+    if (at == std::string_view::npos || at < prefix.size() || name.size() != at + kTemporaryMark.size() + kTemporaryTail)
+        return false;
+    if (!EqualsAsciiNoCase(name.substr(0, prefix.size()), prefix)) return false;
+    for (char c : name.substr(at + kTemporaryMark.size())) {
+        const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!alnum) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int RemoveHostAtomicWriteLeftovers(const std::string& hostFolder, std::string_view namePrefix) {
+    const std::string folder = hostFolder.empty() ? std::string(".") : hostFolder;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return 0;
+    std::vector<std::string> names;
+    while (dirent* e = ::readdir(dir))
+        if (IsLeftoverName(e->d_name, namePrefix)) names.emplace_back(e->d_name);
+    ::closedir(dir);
+    int removed = 0;
+    for (const std::string& name : names) {
+        const std::string path = folder + "/" + name;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        // Removed only while this lock shows that no write holds the file,
+        // and only when the name still names the file locked.
+        struct stat held {}, named {};
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino &&
+            ::unlink(path.c_str()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    return removed;
+}
+
+int RemoveAtomicWriteLeftovers(std::string_view engineFolder, std::string_view namePrefix) {
+    std::string host = engineFolder.empty() ? std::string(".") : ToHostPath(engineFolder);
+    std::string prefix;
+    if (host.empty() || !Cp932ToUtf8(namePrefix, prefix)) return 0;
+    return RemoveHostAtomicWriteLeftovers(host, prefix);
+}
+
 void SetAtomicWriteFailureForTest(std::int64_t afterBytes, int skipWrites) {
     g_failAfter = afterBytes;
     g_failSkip = skipWrites;
@@ -314,9 +387,18 @@ bool WriteHostFileAtomic(const std::string& host, const void* data, std::size_t 
 }
 
 bool WriteHostFileAtomic(const std::string& host, std::initializer_list<FilePart> parts) {
+    return WriteHostFileAtomic(host, parts, std::stop_token{});
+}
+
+bool WriteFileAtomic(std::string_view enginePath, std::initializer_list<FilePart> parts, std::stop_token stop) {
+    std::string host = ToHostPath(enginePath);
+    return !host.empty() && WriteHostFileAtomic(host, parts, stop);
+}
+
+bool WriteHostFileAtomic(const std::string& host, std::initializer_list<FilePart> parts, std::stop_token stop) {
     if (host.empty()) return false;
-    std::string tmp = host + ".tmp-XXXXXX";
-    int fd = ::mkstemp(tmp.data());
+    std::string tmp;
+    int fd = MakeLockedTemporary(host, tmp);
     if (fd < 0) return false;
     FileStep();
     std::size_t size = 0;
@@ -336,7 +418,11 @@ bool WriteHostFileAtomic(const std::string& host, std::initializer_list<FilePart
         std::size_t done = 0;
         auto* p = static_cast<const char*>(part.data);
         while (ok && done < part.size && written < limit) {
-            ssize_t n = ::write(fd, p + done, std::min(part.size - done, limit - written));
+            if (stop.stop_requested()) {
+                ok = false;
+                break;
+            }
+            ssize_t n = ::write(fd, p + done, std::min({part.size - done, limit - written, kWriteSlice}));
             if (n < 0) {
                 if (errno == EINTR) continue;
                 ok = false;
@@ -347,21 +433,22 @@ bool WriteHostFileAtomic(const std::string& host, std::initializer_list<FilePart
         }
         FileStep();
     }
-    if (injected) ok = false;
+    if (injected || stop.stop_requested()) ok = false;
     if (ok && ::fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
+    // Renamed while still open and locked, so a clean-up at another start
+    // never takes the finished file for a leftover.
     if (ok) {
         // Keep the old file's permissions where there was one.
         struct stat st {};
-        ::fchmodat(AT_FDCWD, tmp.c_str(), ::stat(host.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644, 0);
+        ::fchmod(fd, ::stat(host.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
         FileStep();
         ok = ::rename(tmp.c_str(), host.c_str()) == 0;
         FileStep();
     }
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
+    if (!ok) ::unlink(tmp.c_str());
+    // The data reached the disk with the flush; a close cannot lose it now.
+    ::close(fd);
+    if (!ok) return false;
     // Make the rename itself durable.
     std::string folder = host.find('/') == std::string::npos ? "." : host.substr(0, host.rfind('/'));
     if (folder.empty()) folder.assign(1, '/');  // see ToHostPath

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,22 @@ bool WriteFileAtomic(std::string_view enginePath, std::initializer_list<FilePart
 // The same for a host path (UTF-8, "/"), which needs no Shift-JIS form.
 bool WriteHostFileAtomic(const std::string& hostPath, const void* data, std::size_t size);
 bool WriteHostFileAtomic(const std::string& hostPath, std::initializer_list<FilePart> parts);
+// A write that a stop request abandons (looked at between slices of a
+// megabyte and before the flush): the temporary file is removed, the old
+// file stays as it was, and the result is false.
+bool WriteFileAtomic(std::string_view enginePath, std::initializer_list<FilePart> parts, std::stop_token stop);
+bool WriteHostFileAtomic(const std::string& hostPath, std::initializer_list<FilePart> parts, std::stop_token stop);
+
+// A process stopped during an atomic write leaves its temporary file,
+// "<name>.tmp-" and six letters or digits, beside the file. This removes
+// those of the folder's files whose names begin with namePrefix (ASCII
+// letters in either case); a temporary file that a write still holds (in
+// this process or another running copy) is left alone. Returns the count
+// removed.
+// An empty folder is the current one.
+int RemoveAtomicWriteLeftovers(std::string_view engineFolder, std::string_view namePrefix);
+// The same for a host folder and a UTF-8 prefix.
+int RemoveHostAtomicWriteLeftovers(const std::string& hostFolder, std::string_view namePrefix);
 
 // A whole file mapped into memory copy-on-write: a page is read from the
 // file only when first touched, and writes stay in this process. base is

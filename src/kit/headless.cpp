@@ -8,6 +8,7 @@
 #include "kit/clock.h"
 #include "kit/input.h"
 #include "kit/png_writer.h"
+#include "kit/system.h"
 #include "kit/text_input.h"
 #include "kit/window_backend.h"
 #include "kit/window_menu.h"
@@ -50,7 +51,8 @@ public:
     bool Open(const WindowSettings& s, const WindowLayout& l) override {
         // Without a window, Ctrl+C or a polite kill is how a person closes
         // the game: it ends as a closed window does, with its exit steps.
-        g_interrupted = 0;
+        // A request from before the window closes it at the first look.
+        g_interrupted = HandOverTerminationSignals() ? 1 : 0;
         std::signal(SIGINT, OnInterrupt);
         std::signal(SIGTERM, OnInterrupt);
         state.open = true;

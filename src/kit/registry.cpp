@@ -23,12 +23,15 @@ struct Registry {
     RegistryData data;
 };
 
+// Never destroyed: a thread still writing a value while the process exits
+// (an exit() from inside a library skips the engine's exit steps) must not
+// find the values half gone and store what is left over the player's file.
 Registry& State() {
-    static Registry r;
+    static Registry& r = *new Registry;
     return r;
 }
 std::mutex& Lock() {
-    static std::mutex m;
+    static std::mutex& m = *new std::mutex;
     return m;
 }
 
@@ -209,6 +212,7 @@ void EnsureLoaded() {
     if (r.loaded) return;
     r.loaded = true;
     r.data.clear();
+    RemoveHostAtomicWriteLeftovers(ConfigFolder(), "registry.ini");
     FILE* f = std::fopen(GetRegistryFilePath().c_str(), "rb");
     if (!f) return;
     std::string text;
@@ -299,6 +303,18 @@ bool WriteRegistryText(std::string_view key, std::string_view section, std::stri
 
 bool WriteRegistryInt(std::string_view key, std::string_view section, std::string_view name, int value) {
     return WriteRegistryText(key, section, name, std::to_string(value));
+}
+
+bool WriteRegistryValues(std::string_view key, std::string_view section, std::span<const RegistryValue> values) {
+    std::lock_guard lock(Lock());
+    EnsureLoaded();
+    const RegistryData before = State().data;
+    auto& stored = State().data[SectionName(key, section)];
+    for (const RegistryValue& v : values) stored[v.name] = v.value;
+    if (Save()) return true;
+    // Keep memory and file in agreement when the write failed.
+    State().data = before;
+    return false;
 }
 
 }  // namespace kit

@@ -6,6 +6,7 @@
 // length comes back byte for byte.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -19,11 +20,19 @@ int ReadRegistryInt(std::string_view key, std::string_view section, std::string_
 bool WriteRegistryText(std::string_view key, std::string_view section, std::string_view name,
                        std::string_view value);
 bool WriteRegistryInt(std::string_view key, std::string_view section, std::string_view name, int value);
+// Several values of one key and section in one rewrite of the file; none of
+// them is kept when it could not be written.
+struct RegistryValue {
+    std::string name;
+    std::string value;
+};
+bool WriteRegistryValues(std::string_view key, std::string_view section, std::span<const RegistryValue> values);
 
 // Host path of the registry file (for tests and reports).
 std::string GetRegistryFilePath();
 // Forgets the cached contents so the next access reads the file again (tests
-// that change XDG_CONFIG_HOME call it).
+// that change XDG_CONFIG_HOME call it). Each first read also removes what a
+// write that was stopped half-way left beside the file.
 void ReloadRegistry();
 
 }  // namespace kit

@@ -1,6 +1,7 @@
 #include "kit/system.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -23,7 +25,33 @@ namespace kit {
 namespace {
 int g_lockFd = -1;
 std::string g_lockPath;
+
+volatile std::sig_atomic_t g_terminationRequested = 0;
+volatile std::sig_atomic_t g_catchingSignals = 0;
+void OnTerminationSignal(int) { g_terminationRequested = 1; }
 }  // namespace
+
+void CatchTerminationSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    g_catchingSignals = 1;
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
+bool HandOverTerminationSignals() {
+    if (g_catchingSignals == 0) return false;
+    g_catchingSignals = 0;
+    // A signal in the few instructions until the window's handler is in
+    // place still takes the default action.
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    const bool requested = g_terminationRequested != 0;
+    g_terminationRequested = 0;
+    return requested;
+}
 
 bool IsHeadless() {
     const char* v = std::getenv("TSUZURI_HEADLESS");

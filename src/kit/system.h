@@ -17,6 +17,16 @@ enum class InstanceLock { Acquired, HeldElsewhere, Failed };
 InstanceLock AcquireInstanceLock(std::string_view name);
 void ReleaseInstanceLock();
 
+// SIGINT and SIGTERM from the first moment of the program, before the
+// window exists: a request is kept, and the window, once open, takes the
+// signals over and closes at once for it, so the game ends through its exit
+// steps with status 0 rather than the signal's default.
+void CatchTerminationSignals();
+// The window's backend, as it opens: the signals go back to their default
+// action (SDL then installs its own handler, the headless backend its);
+// true when a request came meanwhile.
+bool HandOverTerminationSignals();
+
 // Opens an address or file with xdg-open, passing the text as one argument
 // (no shell). 0 when the program was started, -1 otherwise.
 int OpenWithDesktop(std::string_view sjisText);

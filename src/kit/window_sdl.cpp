@@ -325,6 +325,9 @@ private:
         SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
         SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
         SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+        // SDL installs its handler only over the default action; a request
+        // from before becomes the quit event SDL's handler would have made.
+        const bool terminationRequested = HandOverTerminationSignals();
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             // SDL's own reason only the first time; after that the one
             // sentence for the player stands for every later try.
@@ -343,6 +346,11 @@ private:
         }
         // SDL starts with text input on; the IME belongs to the name entry only.
         SDL_StopTextInput();
+        if (terminationRequested) {
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+        }
         videoReady_ = true;
         return true;
     }

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <stop_token>
 #include <thread>
 
@@ -17,6 +19,7 @@
 #include "kit/font_rasterizer.h"
 #include "kit/glyph_canvas.h"
 #include "kit/graph.h"
+#include "kit/registry.h"
 #include "kit/sjis.h"
 #include "kit/soft_image.h"
 #include "kit/system.h"
@@ -55,6 +58,8 @@ struct GlyphStyle {
     bool heart = false;
     std::string face;
     std::vector<PictureGlyph> pictures;
+    // A copy, so a build thread never reads the program's own picture.
+    std::shared_ptr<const HeartPicture> heartPicture;
 };
 
 // One thread's face and buffers: FreeType faces are not shared between
@@ -106,6 +111,14 @@ FontAtlas g_atlas;
 EnlargedGlyph g_enlarged;
 GaijiTable g_gaiji;
 HiraganaGlyphs g_hiragana;
+
+// The sums of a cache file's cells while the atlas is that file's mapping.
+struct CellCheck {
+    const std::uint8_t* cells = nullptr;  // the atlas the sums belong to
+    const std::uint8_t* sums = nullptr;
+    std::vector<std::uint8_t> checked;
+};
+CellCheck g_cellCheck;
 
 GlyphWork& MainWork() {
     static GlyphWork work;
@@ -164,6 +177,11 @@ GlyphStyle CurrentStyle(int onlyCode = -1) {
     style.meiryo = font.faceName == MeiryoFace();
     style.heart = config.Cell(kCellHeartOn) != 0 && config.Cell(kCellHeartLoaded) != 0 && GetHeartPicture().width > 0;
     style.pictures = SnapshotPictureGlyphs(onlyCode);
+    if (style.heart) {
+        static std::shared_ptr<const HeartPicture> copy;
+        if (copy == nullptr) copy = std::make_shared<const HeartPicture>(GetHeartPicture());
+        style.heartPicture = copy;
+    }
     return style;
 }
 
@@ -203,8 +221,7 @@ void ResamplePicture(const PictureGlyph& p, GlyphWork& work, GlyphBox& box) {
 
 // The heart picture's top-left 64 x 64 pixels, resampled into the box in
 // tenths of a source pixel; the picture clamps the neighbour one past it.
-void ResampleHeart(GlyphWork& work, GlyphBox& box) {
-    const HeartPicture& heart = GetHeartPicture();
+void ResampleHeart(const HeartPicture& heart, GlyphWork& work, GlyphBox& box) {
     work.plane.assign(static_cast<std::size_t>(box.width) * box.height, 0);
     for (int i = 0; i < box.height; ++i)
         for (int j = 0; j < box.width; ++j) {
@@ -237,8 +254,7 @@ void DrawPlainText(GlyphWork& work, char32_t codePoint, GlyphBox& box) {
     }
 }
 
-void DrawPlainHeart(GlyphWork& work, GlyphBox& box) {
-    const HeartPicture& heart = GetHeartPicture();
+void DrawPlainHeart(const HeartPicture& heart, GlyphWork& work, GlyphBox& box) {
     work.plane.assign(static_cast<std::size_t>(box.width) * box.height, 0);
     for (int i = 0; i < std::min(box.height, heart.height); ++i)
         for (int j = 0; j < std::min(box.width, heart.width); ++j)
@@ -247,14 +263,22 @@ void DrawPlainHeart(GlyphWork& work, GlyphBox& box) {
     box.pitch = box.width;
 }
 
+// See SetGlyphRenderFailureForTest.
+std::atomic<int> g_renderFailureCode{-1};
+std::atomic<std::thread::id> g_renderFailureThread;
+
 // Fills the target's maps with one character; false when nothing was drawn.
 bool RenderGlyphInto(GlyphWork& work, const GlyphStyle& style, int code, int size, const GlyphTarget& target) {
+    if (int failing = code; g_renderFailureCode.load() == code &&
+                            g_renderFailureThread.load() == std::this_thread::get_id() &&
+                            g_renderFailureCode.compare_exchange_strong(failing, -1))
+        throw std::runtime_error("glyph rendering failed (test)");
     const std::size_t area = static_cast<std::size_t>(target.width) * target.height;
     std::fill(target.body, target.body + area, 0);
     std::fill(target.outline, target.outline + area, 0);
     const int points = size > 0 ? size : style.size;
     work.SetPoints(points);
-    const bool heart = style.heart && code == kHeartCode;
+    const bool heart = style.heart && style.heartPicture != nullptr && code == kHeartCode;
     const PictureGlyph* picture = code > 0xFF ? FindPictureGlyph(style, code) : nullptr;
     const char32_t codePoint = CodePointOf(code);
     int columnShift = target.columnShift;
@@ -271,7 +295,7 @@ bool RenderGlyphInto(GlyphWork& work, const GlyphStyle& style, int code, int siz
     } else if (style.plain) {
         box.width = target.width;
         box.height = target.height;
-        if (heart) DrawPlainHeart(work, box);
+        if (heart) DrawPlainHeart(*style.heartPicture, work, box);
         else DrawPlainText(work, codePoint, box);
         box.y = 4;
         columnShift = 0;
@@ -288,7 +312,7 @@ bool RenderGlyphInto(GlyphWork& work, const GlyphStyle& style, int code, int siz
         box.y = work.raster.Ascent() - g.top + 6 - style.yAdjust;
         if (style.meiryo) box.y -= size > 0 ? points / 8 : points / 3;
         if (heart) {
-            ResampleHeart(work, box);
+            ResampleHeart(*style.heartPicture, work, box);
             box.outlineLevels = false;
             box.y = 4;
         }
@@ -347,6 +371,7 @@ const std::vector<int>& AtlasCodes() {
 }
 
 void AllocateAtlas(const FontSettings& font) {
+    g_cellCheck.sums = nullptr;
     g_atlas.cellWidth = font.cellWidth;
     g_atlas.cellHeight = font.cellHeight;
     g_atlas.bytesPerGlyph = font.bytesPerGlyph;
@@ -384,8 +409,37 @@ FontSetHeader HeaderFor(const GlyphStyle& style, const FontSettings& font) {
     return h;
 }
 
+// After the cells: a CRC-32 of each cell, then one of the header and that
+// table. A cell is checked when first drawn, so a damaged one (a disk, a
+// sync tool or a half-copied folder) is never shown, and a start still
+// reads only the pages of the glyphs it draws.
+constexpr std::size_t kCellSumSize = 4;
+constexpr std::size_t kCellSumsSize = static_cast<std::size_t>(kFontAtlasCellCount) * kCellSumSize + 4;
+
 std::size_t CacheFileSize(const FontSettings& font) {
-    return kFontCacheHeaderSize + static_cast<std::size_t>(kFontAtlasCellCount) * font.bytesPerGlyph;
+    return kFontCacheHeaderSize + static_cast<std::size_t>(kFontAtlasCellCount) * font.bytesPerGlyph + kCellSumsSize;
+}
+
+std::uint32_t ReadLe32(const std::uint8_t* p) {
+    return p[0] | static_cast<std::uint32_t>(p[1]) << 8 | static_cast<std::uint32_t>(p[2]) << 16 |
+           static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+void WriteLe32(std::uint32_t v, std::uint8_t* p) {
+    for (int k = 0; k < 4; ++k) p[k] = static_cast<std::uint8_t>(v >> (8 * k));
+}
+
+
+// The sums table of the cells, followed by the CRC-32 of header and table.
+std::vector<std::uint8_t> CellSums(const std::uint8_t* header, const std::uint8_t* cells, int bytesPerGlyph) {
+    std::vector<std::uint8_t> sums(kCellSumsSize);
+    for (int cell = 0; cell < kFontAtlasCellCount; ++cell)
+        WriteLe32(kit::ZlibCrc32(0, cells + static_cast<std::size_t>(cell) * bytesPerGlyph, bytesPerGlyph),
+                  sums.data() + static_cast<std::size_t>(cell) * kCellSumSize);
+    std::uint32_t crc = kit::ZlibCrc32(0, header, kFontCacheHeaderSize);
+    crc = kit::ZlibCrc32(crc, sums.data(), sums.size() - 4);
+    WriteLe32(crc, sums.data() + sums.size() - 4);
+    return sums;
 }
 
 // The cells are mapped rather than read: a start touches only the pages of
@@ -398,16 +452,40 @@ bool ReadCacheFile(std::string_view path, const FontSetHeader& current, const Fo
     FontSetHeader stored;
     const auto* bytes = static_cast<const std::uint8_t*>(mapping.base);
     // A file of any other length is damaged or of another layout.
-    if (mapping.size != CacheFileSize(font) ||
-        !ParseFontSetHeader(std::span<const std::uint8_t>(bytes, kFontCacheHeaderSize), stored) ||
-        !FontSetHeadersMatch(stored, current)) {
+    bool whole = mapping.size == CacheFileSize(font) &&
+                 ParseFontSetHeader(std::span<const std::uint8_t>(bytes, kFontCacheHeaderSize), stored) &&
+                 FontSetHeadersMatch(stored, current);
+    if (whole) {
+        const std::uint8_t* sums = bytes + mapping.size - kCellSumsSize;
+        std::uint32_t crc = kit::ZlibCrc32(0, bytes, kFontCacheHeaderSize);
+        crc = kit::ZlibCrc32(crc, sums, kCellSumsSize - 4);
+        whole = crc == ReadLe32(sums + kCellSumsSize - 4);
+        if (!whole) kit::LogToStderr("The font cache file is damaged; the font is built again.");
+    }
+    if (!whole) {
         kit::UnmapFile(mapping);
         return false;
     }
     g_atlas.cellWidth = font.cellWidth;
     g_atlas.cellHeight = font.cellHeight;
     g_atlas.bytesPerGlyph = font.bytesPerGlyph;
-    g_atlas.cells.Adopt(mapping, kFontCacheHeaderSize, mapping.size - kFontCacheHeaderSize);
+    const std::size_t cellBytes = static_cast<std::size_t>(kFontAtlasCellCount) * font.bytesPerGlyph;
+    g_atlas.cells.Adopt(mapping, kFontCacheHeaderSize, cellBytes);
+    g_cellCheck.cells = g_atlas.cells.data();
+    g_cellCheck.sums = g_atlas.cells.data() + cellBytes;
+    g_cellCheck.checked.assign(kFontAtlasCellCount, 0);
+    return true;
+}
+
+// False when the cell of a cache file's atlas does not match its sum.
+bool CellMatchesItsSum(int cell) {
+    CellCheck& check = g_cellCheck;
+    if (check.sums == nullptr || check.cells != g_atlas.cells.data() || !g_atlas.cells.IsMapped() ||
+        check.checked[static_cast<std::size_t>(cell)] != 0)
+        return true;
+    const std::uint32_t crc = kit::ZlibCrc32(0, g_atlas.Body(cell), g_atlas.bytesPerGlyph);
+    if (crc != ReadLe32(check.sums + static_cast<std::size_t>(cell) * kCellSumSize)) return false;
+    check.checked[static_cast<std::size_t>(cell)] = 1;
     return true;
 }
 
@@ -530,6 +608,11 @@ void AtlasCells::Take(AtlasCells& other) {
     other.mappedCount_ = 0;
 }
 
+void SetGlyphRenderFailureForTest(int code) {
+    g_renderFailureThread = std::this_thread::get_id();
+    g_renderFailureCode = code;
+}
+
 FontAtlas& GetFontAtlas() { return g_atlas; }
 const EnlargedGlyph& GetEnlargedGlyph() { return g_enlarged; }
 GaijiTable& GetGaijiTable() { return g_gaiji; }
@@ -642,34 +725,55 @@ void RenderFontAtlasCells(int threadCount) {
 
 namespace {
 
-bool WriteCacheFile(const FontSetHeader& header, const std::string& fallback) {
+// Written from the atlas itself: a joined copy would hold the whole atlas
+// twice. A stop request abandons the write (the next start builds again).
+bool WriteCacheFile(const FontSetHeader& header, const std::string& fallback, const std::uint8_t* cells,
+                    int bytesPerGlyph, std::stop_token stop = {}) {
     const auto head = SerializeFontSetHeader(header);
-    // Written from the atlas itself: a joined copy would hold the whole atlas twice.
-    const std::initializer_list<kit::FilePart> bytes = {{head.data(), head.size()},
-                                                        {g_atlas.cells.data(), g_atlas.cells.size()}};
-    if (kit::WriteFileAtomic(kFontCacheFile, bytes)) return true;
+    const std::vector<std::uint8_t> sums = CellSums(head.data(), cells, bytesPerGlyph);
+    const std::size_t cellBytes = static_cast<std::size_t>(kFontAtlasCellCount) * bytesPerGlyph;
+    const std::initializer_list<kit::FilePart> bytes = {
+        {head.data(), head.size()}, {cells, cellBytes}, {sums.data(), sums.size()}};
+    if (kit::WriteFileAtomic(kFontCacheFile, bytes, stop)) return true;
+    if (stop.stop_requested()) return false;
     if (!fallback.empty()) {
         const std::string folder = fallback.substr(0, fallback.find_last_of('/'));
         kit::CreateFolder(folder.substr(0, folder.find_last_of('/')));
         kit::CreateFolder(folder);
-        if (kit::WriteFileAtomic(fallback, bytes)) return true;
+        if (kit::WriteFileAtomic(fallback, bytes, stop)) return true;
     }
-    kit::LogToStderr("The font cache file could not be written; the font is built again at the next start.");
+    if (!stop.stop_requested())
+        kit::LogToStderr("The font cache file could not be written; the font is built again at the next start.");
     return false;
 }
 
 }  // namespace
 
-bool WriteFontAtlasCache() { return WriteCacheFile(CurrentFontSetHeader(), FallbackFontCachePath()); }
+bool WriteFontAtlasCache() {
+    if (g_atlas.cells.size() != static_cast<std::size_t>(kFontAtlasCellCount) * g_atlas.bytesPerGlyph ||
+        g_atlas.bytesPerGlyph <= 0)
+        return false;
+    return WriteCacheFile(CurrentFontSetHeader(), FallbackFontCachePath(), g_atlas.cells.data(), g_atlas.bytesPerGlyph);
+}
+
+void RemoveFontCacheLeftovers() {
+    kit::RemoveAtomicWriteLeftovers("", kFontCacheFile);  // the data folder is the current one
+    const std::string fallback = FallbackFontCachePath();
+    const std::size_t slash = fallback.find_last_of('/');
+    if (slash != std::string::npos) kit::RemoveAtomicWriteLeftovers(fallback.substr(0, slash), fallback.substr(slash + 1));
+}
 
 namespace {
 
-void StoreFontSettings(const FontSettings& font) {
-    WriteGameRegistryText("FONT_NAME", font.faceName);
-    WriteGameRegistryInt("FONT_BOLD", font.bold);
-    WriteGameRegistryInt("FONT_ADJ", font.adjust);
-    WriteGameRegistryInt("FONT_Y_ADJ", font.yAdjust);
+// The four values in one rewrite of the registry file, which reaches the
+// disk before it returns.
+std::vector<kit::RegistryValue> FontRegistryValues(const FontSettings& font) {
+    return {{"FONT_NAME", font.faceName},
+            {"FONT_BOLD", std::to_string(font.bold)},
+            {"FONT_ADJ", std::to_string(font.adjust)},
+            {"FONT_Y_ADJ", std::to_string(font.yAdjust)}};
 }
+void StoreFontSettings(const FontSettings& font) { WriteGameRegistryValues(FontRegistryValues(font)); }
 
 // The shared canvas takes the message font, as the other text drawers that
 // use it expect after a build.
@@ -685,63 +789,112 @@ void SetCanvasToMessageFont() {
 // once, and a reader waits for one the build thread is rendering.
 enum : std::uint8_t { kCellPending, kCellRendering, kCellDone };
 
-struct BackgroundBuild {
-    bool active = false;
-    bool writeCache = false;
+// Everything the build thread reads, held by the thread itself: an exit
+// that skips the exit steps destroys the program's statics while the
+// thread may still be running up to its stop.
+struct BuildWork {
     FontSettings settings;
     GlyphStyle style;
+    std::vector<int> codes;
     std::unique_ptr<std::atomic<std::uint8_t>[]> cells;
+    std::uint8_t* atlas = nullptr;  // the cells' bytes, which g_atlas keeps while the build runs
+    int cellWidth = 0;
+    int cellHeight = 0;
+    int bytesPerGlyph = 0;
+    bool writeCache = false;
+    FontSetHeader header;
+    std::string fallback;
+    std::string registryKey;
+    std::string registrySection;
     // The build thread's face, opened and closed on the main thread, as
     // FreeType asks.
     std::unique_ptr<GlyphWork> work;
-    FontSetHeader header;
-    std::string fallback;
     std::atomic<bool> finished{false};
     std::atomic<bool> written{false};
+
+    GlyphTarget Target(int cell) const {
+        GlyphTarget t;
+        t.body = atlas + static_cast<std::size_t>(cell) * bytesPerGlyph;
+        t.outline = t.body + bytesPerGlyph / 2;
+        t.width = cellWidth;
+        t.height = cellHeight;
+        return t;
+    }
+};
+
+struct BackgroundBuild {
+    bool active = false;
+    std::shared_ptr<BuildWork> work;
     std::jthread thread;
 };
 
 BackgroundBuild g_build;
 
 // Renders the cell unless it is rendered or being rendered elsewhere; true
-// when this call rendered it.
-bool ClaimAndRender(GlyphWork& work, int code, int cell) {
-    std::atomic<std::uint8_t>& state = g_build.cells[static_cast<std::size_t>(cell)];
+// when this call rendered it. A render that throws gives the cell back, so
+// no wait for it is left without end.
+bool ClaimAndRender(BuildWork& build, GlyphWork& work, int code, int cell) {
+    std::atomic<std::uint8_t>& state = build.cells[static_cast<std::size_t>(cell)];
     std::uint8_t pending = kCellPending;
     if (!state.compare_exchange_strong(pending, kCellRendering, std::memory_order_acquire)) return false;
-    RenderGlyphInto(work, g_build.style, code, 0, AtlasTarget(cell));
+    try {
+        RenderGlyphInto(work, build.style, code, 0, build.Target(cell));
+    } catch (...) {
+        state.store(kCellPending, std::memory_order_release);
+        throw;
+    }
     state.store(kCellDone, std::memory_order_release);
     return true;
 }
 
-void WaitForCell(int cell) {
-    while (g_build.cells[static_cast<std::size_t>(cell)].load(std::memory_order_acquire) != kCellDone)
-        std::this_thread::yield();
+// Renders the cell, or waits while another thread renders it; false when
+// the stop came first.
+bool RenderOrWaitForCell(BuildWork& build, GlyphWork& work, int code, int cell, std::stop_token stop = {}) {
+    std::atomic<std::uint8_t>& state = build.cells[static_cast<std::size_t>(cell)];
+    for (;;) {
+        const std::uint8_t now = state.load(std::memory_order_acquire);
+        if (now == kCellDone) return true;
+        if (stop.stop_requested()) return false;
+        if (now == kCellPending) ClaimAndRender(build, work, code, cell);
+        else std::this_thread::yield();
+    }
 }
 
-void RenderRemainingCells(std::stop_token stop) {
-    // Each registry write reaches the disk before it returns: here it keeps
+void RenderRemainingCells(std::stop_token stop, std::shared_ptr<BuildWork> build) {
+    // The registry write reaches the disk before it returns: here it keeps
     // the game's frames from waiting for it.
-    StoreFontSettings(g_build.settings);
-    for (int code : AtlasCodes()) {
+    kit::WriteRegistryValues(build->registryKey, build->registrySection, FontRegistryValues(build->settings));
+    for (int code : build->codes) {
         if (stop.stop_requested()) return;
-        ClaimAndRender(*g_build.work, code, FontAtlasCellIndex(code));
+        ClaimAndRender(*build, *build->work, code, FontAtlasCellIndex(code));
     }
-    for (int code : AtlasCodes()) WaitForCell(FontAtlasCellIndex(code));
-    if (g_build.writeCache && WriteCacheFile(g_build.header, g_build.fallback)) g_build.written = true;
-    g_build.finished = true;
+    // Cells the main thread claimed: waited for, and rendered here when a
+    // render there gave one back.
+    for (int code : build->codes)
+        if (!RenderOrWaitForCell(*build, *build->work, code, FontAtlasCellIndex(code), stop)) return;
+    if (build->writeCache &&
+        WriteCacheFile(build->header, build->fallback, build->atlas, build->bytesPerGlyph, stop))
+        build->written = true;
+    build->finished = true;
 }
 
 void EndBuild() {
     if (g_build.thread.joinable()) {
+        // An exit() from the build thread itself cannot wait for it.
+        if (g_build.thread.get_id() == std::this_thread::get_id()) {
+            g_build.thread.detach();
+            return;
+        }
         g_build.thread.request_stop();
         g_build.thread.join();
     }
     g_build.work.reset();
-    g_build.cells.reset();
-    g_build.style = GlyphStyle{};
     g_build.active = false;
 }
+
+// An exit() called inside a library skips the exit steps; the build ends
+// here before the statics it may reach are destroyed.
+void StopBuildAtExit() { EndBuild(); }
 
 }  // namespace
 
@@ -749,20 +902,27 @@ void BeginFontAtlasBuild() {
     StopFontAtlasBuild();
     SetCanvasToMessageFont();
     const FontSettings& font = GetConfigurationState().fontSettings;
-    g_build.settings = font;
     AllocateAtlas(font);
-    g_build.style = CurrentStyle();
-    g_build.header = HeaderFor(g_build.style, font);
-    g_build.fallback = FallbackFontCachePath();
+    auto build = std::make_shared<BuildWork>();
+    build->settings = font;
+    build->style = CurrentStyle();
+    build->header = HeaderFor(build->style, font);
+    build->fallback = FallbackFontCachePath();
+    build->registryKey = GameSettingsKey();
+    build->registrySection = GameSettingsSection();
+    build->codes = AtlasCodes();
+    build->atlas = g_atlas.cells.data();
+    build->cellWidth = g_atlas.cellWidth;
+    build->cellHeight = g_atlas.cellHeight;
+    build->bytesPerGlyph = g_atlas.bytesPerGlyph;
     GlyphWork& main = MainWork();
-    main.Open(g_build.style.face, g_build.style.bold);
-    g_build.writeCache = main.raster.CoversJapanese();
+    main.Open(build->style.face, build->style.bold);
+    build->writeCache = main.raster.CoversJapanese();
     // Cells no code renders stay empty, as a whole build leaves them.
-    g_build.cells.reset(new std::atomic<std::uint8_t>[kFontAtlasCellCount]);
-    for (int cell = 0; cell < kFontAtlasCellCount; ++cell) g_build.cells[cell].store(kCellDone);
-    for (int code : AtlasCodes()) g_build.cells[FontAtlasCellIndex(code)].store(kCellPending);
-    g_build.finished = false;
-    g_build.written = false;
+    build->cells.reset(new std::atomic<std::uint8_t>[kFontAtlasCellCount]);
+    for (int cell = 0; cell < kFontAtlasCellCount; ++cell) build->cells[cell].store(kCellDone);
+    for (int code : build->codes) build->cells[FontAtlasCellIndex(code)].store(kCellPending);
+    g_build.work = std::move(build);
     g_build.active = true;
 }
 
@@ -771,13 +931,15 @@ bool FontAtlasBuildRunning() { return g_build.active; }
 void AdvanceFontAtlasBuild() {
     if (!g_build.active) return;
     if (!g_build.thread.joinable()) {
-        g_build.work = std::make_unique<GlyphWork>();
-        g_build.work->OpenLike(MainWork());
-        g_build.thread = std::jthread(RenderRemainingCells);
+        static const bool stopsAtExit = std::atexit(StopBuildAtExit) == 0;
+        (void)stopsAtExit;
+        g_build.work->work = std::make_unique<GlyphWork>();
+        g_build.work->work->OpenLike(MainWork());
+        g_build.thread = std::jthread(RenderRemainingCells, g_build.work);
         return;
     }
-    if (!g_build.finished) return;
-    const bool written = g_build.written;
+    if (!g_build.work->finished) return;
+    const bool written = g_build.work->written;
     EndBuild();
     // See BuildFontAtlas: the file stands in for the cells once written.
     if (written) ReadFontAtlasCache();
@@ -786,7 +948,7 @@ void AdvanceFontAtlasBuild() {
 void FinishFontAtlasBuild() {
     if (!g_build.active) return;
     if (!g_build.thread.joinable()) AdvanceFontAtlasBuild();
-    while (!g_build.finished) std::this_thread::yield();
+    while (!g_build.work->finished) std::this_thread::yield();
     AdvanceFontAtlasBuild();
 }
 
@@ -795,12 +957,20 @@ void StopFontAtlasBuild() {
 }
 
 void EnsureFontAtlasCell(int code) {
-    if (!g_build.active) return;
     const int cell = FontAtlasCellIndex(code);
-    if (cell < 0 || g_build.cells[static_cast<std::size_t>(cell)].load(std::memory_order_acquire) == kCellDone) return;
+    if (cell < 0) return;
+    if (!g_build.active) {
+        if (g_atlas.cells.empty() || CellMatchesItsSum(cell)) return;
+        // A damaged cache: built again as at a start without one, this
+        // cell first.
+        kit::LogToStderr("The font cache file is damaged; the font is built again.");
+        BeginFontAtlasBuild();
+    }
+    BuildWork& build = *g_build.work;
+    if (build.cells[static_cast<std::size_t>(cell)].load(std::memory_order_acquire) == kCellDone) return;
     GlyphWork& main = MainWork();
-    main.Open(g_build.style.face, g_build.style.bold);
-    if (!ClaimAndRender(main, code, cell)) WaitForCell(cell);
+    main.Open(build.style.face, build.style.bold);
+    RenderOrWaitForCell(build, main, code, cell);
 }
 
 void BuildFontAtlas() {
@@ -829,6 +999,9 @@ void RenderGlyph(int code, int size) {
         const int cell = FontAtlasCellIndex(code);
         if (cell < 0 || g_atlas.cells.empty()) return;
         RenderGlyphInto(work, style, code, 0, AtlasTarget(cell));
+        // Rendered here, so no longer the file's bytes.
+        if (g_cellCheck.cells == g_atlas.cells.data() && g_cellCheck.sums != nullptr)
+            g_cellCheck.checked[static_cast<std::size_t>(cell)] = 1;
         return;
     }
     size = std::min(size, kMaxGlyphSize);

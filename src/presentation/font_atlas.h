@@ -121,6 +121,8 @@ GaijiTable& GetGaijiTable();
 // The first 128 bytes of _FONTSET.TRN. The six bytes after the face name
 // record what else the cells depend on: flags, a layout version, and a
 // CRC-32 of the vertical adjustment, the font file and the picture glyphs.
+// The cells follow, then a CRC-32 of each cell and one of the header and
+// those sums (a file of an older layout is simply built again).
 struct FontSetHeader {
     int cellWidth = 0;
     int cellHeight = 0;
@@ -129,7 +131,7 @@ struct FontSetHeader {
     std::uint8_t version = 0;
     std::uint32_t dependencies = 0;
 };
-inline constexpr std::uint8_t kFontSetVersion = 1;
+inline constexpr std::uint8_t kFontSetVersion = 2;
 std::array<std::uint8_t, kFontCacheHeaderSize> SerializeFontSetHeader(const FontSetHeader& header);
 // False when fewer than 128 bytes are given.
 bool ParseFontSetHeader(std::span<const std::uint8_t> bytes, FontSetHeader& header);
@@ -155,6 +157,9 @@ void BuildFontAtlas();
 // The atlas into the data folder's cache file, else into the user cache
 // folder's; each written whole or not at all. False when neither was.
 bool WriteFontAtlasCache();
+// Removes the temporary files that a cache write stopped half-way (a kill,
+// a power cut) left in the data folder and the user cache folder.
+void RemoveFontCacheLeftovers();
 // The rendering step of BuildFontAtlas on threadCount threads (0: one per
 // core), into a fresh atlas.
 void RenderFontAtlasCells(int threadCount);
@@ -173,9 +178,15 @@ void FinishFontAtlasBuild();
 // Ends the build at once; cells not yet rendered stay empty, so only for an
 // atlas about to be rebuilt or dropped (the exit, a new font).
 void StopFontAtlasBuild();
-// Renders the character's cell when a build has not rendered it yet; every
-// reader of a cell calls it first.
+// Renders the character's cell when a build has not rendered it yet, and
+// checks a cell read from the cache file against its sum (a damaged one
+// starts a build, as at a start without the file); every reader of a cell
+// calls it first and takes the cell's address after it.
 void EnsureFontAtlasCell(int code);
+
+// Test hook: the next render of the code (on any thread) throws, as a
+// render that runs out of memory would; -1 switches it off.
+void SetGlyphRenderFailureForTest(int code);
 
 // size 0: renders into the character's atlas cell; size > 0: into the
 // enlarged glyph, (size + 12) x (size + 20).

@@ -810,20 +810,10 @@ bool WriteRotatingSave(int page1) {
     g_stagingPath.clear();
     return kit::FileExists(staged) && PlaceStagedSave(first, staged);
 }
-
-// A temporary file of an atomic write: "<name>.tmp-" and six characters.
-bool IsAtomicWriteLeftover(std::string_view name) {
-    const std::size_t at = name.rfind(".tmp-");
-    return name.rfind("save", 0) == 0 && at != std::string_view::npos && name.size() == at + 5 + 6;
-}
 }  // namespace
 
 void FinishStagedSaves() {
-    // The folder is this game's alone (one running copy holds the lock), so
-    // a temporary file is never one that a write is still filling.
-    for (const std::string& name : kit::ListFolder(g_saveDirectory)) {
-        if (IsAtomicWriteLeftover(name)) kit::DeleteFileByPath(g_saveDirectory + "\\" + name);
-    }
+    kit::RemoveAtomicWriteLeftovers(g_saveDirectory, "save");
     for (const int page : {CellOf(kCellAutoSavePage), CellOf(kCellQuickSavePage)}) {
         if (page < 1) continue;
         const int first = FirstFileOfPage(page);

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <stop_token>
+#include <string>
+#include <vector>
 
 #include "kit/file_layer.h"
 #include "kit/sjis.h"
@@ -52,6 +58,52 @@ TEST(Files, InterruptedAtomicWriteLeavesOldFile) {
     EXPECT_EQ(count, 1);
     EXPECT_TRUE(WriteFileAtomic(path, fresh.data(), fresh.size()));
     EXPECT_EQ(dir.read("save00.sav"), fresh);
+}
+
+// What a kill leaves in the middle of a write is removed by the clean-up a
+// start runs (a lock that a running write holds is shown elsewhere).
+TEST(Files, TheTemporaryFileOfAKilledWriteIsRemovedByTheCleanUp) {
+    TempFolder dir;
+    dir.write("cache.bin", "old");
+    const std::string path = dir.file("cache.bin");
+    const std::string half(4096, 'x');
+    const pid_t child = ::fork();
+    if (child == 0) {
+        SetKillAtFileStepForTest(2);  // after the first part
+        WriteHostFileAtomic(path, {FilePart{half.data(), half.size()}, FilePart{half.data(), half.size()}});
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    std::vector<std::string> names;
+    for (auto& e : std::filesystem::directory_iterator(dir.path()))
+        if (e.is_regular_file()) names.push_back(e.path().filename());
+    ASSERT_EQ(names.size(), 2u);
+
+    EXPECT_EQ(RemoveHostAtomicWriteLeftovers(dir.path(), "other"), 0);
+    EXPECT_EQ(RemoveHostAtomicWriteLeftovers(dir.path(), "cache.bin"), 1);
+    names.clear();
+    for (auto& e : std::filesystem::directory_iterator(dir.path()))
+        if (e.is_regular_file()) names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"cache.bin"});
+    EXPECT_EQ(dir.read("cache.bin"), "old");
+}
+
+// The exit abandons a long write instead of waiting for it.
+TEST(Files, AStoppedWriteLeavesTheOldFileAndNoTemporaryFile) {
+    TempFolder dir;
+    dir.write("cache.bin", "old");
+    const std::string big(3u << 20, 'x');  // three slices
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_FALSE(WriteHostFileAtomic(dir.file("cache.bin"), {FilePart{big.data(), big.size()}}, stop.get_token()));
+    EXPECT_EQ(dir.read("cache.bin"), "old");
+    int count = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir.path())) count += e.is_regular_file();
+    EXPECT_EQ(count, 1);
+    EXPECT_TRUE(WriteHostFileAtomic(dir.file("cache.bin"), {FilePart{big.data(), big.size()}}, std::stop_token{}));
+    EXPECT_EQ(dir.read("cache.bin"), big);
 }
 
 TEST(Files, RawFileHandlesReadSeekAndGoStale) {

@@ -30,6 +30,10 @@ using namespace tsuzuri;
 
 namespace {
 
+// After the cells of a cache file: a CRC-32 of each cell and one of the
+// header and those sums.
+constexpr std::ptrdiff_t kCellSums = 9264 * 4 + 4;
+
 constexpr int kA = 'A';
 constexpr int kHiraganaA = 0x82A0;  // あ
 
@@ -307,7 +311,7 @@ TEST_F(FontAtlasTest, TheCacheFileIsReadOnlyWhenWholeAndMadeForTheseSettings) {
     const std::vector<std::uint8_t> built = GetFontAtlas().cells;
     std::vector<std::uint8_t> file;
     ASSERT_TRUE(kit::ReadWholeFile("_FONTSET.TRN", file));
-    ASSERT_EQ(file.size(), 128 + built.size());
+    ASSERT_EQ(file.size(), 128 + built.size() + kCellSums);
     EXPECT_TRUE(std::equal(built.begin(), built.end(), file.begin() + 128));
 
     GetFontAtlas() = FontAtlas{};
@@ -361,12 +365,12 @@ TEST_F(FontAtlasTest, TheCellsOfACacheThatWasReadAndItsFileStayApart) {
     std::vector<std::uint8_t> replaced(file.size(), 0x33);
     std::copy_n(file.begin(), 128, replaced.begin());
     ASSERT_TRUE(kit::WriteFileAtomic("_FONTSET.TRN", replaced));
-    EXPECT_TRUE(GetFontAtlas().cells == std::vector<std::uint8_t>(file.begin() + 128, file.end()));
+    EXPECT_TRUE(GetFontAtlas().cells == std::vector<std::uint8_t>(file.begin() + 128, file.end() - kCellSums));
 
     // A copy holds its own bytes and outlives the atlas it was made from.
     const FontAtlas copy = GetFontAtlas();
     GetFontAtlas() = FontAtlas{};
-    EXPECT_TRUE(copy.cells == std::vector<std::uint8_t>(file.begin() + 128, file.end()));
+    EXPECT_TRUE(copy.cells == std::vector<std::uint8_t>(file.begin() + 128, file.end() - kCellSums));
 }
 
 TEST_F(FontAtlasTest, AFreshBuildIsHeldByItsWrittenFileNotTwice) {
@@ -375,7 +379,7 @@ TEST_F(FontAtlasTest, AFreshBuildIsHeldByItsWrittenFileNotTwice) {
     EXPECT_TRUE(GetFontAtlas().cells.IsMapped());
     std::vector<std::uint8_t> file;
     ASSERT_TRUE(kit::ReadWholeFile("_FONTSET.TRN", file));
-    EXPECT_TRUE(GetFontAtlas().cells == std::vector<std::uint8_t>(file.begin() + 128, file.end()));
+    EXPECT_TRUE(GetFontAtlas().cells == std::vector<std::uint8_t>(file.begin() + 128, file.end() - kCellSums));
     // Nowhere to write: the built cells stay as they are.
     GetFontAtlas() = FontAtlas{};
     std::filesystem::remove(CacheFile());
@@ -387,7 +391,7 @@ TEST_F(FontAtlasTest, AFreshBuildIsHeldByItsWrittenFileNotTwice) {
     if (oldCache.empty()) ::unsetenv("XDG_CACHE_HOME");
     else ::setenv("XDG_CACHE_HOME", oldCache.c_str(), 1);
     EXPECT_FALSE(GetFontAtlas().cells.IsMapped());
-    EXPECT_TRUE(GetFontAtlas().cells == std::vector<std::uint8_t>(file.begin() + 128, file.end()));
+    EXPECT_TRUE(GetFontAtlas().cells == std::vector<std::uint8_t>(file.begin() + 128, file.end() - kCellSums));
 }
 
 TEST_F(FontAtlasTest, AFolderThatCannotBeWrittenSendsTheCacheToTheUserCacheFolder) {
@@ -398,7 +402,7 @@ TEST_F(FontAtlasTest, AFolderThatCannotBeWrittenSendsTheCacheToTheUserCacheFolde
     const std::vector<std::uint8_t> built = GetFontAtlas().cells;
     const std::string fallback = FallbackFontCachePath();
     ASSERT_FALSE(fallback.empty());
-    EXPECT_EQ(kit::GetFileSizeByPath(fallback), static_cast<std::int64_t>(128 + built.size()));
+    EXPECT_EQ(kit::GetFileSizeByPath(fallback), static_cast<std::int64_t>(128 + built.size() + kCellSums));
     GetFontAtlas() = FontAtlas{};
     ASSERT_TRUE(ReadFontAtlasCache());
     EXPECT_EQ(GetFontAtlas().cells, built);

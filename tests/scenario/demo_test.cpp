@@ -893,8 +893,9 @@ TEST(DemoGame, TheProgramsExitStatusSaysHowItEnded) {
     }
 
     // Headless, a person ends the run with Ctrl+C: a normal quit. The key
-    // is pressed once the engine catches it (its window is open), however
-    // slowly a busy machine starts it.
+    // is pressed once the engine catches it (from the first moment of its
+    // entry, before the window opens), however slowly a busy machine starts
+    // it.
     child_processes::Child run;
     ASSERT_TRUE(run.Spawn({engine},
                           child_processes::Environment({{"ASAN_OPTIONS", "detect_leaks=0"},

@@ -2,6 +2,7 @@
 // random seed, the system data and font steps, and the set definitions.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "kit/headless.h"
 #include "kit/registry.h"
 #include "kit/sjis.h"
+#include "kit/system.h"
 #include "screens/save_files.h"
 #include "support/scenario.h"
 
@@ -260,13 +262,13 @@ TEST(StartupSequence, AFontCacheForThisFontIsReadElseTheAtlasIsBuiltAndTheFileRe
     s.RunFrames(1);
     tsuzuri::FinishFontAtlasBuild();
     const std::string built = s.ReadGameFile("_FONTSET.TRN");
-    ASSERT_EQ(built.size(), 128u + 9264u * 2u * (8 + 12) * (8 + 22));
-    // The space's cell is empty when built, so a mark there shows a read.
-    std::string marked = built;
-    marked[128] = 0x5A;
-    WriteHostBytes(s.GameFile("_FONTSET.TRN"), marked);
+    // The header, the cells, a sum of each cell and one of the sums.
+    ASSERT_EQ(built.size(), 128u + 9264u * 2u * (8 + 12) * (8 + 22) + 9264u * 4u + 4u);
+    // A file read is mapped, and nothing is built.
+    const std::string marked = built;
     ASSERT_TRUE(s.Start());
-    EXPECT_EQ(tsuzuri::GetFontAtlas().cells[0], 0x5A);
+    EXPECT_TRUE(tsuzuri::GetFontAtlas().cells.IsMapped());
+    EXPECT_FALSE(tsuzuri::FontAtlasBuildRunning());
     EXPECT_EQ(s.ReadGameFile("_FONTSET.TRN"), marked);
 
     struct Case {
@@ -288,12 +290,12 @@ TEST(StartupSequence, AFontCacheForThisFontIsReadElseTheAtlasIsBuiltAndTheFileRe
         WriteHostBytes(s.GameFile("_FONTSET.TRN"), c.file);
         c.change();
         ASSERT_TRUE(s.Start());
+        EXPECT_TRUE(tsuzuri::FontAtlasBuildRunning());
         s.RunFrames(1);
         tsuzuri::FinishFontAtlasBuild();
-        EXPECT_EQ(tsuzuri::GetFontAtlas().cells[0], 0);
         const tsuzuri::FontSettings& font = tsuzuri::GetConfigurationState().fontSettings;
         const std::string rebuilt = s.ReadGameFile("_FONTSET.TRN");
-        EXPECT_EQ(rebuilt.size(), 128u + 9264u * font.bytesPerGlyph);
+        EXPECT_EQ(rebuilt.size(), 128u + 9264u * font.bytesPerGlyph + 9264u * 4u + 4u);
         EXPECT_EQ(rebuilt[0], static_cast<char>(font.cellWidth));
         EXPECT_EQ(rebuilt.substr(2, font.faceName.size()), font.faceName);
     }
@@ -362,6 +364,24 @@ TEST(StartupSequence, SetDefinitionsAreExpandedAndAMissingOneIsSkippedSilently) 
     EXPECT_FALSE(s.Reported("The script _bgset"));
     s.RunFrames(2);
     EXPECT_EQ(s.V(1), 1);  // the start script runs from its first record
+}
+
+// The program catches the signal first thing; the window, once open,
+// closes for a request that came while the game was starting.
+TEST(StartupSequence, ATerminationSignalBeforeTheWindowOpensClosesItAtTheFirstFrame) {
+    Scenario s;
+    ASSERT_TRUE(s.Build(SmallGame()));
+    kit::CatchTerminationSignals();
+    std::raise(SIGTERM);
+    ASSERT_TRUE(s.Start());
+    // The frame loop's first pass finds the window closed and ends the loop,
+    // which leads to the exit steps.
+    EXPECT_EQ(s.RunFrames(5), 0);
+    // Once the window is closed the default action is back.
+    struct sigaction now {};
+    s.Stop();
+    ::sigaction(SIGTERM, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);
 }
 
 TEST(StartupSequence, TheLogsAreWrittenAtExitWhenSwitchedOn) {
