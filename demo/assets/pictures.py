@@ -1045,12 +1045,13 @@ SAVE_ACCENT = {True: (150, 96, 52), False: (52, 96, 150)}
 def save_sheet(is_save, look):
     """look 0 normal, 1 selected, 2 under the mouse."""
     accent = SAVE_ACCENT[is_save]
-    img, d = design_canvas("RGBA", (DW, DH), (0, 0, 0, 0))
-    # A veil over the game: the scene shows through, dimmed.
-    d.rectangle([0, 0, DW - 1, DH - 1], fill=(16, 14, 28, 216))
+    # Opaque to the last pixel: the engine lays sheet 1 over the screen as it
+    # was when the screen opened, and whatever it leaves open (the title's
+    # lit menu item, the story's line) would show between the slots.
+    img, d = design_canvas("RGBA", (DW, DH), (16, 14, 28, 255))
     d.text((30, 24), "セーブ" if is_save else "ロード", font=font(FONT_MINCHO, 32), fill=PAPER)
     d.line([(30, 66), (DW - 30, 66)], fill=TRIM + (255,), width=2)
-    fill = {0: (44, 40, 64, 230), 1: accent + (245,), 2: (196, 170, 120, 245)}[look]
+    fill = {0: (44, 40, 64, 255), 1: accent + (255,), 2: (196, 170, 120, 255)}[look]
     ink = (40, 30, 30) if look == 2 else (240, 230, 210)
     small = font(FONT_GOTHIC, 16)
 

@@ -196,7 +196,9 @@ bool DrawMessageLayers(const ShakeOffsets& shake) {
         DrawQuickButtons();
         DrawTitleHook();
     }
-    if (modes.sceneMode == kSceneClickMap && ClickMapHasNoBase()) {
+    // The scene backlog shows a past scene: the live map stays out of it.
+    if (modes.sceneMode == kSceneClickMap && ClickMapHasNoBase() &&
+        modes.systemScreenState != kSystemScreenSceneBacklog) {
         DrawClickMap();
         return true;
     }
@@ -225,7 +227,8 @@ void DrawSystemScreens() {
 bool DrawModeScreen() {
     switch (GetModeWords().sceneMode) {
     case kSceneClickMap:
-        if (ClickMapHasNoBase()) return false;
+        // Under the scene backlog the past scene is drawn instead.
+        if (ClickMapHasNoBase() || GetModeWords().systemScreenState == kSystemScreenSceneBacklog) return false;
         DrawClickMap();
         return true;
     case kSceneBattle: DrawScreen(ScreenSlot::kBattleGame); return true;

@@ -1,5 +1,6 @@
 #include "screens/confirm_panel.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "core/mode_words.h"
 #include "core/script_variables.h"
 #include "core/skip_state.h"
+#include "data/configuration.h"
 #include "data/picture_lookup.h"
 #include "kit/draw.h"
 #include "kit/graph.h"
@@ -52,7 +54,14 @@ constexpr int kOpeningFrames = 7;
 constexpr int kBlinkFrames = 20;
 constexpr int kBlinkHideBit = 4;
 constexpr int kTitleTransition = 133;
+// Between message lines: one and a half times the font size, at least 32.
+// Lines exactly 32 apart leave no gap between the glyphs of a 24-pixel font
+// and run the lines of a larger one into each other.
 constexpr int kLineSpacing = 32;
+int LineSpacing() {
+    const int size = GetConfigurationState().fontSettings.size;
+    return std::max(kLineSpacing, size * 3 / 2);
+}
 // Window-menu restriction while a panel is open.
 constexpr int kMenuRestrictedByPanel = 3;
 
@@ -108,10 +117,11 @@ void MakeMessage(std::string_view text) {
     const int pitch = config.Cell(kCellGlyphPitch);
     const int top = config.Cell(kCellConfirmTextTop) != 0 ? config.Cell(kCellConfirmTextTop) : p.height / 4;
     const int count = static_cast<int>(lines.size());
+    const int spacing = LineSpacing();
     for (int i = 0; i < count; ++i) {
         const std::string& line = lines[static_cast<std::size_t>(i)];
         const int bytes = static_cast<int>(line.size());
-        DrawTextToSoftImage(line, (p.width - bytes * pitch / 2) / 2, top + kLineSpacing * i - 16 * (count - 1),
+        DrawTextToSoftImage(line, (p.width - bytes * pitch / 2) / 2, top + spacing * i - spacing / 2 * (count - 1),
                             p.message.image, pitch);
     }
 }

@@ -113,6 +113,23 @@ void MakeGraph(GalleryPicture& p) { p.graph = p.image != -1 ? kit::ConvertSoftIm
 
 int LoadNamed(std::string_view name) { return name.empty() ? -1 : LoadArchiveImage(name); }
 
+// The caption is as tall as a line of its glyphs, so that a large message
+// font is not cut along the bottom: the message font's glyph cell, or the
+// enlarged glyph below the 4 pixels it is drawn down; never below the
+// standard 40.
+int CaptionHeight() {
+    const int size = std::clamp(g_page.captionFontSize, 0, kMaxGlyphSize);
+    const int glyph = g_page.captionFontSize != 0 ? 4 + size + 20 : GetFontAtlas().cellHeight;
+    return std::max(kGalleryCaptionHeight, glyph);
+}
+
+// A cleared caption picture of the height the glyphs need now.
+void MakeCaptionPicture() {
+    FreePicture(g_screen.caption);
+    g_screen.caption.image = kit::CreateArgbSoftImage(kGalleryCaptionWidth, CaptionHeight());
+    if (g_screen.caption.image != -1) kit::FillSoftImageColor(g_screen.caption.image, 0);
+}
+
 void FreeTrackTitles() {
     for (GalleryPicture& t : g_screen.trackTitles) FreePicture(t);
     g_screen.trackTitles.clear();
@@ -409,8 +426,7 @@ void OpenGallery(int page) {
     ResetCharacterViewerInterface();
     if (g_page.type == kGalleryCharacters) SetUpCharacterViewer();
     RenderGalleryPage();
-    g_screen.caption.image = kit::CreateArgbSoftImage(kGalleryCaptionWidth, kGalleryCaptionHeight);
-    if (g_screen.caption.image != -1) kit::FillSoftImageColor(g_screen.caption.image, 0);
+    MakeCaptionPicture();
     g_screen.currentTrack = 0;
     GetModeWords().sceneMode = kSceneGallery;
     UpdateGalleryHover();
@@ -598,7 +614,14 @@ void UpdateGalleryHover() {
     if (!PictureViewerOpen()) g_screen.hoverId = HitTestGallery(rt.mouseX, rt.mouseY);
     const int id = g_screen.hoverId;
     if (id == g_screen.announcedId) return;
-    if ((g_page.type == kGalleryPictures || g_page.type == kGalleryScenes) && g_screen.caption.image != -1) {
+    const bool captioned = g_page.type == kGalleryPictures || g_page.type == kGalleryScenes;
+    if (captioned && g_screen.caption.image != -1) {
+        // The font may have changed since the page opened.
+        int width = 0, height = 0;
+        kit::GetSoftImageDimensions(g_screen.caption.image, &width, &height);
+        if (height != CaptionHeight()) MakeCaptionPicture();
+    }
+    if (captioned && g_screen.caption.image != -1) {
         const int image = g_screen.caption.image;
         kit::FillSoftImageColor(image, 0);
         if (id >= 1 && id <= kGalleryItemMax) {

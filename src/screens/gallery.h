@@ -15,6 +15,7 @@
 namespace tsuzuri {
 
 inline constexpr int kGalleryCaptionWidth = 700;
+// The least height of the caption; a line of larger glyphs makes it taller.
 inline constexpr int kGalleryCaptionHeight = 40;
 
 // A soft image and its graph; -1 = none.
@@ -40,7 +41,7 @@ struct GalleryScreen {
     GalleryPicture base;      // the page as it normally looks
     GalleryPicture selected;  // every element in its selected look
     GalleryPicture hover;     // every element in its hovered look (optional)
-    GalleryPicture caption;   // 700 x 40 hover caption
+    GalleryPicture caption;   // hover caption, 700 wide, as tall as its glyphs
     GalleryPicture digitStrip;  // PER_NUM picture
     GalleryPicture plate;     // PLATE
     GalleryPicture plate2;    // PLATE2

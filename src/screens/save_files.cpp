@@ -770,8 +770,9 @@ bool ReadableSaveAt(const std::string& path) {
 
 bool SaveFileReadable(int number) { return ReadableSaveAt(SaveFilePath(number)); }
 
-// The confirmation texts of the game's tables have none for these.
-std::string UnreadableSaveSlotText() { return kit::Sj("読み込めないセーブデータ"); }
+// The confirmation texts of the game's tables have none for these. The
+// slot's mark parts at "\N" into two lines, as a save's title does.
+std::string UnreadableSaveSlotText() { return kit::Sj("読み込めない\\Nセーブデータ"); }
 std::string RefusedLoadText() { return kit::Sj("セーブデータが壊れているため\nロードできません。"); }
 
 bool RotateSaveFiles(int first, int count) {

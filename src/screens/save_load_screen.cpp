@@ -533,7 +533,12 @@ void RenderSaveSlot(int slot) {
     const bool unreadable = FileInRange(file) && s.slotExists[static_cast<std::size_t>(file - 1)] && !SaveFileReadable(file);
     if (FileInRange(file)) s.slotUnreadable[static_cast<std::size_t>(file - 1)] = unreadable;
     if (unreadable) {
-        DrawSlotText(UnreadableSaveSlotText(), titleSet ? l.title : l.textOrigin, l.titleSize, picture.image, colour);
+        // Wrapped as a save's title is, so that it stays inside the slot.
+        const SaveLoadPoint at = titleSet ? l.title : l.textOrigin;
+        const std::vector<std::string> lines = WrapSaveTitle(UnreadableSaveSlotText(), l.wrapWidth);
+        for (std::size_t k = 0; k < lines.size(); ++k)
+            DrawSlotText(lines[k], {at.x, at.y + static_cast<int>(k) * l.lineSpacing}, l.titleSize, picture.image,
+                         colour);
     } else if (!caption.empty() && caption != "(null)") {
         const std::string_view text = caption;
         const auto field = [&](std::size_t from, std::size_t count) {
@@ -572,7 +577,9 @@ void DrawSaveLoadScreen() {
         if (!FileInRange(file)) continue;
         if (s.slotExists[static_cast<std::size_t>(file - 1)] && static_cast<std::size_t>(slot) < s.slotPictures.size())
             DrawWhole(at.x, at.y, s.slotPictures[static_cast<std::size_t>(slot)].graph);
-        if (file == s.latestSave) DrawWhole(at.x + l.badgeOffset.x, at.y + l.badgeOffset.y, s.latestSaveBadge.graph);
+        // A damaged file is no save to point the player to.
+        if (file == s.latestSave && !s.slotUnreadable[static_cast<std::size_t>(file - 1)])
+            DrawWhole(at.x + l.badgeOffset.x, at.y + l.badgeOffset.y, s.latestSaveBadge.graph);
     }
     const SaveLoadRect* buttons[] = {&l.remove, &l.close, &l.previous, &l.next,
                                      &l.copy,   &l.move,  &l.saveSwitch, &l.loadSwitch};

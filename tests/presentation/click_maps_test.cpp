@@ -23,11 +23,13 @@
 #include "kit/graph.h"
 #include "kit/soft_image.h"
 #include "presentation/background_layer.h"
+#include "presentation/composer.h"
 #include "presentation/text_choices.h"
 #include "presentation/transitions.h"
 #include "script/interpreter.h"
 #include "script/script_slot.h"
 #include "support/definition_tables.h"
+#include "support/entry_defaults.h"
 #include "support/headless_kit.h"
 
 using namespace tsuzuri;
@@ -248,6 +250,37 @@ TEST_F(ClickMaps, AClosedMapStaysAsTheBackgroundWithTheHoveredRegion) {
     EXPECT_EQ(At(5, 5), kBase);
     EXPECT_EQ(At(25, 5), kBase);
     EXPECT_EQ(At(15, 15), kBase);
+}
+
+// The scene backlog shows a past scene while a map waits: neither the map's
+// base nor its lit region may cover it, whether the map has a base or
+// leaves the scene under its regions.
+TEST_F(ClickMaps, TheSceneBacklogShowsThePastSceneWithoutTheMap) {
+    testing_support::RestoreEntryDefaults();
+    struct Case {
+        const char* gra;
+        const char* past;  // the past scene's background, a colour
+        std::uint32_t colour;
+    };
+    for (const Case& c : {Case{"GRA:BASE,HOV", "SF80", 0xFFF08000u}, Case{"GRA:,HOV", "S08F", 0xFF0080F0u}}) {
+        SCOPED_TRACE(c.gra);
+        Load({"TYPE:0", c.gra, "0,0,0,10,10", "0,10,0,20,10", "0,20,0,30,10"});
+        ASSERT_EQ(GetModeWords().sceneMode, kSceneClickMap);
+        CutTransitionShort();
+        MouseAt(15, 5);
+        // What the scene backlog puts in the scene.
+        SetBackground(c.past, -1);
+        GetModeWords().systemScreenState = 3;
+        for (int frame = 0; frame < 20; ++frame) ComposeFrame();
+        EXPECT_EQ(At(15, 5), c.colour) << "the hovered region";
+        EXPECT_EQ(At(5, 5), c.colour);
+        EXPECT_EQ(At(35, 25), c.colour);
+        GetModeWords().systemScreenState = 0;
+        CloseClickMap();
+        const EngineRuntime game = GetEngineRuntime();
+        Reset();
+        GetEngineRuntime() = game;
+    }
 }
 
 TEST_F(ClickMaps, PartPicturesDrawAtTheirRegionsAndTheHoverPartAtItsPlace) {

@@ -4,16 +4,24 @@
 // music and the looping sound playing again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "core/engine_state.h"
+#include "core/mode_words.h"
 #include "core/scene_names.h"
 #include "kit/registry.h"
+#include "kit/soft_image.h"
 #include "presentation/manpu.h"
 #include "presentation/sound_channels.h"
 #include "presentation/sprites.h"
+#include "screens/confirm_panel.h"
 #include "screens/save_files.h"
+#include "screens/save_load_screen.h"
 #include "support/demo_checkpoints.h"
 #include "support/demo_game.h"
 #include "support/scenario.h"
@@ -77,6 +85,102 @@ TEST(DemoSave, ALoadedGameShowsTheFrameItWasSavedWith) {
     bool matched = false;
     for (const auto& frame : before) matched = matched || frame == after.front();
     EXPECT_TRUE(matched) << "the loaded game's frame is none of the saved game's";
+}
+
+// The load screen covers the scene it opens over: opened over two different
+// lines of the story, with no saves to show, it looks the same.
+TEST(DemoSave, TheLoadScreenHidesTheSceneUnderIt) {
+    Scenario s;
+    std::vector<dc::Step> steps = dc::StoryTo(2);
+    steps.insert(steps.end(), {dc::Click(dc::kLoadButtonX, dc::kSaveButtonY), dc::Frames(dc::kSaveScreenOpenFrames)});
+    ASSERT_TRUE(testing_support::RunDemoToCheckpoint(s, {"load over stop 2", steps}));
+    ASSERT_EQ(GetModeWords().systemScreenState, 5);
+    const std::vector<std::uint32_t> overStop2 = s.Frame();
+    s.Click(dc::kSaveCloseX, dc::kSaveCloseY, 1, dc::kClickHoldFrames);
+    s.RunFrames(10);
+    s.Click(dc::kNextClickX, dc::kNextClickY, 1, dc::kClickHoldFrames);
+    s.RunFrames(dc::kStopSettleFrames[3]);
+    s.MoveMouse(dc::kLoadButtonX, dc::kSaveButtonY);
+    s.Click(dc::kLoadButtonX, dc::kSaveButtonY, 1, dc::kClickHoldFrames);
+    s.RunFrames(dc::kSaveScreenOpenFrames);
+    ASSERT_EQ(GetModeWords().systemScreenState, 5);
+    EXPECT_TRUE(s.Frame() == overStop2) << "the story's line shows through the load screen";
+}
+
+// Rows of a picture that hold the body of a glyph (not only its shadow).
+std::vector<bool> InkRows(int image) {
+    int width = 0, height = 0;
+    kit::GetSoftImageDimensions(image, &width, &height);
+    std::vector<bool> rows(static_cast<std::size_t>(std::max(height, 0)), false);
+    for (int y = 0; y < height; ++y) {
+        const std::uint32_t* row = kit::GetSoftImageRow(image, y);
+        for (int x = 0; x < width; ++x) rows[static_cast<std::size_t>(y)] = rows[static_cast<std::size_t>(y)] || (row[x] & 0xFFFFFF) != 0;
+    }
+    return rows;
+}
+
+// A damaged save, the latest, on the load screen: its slot reads the whole
+// mark inside the slot, shows no latest-save badge, and the panel that
+// refuses its load keeps its two lines apart.
+TEST(DemoSave, ADamagedSavesSlotShowsItsWholeMarkAndNoBadge) {
+    Scenario s;
+    // Saves into slots 1 to 3; the third is the latest.
+    ASSERT_TRUE(testing_support::RunDemoToCheckpoint(s, {"saves", dc::SavesAtStops2To4()}));
+    const std::string path = s.GameFile("save/save03.sav");
+    std::string bytes = s.ReadGameFile("save/save03.sav");
+    ASSERT_GT(bytes.size(), 4096u);
+    // The caption stays; the rest is noise.
+    std::mt19937 random(3);
+    for (std::size_t i = 256; i < bytes.size(); ++i) bytes[i] = static_cast<char>(random());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    s.MoveMouse(dc::kLoadSwitchX, dc::kLoadSwitchY);
+    s.Click(dc::kLoadSwitchX, dc::kLoadSwitchY, 1, dc::kClickHoldFrames);
+    s.RunFrames(10);
+    SaveLoadScreen& screen = GetSaveLoadScreen();
+    ASSERT_EQ(screen.isSaveScreen, 0);
+    ASSERT_TRUE(screen.slotUnreadable[2]);
+    ASSERT_EQ(screen.latestSave, 3);
+
+    // The mark's ink keeps off the slot's right edge: no glyph is cut.
+    const int slot = screen.slotPictures[2].image;
+    int width = 0, height = 0;
+    kit::GetSoftImageDimensions(slot, &width, &height);
+    int edgeInk = 0;
+    for (int y = 0; y < height; ++y) edgeInk += kit::GetSoftImageRow(slot, y)[width - 1] != 0;
+    EXPECT_EQ(edgeInk, 0) << "the mark is cut at the slot's edge";
+
+    // The frame is the one the screen shows with no latest save at all.
+    s.MoveMouse(dc::kSaveCloseX - 200, dc::kSaveCloseY);
+    s.RunFrames(5);
+    const std::vector<std::uint32_t> withDamagedLatest = s.Frame();
+    screen.latestSave = 0;
+    s.MoveMouse(dc::kSaveSlots[0][0], dc::kSaveSlots[0][1]);  // a hover, so the frame is drawn again
+    s.RunFrames(5);
+    s.MoveMouse(dc::kSaveCloseX - 200, dc::kSaveCloseY);
+    s.RunFrames(5);
+    EXPECT_TRUE(s.Frame() == withDamagedLatest) << "the damaged slot shows the latest-save badge";
+    screen.latestSave = 3;
+
+    // Its load is refused in a panel of two lines with room between them.
+    s.MoveMouse(dc::kSaveSlots[2][0], dc::kSaveSlots[2][1]);
+    s.Click(dc::kSaveSlots[2][0], dc::kSaveSlots[2][1], 1, dc::kClickHoldFrames);
+    s.RunFrames(20);
+    s.MoveMouse(dc::kPanelYesX, dc::kPanelButtonY);
+    s.Click(dc::kPanelYesX, dc::kPanelButtonY, 1, dc::kClickHoldFrames);
+    s.RunFrames(60);
+    ASSERT_EQ(GetConfirmPanel().text, RefusedLoadText());
+    const std::vector<bool> rows = InkRows(GetConfirmPanel().message.image);
+    // The blank rows between the first band of ink and the second.
+    std::size_t y = 0;
+    while (y < rows.size() && !rows[y]) ++y;
+    while (y < rows.size() && rows[y]) ++y;
+    int gap = 0;
+    while (y < rows.size() && !rows[y]) {
+        ++y;
+        ++gap;
+    }
+    ASSERT_LT(y, rows.size()) << "one band of ink: the two lines run into each other";
+    EXPECT_GE(gap, 6) << "the panel's two lines almost touch";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -221,15 +222,24 @@ TEST_F(GalleryScreenTest, ARightClickFadesTheMusicOutAndLeaves) {
     EXPECT_EQ(s.S(es::kGameMode), 0);
 }
 
-// Pixels of the caption picture that are not transparent.
-int CaptionInk() {
+// Pixels of the caption picture that are not transparent, in rows `from`
+// to the picture's bottom.
+int CaptionInk(int from = 0) {
     int ink = 0;
     const int image = GetGalleryScreen().caption.image;
-    for (int y = 0; y < kGalleryCaptionHeight; ++y) {
+    int width = 0, height = 0;
+    kit::GetSoftImageDimensions(image, &width, &height);
+    for (int y = std::max(from, 0); y < height; ++y) {
         const std::uint32_t* row = kit::GetSoftImageRow(image, y);
-        for (int x = 0; x < kGalleryCaptionWidth; ++x) ink += (row[x] >> 24) != 0 ? 1 : 0;
+        for (int x = 0; x < width; ++x) ink += (row[x] >> 24) != 0 ? 1 : 0;
     }
     return ink;
+}
+
+int CaptionHeightNow() {
+    int width = 0, height = 0;
+    kit::GetSoftImageDimensions(GetGalleryScreen().caption.image, &width, &height);
+    return height;
 }
 
 TEST_F(GalleryScreenTest, TheCaptionShowsTheHoveredItemsTextUpToItemFifty) {
@@ -247,6 +257,49 @@ TEST_F(GalleryScreenTest, TheCaptionShowsTheHoveredItemsTextUpToItemFifty) {
     EXPECT_NE(GetGalleryScreen().caption.graph, -1);
     Hover(10, 10);
     EXPECT_EQ(CaptionInk(), 0);
+}
+
+// A caption holds its line whole however large its glyphs: no ink on the
+// picture's bottom row. A 30-pixel message font in either face, and a
+// caption font size of its own.
+TEST(GalleryCaption, HoldsItsLineWholeInALargeFont) {
+    struct Case {
+        const char* name;
+        const char* config;
+        const char* captionSize;
+    };
+    const Case cases[] = {
+        {"gothic message font", "cell 14 = 1\ncell 16 = 30\ncell 17 = 30\n", "CAP_FONTSIZE:0"},
+        {"mincho message font", "cell 14 = 0\ncell 16 = 30\ncell 17 = 30\n", "CAP_FONTSIZE:0"},
+        {"caption font size", "", "CAP_FONTSIZE:36"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameSources game;
+        game.config += c.config;
+        game.scripts["_view"] = {
+            "#RULE_VIEWER", ":VIEW_0", "{", "M1:600,0,640,20", "}",
+            ":VIEW_1", "{", "TYPE:1", "1:100,100", "THM_SIZE:100,80", "CAPTION:10,400,0,0", c.captionSize,
+            "SET:1", "}", "{", "GRA:BASE,SEL,HOV", "1:0,SCENE,はじまり ― 春の午後の書斎,", "}",
+        };
+        game.scripts["_start"] = {"@VIEWER 1", "@END"};
+        game.pictures = {Solid("BASE", kBlack), Solid("SEL", kGrey), Solid("HOV", kWhite)};
+        Scenario s;
+        ASSERT_TRUE(s.Build(game));
+        ASSERT_TRUE(s.Start()) << s.StartupMessage();
+        s.RunFrames(40);
+        SetPersistentFlag(0);
+        CloseGallery();
+        OpenGallery(1);
+        GetEngineRuntime().mouseX = 150;
+        GetEngineRuntime().mouseY = 140;
+        UpdateGalleryHover();
+        ASSERT_EQ(GetGalleryScreen().hoverId, 1);
+        EXPECT_GT(CaptionInk(), 0);
+        const int height = CaptionHeightNow();
+        EXPECT_GE(height, kGalleryCaptionHeight);
+        EXPECT_EQ(CaptionInk(height - 1), 0) << "the caption is cut along its bottom (" << height << " high)";
+    }
 }
 
 // EXIT_KAISO ends a replay at once and brings its gallery page back; in the

@@ -476,8 +476,11 @@ TEST_F(SaveLoadScreenTest, ADamagedSaveIsAnEmptySlotMarkedUnreadableAndItsLoadIs
     // the same pixels as a slot that shows nothing but the mark's text.
     const int mark = kit::CreateArgbSoftImage(100, 50);
     kit::FillSoftImageColor(mark, 0);
-    // In the load screen's caption colour (word 36), from the text origin.
-    DrawDebugText(UnreadableSaveSlotText(), 4, 0, mark, static_cast<std::uint32_t>(GetEngineStateWord(36)), 100 - 4);
+    // In the load screen's caption colour (word 36), from the text origin,
+    // in two lines the title's line spacing apart.
+    const auto colour = static_cast<std::uint32_t>(GetEngineStateWord(36));
+    DrawDebugText(kit::Sj("読み込めない"), 4, 0, mark, colour, 100 - 4);
+    DrawDebugText(kit::Sj("セーブデータ"), 4, screen.layout.lineSpacing, mark, colour, 100 - 4);
     for (int y = 0; y < 50; ++y) {
         const std::uint32_t* a = kit::GetSoftImageRow(damaged, y);
         const std::uint32_t* b = kit::GetSoftImageRow(mark, y);

@@ -302,6 +302,9 @@ inline const std::vector<Checkpoint>& DemoCheckpoints() {
         // Stop 13: the click map with the middle constellation lit under the
         // mouse.
         {"click_map", StoryTo(13)},
+        // Stop 13 and the wheel turned back once: the scene backlog shows
+        // stop 12's sky again, without the map's region lit under the mouse.
+        {"scene_backlog_at_click_map", Then(StoryTo(13), {Wheel(1), Frames(120)})},
         // Stop 2, then the settings quick button: the settings screen over
         // the story, every control at the demo's starting values.
         {"settings", SettingsFromStop2({})},
@@ -365,6 +368,10 @@ inline const std::vector<Checkpoint>& DemoCheckpoints() {
         // the second locked; the music room with the music stopped.
         {"gallery_pictures", GalleryTo({})},
         {"gallery_scenes", GalleryTo({Click(kGalleryScenesTabX, kGalleryTabY), Frames(90)})},
+        // The scene page with the mouse on the first scene: its caption,
+        // whole, under the thumbnails.
+        {"gallery_scene_caption", GalleryTo({Click(kGalleryScenesTabX, kGalleryTabY), Frames(90),
+                                             Move(kGalleryFirstSceneX, kGalleryFirstSceneY), Frames(30)})},
         {"gallery_music", GalleryTo({Click(kGalleryMusicTabX, kGalleryTabY), Frames(60),
                                      Click(kGalleryStopX, kGalleryStopY), Frames(60)})},
         // The picture viewer zooming the logo out of its thumbnail (item 1
