@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -314,13 +315,32 @@ TEST(RealDisplay, TheDemoWindowShowsTheHeadlessFrameAfterRealInput) {
     // it was, the click-wait icon in whichever of its frames the real click
     // caught. While the window does not show the headless frame, the last
     // input before it is tried a frame of the icon later in the headless
-    // run, round the icon's frames.
+    // run, round the icon's frames. An opaque screen hides the icon it
+    // keeps, so the frame a click caught may show only later, in a save's
+    // thumbnail: once the last input has gone round its frames, each
+    // earlier click, key or option goes round its own in turn.
+    std::size_t retriesFor = SIZE_MAX;  // the step the retries below serve
+    std::size_t retryInput = 0;         // 1 + the input step being tried
+    int retryTurns = 0;                 // icon frames it has been tried at
     auto tryNextIconFrame = [&](std::size_t step) -> ::testing::AssertionResult {
-        std::size_t input = step;
-        while (input > 0 && checkpoint->steps[input - 1].kind == StepKind::Frames) --input;
-        if (input == 0) return ::testing::AssertionSuccess();
-        int& delay = delays[input - 1];
+        if (retriesFor != step) {
+            retriesFor = step;
+            retryInput = step;
+            while (retryInput > 0 && checkpoint->steps[retryInput - 1].kind == StepKind::Frames) --retryInput;
+            retryTurns = 0;
+        } else if (retryTurns == kIconFrames) {
+            // Back at the frame it started from: the next earlier input.
+            do {
+                --retryInput;
+            } while (retryInput > 0 && checkpoint->steps[retryInput - 1].kind != StepKind::Click &&
+                     checkpoint->steps[retryInput - 1].kind != StepKind::Option &&
+                     checkpoint->steps[retryInput - 1].kind != StepKind::Key);
+            retryTurns = 0;
+        }
+        if (retryInput == 0) return ::testing::AssertionSuccess();
+        int& delay = delays[retryInput - 1];
         delay = (delay + kIconFrameSteps) % (kIconFrameSteps * kIconFrames);
+        ++retryTurns;
         return RunHeadless(*checkpoint, moment, delays, headless);
     };
     // Until the window shows the frame before input `step` (the end after
