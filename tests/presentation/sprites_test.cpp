@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/engine_runtime.h"
@@ -396,6 +398,39 @@ TEST_F(Sprites, ObjectPositionsAtTheEndsOf32BitsDrawAndMoveWithoutOverflow) {
     EXPECT_EQ(Word(es::kObjectSlot + 8 * 2 + 1), INT32_MAX);
     EXPECT_EQ(Word(es::kObjectSlot + 8 * 2 + 2), INT32_MIN);
     EXPECT_TRUE(DrawnEquals("object far away after its move", Frame{}));
+}
+
+// An object's "in" move comes from the given point to where the object
+// stands: it starts near the given point and ends exactly where the object
+// stood, also when that place lies outside the range the steps are worked
+// out in.
+TEST_F(Sprites, AnObjectsInMoveEndsWhereTheObjectStood) {
+    struct Case {
+        int standX, standY, fromX, fromY;
+    };
+    const Case cases[] = {
+        {100, 40, 10, 20},
+        {-30, 200, 300, -50},
+        {INT32_MAX, INT32_MIN, 10, 20},   // brought into range for the steps only
+        {5, 6, INT32_MIN, INT32_MAX},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.standX << "," << c.standY << " from " << c.fromX << "," << c.fromY);
+        g_objectSteps.clear();
+        GetDriverEntries().runModalFrameWithInput = [] {
+            g_objectSteps.emplace_back(Word(es::kObjectSlot + 8 * 2 + 1), Word(es::kObjectSlot + 8 * 2 + 2));
+            return 0;
+        };
+        SetObjectSlot(2, "A", c.standX, c.standY);
+        AnimateObjectSlot(0, 2, 160, c.fromX, c.fromY);
+        ASSERT_FALSE(g_objectSteps.empty());
+        const int limit = 1 << 16;
+        EXPECT_EQ(g_objectSteps.front(), std::make_pair(std::clamp(c.fromX, -limit, limit), std::clamp(c.fromY, -limit, limit)));
+        EXPECT_EQ(Word(es::kObjectSlot + 8 * 2 + 1), c.standX);
+        EXPECT_EQ(Word(es::kObjectSlot + 8 * 2 + 2), c.standY);
+        EXPECT_EQ(Word(es::kObjectSlot + 8 * 2 + 3), 255);
+        DeleteObjectSlot(2);
+    }
 }
 
 // A script may hide an object by its layer word and show it again later;
