@@ -289,6 +289,58 @@ TEST_F(FrameFunction, AScriptRunningAtOnceForeverIsReported) {
     EXPECT_EQ(RecordsRunAtOnce(), 0);
 }
 
+// A long game runs records at once in short stretches (a run-on count,
+// results that carry on) between the records that end a frame or take the
+// frame's ordinary budget: the count of records run at once starts again at
+// each of those, so stretches never add up to a runaway report.
+namespace long_game {
+enum Separator { kYields, kYieldRequest, kEffectStarts, kOrdinaryRecord };
+Separator g_separator;
+constexpr int kStretch = 40000;  // records run at once between two separators
+constexpr int kStretches = kRecordsAtOnceLimit / kStretch + 5;
+
+void OnStep(int step) {
+    if ((step + 1) % (kStretch + 1) != 0) return;  // the separator is the last of each group
+    if (g_separator == kYieldRequest) GetModeWords().yieldRequest = 1;
+    if (g_separator == kEffectStarts) GetModeWords().effectBusy = kEffectBlocking;
+    if (g_separator == kOrdinaryRecord) kit::AdvanceVirtualClock(kScriptBudgetMs + 1);
+}
+}  // namespace long_game
+
+TEST_F(FrameFunction, ShortRunOnStretchesOfALongGameAreNoRunaway) {
+    using namespace long_game;
+    const struct {
+        const char* what;
+        Separator separator;
+        int result;  // the separator record's own result
+    } cases[] = {
+        {"a record that yields the frame", kYields, 1},
+        {"a record that asks for the frame to end", kYieldRequest, 0},
+        {"a record that starts a blocking effect", kEffectStarts, 0},
+        {"an ordinary record, then the frame's budget is used", kOrdinaryRecord, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        g_separator = c.separator;
+        std::vector<int>& results = World().stepResults;
+        for (int s = 0; s < kStretches; ++s) {
+            results.insert(results.end(), kStretch, 2);
+            results.push_back(c.result);
+        }
+        World().defaultResult = 1;
+        World().onStep = OnStep;
+        for (int frame = 0; frame < kStretches; ++frame) {
+            StartFrame();
+            RunScriptBudget();
+            GetModeWords().effectBusy = kEffectNone;
+            ASSERT_TRUE(GetRecentScriptMessages().empty()) << "after frame " << frame;
+        }
+        EXPECT_EQ(World().stepsRun, kStretches * (kStretch + 1));
+        EXPECT_EQ(RecordsRunAtOnce(), 0);
+    }
+}
+
 TEST_F(FrameFunction, AScriptLoopingOnAStoppedClockIsCut) {
     World().defaultResult = 0;
     StartFrame();
