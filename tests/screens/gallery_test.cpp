@@ -13,8 +13,11 @@
 #include "core/engine_runtime.h"
 #include "core/engine_state.h"
 #include "core/mode_words.h"
+#include "core/game_config.h"
 #include "core/script_variables.h"
+#include "kit/sjis.h"
 #include "kit/soft_image.h"
+#include "presentation/font_atlas.h"
 #include "script/variable_space.h"
 #include "support/scenario.h"
 
@@ -236,6 +239,18 @@ int CaptionInk(int from = 0) {
     return ink;
 }
 
+// The lowest row of `image` that holds ink, or -1.
+int LowestInkRow(int image) {
+    int width = 0, height = 0;
+    kit::GetSoftImageDimensions(image, &width, &height);
+    for (int y = height - 1; y >= 0; --y) {
+        const std::uint32_t* row = kit::GetSoftImageRow(image, y);
+        for (int x = 0; x < width; ++x)
+            if ((row[x] >> 24) != 0) return y;
+    }
+    return -1;
+}
+
 int CaptionHeightNow() {
     int width = 0, height = 0;
     kit::GetSoftImageDimensions(GetGalleryScreen().caption.image, &width, &height);
@@ -259,9 +274,11 @@ TEST_F(GalleryScreenTest, TheCaptionShowsTheHoveredItemsTextUpToItemFifty) {
     EXPECT_EQ(CaptionInk(), 0);
 }
 
-// A caption holds its line whole however large its glyphs: no ink on the
-// picture's bottom row. A 30-pixel message font in either face, and a
-// caption font size of its own.
+// A caption holds its line whole however large its glyphs: the line drawn
+// the caption's way on a picture tall enough for any glyph has its lowest
+// ink inside the caption picture, and the caption has no ink on its bottom
+// row. A 30-pixel message font in either face, and a caption font size of
+// its own.
 TEST(GalleryCaption, HoldsItsLineWholeInALargeFont) {
     struct Case {
         const char* name;
@@ -272,6 +289,9 @@ TEST(GalleryCaption, HoldsItsLineWholeInALargeFont) {
         {"gothic message font", "cell 14 = 1\ncell 16 = 30\ncell 17 = 30\n", "CAP_FONTSIZE:0"},
         {"mincho message font", "cell 14 = 0\ncell 16 = 30\ncell 17 = 30\n", "CAP_FONTSIZE:0"},
         {"caption font size", "", "CAP_FONTSIZE:36"},
+        // Glyphs are drawn at four fifths of the caption size: at 25 the
+        // box of a glyph is 44 rows, 4 more than the standard caption.
+        {"smaller caption font size", "", "CAP_FONTSIZE:25"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -299,6 +319,25 @@ TEST(GalleryCaption, HoldsItsLineWholeInALargeFont) {
         const int height = CaptionHeightNow();
         EXPECT_GE(height, kGalleryCaptionHeight);
         EXPECT_EQ(CaptionInk(height - 1), 0) << "the caption is cut along its bottom (" << height << " high)";
+
+        const int captionSize = GetGalleryPage().captionFontSize;
+        const int tall = kit::CreateArgbSoftImage(kGalleryCaptionWidth, 4 * kGalleryCaptionHeight + kMaxGlyphSize);
+        ASSERT_NE(tall, -1);
+        kit::FillSoftImageColor(tall, 0);
+        const std::string line = kit::Sj("はじまり ― 春の午後の書斎");
+        if (captionSize != 0)
+            DrawSizedTextToSoftImage(line, 0, 4, tall, 0xFFFFFFFF, captionSize, captionSize);
+        else
+            DrawTextToSoftImage(line, 0, 0, tall, GetGameConfig().Cell(kCellGlyphPitch));
+        const int lowest = LowestInkRow(tall);
+        kit::DeleteSoftImageHandle(tall);
+        EXPECT_GT(lowest, 0);
+        EXPECT_LT(lowest, height) << "the line's lowest ink lies below the caption picture";
+        // The installed faces leave the lowest rows of a glyph's box blank,
+        // so the ink alone would not see a caption a few rows short of the
+        // box; a face that inks its whole box would be cut.
+        const int box = captionSize != 0 ? 4 + GetEnlargedGlyph().height : GetFontAtlas().cellHeight;
+        EXPECT_GE(height, box) << "the box a glyph of the line is drawn in reaches below the caption picture";
     }
 }
 
