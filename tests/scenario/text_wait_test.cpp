@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
+#include <string>
 #include <set>
 #include <vector>
 
+#include "core/mode_words.h"
 #include "kit/headless.h"
 #include "support/scenario.h"
 
@@ -61,6 +64,41 @@ TEST(TextWait, AWaitingLineIsComposedOnlyWhenTheIconChangesItsPicture) {
         // The frames sent still move the icon through all its pictures.
         EXPECT_EQ(pictures.size(), 4u);
         EXPECT_EQ(s.V(1), 0);  // still waiting
+    }
+}
+
+// A script may set clicks ignored (word 20) to anything; the next line makes
+// it the auto factor and works out its wait from the line's length. Near the
+// top of 32 bits and after a long line the wait is held to what its count
+// holds, with no overflow on the way.
+TEST(TextWait, ClicksIgnoredSetByAScriptToItsTopWaitWithinBound) {
+    const std::int32_t top = std::numeric_limits<std::int32_t>::max();
+    const struct {
+        const char* factor;
+        std::int32_t expected;
+    } cases[] = {
+        {"2147483647", top},
+        {"2147483000", top},
+        {"1000", (120 / 15 + 5) * 1001},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.factor);
+        GameSources game;
+        std::string line;
+        for (int i = 0; i < 60; ++i) line += "あ";  // 120 bytes
+        game.scripts["_start"] = {"@TITLEMODE 0", std::string("!S20=") + c.factor, line, "!V1=1", "@STOP"};
+        Scenario s;
+        ASSERT_TRUE(s.Build(game));
+        ASSERT_TRUE(s.Start()) << s.StartupMessage();
+        const tsuzuri::ModeWords& modes = tsuzuri::GetModeWords();
+        for (int frame = 0; frame < 600 && modes.messageRevealState != 0; ++frame) s.RunFrames(1);
+        s.RunFrames(2);
+        EXPECT_EQ(modes.autoMode, std::stoll(c.factor));
+        EXPECT_GT(modes.autoWaitFrames, 0);
+        EXPECT_LE(modes.autoWaitFrames, c.expected);
+        EXPECT_GE(modes.autoWaitFrames, c.expected - 3);  // counted down since the line was whole
+        EXPECT_EQ(s.V(1), 0);  // the line still waits
+        EXPECT_FALSE(s.Quit());
     }
 }
 
