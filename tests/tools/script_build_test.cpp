@@ -15,6 +15,7 @@
 #include "script/compiled_script_loader.h"
 #include "script/script_slot.h"
 #include "support/temp_folder.h"
+#include "writers/script_targets.h"
 
 using namespace tsuzuri;
 
@@ -443,4 +444,33 @@ TEST_F(ScriptBuildTest, ATargetInAnotherScriptArchiveOfTheGameIsFound) {
     EXPECT_NE(run.status, 0);
     EXPECT_NE(run.errors.find("@JMP EXTRA:BONSU: no label BONSU in EXTRA; nearest: bonus"), std::string::npos)
         << run.errors;
+}
+
+// Released games keep their script archives scrambled: the names, labels and
+// table lines of such an archive are read as the engine reads them, and a
+// damaged member is named rather than taken for a script without labels.
+TEST_F(ScriptBuildTest, AnotherScriptArchiveIsReadScrambledOrPlain) {
+    CompiledScript extra;
+    extra.code = {kCodeEndByte};
+    extra.labelNames = {"Bonus"};
+    extra.labelOffsets = {0};
+    extra.strings = {":STARS"};
+    const std::vector<writers::DataArchiveMember> members = {{"EXTRA", WriteCompiledScript(extra)}};
+    std::string error;
+    for (auto kind : {writers::DataArchiveWriteKind::ScriptScrambled, writers::DataArchiveWriteKind::ScriptPlain}) {
+        ASSERT_TRUE(writers::WriteDataArchive(dir_.file("tn_scr3.trn"), kind, members, error)) << error;
+        std::vector<writers::KnownScript> known;
+        ASSERT_TRUE(writers::AddOtherScripts(dir_.file("tn_scr3.trn"), {}, known, error)) << error;
+        ASSERT_EQ(known.size(), 1u);
+        EXPECT_EQ(known[0].name, "EXTRA");
+        EXPECT_EQ(known[0].labels, std::vector<std::string>{"Bonus"});
+        EXPECT_EQ(known[0].strings, std::vector<std::string>{":STARS"});
+    }
+    std::vector<writers::DataArchiveMember> damaged = members;
+    damaged[0].bytes.resize(20);
+    ASSERT_TRUE(writers::WriteDataArchive(dir_.file("tn_scr3.trn"), writers::DataArchiveWriteKind::ScriptPlain,
+                                          damaged, error));
+    std::vector<writers::KnownScript> known;
+    EXPECT_FALSE(writers::AddOtherScripts(dir_.file("tn_scr3.trn"), {}, known, error));
+    EXPECT_NE(error.find("EXTRA is damaged"), std::string::npos) << error;
 }
