@@ -15,6 +15,7 @@
 #include "script/compiled_script_loader.h"
 #include "script/script_slot.h"
 #include "support/temp_folder.h"
+#include "writers/script_targets.h"
 
 using namespace tsuzuri;
 
@@ -327,3 +328,149 @@ TEST_F(ScriptBuildTest, CompositesExpandTheDemoGamesSetBlocks) {
 }
 
 }  // namespace
+
+// Every written target of a jump, call, chain, GO, click map or battle is
+// looked up among the game's scripts when the game is built: one the game
+// lacks is refused at the command's line, with the nearest name there is.
+TEST_F(ScriptBuildTest, ATargetTheGameLacksIsRefusedWithTheNearestName) {
+    struct Case {
+        std::string intro;  // INTRO.S; the game also has SCENE3 with its label NoLater
+        std::vector<std::pair<std::string, std::string>> more;  // further sources
+        bool builds;
+        std::vector<std::string> says;
+        std::vector<std::string> saysNot;
+    };
+    const std::string clickMaps = "#RULE_ETC\n:STARS\nTYPE:0\n:MOON\nTYPE:0\n";
+    const Case cases[] = {
+        {"@BG room\n@JMP SCENE4\n",
+         {},
+         false,
+         {"INTRO(2):(COMPILE) @JMP SCENE4: no script SCENE4 in the game; nearest: SCENE3", "1 unknown target(s)"},
+         {}},
+        {"@JMP SCENE3:NOLETER\n",
+         {},
+         false,
+         {"INTRO(1):(COMPILE) @JMP SCENE3:NOLETER: no label NOLETER in SCENE3; nearest: NoLater"},
+         {}},
+        {"@JMP ELSEWHERE\n", {}, false, {"@JMP ELSEWHERE: no script ELSEWHERE in the game"}, {"nearest"}},
+        // Names and labels as written in another letter case.
+        {"@JMP scene3:nolater\n@CALL Scene3\n", {}, true, {}, {"unknown target"}},
+        // Each command that names a script or a label.
+        {"@CHAIN SCEN3\n",
+         {},
+         false,
+         {"INTRO(1):(COMPILE) @CHAIN SCEN3: no script SCEN3 in the game; nearest: SCENE3"},
+         {}},
+        {"@CALL SCENE3:NOLATR\n", {}, false, {"@CALL SCENE3:NOLATR: no label NOLATR in SCENE3; nearest: NoLater"}, {}},
+        {"@CALL2 SCENE3:LATE\n", {}, false, {"@CALL2 SCENE3:LATE: no label LATE in SCENE3"}, {}},
+        {"@IF V1=0 @JMP SCENE4\n", {}, false, {"INTRO(1):(COMPILE) @JMP SCENE4: no script SCENE4"}, {}},
+        // A label of the same script is reached with GO.
+        {"@GO AGAIN\n:again\n@END\n", {}, true, {}, {"unknown target"}},
+        {"@GO AGIAN\n:again\n@END\n",
+         {},
+         false,
+         {"INTRO(1):(COMPILE) @GO AGIAN: no label AGIAN in INTRO; nearest: again"},
+         {}},
+        {"@JMP :AGAIN\n:again\n@END\n", {}, false, {"a label of the same script is reached with @GO AGAIN"}, {}},
+        // Click maps and battles name a section of their table.
+        {"@CLICKMAP STARS\n{\n<A\n}\n", {{"_MAP.S", clickMaps}}, true, {}, {"unknown target"}},
+        {"@CLICKMAP STARZ\n{\n<A\n}\n",
+         {{"_MAP.S", clickMaps}},
+         false,
+         {"INTRO(1):(COMPILE) @CLICKMAP STARZ: no click map STARZ in _MAP; nearest: STARS"},
+         {}},
+        {"@CLICKMAP STARS\n{\n<A\n}\n", {}, false, {"no click map STARS: the game has no script _MAP"}, {}},
+        {"@MAP DUELL\n", {{"mapctrl.s", "#RULE_ETC\n:VORDAN\nHP,10\n:DUEL\nHP,5\n"}}, false,
+         {"@MAP DUELL: no battle DUELL in mapctrl; nearest: DUEL"}, {}},
+        // The defines are the compiler's: their result is checked.
+        {"@JMP #NEXT\n", {{"_DEF.S", "global defines\n#NEXT\tSCENE3\n"}}, true, {}, {"unknown target"}},
+        {"@JMP #NEXT\n", {{"_DEF.S", "global defines\n#NEXT\tSCENE4\n"}}, false, {"@JMP SCENE4: no script SCENE4"}, {}},
+        // A jump the running game computes (the option a variable picks) has no name to check.
+        {"@CJMP V5\n{\n<A\n@JMP SCENE3\n<B\n}\n", {}, true, {}, {"unknown target"}},
+        // The tables the engine has defaults for need not be in the game.
+        {"@CALL2 _sys_mes\n", {}, true, {}, {"unknown target"}},
+    };
+    for (const Case& c : cases) {
+        testing_support::TempFolder dir;
+        dir.write("src/_start.s", "@JMP INTRO\n");
+        dir.write("src/stitle.s", "@JMP intro\n");
+        dir.write("src/SCENE3.S", "@BG room\n:NoLater\n@END\n");
+        dir.write("src/INTRO.S", c.intro);
+        for (const auto& [file, source] : c.more) dir.write("src/" + file, source);
+        dir.write("out.trn", "the old archive");
+        CommandRun run = RunBuildCommand("compile " + dir.file("src") + " -o " + dir.file("out.trn"), dir);
+        EXPECT_EQ(run.status == 0, c.builds) << c.intro << "\n" << run.errors;
+        EXPECT_EQ(dir.read("out.trn") == "the old archive", !c.builds) << c.intro;
+        for (const std::string& say : c.says)
+            EXPECT_NE(run.errors.find(say), std::string::npos) << c.intro << "\n" << run.errors;
+        for (const std::string& say : c.saysNot)
+            EXPECT_EQ(run.errors.find(say), std::string::npos) << c.intro << "\n" << run.errors;
+    }
+}
+
+// A game may keep scripts in its second and third script archives: a target
+// one of them holds is found when the build is told of them, by their
+// archive or by their source folder, whichever way the jumps go.
+TEST_F(ScriptBuildTest, ATargetInAnotherScriptArchiveOfTheGameIsFound) {
+    dir_.write("main/_start.s", "@JMP INTRO\n");
+    dir_.write("main/stitle.s", "@JMP INTRO\n");
+    dir_.write("main/INTRO.S", "@JMP EXTRA:Bonus\n");
+    dir_.write("more/EXTRA.S", ":bonus\n@JMP INTRO\n");
+    const std::string main = dir_.file("main"), more = dir_.file("more");
+    const std::string first = dir_.file("tn_scr.trn"), second = dir_.file("tn_scr2.trn");
+    struct Case {
+        std::string arguments;
+        bool builds;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"compile " + main + " -o " + first, false, "INTRO(1):(COMPILE) @JMP EXTRA:BONUS: no script EXTRA"},
+        // The second archive goes back to the first, which is not built yet.
+        {"compile " + more + " -o " + second + " --also " + main, true, ""},
+        {"compile " + main + " -o " + first + " --also " + second, true, ""},
+        {"compile " + main + " -o " + first + " --also " + more, true, ""},
+        {"compile " + main + " -o " + first + " --also " + dir_.file("missing.trn"), false,
+         "missing.trn: cannot be opened"},
+        {"compile " + main + " -o " + first + " --also " + main + "/INTRO.S", false, "--also " + main + "/INTRO.S: "},
+    };
+    for (const Case& c : cases) {
+        CommandRun run = RunBuildCommand(c.arguments, dir_);
+        EXPECT_EQ(run.status == 0, c.builds) << c.arguments << "\n" << run.errors;
+        EXPECT_NE(run.errors.find(c.says), std::string::npos) << c.arguments << "\n" << run.errors;
+    }
+    // A misspelt label is still refused when its script is in the other archive.
+    dir_.write("main/INTRO.S", "@JMP EXTRA:BONSU\n");
+    CommandRun run = RunBuildCommand("compile " + main + " -o " + first + " --also " + second, dir_);
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.errors.find("@JMP EXTRA:BONSU: no label BONSU in EXTRA; nearest: bonus"), std::string::npos)
+        << run.errors;
+}
+
+// Released games keep their script archives scrambled: the names, labels and
+// table lines of such an archive are read as the engine reads them, and a
+// damaged member is named rather than taken for a script without labels.
+TEST_F(ScriptBuildTest, AnotherScriptArchiveIsReadScrambledOrPlain) {
+    CompiledScript extra;
+    extra.code = {kCodeEndByte};
+    extra.labelNames = {"Bonus"};
+    extra.labelOffsets = {0};
+    extra.strings = {":STARS"};
+    const std::vector<writers::DataArchiveMember> members = {{"EXTRA", WriteCompiledScript(extra)}};
+    std::string error;
+    for (auto kind : {writers::DataArchiveWriteKind::ScriptScrambled, writers::DataArchiveWriteKind::ScriptPlain}) {
+        ASSERT_TRUE(writers::WriteDataArchive(dir_.file("tn_scr3.trn"), kind, members, error)) << error;
+        std::vector<writers::KnownScript> known;
+        ASSERT_TRUE(writers::AddOtherScripts(dir_.file("tn_scr3.trn"), {}, known, error)) << error;
+        ASSERT_EQ(known.size(), 1u);
+        EXPECT_EQ(known[0].name, "EXTRA");
+        EXPECT_EQ(known[0].labels, std::vector<std::string>{"Bonus"});
+        EXPECT_EQ(known[0].strings, std::vector<std::string>{":STARS"});
+    }
+    std::vector<writers::DataArchiveMember> damaged = members;
+    damaged[0].bytes.resize(20);
+    ASSERT_TRUE(writers::WriteDataArchive(dir_.file("tn_scr3.trn"), writers::DataArchiveWriteKind::ScriptPlain,
+                                          damaged, error));
+    std::vector<writers::KnownScript> known;
+    EXPECT_FALSE(writers::AddOtherScripts(dir_.file("tn_scr3.trn"), {}, known, error));
+    EXPECT_NE(error.find("EXTRA is damaged"), std::string::npos) << error;
+}

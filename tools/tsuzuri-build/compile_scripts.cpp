@@ -12,6 +12,7 @@
 #include "script/fixed_scripts.h"
 #include "script/script_message_format.h"
 #include "writers/script_build.h"
+#include "writers/script_targets.h"
 
 namespace tsuzuri::build {
 
@@ -41,6 +42,7 @@ void NoteUtf8Sources() {
 
 int RunCompile(const std::vector<std::string>& args) {
     std::string folder, output = "tn_scr.trn", config;
+    std::vector<std::string> also;
     CompilerSettings settings;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -48,6 +50,8 @@ int RunCompile(const std::vector<std::string>& args) {
             settings.encoding = SourceEncoding::kUtf8;
         } else if ((a == "-o" || a == "--config") && i + 1 < args.size()) {
             (a == "-o" ? output : config) = args[++i];
+        } else if (a == "--also" && i + 1 < args.size()) {
+            also.push_back(args[++i]);
         } else if (!a.starts_with("-") && folder.empty()) {
             folder = a;
         } else {
@@ -67,6 +71,17 @@ int RunCompile(const std::vector<std::string>& args) {
     if (!config.empty() && !writers::ReadCompilerSettingsFromConfig(engineConfig, settings)) {
         std::fprintf(stderr, "tsuzuri-build compile: cannot read %s\n", config.c_str());
         return 1;
+    }
+    // The game's other script archives (or their source folders): a target
+    // one of them holds is no dangling one.
+    std::vector<writers::KnownScript> otherScripts;
+    for (const std::string& path : also) {
+        std::string enginePath;
+        if (!ToEnginePath(path, enginePath)) return 2;
+        if (!writers::AddOtherScripts(enginePath, settings, otherScripts, error)) {
+            std::fprintf(stderr, "tsuzuri-build compile: --also %s: %s\n", path.c_str(), error.c_str());
+            return 1;
+        }
     }
     if (!writers::ListScriptSources(engineFolder, error)) {
         std::fprintf(stderr, "tsuzuri-build compile: %s\n", error.c_str());
@@ -91,16 +106,29 @@ int RunCompile(const std::vector<std::string>& args) {
     }
     // A script the engine itself jumps to by name, missing, is only found
     // when a player takes that way: the game is refused here instead.
-    const std::vector<FixedScript> missing = MissingFixedScripts(ScriptNameList, FixedScriptNeed::kRequired);
+    // One archive of several need not hold them itself.
+    std::vector<std::string> gameScripts = ScriptNameList;
+    for (const writers::KnownScript& script : otherScripts) gameScripts.push_back(script.name);
+    const std::vector<FixedScript> missing = MissingFixedScripts(gameScripts, FixedScriptNeed::kRequired);
     for (const FixedScript& script : missing)
         std::fprintf(stderr, "tsuzuri-build compile: %s\n", MissingFixedScriptMessage(script).c_str());
-    for (const FixedScript& script : MissingFixedScripts(ScriptNameList, FixedScriptNeed::kReadAtStart))
+    for (const FixedScript& script : MissingFixedScripts(gameScripts, FixedScriptNeed::kReadAtStart))
         std::fprintf(stderr, "tsuzuri-build compile: warning: %s\n", MissingFixedScriptMessage(script).c_str());
-    if (build.errorCount > 0 || !build.unreadable.empty() || !missing.empty()) {
+    // A jump to a script or label the game lacks would stop the story, or
+    // play another branch, only when a player takes that way. While a source
+    // cannot be read, its names are unknown: the check waits for it.
+    const std::vector<writers::MissingTarget> dangling =
+        build.unreadable.empty() ? writers::FindMissingTargets(build.members, otherScripts)
+                                 : std::vector<writers::MissingTarget>{};
+    for (const writers::MissingTarget& target : dangling) {
+        std::fprintf(stderr, "%s(%d):(COMPILE) %s\n", kit::Cp932ToUtf8Lossy(target.script).c_str(), target.line,
+                     kit::Cp932ToUtf8Lossy(target.message).c_str());
+    }
+    if (build.errorCount > 0 || !build.unreadable.empty() || !missing.empty() || !dangling.empty()) {
         std::fprintf(stderr,
-                     "tsuzuri-build compile: %d failed line(s), %zu unreadable source(s), %zu missing script(s); %s "
-                     "not written\n",
-                     build.errorCount, build.unreadable.size(), missing.size(), output.c_str());
+                     "tsuzuri-build compile: %d failed line(s), %zu unreadable source(s), %zu missing script(s), %zu "
+                     "unknown target(s); %s not written\n",
+                     build.errorCount, build.unreadable.size(), missing.size(), dangling.size(), output.c_str());
         return 1;
     }
     if (!writers::WriteDataArchive(engineOutput, writers::DataArchiveWriteKind::ScriptPlain, build.members, error)) {
@@ -111,7 +139,9 @@ int RunCompile(const std::vector<std::string>& args) {
 }
 
 const bool kRegistered = RegisterBuildCommand(
-    {"compile", "FOLDER [-o tn_scr.trn] [--utf8] [--config _CONFIG.TRN]: compile every *.S into the script archive",
+    {"compile",
+     "FOLDER [-o tn_scr.trn] [--utf8] [--config _CONFIG.TRN] [--also tn_scr2.trn|FOLDER2]...: compile every *.S into "
+     "the script archive",
      RunCompile});
 
 }  // namespace
