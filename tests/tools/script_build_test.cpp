@@ -192,6 +192,10 @@ TEST_F(ScriptBuildTest, LinesThatCannotBeReadAreReportedAtTheirPlaceAndFailTheBu
          {"A(2):(COMPILE)", "A(3):(COMPILE)", "A(5):(COMPILE)", " 3 failed line(s)"}},
         // A UTF-8 source compiled as Shift-JIS: the author hears which option reads it.
         {"A.S", "@BG room\n春の午後。\n", "", {"A(2):(COMPILE)", "A.S reads as UTF-8, not Shift-JIS; compile UTF-8 sources with --utf8"}},
+        // A Shift-JIS source ("春の午後。") compiled with --utf8: the author
+        // hears what the file is and that the option is to be dropped.
+        {"A.S", "@BG room\n\x8F\x74\x82\xCC\x8C\xDF\x8C\xE3\x81\x42\n", "--utf8",
+         {"A(2):(COMPILE)", "A.S reads as Shift-JIS, not UTF-8; compile Shift-JIS sources without --utf8"}},
         // A command that does not exist is called so.
         {"A.S", "@FOOBAR 1,2\n", "--utf8", {"A(1):(COMPILE) Syntax: FOOBAR 1,2 (no such command)"}},
     };

@@ -40,6 +40,24 @@ void NoteUtf8Sources() {
     }
 }
 
+// The reverse: a Shift-JIS source compiled with --utf8 fails line by line as
+// a source that cannot be converted; the author hears once per file what it
+// is and that the option is to be dropped. A file with a UTF-8 byte-order
+// mark is UTF-8 whatever the option says.
+void NoteShiftJisSources() {
+    for (std::size_t i = 0; i < ScriptPathList.size(); ++i) {
+        std::vector<std::uint8_t> bytes;
+        if (!kit::ReadWholeFile(ScriptPathList[i], bytes)) continue;
+        const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        std::string converted;
+        if (text.starts_with("\xEF\xBB\xBF") || kit::IsValidUtf8(text) || !kit::Cp932ToUtf8(text, converted)) continue;
+        std::fprintf(stderr,
+                     "tsuzuri-build compile: %s reads as Shift-JIS, not UTF-8; compile Shift-JIS sources without "
+                     "--utf8\n",
+                     kit::Cp932ToUtf8Lossy(ScriptPathList[i]).c_str());
+    }
+}
+
 int RunCompile(const std::vector<std::string>& args) {
     std::string folder, output = "tn_scr.trn", config;
     std::vector<std::string> also;
@@ -95,7 +113,11 @@ int RunCompile(const std::vector<std::string>& args) {
     }
     // Compile errors go to standard error as the compiler formats them, with
     // lines counted from 1 as editors count them.
-    if (settings.encoding != SourceEncoding::kUtf8) NoteUtf8Sources();
+    if (settings.encoding == SourceEncoding::kUtf8) {
+        NoteShiftJisSources();
+    } else {
+        NoteUtf8Sources();
+    }
     SetScriptMessagesQuiet(false);
     InstallScriptMessageFormatter();
     SetCompileMessagesForAuthors(true);
