@@ -133,7 +133,7 @@ std::vector<std::string> MissingArchiveNotices(const ScriptUsage& usage,
     const Facts facts{usage, pictureMissing};
     std::vector<std::string> lines;
     for (const ArchiveRow& row : kArchives) {
-        if (row.present() || !row.used(facts)) continue;
+        if (!row.used(facts) || row.present()) continue;
         lines.push_back(std::string("This game has no ") + row.file + " (" + row.holds + "); " + row.without + ".");
     }
     return lines;

@@ -62,7 +62,7 @@ std::vector<MissingScreenPictures> FindMissingScreenPictures() {
     for (const ScreenPictures& row : kScreenPictures) {
         if (!row.offered()) continue;
         for (const char* name : row.pictures) {
-            if (ImageExists(name)) continue;
+            if (ArchivesHoldPicture(name)) continue;
             // Two rows of one screen make one entry.
             if (missing.empty() || missing.back().screen != row.screen) missing.push_back({row.screen, {}});
             missing.back().pictures.emplace_back(name);

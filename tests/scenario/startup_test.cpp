@@ -685,6 +685,13 @@ TEST(StartupSequence, AnAbsentPictureArchiveIsToldOnlyWhenAPictureTheGameNeedsIs
     }
 }
 
+TEST(StartupSequence, TheDemoStartsWithNothingToTell) {
+    Scenario s;
+    ASSERT_TRUE(s.CopyGame(testing_support::DemoGameFolder()));
+    ASSERT_TRUE(s.Start()) << s.StartupMessage();
+    EXPECT_EQ(Notices(), std::vector<std::string>{});
+}
+
 // The demo uses every archive it has: without one, the start names that one
 // and no other.
 TEST(StartupSequence, TheDemoIsToldOfAnArchiveOnlyWhenOneIsTakenAway) {
