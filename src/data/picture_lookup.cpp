@@ -9,6 +9,7 @@
 #include "data/compressed_image.h"
 #include "data/data_archive.h"
 #include "data/set_definitions.h"
+#include "kit/file_layer.h"
 #include "kit/files.h"
 #include "kit/image_decode.h"
 #include "kit/parallel.h"
@@ -217,6 +218,20 @@ bool ImageExists(std::string_view name) {
     for (int k = 0; k < kArchiveFolderCount; ++k) {
         const DataArchiveIndex& archive = PictureArchives[static_cast<std::size_t>(k)];
         if (archive.present && FindArchiveEntryUpper(archive, upperName) >= 0) return true;
+    }
+    return false;
+}
+
+bool ArchivesHoldPicture(std::string_view name) {
+    if (name.empty()) return false;
+    const std::string upperName = kit::UpperSjis(name);
+    int entry = -1;
+    if (FindInAppendArchives(upperName, entry) != nullptr || FindInPictureArchives(upperName, entry) != nullptr)
+        return true;
+    for (int k = kArchiveFolderCount - 1; k >= 0; --k) {
+        if (PngArchivePresent[static_cast<std::size_t>(k)] &&
+            kit::FileLayerExists(PngFolders[static_cast<std::size_t>(k)] + upperName + ".png"))
+            return true;
     }
     return false;
 }

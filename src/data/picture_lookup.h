@@ -29,6 +29,10 @@ int LoadInterfaceImage(std::string_view name);
 // 4-character plain colour name "Sxxx", or a picture some source holds (a PNG
 // counts only when it decodes).
 bool ImageExists(std::string_view name);
+// True when an archive holds a picture of that name: an append or picture
+// archive entry, or a file in a PNG folder whose archive exists. Nothing is
+// decoded, so start-up can ask it of many names.
+bool ArchivesHoldPicture(std::string_view name);
 
 // The file (read through the kit's file layer) as a new ARGB soft image, or
 // -1. Pictures without alpha come back with A = 255.

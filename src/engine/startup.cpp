@@ -17,6 +17,7 @@
 #include "engine/frame_loop.h"
 #include "engine/scene_resets.h"
 #include "engine/screen_modes.h"
+#include "engine/startup_notices.h"
 #include "kit/clock.h"
 #include "kit/draw.h"
 #include "kit/files.h"
@@ -283,6 +284,9 @@ int InitializeEngine() {
     CreateSetLists();
     ExpandSets(log, " _SPRSET", kSpriteSetScriptName, 0);
     ExpandSets(log, " _BGSET", kBackgroundSetScriptName, 1);
+    // Once the archives, the definitions and the sets are known, the author
+    // hears what the game lacks before a player meets a blank screen.
+    g_state.notices = ReportMissingGameData();
 
     // 32
     log.Line("初期化完了");

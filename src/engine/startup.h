@@ -30,6 +30,9 @@ struct StartupState {
     bool systemDataRead = false;
     // The message of the failure that stopped the sequence (Shift-JIS), or "".
     std::string failureMessage;
+    // What the start told of the game's missing archives and pictures
+    // (English, one line each).
+    std::vector<std::string> notices;
     // The start-up log's lines of this run, kept whether or not it is written.
     std::vector<std::string> logLines;
 };

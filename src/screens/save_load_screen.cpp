@@ -186,8 +186,7 @@ void CompositeOverCapture() {
 
 // Refused with a report: a layout the slot tables cannot hold.
 bool LayoutFits(const SaveLoadLayout& l) {
-    const long long files = static_cast<long long>(l.columns) * l.rows * l.pageCount;
-    if (l.columns <= 0 || l.rows <= 0 || l.pageCount <= 0 || l.pageCount > kSavePageMax || files > kSaveSlotFileMax) {
+    if (!SaveLoadLayoutFits(l)) {
         kit::LogToStderr("The save screen's layout needs more than 20 pages or 200 files; the screen stays closed.");
         ReportScriptMessage(kPlainMessage, "save screen layout beyond 20 pages or 200 files");
         return false;
@@ -319,6 +318,11 @@ void TurnPage(int by) {
 }  // namespace
 
 SaveLoadScreen& GetSaveLoadScreen() { return g_screen; }
+
+bool SaveLoadLayoutFits(const SaveLoadLayout& l) {
+    const long long files = static_cast<long long>(l.columns) * l.rows * l.pageCount;
+    return l.columns > 0 && l.rows > 0 && l.pageCount > 0 && l.pageCount <= kSavePageMax && files <= kSaveSlotFileMax;
+}
 
 SaveLoadLayout ReadSaveLoadLayout() {
     SaveLoadLayout l;

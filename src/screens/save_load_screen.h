@@ -90,6 +90,9 @@ struct SaveLoadLayout {
     int autoSavePage = 0, quickSavePage = 0;  // 1-based, 0 none
 };
 SaveLoadLayout ReadSaveLoadLayout();
+// False for a layout the screen refuses to open with: no slots, or more
+// than kSavePageMax pages or kSaveSlotFileMax files.
+bool SaveLoadLayoutFits(const SaveLoadLayout& layout);
 
 // Where slot i of a page lies, and the rectangle of page tab j.
 SaveLoadPoint SaveSlotPosition(const SaveLoadLayout& layout, int slot);

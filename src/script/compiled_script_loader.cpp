@@ -40,9 +40,9 @@ FoundScript FindCompiledScript(const std::string& upperName) {
     return {};
 }
 
-// Finds, reads and unpacks the named script; false (reported when damaged)
-// when there is none to be had.
-bool ReadNamedCompiledScript(std::string_view name, CompiledScript& script, FoundScript& found) {
+// Finds, reads and unpacks the named script; false (reported when damaged
+// and asked to) when there is none to be had.
+bool ReadNamedCompiledScript(std::string_view name, CompiledScript& script, FoundScript& found, bool report = true) {
     const std::string upperName = kit::UpperSjis(name);
     found = FindCompiledScript(upperName);
     if (!found.archive) return false;
@@ -52,13 +52,19 @@ bool ReadNamedCompiledScript(std::string_view name, CompiledScript& script, Foun
     if (found.scrambled) DescrambleScriptMember(member.data(), member.size());
     std::string problem;
     if (!ReadCompiledScript(member, script, &problem)) {
-        ReportScriptMessage(kPlainMessage, found.archive->path + ": script " + upperName + " is damaged (" + problem + ")");
+        if (report)
+            ReportScriptMessage(kPlainMessage, found.archive->path + ": script " + upperName + " is damaged (" + problem + ")");
         return false;
     }
     return true;
 }
 
 }  // namespace
+
+bool ReadCompiledScriptQuietly(std::string_view name, CompiledScript& script) {
+    FoundScript found;
+    return ReadNamedCompiledScript(name, script, found, false);
+}
 
 bool LoadCompiledScriptStrings(std::string_view name, std::vector<std::string>& strings) {
     strings.clear();

@@ -2,11 +2,18 @@
 // random seed, the system data and font steps, and the set definitions.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,7 +29,10 @@
 #include "kit/registry.h"
 #include "kit/sjis.h"
 #include "kit/system.h"
+#include "kit/default_font.h"
+#include "screens/message_box.h"
 #include "screens/save_files.h"
+#include "support/demo_game.h"
 #include "support/scenario.h"
 
 namespace {
@@ -423,6 +433,289 @@ TEST(StartupSequence, TheSystemDataIsWrittenAtExitOnlyWhenStartUpReadIt) {
         std::filesystem::remove(s.GameFile("save/save00.sav"));
         s.Stop();
         EXPECT_EQ(s.HasGameFile("save/save00.sav"), c.written) << "kit fails: " << c.kitFails;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Standard error sent to a file of the test's own folder while it lives.
+class StandardErrorToFile {
+public:
+    explicit StandardErrorToFile(std::string path) : path_(std::move(path)) {
+        std::fflush(stderr);
+        kept_ = ::dup(STDERR_FILENO);
+        const int file = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (file >= 0) {
+            ::dup2(file, STDERR_FILENO);
+            ::close(file);
+        }
+    }
+    ~StandardErrorToFile() { Stop(); }
+    // Puts standard error back and gives what was written to it.
+    std::string Stop() {
+        if (kept_ >= 0) {
+            std::fflush(stderr);
+            ::dup2(kept_, STDERR_FILENO);
+            ::close(kept_);
+            kept_ = -1;
+        }
+        std::ifstream in(path_, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+private:
+    std::string path_;
+    int kept_ = -1;
+};
+
+const std::string kNoScriptArchiveEnglish =
+    "The game cannot start: its script archive (tn_scr.trn) is missing or damaged.";
+
+// The message box of a failed start lies inside the game area, wraps its
+// long English line instead of cutting it at the edges, and is told on
+// standard error too.
+TEST(StartupSequence, AFailedStartsMessageFitsTheGameAreaAndReachesStandardError) {
+    GameSources game = SmallGame();
+    game.scriptArchive = false;
+    Scenario s;
+    ASSERT_TRUE(s.Build(game));
+    StandardErrorToFile capture(s.GameFolder() + "/stderr.txt");
+    EXPECT_FALSE(s.Start());
+    const std::string written = capture.Stop();
+    const std::string japanese = "カスタムインストール時はディスクレスでの起動はできません。";
+    EXPECT_NE(written.find(japanese + "\n" + kNoScriptArchiveEnglish), std::string::npos) << written;
+
+    int width = 0, height = 0;
+    const std::vector<std::uint32_t> frame = s.Frame(&width, &height);
+    const tsuzuri::MessageBoxLayout box = tsuzuri::LayOutMessageBox(kit::Sj(japanese) + "\n" + kNoScriptArchiveEnglish);
+    // The box drawn is the one laid out, and it lies inside the game area.
+    ASSERT_GT(box.left, 0);
+    ASSERT_LT(box.right, width);
+    ASSERT_GT(box.top, 0);
+    ASSERT_LT(box.bottom, height);
+    const int middle = (box.top + box.bottom) / 2;
+    EXPECT_EQ(frame[static_cast<std::size_t>(middle * width + box.left)] & 0xFFFFFFu, 0x808080u);
+    EXPECT_EQ(frame[static_cast<std::size_t>(middle * width + box.left - 1)] & 0xFFFFFFu, 0u);
+    EXPECT_EQ(frame[static_cast<std::size_t>(middle * width + box.right - 1)] & 0xFFFFFFu, 0x808080u);
+    EXPECT_EQ(frame[static_cast<std::size_t>(middle * width + box.right)] & 0xFFFFFFu, 0u);
+    // Both lines are wider than the game: the Japanese one is cut between
+    // characters, the English one at blanks. Every character is on a line,
+    // in order, and each line is inside the box.
+    std::size_t line = 0;
+    std::string joined;
+    while (line < box.lines.size() && joined != kit::Sj(japanese)) joined += box.lines[line++];
+    EXPECT_EQ(kit::Cp932ToUtf8Lossy(joined), japanese);
+    EXPECT_GE(line, 2u);
+    std::string english;
+    for (const std::size_t first = line; line < box.lines.size(); ++line)
+        english += (line > first ? " " : "") + box.lines[line];
+    EXPECT_EQ(english, kNoScriptArchiveEnglish);
+    EXPECT_GE(box.lines.size(), 4u);
+    for (std::size_t i = 0; i < box.lines.size(); ++i) {
+        EXPECT_GE(box.lineX[i], box.left) << box.lines[i];
+        EXPECT_LE(box.lineX[i] + kit::MeasureDefaultFontString(box.lines[i]), box.right) << box.lines[i];
+        EXPECT_GE(box.lineY[i], box.top);
+        EXPECT_LE(box.lineY[i] + box.fontSize, box.bottom);
+    }
+}
+
+// Small pictures under the names the screens look for.
+std::vector<ScenarioPicture> Pictures(std::initializer_list<const char*> names) {
+    std::vector<ScenarioPicture> pictures;
+    for (const char* name : names) pictures.push_back({name, 1, 1, {0xFF204060u}});
+    return pictures;
+}
+
+const std::initializer_list<const char*> kSettingsAndBacklogPictures = {"SYS_CFG1", "SYS_CFG2", "SYS_CFG4",
+                                                                       "SYS_BL_BASE"};
+const std::initializer_list<const char*> kSaveAndPanelPictures = {
+    "SYS_SV1",      "SYS_SV2",      "SYS_SV3",      "SYS_SV4",      "SYS_LD1", "SYS_LD2",
+    "SYS_PANEL",    "SYS_PANEL_Y1", "SYS_PANEL_Y2", "SYS_PANEL_N1", "SYS_PANEL_N2"};
+
+std::vector<std::string> Notices() { return tsuzuri::GetStartupState().notices; }
+
+TEST(StartupSequence, ScreensWhosePicturesAreMissingAreToldOnceByNameAndScreen) {
+    GameSources game = SmallGame();
+    game.pictures = Pictures(kSettingsAndBacklogPictures);
+    Scenario s;
+    ASSERT_TRUE(s.Build(game));
+    StandardErrorToFile capture(s.GameFolder() + "/stderr.txt");
+    ASSERT_TRUE(s.Start());
+    const std::string written = capture.Stop();
+    const std::vector<std::string> expected = {
+        // The sheets are in tn_gra.trn; the PNG pictures might have held the rest.
+        "This game has no tn_pg.trn (its PNG pictures); pictures from it will be missing.",
+        "The save and load screen needs the pictures SYS_SV1, SYS_SV2, SYS_SV3, SYS_SV4, SYS_LD1 and SYS_LD2, "
+        "which the game lacks.",
+        "The confirmation panel needs the pictures SYS_PANEL, SYS_PANEL_Y1, SYS_PANEL_Y2, SYS_PANEL_N1 and "
+        "SYS_PANEL_N2, which the game lacks.",
+    };
+    EXPECT_EQ(Notices(), expected);
+    for (const std::string& line : expected) {
+        const std::size_t at = written.find(line + "\n");
+        EXPECT_NE(at, std::string::npos) << line;
+        EXPECT_EQ(written.find(line, at + 1), std::string::npos) << "told twice: " << line;
+    }
+}
+
+// Every picture the screens need, each under its name.
+std::vector<ScenarioPicture> AllScreenPicturesBut(const std::set<std::string>& leftOut) {
+    std::vector<ScenarioPicture> pictures;
+    for (const auto& names : {kSettingsAndBacklogPictures, kSaveAndPanelPictures})
+        for (ScenarioPicture& p : Pictures(names))
+            if (leftOut.count(p.name) == 0) pictures.push_back(std::move(p));
+    return pictures;
+}
+
+const std::string kNoPngArchive = "This game has no tn_pg.trn (its PNG pictures); pictures from it will be missing.";
+
+TEST(StartupSequence, WhatAScreenOffersDecidesWhichOfItsPicturesAreNeeded) {
+    struct Case {
+        const char* what;
+        std::string config;
+        std::vector<std::string> system;  // "_system" lines
+        std::set<std::string> leftOut;
+        std::vector<std::string> notices;
+    };
+    const Case cases[] = {
+        {"every screen has its pictures", "", {}, {}, {}},
+        {"one sheet missing", "", {}, {"SYS_LD2"},
+         {kNoPngArchive, "The save and load screen needs the picture SYS_LD2, which the game lacks."}},
+        {"a quick-save page: the cannot-save notice's OK button", "quick_save_page = 2\n", {}, {},
+         {kNoPngArchive, "The confirmation panel needs the pictures SYS_PANEL_O1 and SYS_PANEL_O2, which the game "
+                         "lacks."}},
+        {"a voice page in the settings", "", {"FILTER_PAGE,10,10,50,30"}, {},
+         {kNoPngArchive, "The settings screen's voice page needs the pictures SYS_PV1, SYS_PV2 and SYS_PV4, which "
+                         "the game lacks."}},
+        {"a backlog darkened instead of a base picture", "", {"BLOG_DARK,0,0,0,128"}, {"SYS_BL_BASE"}, {}},
+        {"a save screen that cannot open", "save_page_count = 30\n", {},
+         {"SYS_SV1", "SYS_SV2", "SYS_SV3", "SYS_SV4", "SYS_LD1", "SYS_LD2"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameSources game = SmallGame();
+        game.config += c.config;
+        if (!c.system.empty()) game.scripts["_system"] = c.system;
+        game.pictures = AllScreenPicturesBut(c.leftOut);
+        Scenario s;
+        ASSERT_TRUE(s.Build(game));
+        ASSERT_TRUE(s.Start());
+        EXPECT_EQ(Notices(), c.notices);
+    }
+}
+
+// A game is told of an absent sound, music or movie archive only when its
+// scripts play from it, and not when a numbered archive, a plain folder or
+// the Ogg music files stand in.
+TEST(StartupSequence, AnAbsentArchiveIsToldOnlyWhenTheScriptsUseWhatItHolds) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> start;
+        std::vector<std::string> files;
+        std::vector<std::string> folders;
+        std::vector<std::string> notices;
+    };
+    const std::string noSounds = "This game has no tn_se.trn (its sound effects); they will be silent.";
+    const Case cases[] = {
+        {"nothing played", {"@END"}, {}, {}, {}},
+        {"sound effects", {"@SE SE_A", "@END"}, {}, {}, {noSounds}},
+        {"looping sound effects", {"@SELOOP LP_A,1", "@END"}, {}, {}, {noSounds}},
+        {"sound effects from the third archive", {"@SE SE_A", "@END"}, {"tn_se3.trn"}, {}, {}},
+        {"sound effects from a plain folder", {"@SE SE_A", "@END"}, {}, {"tn_se"}, {}},
+        {"voices", {"@CV V001", "@END"}, {}, {}, {"This game has no tn_cv.trn (its voices); they will be silent."}},
+        {"voices from the second archive", {"@CV V001", "@END"}, {"tn_cv2.trn"}, {}, {}},
+        {"music", {"@MUSIC 1", "@END"}, {}, {}, {"This game has no tn_bgm.trn (its music); it will be silent."}},
+        {"music as Ogg files", {"@MUSIC 1", "@END"}, {"tn_ogmBGM01.OGG"}, {}, {}},
+        {"a movie or picture sequence",
+         {"@ANIM INTRO", "@END"},
+         {},
+         {},
+         {"This game has no tn_anim.trn (its movies); they will not play.",
+          "This game has no tn_jpg.trn (its picture sequences); they will not play."}},
+        {"movies from their archive, sequences from a folder", {"@ANIM INTRO", "@END"}, {"tn_anim.trn"}, {"tn_jpg"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameSources game = SmallGame();
+        game.scripts["_start"] = c.start;
+        game.pictures = AllScreenPicturesBut({});
+        for (const std::string& name : c.files) game.files[name] = "x";
+        Scenario s;
+        ASSERT_TRUE(s.Build(game));
+        for (const std::string& folder : c.folders) std::filesystem::create_directories(s.GameFile(folder));
+        ASSERT_TRUE(s.Start());
+        EXPECT_EQ(Notices(), c.notices);
+    }
+}
+
+// The two picture archives stand in for each other: one that is absent is
+// told of only when a picture the game needs is in neither.
+TEST(StartupSequence, AnAbsentPictureArchiveIsToldOnlyWhenAPictureTheGameNeedsIsInNone) {
+    // Its layers are BG_ROOM_A and BG__NIGHT.
+    const std::vector<std::string> backgroundSet = {"#RULE_BG", "PREFIX:ROOM,BG_", "{", "BODY:A,ROOM_A",
+                                                    "PARTS:N,_NIGHT", "}"};
+    struct Case {
+        const char* what;
+        std::vector<std::string> start;
+        bool withSet;
+        std::vector<const char*> pictures;  // besides the screens'
+        std::vector<std::string> notices;
+    };
+    const Case cases[] = {
+        {"a background the archive holds", {"@BG ROOM,0", "@BGKEEP ROOM,0", "@END"}, false, {"ROOM"}, {}},
+        {"a background no archive holds", {"@BG HALL,0", "@END"}, false, {"ROOM"}, {kNoPngArchive}},
+        {"one kept", {"@BGKEEP HALL,0", "@END"}, false, {"ROOM"}, {kNoPngArchive}},
+        {"plain colours and composites are no archive's", {"@BG S246,0", "@BG #ROOMAN,0", "@END"}, true,
+         {"BG_ROOM_A", "BG__NIGHT"}, {}},
+        {"a set layer no archive holds", {"@END"}, true, {"BG_ROOM_A"}, {kNoPngArchive}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameSources game = SmallGame();
+        game.scripts["_start"] = c.start;
+        if (c.withSet) game.scripts["_bgset"] = backgroundSet;
+        game.pictures = AllScreenPicturesBut({});
+        for (const char* name : c.pictures) game.pictures.push_back({name, 1, 1, {0xFF000000u}});
+        Scenario s;
+        ASSERT_TRUE(s.Build(game));
+        ASSERT_TRUE(s.Start());
+        EXPECT_EQ(Notices(), c.notices);
+    }
+}
+
+TEST(StartupSequence, TheDemoStartsWithNothingToTell) {
+    Scenario s;
+    ASSERT_TRUE(s.CopyGame(testing_support::DemoGameFolder()));
+    ASSERT_TRUE(s.Start()) << s.StartupMessage();
+    EXPECT_EQ(Notices(), std::vector<std::string>{});
+}
+
+// The demo uses every archive it has: without one, the start names that one
+// and no other.
+TEST(StartupSequence, TheDemoIsToldOfAnArchiveOnlyWhenOneIsTakenAway) {
+    struct Case {
+        const char* removed;
+        std::vector<std::string> archiveLines;
+    };
+    const Case cases[] = {
+        {"tn_pg.trn", {kNoPngArchive}},
+        {"tn_gra.trn", {"This game has no tn_gra.trn (its compressed pictures); pictures from it will be missing."}},
+        {"tn_cv.trn", {"This game has no tn_cv.trn (its voices); they will be silent."}},
+        {"tn_se.trn", {"This game has no tn_se.trn (its sound effects); they will be silent."}},
+        {"tn_jpg.trn", {"This game has no tn_jpg.trn (its picture sequences); they will not play."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.removed);
+        Scenario s;
+        ASSERT_TRUE(s.CopyGame(testing_support::DemoGameFolder()));
+        ASSERT_TRUE(std::filesystem::remove(s.GameFile(c.removed)));
+        ASSERT_TRUE(s.Start()) << s.StartupMessage();
+        std::vector<std::string> archiveLines;
+        for (const std::string& line : Notices())
+            if (line.starts_with("This game has no ")) archiveLines.push_back(line);
+        EXPECT_EQ(archiveLines, c.archiveLines);
     }
 }
 

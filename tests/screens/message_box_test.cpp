@@ -40,6 +40,28 @@ TEST(SplitMessageLines, BreaksAtTheEscapeAndLineFeedsByCharacter) {
     for (const Case& c : cases) EXPECT_EQ(SplitMessageLines(c.text, c.maxLines), c.lines) << c.what;
 }
 
+TEST(WrapMessageLine, CutsByCharacterAndAtBlanksWherePossible) {
+    // Ten pixels a character, whatever its width in bytes.
+    const auto measure = [](std::string_view text) { return static_cast<int>(kit::CountSjisChars(text)) * 10; };
+    struct Case {
+        const char* what;
+        std::string line;
+        int width;
+        std::vector<std::string> pieces;
+    } cases[] = {
+        {"a line that fits", "The game", 80, {"The game"}},
+        {"at the last blank that fits", "The game cannot start", 120, {"The game", "cannot start"}},
+        {"at a blank just after the fit", "abc def", 30, {"abc", "def"}},
+        {"a word longer than the box, by character", "abcdefgh ij", 30, {"abc", "def", "gh", "ij"}},
+        {"Japanese, by character", Sj("カスタムインストール"), 40, {Sj("カスタム"), Sj("インスト"), Sj("ール")}},
+        // "ソ" is 83 5C: its trail byte is a backslash, never a place to cut.
+        {"a two-byte character stays whole", Sj("ソソソ"), 20, {Sj("ソソ"), Sj("ソ")}},
+        {"narrower than a character: one each", Sj("あい"), 5, {Sj("あ"), Sj("い")}},
+        {"an empty line keeps its place", "", 50, {""}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(WrapMessageLine(c.line, c.width, measure), c.pieces) << c.what;
+}
+
 class MessageBox : public testing_support::HeadlessKitTest<640, 480> {
 protected:
     testing_support::SavedEngineRecords records;
