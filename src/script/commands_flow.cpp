@@ -329,7 +329,9 @@ CommandExit HandleEnd(CommandStep& step) {
     }
     GetSceneNames().saveThumbnail.clear();
     if (calls.depth <= 0 || calls.depth > kCallStackLevels) {
-        ReportScriptMessage(kScriptError, kit::Sj("ネストエラーでリターンできない"));
+        // After a jump that failed the end is only where the flow ran on to;
+        // the missing script was reported, and no call was ever out of step.
+        if (!CallsLostToFailedJump()) ReportScriptMessage(kScriptError, kit::Sj("ネストエラーでリターンできない"));
         GetModeWords().sceneMode = kSceneStopped;
         return CommandExit::kYield;  // the script stops here
     }

@@ -31,6 +31,7 @@ ScriptStepObserver g_observer = nullptr;
 // going round) is refused without another load, clearing or report.
 std::string g_unloadableJumpScript;
 bool g_unloadableJumpReported = false;
+bool g_callsLostToFailedJump = false;
 // Counts the scripts loaded into each slot, so a step can tell that a
 // command replaced its script (a jump, a loaded game) and leave the new
 // script's counter alone.
@@ -108,6 +109,7 @@ OptionTable& GetOptionTable() { return g_optionTable; }
 
 void ResetInterpreter() {
     g_callStack = CallStack{};
+    g_callsLostToFailedJump = false;
     g_conditionState = kConditionRun;
     g_optionTable = OptionTable{};
 }
@@ -193,6 +195,7 @@ int LoadScriptIntoSlot(std::string_view name, int slotIndex) {
     ScriptSlot& slot = GetScriptSlot(slotIndex);
     slot.programCounter = 0;
     if (slotIndex == kMainSlot) {
+        g_callsLostToFailedJump = false;
         std::string path;
         int depth = std::clamp(g_callStack.depth, 0, kCallStackLevels);
         for (int level = 0; level < depth; ++level) path += g_callStack.names[level] + kit::Sj("→");
@@ -263,6 +266,7 @@ int JumpToScriptLabel(std::string_view target, int push) {
             ReportScriptMessage(kScriptError, kit::Sj("スクリプト(") + name + kit::Sj(")がない"));
         g_unloadableJumpScript = name;
         g_unloadableJumpReported = true;
+        if (push == 0) g_callsLostToFailedJump = true;
         return 1;
     }
     // Whoever jumped (the sub-script itself, a dropped script, the title
@@ -279,6 +283,8 @@ int JumpToScriptLabel(std::string_view target, int push) {
     GetModeWords().scriptWaitState = kWaitNone;
     return 0;
 }
+
+bool CallsLostToFailedJump() { return g_callsLostToFailedJump; }
 
 void EndCall2SubScript() {
     if (GetEngineStateWord(es::kCall2Running) == 0) return;
