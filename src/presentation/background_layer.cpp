@@ -10,6 +10,7 @@
 #include "core/entries/system_menu_entries.h"
 #include "core/scene_names.h"
 #include "core/script_message.h"
+#include "core/script_problems.h"
 #include "core/script_variables.h"
 #include "core/skip_state.h"
 #include "data/picture_lookup.h"
@@ -60,7 +61,7 @@ void FreeSoftImage(int& image) {
 
 void ReportMissing(std::string_view prefix, std::string_view what) {
     static const std::string suffix = kit::Sj(" がない");
-    ReportScriptMessage(kScriptError, std::string(prefix) + std::string(what) + suffix);
+    ReportScriptProblem(std::string(prefix) + std::string(what) + suffix);
 }
 
 // The characters of a text, each as its own piece.

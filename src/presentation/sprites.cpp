@@ -11,6 +11,7 @@
 #include "core/mode_words.h"
 #include "core/scene_names.h"
 #include "core/script_message.h"
+#include "core/script_problems.h"
 #include "core/script_variables.h"
 #include "core/skip_state.h"
 #include "core/sprite_layout.h"
@@ -85,7 +86,7 @@ void DeleteGraph(int& graph) {
 void ReportMissingSet(std::string_view name) {
     static const std::string prefix = "GRA:";
     static const std::string suffix = kit::Sj(" がない");
-    ReportScriptMessage(kScriptError, prefix + std::string(name) + suffix);
+    ReportScriptProblem(prefix + std::string(name) + suffix);
 }
 
 int SpriteCount() { return Word(es::kSpriteCount); }
