@@ -85,6 +85,28 @@ TEST(ProblemReports, TheSameProblemAtAnotherLineIsReportedThere) {
     EXPECT_EQ(Count(s.Reports(), "SE: SE_NONE がない (_START line 2)"), 1);
 }
 
+// A new game meets its problems afresh: the same place is reported again.
+TEST(ProblemReports, ANewGameReportsAPlaceAgain) {
+    struct Case {
+        const char* between;  // what runs between the two calls of the same line
+        long reports;
+    };
+    const Case cases[] = {{"!V1=1", 1}, {"@GAMEINIT", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.between);
+        GameSources game;
+        game.config += "default_volumes = 255 255 255 255 255\n";
+        game.scripts["_start"] = {"@CALL SOUND", c.between, "@CALL SOUND", "@STOP"};
+        game.scripts["sound"] = {"@SE SE_NONE", "@RETURN"};
+        Scenario s;
+        ASSERT_TRUE(s.Build(game));
+        ASSERT_TRUE(s.Start());
+        s.RunFrames(10);
+        EXPECT_EQ(Count(s.Reports(), "SE: SE_NONE がない (SOUND line 1)"), c.reports)
+            << ::testing::PrintToString(s.Reports());
+    }
+}
+
 // A problem met outside a script command has no place to name.
 TEST(ProblemReports, AProblemOutsideACommandIsTheTextAlone) {
     GameSources game;
