@@ -20,8 +20,6 @@ ScriptPlace SetRunningCommandPlace(ScriptPlace place) {
     return place;
 }
 
-const ScriptPlace& GetRunningCommandPlace() { return g_runningPlace; }
-
 void ReportScriptProblem(std::string_view text) {
     std::string report(text);
     if (!g_runningPlace.script.empty())

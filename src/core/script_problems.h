@@ -20,7 +20,6 @@ struct ScriptPlace {
 // The interpreter names the place of the command it runs for as long as
 // the command runs; the place it replaces comes back for it to put back.
 ScriptPlace SetRunningCommandPlace(ScriptPlace place);
-const ScriptPlace& GetRunningCommandPlace();
 
 // Reports a script error: the engine's text, then the running command's
 // place, as "GRA:ROOM2 がない (SCENE1 line 14)"; the text alone outside a
