@@ -27,8 +27,10 @@ struct ScriptMessage {
 };
 
 // Reports a message (Shift-JIS text). It is formatted by the installed
-// formatter, kept in the recent list and written to standard error in UTF-8
-// unless reports are quiet.
+// formatter, kept in the recent list, written to standard error in UTF-8
+// unless reports are quiet, and added to the debug pane of its kind: kinds
+// 1 to 3 to the error pane, which the error log copies while its switch is
+// on, kinds 4 and 5 to panes 3 and 2.
 void ReportScriptMessage(int kind, std::string_view text);
 
 // The script engine installs the formatter that adds script names and lines.

@@ -11,6 +11,7 @@
 #include "core/game_config.h"
 #include "core/mode_words.h"
 #include "core/scene_names.h"
+#include "core/script_problems.h"
 #include "core/script_variables.h"
 #include "core/skip_state.h"
 #include "core/sprite_layout.h"
@@ -173,6 +174,7 @@ void ResetGameState() {
     }
     UpdateRevealSpeed();
     ClearBacklog();
+    ForgetReportedProblems();
 }
 
 void ClearGraphicsMemory(int full) {

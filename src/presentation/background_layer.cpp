@@ -9,7 +9,7 @@
 #include "core/entries/screen_entries.h"
 #include "core/entries/system_menu_entries.h"
 #include "core/scene_names.h"
-#include "core/script_message.h"
+#include "core/script_problems.h"
 #include "core/script_variables.h"
 #include "core/skip_state.h"
 #include "data/picture_lookup.h"
@@ -60,7 +60,7 @@ void FreeSoftImage(int& image) {
 
 void ReportMissing(std::string_view prefix, std::string_view what) {
     static const std::string suffix = kit::Sj(" がない");
-    ReportScriptMessage(kScriptError, std::string(prefix) + std::string(what) + suffix);
+    ReportScriptProblem(std::string(prefix) + std::string(what) + suffix);
 }
 
 // The characters of a text, each as its own piece.
@@ -354,13 +354,13 @@ void StepBgMovement() {
 
 void DrawPlainBackground(int x, int y) {
     if (g_layer.graph != -1 && kit::DrawGraphAt(x, y, g_layer.graph, 0) != 0)
-        ReportScriptMessage(kScriptError, kit::Sj("描画エラー:") + GetSceneNames().background);
+        ReportScriptProblem(kit::Sj("描画エラー:") + GetSceneNames().background);
     for (int i = 0; i < g_layer.partCount; ++i) {
         const int index = g_layer.parts[static_cast<std::size_t>(i)];
         if (index < 0) continue;
         LayerImageCacheEntry& part = g_parts[static_cast<std::size_t>(index)];
         if (kit::DrawGraphAt(x + part.x, y + part.y, part.graph, 1) == 0 || part.name.empty()) continue;
-        ReportScriptMessage(kScriptError, kit::Sj("描画リトライ:") + part.name);
+        ReportScriptProblem(kit::Sj("描画リトライ:") + part.name);
         const int image = LoadImageCached(part.name, &part.width, &part.height);
         DeleteGraph(part.graph);
         part.softImage = image;

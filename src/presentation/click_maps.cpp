@@ -8,6 +8,7 @@
 #include "core/entries/save_entries.h"
 #include "core/mode_words.h"
 #include "core/script_message.h"
+#include "core/script_problems.h"
 #include "core/script_variables.h"
 #include "core/skip_state.h"
 #include "data/picture_lookup.h"
@@ -310,7 +311,7 @@ void LoadClickMap(std::string_view name) {
     }
     int effect = kFirstEffect;
     if (!ReadClickMapSection(GetScriptSlot(kClickMapTableSlot).stringPool, name, effect)) {
-        ReportScriptMessage(kScriptError, "CMAP " + std::string(name) + kit::Sj("がない"));
+        ReportScriptProblem("CMAP " + std::string(name) + kit::Sj("がない"));
         FreeClickMap();
         OpenNothing();
         return;

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "core/engine_state.h"
-#include "core/script_message.h"
+#include "core/script_problems.h"
 #include "core/script_variables.h"
 #include "data/picture_lookup.h"
 #include "kit/sjis.h"
@@ -142,7 +142,7 @@ int LoadImageCached(std::string_view name, int* width, int* height) {
     const kit::SoftImageView view = image >= 0 ? kit::GetSoftImageView(image) : kit::SoftImageView{};
     if (!view.bytes || view.bytesPerPixel != 4) {
         if (image >= 0) kit::DeleteSoftImageHandle(image);
-        ReportScriptMessage(kScriptError, "GRA:" + std::string(name) + MissingSuffix());
+        ReportScriptProblem("GRA:" + std::string(name) + MissingSuffix());
         return -1;
     }
     std::string entryName(name);

@@ -7,6 +7,7 @@
 #include "core/entries/system_menu_entries.h"
 #include "core/mode_words.h"
 #include "core/script_message.h"
+#include "core/script_problems.h"
 #include "core/script_variables.h"
 #include "data/picture_lookup.h"
 #include "kit/clock.h"
@@ -138,7 +139,7 @@ void StartAnimImageSequence(std::string_view name) {
     s.digitCount = ProbeDigitCount(upper);
     if (s.digitCount == 0) {
         // The rate stays; the composer finds no frame and ends the sequence.
-        ReportScriptMessage(kScriptError, "ANIM:" + std::string(name) + kit::Sj(" がない"));
+        ReportScriptProblem("ANIM:" + std::string(name) + kit::Sj(" がない"));
         return;
     }
     DeleteGraph(s.frameGraph);

@@ -11,7 +11,7 @@
 #include "core/game_config.h"
 #include "core/mode_words.h"
 #include "core/scene_names.h"
-#include "core/script_message.h"
+#include "core/script_problems.h"
 #include "core/script_variables.h"
 #include "core/skip_state.h"
 #include "data/data_archive.h"
@@ -71,7 +71,7 @@ bool SlotMuted(int category) { return (Word(kWordSlotMutes) >> SlotOf(category) 
 bool MasterOrSlotMuted(int category) { return SlotMuted(kCategoryMaster) || SlotMuted(category); }
 
 void ReportMissing(const char* prefix, std::string_view name) {
-    ReportScriptMessage(kScriptError, prefix + std::string(name) + kit::Sj(" がない"));
+    ReportScriptProblem(prefix + std::string(name) + kit::Sj(" がない"));
 }
 
 // A loop channel takes a new sound: what it played fades out, and the new

@@ -10,7 +10,7 @@
 #include "core/game_config.h"
 #include "core/mode_words.h"
 #include "core/scene_names.h"
-#include "core/script_message.h"
+#include "core/script_problems.h"
 #include "core/script_variables.h"
 #include "core/skip_state.h"
 #include "core/sprite_layout.h"
@@ -85,7 +85,7 @@ void DeleteGraph(int& graph) {
 void ReportMissingSet(std::string_view name) {
     static const std::string prefix = "GRA:";
     static const std::string suffix = kit::Sj(" がない");
-    ReportScriptMessage(kScriptError, prefix + std::string(name) + suffix);
+    ReportScriptProblem(prefix + std::string(name) + suffix);
 }
 
 int SpriteCount() { return Word(es::kSpriteCount); }
@@ -246,7 +246,7 @@ void DrawPart(int index, int x, int y) {
     LayerImageCacheEntry& entry = g_parts[static_cast<std::size_t>(index)];
     if (entry.life > 0) entry.life = kDrawnPartLife;
     if (kit::DrawGraphAt(x, y, entry.graph, 1) == 0 || entry.name.empty()) return;
-    ReportScriptMessage(kScriptError, kit::Sj("描画リトライ:") + entry.name);
+    ReportScriptProblem(kit::Sj("描画リトライ:") + entry.name);
     int width = 0;
     int height = 0;
     const int image = LoadImageCached(entry.name, &width, &height);

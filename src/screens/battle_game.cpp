@@ -13,6 +13,7 @@
 #include "core/mode_words.h"
 #include "core/scene_names.h"
 #include "core/script_message.h"
+#include "core/script_problems.h"
 #include "core/script_variables.h"
 #include "data/picture_lookup.h"
 #include "data/set_definitions.h"
@@ -491,7 +492,7 @@ bool ReadBattleDefinition(const std::vector<std::string>& lines, std::string_vie
     const std::string label = ":" + kit::UpperSjis(name);
     const int section = FindLine(lines, label);
     if (section < 0) {
-        ReportScriptMessage(kScriptError, std::string(name) + kit::Sj("がない"));
+        ReportScriptProblem(std::string(name) + kit::Sj("がない"));
         return false;
     }
     bool playable = true;

@@ -13,6 +13,7 @@
 #include "core/game_config.h"
 #include "core/mode_words.h"
 #include "core/script_message.h"
+#include "core/script_problems.h"
 #include "core/script_variables.h"
 #include "core/skip_state.h"
 #include "data/configuration.h"
@@ -352,13 +353,13 @@ void StartRecollection(const GalleryItem& item) {
     SetEngineStateWord(es::kTextWindowShown, 0);
     if (script.empty() || JumpToScriptLabel(script, 1) != 0) {
         // Nothing to replay: back to the page, out of replay mode.
-        ReportScriptMessage(kScriptError, kit::Sj("回想のスクリプトがない: ") + item.label);
+        ReportScriptProblem(kit::Sj("回想のスクリプトがない: ") + item.label);
         SetEngineStateWord(es::kGameMode, 0);
         OpenGallery(page);
         return;
     }
     if (!label.empty() && JumpToLabelInMainSlot(label) != 0)
-        ReportScriptMessage(kScriptError, kit::Sj("回想のラベルがない: ") + item.label);
+        ReportScriptProblem(kit::Sj("回想のラベルがない: ") + item.label);
     SetBackground("S000", kReplayTransition);
     if (GetConfigurationState().screenMode == 0) kit::AddWindowMenuItem(kit::Sj("終了"), ReplayMenuItem());
 }
@@ -393,7 +394,7 @@ void OpenGallery(int page) {
     }
     std::vector<std::string> lines;
     if (!ReadGalleryDefinitionLines(kGalleryScriptName, lines)) {
-        ReportScriptMessage(kScriptError, kit::Sj("VIEWER: _view がない"));
+        ReportScriptProblem(kit::Sj("VIEWER: _view がない"));
         return;
     }
     if (g_screen.open) {
@@ -410,7 +411,7 @@ void OpenGallery(int page) {
     if (page == 0) page = 1;
     g_screen.lastPage = page;
     if (!ReadGalleryPage(lines, page, g_page)) {
-        ReportScriptMessage(kScriptError, "VIEWER: :VIEW_0 / :VIEW_" + std::to_string(page) + kit::Sj(" がない"));
+        ReportScriptProblem("VIEWER: :VIEW_0 / :VIEW_" + std::to_string(page) + kit::Sj(" がない"));
         return;
     }
     g_screen.page = page;

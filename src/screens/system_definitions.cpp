@@ -7,6 +7,7 @@
 
 #include "core/game_config.h"
 #include "core/script_message.h"
+#include "core/script_problems.h"
 #include "core/script_variables.h"
 #include "data/configuration.h"
 #include "data/picture_lookup.h"
@@ -198,7 +199,7 @@ void ReadGaiji(std::string_view line) {
         const std::string name = text.substr(i, 2);
         layout.gaijiText += name;
         const int image = LoadArchiveImage(name);
-        if (image < 0) ReportScriptMessage(kScriptError, "GRA:" + name + kit::Sj(" がない"));
+        if (image < 0) ReportScriptProblem("GRA:" + name + kit::Sj(" がない"));
         layout.gaijiImages[static_cast<std::size_t>(count)] = image;
         ++count;
     }

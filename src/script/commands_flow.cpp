@@ -13,6 +13,7 @@
 #include "core/mode_words.h"
 #include "core/scene_names.h"
 #include "core/script_message.h"
+#include "core/script_problems.h"
 #include "core/script_variables.h"
 #include "core/skip_state.h"
 #include "core/sprite_layout.h"
@@ -57,7 +58,7 @@ std::int32_t CurrentEndTarget(const CommandStep& step) {
 CommandExit LeaveOptionBody(CommandStep& step, const char* command) {
     std::int32_t target = CurrentEndTarget(step);
     if (target < 0) {
-        ReportScriptMessage(kScriptError, std::string(command) + kit::Sj("の行き先がない"));
+        ReportScriptProblem(std::string(command) + kit::Sj("の行き先がない"));
         return CommandExit::kCommon;
     }
     JumpWithinScript(step, target);
@@ -259,7 +260,7 @@ CommandExit HandleOptionCommand(CommandStep& step) {
     }
     if (listed == 0 && table.cancelTarget == 0) {
         // A menu with nothing to choose could never be left.
-        ReportScriptMessage(kScriptError, kit::Sj("選べる選択肢がない"));
+        ReportScriptProblem(kit::Sj("選べる選択肢がない"));
         JumpWithinScript(step, endTarget);
         return CommandExit::kRunOn;
     }
@@ -308,7 +309,7 @@ CommandExit HandleGo(CommandStep& step) {
     const ScriptSlot& slot = GetScriptSlot(step.slot);
     int index = FindSlotLabel(slot, label);
     if (index < 0) {
-        ReportScriptMessage(kScriptError, kit::Sj("ラベル:") + label);
+        ReportScriptProblem(kit::Sj("ラベル:") + label);
         return CommandExit::kCommon;
     }
     JumpWithinScript(step, SlotLabelOffset(slot, index));
@@ -329,7 +330,9 @@ CommandExit HandleEnd(CommandStep& step) {
     }
     GetSceneNames().saveThumbnail.clear();
     if (calls.depth <= 0 || calls.depth > kCallStackLevels) {
-        ReportScriptMessage(kScriptError, kit::Sj("ネストエラーでリターンできない"));
+        // After a jump that failed the end is only where the flow ran on to;
+        // the missing script was reported, and no call was ever out of step.
+        if (!CallsLostToFailedJump()) ReportScriptMessage(kScriptError, kit::Sj("ネストエラーでリターンできない"));
         GetModeWords().sceneMode = kSceneStopped;
         return CommandExit::kYield;  // the script stops here
     }
@@ -350,7 +353,7 @@ CommandExit HandleCall2(CommandStep& step) {
     bool hasLabel = false;
     SplitTarget(target, 0, name, label, hasLabel);
     if (LoadScriptIntoSlot(name, kSubScriptSlot) != 0) {
-        ReportScriptMessage(kScriptError, kit::Sj("スクリプト(") + name + kit::Sj(")がない"));
+        ReportScriptProblem(kit::Sj("スクリプト(") + name + kit::Sj(")がない"));
         return CommandExit::kCommon;
     }
     ScriptSlot& sub = GetScriptSlot(kSubScriptSlot);
@@ -358,7 +361,7 @@ CommandExit HandleCall2(CommandStep& step) {
     if (hasLabel) {
         int index = FindSlotLabel(sub, label);
         if (index < 0)
-            ReportScriptMessage(kScriptError, kit::Sj("ラベル:") + label);
+            ReportScriptProblem(kit::Sj("ラベル:") + label);
         else
             sub.programCounter = SlotLabelOffset(sub, index);
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "core/mode_words.h"
 #include "core/script_message.h"
 #include "kit/sjis.h"
 #include "script/interpreter.h"
@@ -66,14 +67,26 @@ std::string MissingFixedScriptMessage(const FixedScript& script) {
            std::string(script.remedy) + ".";
 }
 
+namespace {
+
+// A story that a script error stopped runs nothing, the title's script
+// included: the way back to the title starts the script scene again.
+int RunAfterJump(int jumped) {
+    ModeWords& modes = GetModeWords();
+    if (jumped == 0 && modes.sceneMode == kSceneStopped) modes.sceneMode = kSceneScript;
+    return jumped;
+}
+
+}  // namespace
+
 int JumpToTitleScript() {
-    if (JumpToScriptLabel(kTitleScriptName, 0) == 0) return 0;
+    if (JumpToScriptLabel(kTitleScriptName, 0) == 0) return RunAfterJump(0);
     const auto& table = FixedScripts();
     const auto title = std::find_if(table.begin(), table.end(),
                                     [](const FixedScript& s) { return s.name == kTitleScriptName; });
     ReportScriptMessage(kPlainMessage, MissingFixedScriptMessage(*title) + " The game starts again from " +
                                            std::string(kStartScriptName) + " instead.");
-    return JumpToScriptLabel(kStartScriptName, 0);
+    return RunAfterJump(JumpToScriptLabel(kStartScriptName, 0));
 }
 
 }  // namespace tsuzuri

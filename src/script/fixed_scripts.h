@@ -58,8 +58,9 @@ std::string MissingFixedScriptMessage(const FixedScript& script);
 
 // Jumps the main script to the title script. A game without one would leave
 // the player on a black screen with the story's script running on: it is
-// reported and the game starts again from its start script instead. 0 when
-// either jump happened.
+// reported and the game starts again from its start script instead. A
+// story that a script error stopped runs again from there. 0 when either
+// jump happened.
 int JumpToTitleScript();
 
 }  // namespace tsuzuri

@@ -7,6 +7,7 @@
 #include "core/entries/presentation_entries.h"
 #include "core/mode_words.h"
 #include "core/script_message.h"
+#include "core/script_problems.h"
 #include "core/script_variables.h"
 #include "kit/sjis.h"
 #include "script/compiled_script_loader.h"
@@ -31,6 +32,7 @@ ScriptStepObserver g_observer = nullptr;
 // going round) is refused without another load, clearing or report.
 std::string g_unloadableJumpScript;
 bool g_unloadableJumpReported = false;
+bool g_callsLostToFailedJump = false;
 // Counts the scripts loaded into each slot, so a step can tell that a
 // command replaced its script (a jump, a loaded game) and leave the new
 // script's counter alone.
@@ -64,6 +66,18 @@ const std::uint8_t* OperandBytes(CommandStep& step, int count) {
     pc += count;
     return bytes;
 }
+
+// The running command's place, for the problems it reports, while it runs.
+class CommandPlaceScope {
+public:
+    CommandPlaceScope(const std::string& script, int line) : outer_(SetRunningCommandPlace({script, line})) {}
+    ~CommandPlaceScope() { SetRunningCommandPlace(std::move(outer_)); }
+    CommandPlaceScope(const CommandPlaceScope&) = delete;
+    CommandPlaceScope& operator=(const CommandPlaceScope&) = delete;
+
+private:
+    ScriptPlace outer_;
+};
 
 int FinishStep(CommandStep& step, CommandExit exit, std::uint32_t serial) {
     ScriptSlot& slot = GetScriptSlot(step.slot);
@@ -108,6 +122,7 @@ OptionTable& GetOptionTable() { return g_optionTable; }
 
 void ResetInterpreter() {
     g_callStack = CallStack{};
+    g_callsLostToFailedJump = false;
     g_conditionState = kConditionRun;
     g_optionTable = OptionTable{};
 }
@@ -179,6 +194,8 @@ int ExecuteScriptStep(int slotNumber) {
     if (g_observer != nullptr) g_observer(slotIndex, slot.currentLine, opcode);
     std::uint32_t serial = g_loadSerial[static_cast<std::size_t>(slotIndex)];
     CommandHandler handler = FindCommandHandler(opcode);
+    // Taken before the handler runs: a jump replaces the slot's script.
+    CommandPlaceScope place(slot.scriptName, slot.currentLine + 1);
     CommandExit exit = handler != nullptr ? handler(step) : CommandExit::kCommon;
     return FinishStep(step, exit, serial);
 }
@@ -187,12 +204,13 @@ int LoadScriptIntoSlot(std::string_view name, int slotIndex) {
     std::string upper = kit::UpperSjis(name);
     CompiledScriptLoader loader = g_loader != nullptr ? g_loader : &LoadCompiledScript;
     if (loader(upper, slotIndex) != 0) {
-        ReportScriptMessage(kScriptError, kit::Sj("スクリプト") + std::string(name) + kit::Sj("がない"));
+        ReportScriptProblem(kit::Sj("スクリプト") + std::string(name) + kit::Sj("がない"));
         return 1;
     }
     ScriptSlot& slot = GetScriptSlot(slotIndex);
     slot.programCounter = 0;
     if (slotIndex == kMainSlot) {
+        g_callsLostToFailedJump = false;
         std::string path;
         int depth = std::clamp(g_callStack.depth, 0, kCallStackLevels);
         for (int level = 0; level < depth; ++level) path += g_callStack.names[level] + kit::Sj("→");
@@ -260,9 +278,10 @@ int JumpToScriptLabel(std::string_view target, int push) {
             calls.currentBlockDepth = blockDepthBefore;
         }
         if (!knownUnloadable || !g_unloadableJumpReported)
-            ReportScriptMessage(kScriptError, kit::Sj("スクリプト(") + name + kit::Sj(")がない"));
+            ReportScriptProblem(kit::Sj("スクリプト(") + name + kit::Sj(")がない"));
         g_unloadableJumpScript = name;
         g_unloadableJumpReported = true;
+        if (push == 0) g_callsLostToFailedJump = true;
         return 1;
     }
     // Whoever jumped (the sub-script itself, a dropped script, the title
@@ -272,13 +291,15 @@ int JumpToScriptLabel(std::string_view target, int push) {
     if (hasLabel) {
         int index = FindSlotLabel(main, label);
         if (index < 0)
-            ReportScriptMessage(kScriptError, kit::Sj("ラベル:") + label);
+            ReportScriptProblem(kit::Sj("ラベル:") + label);
         else
             main.programCounter = SlotLabelOffset(main, index);
     }
     GetModeWords().scriptWaitState = kWaitNone;
     return 0;
 }
+
+bool CallsLostToFailedJump() { return g_callsLostToFailedJump; }
 
 void EndCall2SubScript() {
     if (GetEngineStateWord(es::kCall2Running) == 0) return;
@@ -297,7 +318,7 @@ int JumpToLabelInMainSlot(std::string_view label) {
     ScriptSlot& main = GetScriptSlot(kMainSlot);
     int index = FindSlotLabel(main, label);
     if (index < 0) {
-        ReportScriptMessage(kScriptError, kit::Sj("ラベル:") + std::string(label));
+        ReportScriptProblem(kit::Sj("ラベル:") + std::string(label));
         return 1;
     }
     main.programCounter = SlotLabelOffset(main, index);

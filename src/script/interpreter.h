@@ -89,6 +89,11 @@ bool JumpTargetLoads(std::string_view target);
 // that failed last is refused without loading it again and reported once.
 int JumpToScriptLabel(std::string_view target, int push);
 
+// True after a jump without a call failed (and was reported) and emptied
+// the call stack, until a script is next loaded into the main slot: the
+// main script then runs on to an end it was never meant to reach.
+bool CallsLostToFailedJump();
+
 // Ends a running CALL2 sub-script: the main script runs next, at the block
 // depth it had at the CALL2. Nothing when none runs.
 void EndCall2SubScript();

@@ -311,6 +311,21 @@ TEST_F(BackgroundLayerTest, AMissingSetOrPartIsReportedAndTheSetStopsThere) {
     EXPECT_TRUE(DrawnEquals("kept", expected.pixels));
 }
 
+// A part whose graph is lost and whose picture is gone too is retried every
+// frame, but reported once, not once a frame.
+TEST_F(BackgroundLayerTest, APartThatCannotBeDrawnIsReportedOnce) {
+    BgSetList = {"#ROOM", "BG01", "PA,1,1"};
+    SetBackground("#ROOM", -1);
+    ASSERT_EQ(GetBackgroundLayer().partCount, 1);
+    kit::DeleteGraphHandle(GetBgPartCache()[static_cast<std::size_t>(GetBackgroundLayer().parts[0])].graph);
+    LoadImageCached("", nullptr, nullptr);
+    SetImageCacheDecoder([](std::string_view) { return -1; });
+    for (int frame = 0; frame < 5; ++frame) Draw();
+    int retries = 0;
+    for (const ScriptMessage& m : GetRecentScriptMessages()) retries += m.text == kit::Sj("描画リトライ:PA") ? 1 : 0;
+    EXPECT_EQ(retries, 1);
+}
+
 // A skipped (empty) line leaves its place empty instead of showing the part
 // that the last set had there.
 TEST_F(BackgroundLayerTest, ASkippedSetLineClearsItsPlace) {

@@ -408,8 +408,12 @@ TEST(StartupSequence, TheLogsAreWrittenAtExitWhenSwitchedOn) {
     s.Stop();
     EXPECT_EQ(FileLines(s.ReadGameFile("_LOG_SEQ.TXT")),
               (std::vector<std::string>{"_START", "NEXT", "NEXT→SUB", "NEXT"}));
+    // The error log keeps the script errors standard error showed: the set
+    // scripts the small game lacks, and NEXT's end with no call to return to.
     EXPECT_TRUE(s.HasGameFile("_LOG_ERR.TXT"));
-    EXPECT_EQ(s.ReadGameFile("_LOG_ERR.TXT"), "");
+    EXPECT_EQ(FileLines(s.ReadGameFile("_LOG_ERR.TXT")),
+              (std::vector<std::string>{"スクリプト_sprsetがない", "スクリプト_bgsetがない",
+                                        "ネストエラーでリターンできない"}));
 }
 
 }  // namespace

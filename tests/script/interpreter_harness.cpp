@@ -6,6 +6,7 @@
 #include "core/mode_words.h"
 #include "core/scene_names.h"
 #include "core/script_message.h"
+#include "core/script_problems.h"
 #include "core/script_variables.h"
 #include "core/skip_state.h"
 #include "kit/sjis.h"
@@ -80,6 +81,7 @@ void InterpreterTest::SetUp() {
     SetScriptStepObserver(&Observe);
     SetScriptMessagesQuiet(true);
     ClearRecentScriptMessages();
+    ForgetReportedProblems();
 }
 
 void InterpreterTest::TearDown() {

@@ -9,6 +9,7 @@
 #include "core/mode_words.h"
 #include "core/scene_names.h"
 #include "core/script_message.h"
+#include "core/script_problems.h"
 #include "core/script_variables.h"
 #include "core/skip_state.h"
 #include "core/sprite_layout.h"
@@ -120,6 +121,8 @@ void ResetRecords() {
     // reads a report from its start must not see another test's prefix.
     SetScriptMessageFormatter(nullptr);
     ClearRecentScriptMessages();
+    ForgetReportedProblems();
+    SetRunningCommandPlace({});
     SetScriptMessagesQuiet(false);
 }
 

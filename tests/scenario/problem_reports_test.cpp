@@ -1,0 +1,122 @@
+// A script command that asks for something the game lacks is reported with
+// the engine's own text and then where the command was written, once for
+// that place however many frames meet it again; the error log, when its
+// switch is on, keeps the same line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "kit/sjis.h"
+#include "support/scenario.h"
+
+namespace {
+
+using scenario_testing::GameSources;
+using scenario_testing::Scenario;
+
+// "a\r\nb\r\n" (Shift-JIS) as UTF-8 lines.
+std::vector<std::string> FileLines(const std::string& bytes) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find("\r\n", start);
+        if (end == std::string::npos) end = bytes.size();
+        lines.push_back(kit::Cp932ToUtf8Lossy(bytes.substr(start, end - start)));
+        start = end + 2;
+    }
+    return lines;
+}
+
+long Count(const std::vector<std::string>& lines, const std::string& line) {
+    return std::count(lines.begin(), lines.end(), line);
+}
+
+TEST(ProblemReports, AMissingThingNamesTheScriptAndLineOfItsCommandOnce) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;  // what runs on line 2, again every frame
+        std::string report;
+    };
+    const Case cases[] = {
+        {"a script", {"@JMP SCENE4"}, "スクリプト(SCENE4)がない (_START line 2)"},
+        {"a script, as the jump tries to load it", {"@JMP SCENE4"}, "スクリプトSCENE4がない (_START line 2)"},
+        {"a script of CALL2", {"@CALL2 SUB4"}, "スクリプト(SUB4)がない (_START line 2)"},
+        {"a label", {"@GO NOWHERE"}, "ラベル:NOWHERE (_START line 2)"},
+        {"a background picture", {"@BG ROOM2,0"}, "GRA:ROOM2 がない (_START line 2)"},
+        {"a background set", {"@BG #NOROOM,0"}, "GRA:#NOROOM がない (_START line 2)"},
+        {"a sprite picture", {"@SPR GIRL,0"}, "GRA:GIRL がない (_START line 2)"},
+        {"a sprite set", {"@SPR #NOGIRL,0"}, "GRA:#NOGIRL がない (_START line 2)"},
+        {"a face", {"@FACE FC_NONE"}, "GRA:FC_NONE がない (_START line 2)"},
+        {"a sound", {"@SE SE_NONE"}, "SE: SE_NONE がない (_START line 2)"},
+        {"a voice", {"@CV VO_NONE"}, "CV: VO_NONE がない (_START line 2)"},
+        {"a click map", {"@CLICKMAP NOMAP", "{", "<A", "}"}, "CMAP NOMAPがない (_START line 2)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameSources game;
+        game.config += "default_volumes = 255 255 255 255 255\n";
+        std::vector<std::string> start = {":AGAIN"};
+        start.insert(start.end(), c.lines.begin(), c.lines.end());
+        start.insert(start.end(), {"@VSYNC", "@GO AGAIN"});
+        game.scripts["_start"] = start;
+        game.scripts["_MAP"] = {"#RULE_MAP_OLD", ":OTHER", "TYPE:0", "0,0,0,320,480"};
+        game.engineRegistry["TN_LOG_ERR"] = 1;
+        Scenario s;
+        ASSERT_TRUE(s.Build(game));
+        ASSERT_TRUE(s.Start()) << s.StartupMessage();
+        s.RunFrames(120);
+        EXPECT_EQ(Count(s.Reports(), c.report), 1) << ::testing::PrintToString(s.Reports());
+        s.Stop();
+        EXPECT_EQ(Count(FileLines(s.ReadGameFile("_LOG_ERR.TXT")), c.report), 1) << "the error log";
+    }
+}
+
+TEST(ProblemReports, TheSameProblemAtAnotherLineIsReportedThere) {
+    GameSources game;
+    game.config += "default_volumes = 255 255 255 255 255\n";
+    game.scripts["_start"] = {"@SE SE_NONE", "@SE SE_NONE", "@STOP"};
+    Scenario s;
+    ASSERT_TRUE(s.Build(game));
+    ASSERT_TRUE(s.Start());
+    s.RunFrames(5);
+    EXPECT_EQ(Count(s.Reports(), "SE: SE_NONE がない (_START line 1)"), 1);
+    EXPECT_EQ(Count(s.Reports(), "SE: SE_NONE がない (_START line 2)"), 1);
+}
+
+// A new game meets its problems afresh: the same place is reported again.
+TEST(ProblemReports, ANewGameReportsAPlaceAgain) {
+    struct Case {
+        const char* between;  // what runs between the two calls of the same line
+        long reports;
+    };
+    const Case cases[] = {{"!V1=1", 1}, {"@GAMEINIT", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.between);
+        GameSources game;
+        game.config += "default_volumes = 255 255 255 255 255\n";
+        game.scripts["_start"] = {"@CALL SOUND", c.between, "@CALL SOUND", "@STOP"};
+        game.scripts["sound"] = {"@SE SE_NONE", "@RETURN"};
+        Scenario s;
+        ASSERT_TRUE(s.Build(game));
+        ASSERT_TRUE(s.Start());
+        s.RunFrames(10);
+        EXPECT_EQ(Count(s.Reports(), "SE: SE_NONE がない (SOUND line 1)"), c.reports)
+            << ::testing::PrintToString(s.Reports());
+    }
+}
+
+// A problem met outside a script command has no place to name.
+TEST(ProblemReports, AProblemOutsideACommandIsTheTextAlone) {
+    GameSources game;
+    game.scripts["_start"] = {"@STOP"};
+    Scenario s;
+    ASSERT_TRUE(s.Build(game));
+    ASSERT_TRUE(s.Start());
+    s.RunFrames(2);
+    EXPECT_FALSE(s.JumpTo("NOWHERE"));
+    EXPECT_EQ(Count(s.Reports(), "スクリプト(NOWHERE)がない"), 1) << ::testing::PrintToString(s.Reports());
+}
+
+}  // namespace
