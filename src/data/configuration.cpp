@@ -50,11 +50,10 @@ void ReadDebugSettings(DebugSettings& debug) {
     SplitDebugOutput(debug);
 }
 
-// "CFG_SCR" outside the three modes reads as the record's default, and a
-// default outside them as the window.
+// "CFG_SCR" outside the three modes reads as the record's default (one of
+// them: the table of ranges saw to it).
 int ReadScreenMode(const GameConfig& config) {
-    int fallback = config.cells[kCellDefaultScreenMode];
-    if (fallback < 0 || fallback > 2) fallback = 0;
+    const int fallback = config.cells[kCellDefaultScreenMode];
     int mode = ReadGameRegistryInt("CFG_SCR", fallback);
     if (mode < 0 || mode > 2) {
         Report("CFG_SCR " + std::to_string(mode) + " is not a screen mode; using " + std::to_string(fallback));

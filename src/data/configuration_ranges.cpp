@@ -62,6 +62,19 @@ bool CheckFontSizeLarge(GameConfig& c, ConfigRangeFinding& f) {
     return true;
 }
 
+// Screen modes 0 window, 1 full screen, 2 maximised; anything else starts
+// in a window.
+bool CheckDefaultScreenMode(GameConfig& c, ConfigRangeFinding& f) {
+    const int mode = c.cells[kCellDefaultScreenMode];
+    if (mode >= 0 && mode <= 2) return false;
+    f.problem = "screen mode " + to_string(mode) + " is none of 0 (a window), 1 (full screen) and 2 (maximised)";
+    f.correction = "start in a window";
+    f.advice = "write 0, 1 or 2";
+    f.offsets = CellOffsets({kCellDefaultScreenMode});
+    c.cells[kCellDefaultScreenMode] = 0;
+    return true;
+}
+
 // A span from `at`, `size` long, against the game's [0, side). It lies wholly
 // outside when it starts at or past the far edge or, when its size is known
 // (the window's picture may leave it 0), ends at or before 0.
@@ -192,6 +205,7 @@ const ConfigRange kRanges[] = {
     {"size_preset", true, CheckGameSize},
     {"font_size", true, CheckFontSizeZero},
     {"font_size", false, CheckFontSizeLarge},
+    {"default_screen_mode", false, CheckDefaultScreenMode},
     {"text_window", true, CheckTextWindow},
     {"text_window", true, CheckTextArea},
     {"name_plate", true, CheckNamePlate},

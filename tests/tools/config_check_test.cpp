@@ -114,12 +114,24 @@ TEST(ConfigCheck, ValuesThatCannotWorkAreRefusedWithTheirLineAndField) {
 }
 
 TEST(ConfigCheck, AValueTheStartCorrectsIntoOneThatWorksIsAWarning) {
-    const tools::ConfigCheck check = Check(kBase + "font_size = 200\n");
-    EXPECT_TRUE(check.refusals.empty());
-    ASSERT_EQ(check.warnings.size(), 1u);
-    EXPECT_EQ(check.warnings[0],
-              "config.txt(7): warning: font_size: the font size 200 is above 164, the largest the glyph renderer "
-              "draws; the engine will use 164");
+    struct Case {
+        std::string text;
+        std::string says;
+    };
+    const Case cases[] = {
+        {kBase + "font_size = 200\n",
+         "config.txt(7): warning: font_size: the font size 200 is above 164, the largest the glyph renderer draws; "
+         "the engine will use 164"},
+        {"default_screen_mode = 3\n" + kBase,
+         "config.txt(1): warning: default_screen_mode: screen mode 3 is none of 0 (a window), 1 (full screen) and 2 "
+         "(maximised); the engine will start in a window"},
+    };
+    for (const Case& c : cases) {
+        const tools::ConfigCheck check = Check(c.text);
+        EXPECT_TRUE(check.refusals.empty()) << Joined(check.refusals);
+        ASSERT_EQ(check.warnings.size(), 1u) << Joined(check.warnings);
+        EXPECT_EQ(check.warnings[0], c.says);
+    }
 }
 
 TEST(ConfigCheck, TheDemoAndTheFirstGameWriteWithoutAWord) {
@@ -139,7 +151,7 @@ bool StartKeptTheRecord(const GameConfig& started, const std::vector<std::uint8_
         {kCellFontSize, T::kByte},       {kCellWindowX, T::kInt16},      {kCellWindowY, T::kInt16},
         {kCellTextOffsetX, T::kInt16},   {kCellTextOffsetY, T::kInt16},  {45, T::kInt16},
         {46, T::kInt16},                 {kCellNameBoxX, T::kInt16},     {kCellNameBoxY, T::kInt16},
-        {kCellAutoSavePage, T::kByte},   {kCellQuickSavePage, T::kByte},
+        {kCellAutoSavePage, T::kByte},   {kCellQuickSavePage, T::kByte}, {kCellDefaultScreenMode, T::kByte},
     };
     for (auto [cell, type] : correctable) {
         if (started.cells[cell] != ReadRecordNumber(record, CellRecordOffset(cell), type)) return false;
@@ -171,6 +183,7 @@ TEST(ConfigCheck, TheWriterAndTheStartJudgeByTheSameTable) {
         {"separate_name_plate = 1\ncell 50 = %\n", -2000, 2000, 7},
         {"size_preset = 9\ngame_height = 600\ngame_width = %\n", -100, 9000, 13},
         {"size_preset = %\n", 0, 255, 1},
+        {"default_screen_mode = %\n", 0, 255, 1},
     };
     SetScriptMessagesQuiet(true);
     int judged = 0, kept = 0;
