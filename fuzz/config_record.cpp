@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the layout record's decoder: any file must decode
-// to a usable configuration (a positive game size, regions with known kinds).
+// to a usable configuration (a positive game size, regions with known kinds,
+// every value within the table of ranges).
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -15,6 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         c.gameHeight > tsuzuri::kMaxGameSide) {
         __builtin_trap();
     }
+    // The corrections leave nothing for a second pass to correct.
+    tsuzuri::GameConfig again = c;
+    if (!tsuzuri::CorrectConfigRanges(again).empty()) __builtin_trap();
     for (const auto& r : c.regionRects) {
         if (r.kind != 0 && r.kind != 1) __builtin_trap();
     }

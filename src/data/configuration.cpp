@@ -50,11 +50,10 @@ void ReadDebugSettings(DebugSettings& debug) {
     SplitDebugOutput(debug);
 }
 
-// "CFG_SCR" outside the three modes reads as the record's default, and a
-// default outside them as the window.
+// "CFG_SCR" outside the three modes reads as the record's default (one of
+// them: the table of ranges saw to it).
 int ReadScreenMode(const GameConfig& config) {
-    int fallback = config.cells[kCellDefaultScreenMode];
-    if (fallback < 0 || fallback > 2) fallback = 0;
+    const int fallback = config.cells[kCellDefaultScreenMode];
     int mode = ReadGameRegistryInt("CFG_SCR", fallback);
     if (mode < 0 || mode > 2) {
         Report("CFG_SCR " + std::to_string(mode) + " is not a screen mode; using " + std::to_string(fallback));
@@ -77,46 +76,39 @@ FullScreenSize ReadFullScreenSize(const GameConfig& config) {
     return size;
 }
 
-// A short record is said once, with the defaults that stand in for its
-// missing fields; a full one reports each unusable value by itself.
-void ReadFontSettings(const GameConfig& config, FontSettings& font, std::vector<std::string>& standIns) {
+// The record's font size is within range already (the table of ranges saw
+// to it); only an adjustment that spoils it is dropped.
+void ReadFontSettings(const GameConfig& config, FontSettings& font) {
     font.primitive = ReadGameRegistryInt("FONT_PRIMITIVE", 0);
     font.faceName = ReadGameRegistryText("FONT_NAME", "");
     font.bold = ReadGameRegistryInt("FONT_BOLD", 0);
     font.adjust = ReadGameRegistryInt("FONT_ADJ", 0);
     font.yAdjust = ReadGameRegistryInt("FONT_Y_ADJ", 0);
-    int base = config.cells[kCellFontSize];
+    const int base = config.cells[kCellFontSize];
     // Widened before adding so a huge registry value cannot overflow.
-    long long adjusted = static_cast<long long>(base) + font.adjust;
-    // Only an adjustment that spoils a usable size is the adjustment's fault.
-    const bool baseUsable = base >= 1 && base <= kMaxMessageFontSize;
+    const long long adjusted = static_cast<long long>(base) + font.adjust;
     if (adjusted < 1 || adjusted > kMaxMessageFontSize) {
-        if (font.adjust != 0 && baseUsable)
-            Report("FONT_ADJ " + std::to_string(font.adjust) + " makes the font size " + std::to_string(adjusted) +
-                   "; using 0");
+        Report("FONT_ADJ " + std::to_string(font.adjust) + " makes the font size " + std::to_string(adjusted) +
+               "; using 0");
         font.adjust = 0;
     }
-    int size = base + font.adjust;
-    if (size < 1 || size > kMaxMessageFontSize) {
-        int fixed = size < 1 ? 1 : kMaxMessageFontSize;
-        standIns.push_back("font size " + std::to_string(fixed) + " for " + std::to_string(size));
-        size = fixed;
-    }
-    SetFontSize(font, size);
+    SetFontSize(font, base + font.adjust);
 }
 
-void ReportRecordProblems(std::size_t filled, const std::vector<std::string>& standIns) {
-    std::string used;
-    for (const std::string& s : standIns) used += (used.empty() ? "" : ", ") + s;
+// A short record is said once, with the corrections its missing fields
+// needed; a full one reports each correction by itself.
+void ReportRecordProblems(std::size_t filled, const std::vector<ConfigRangeFinding>& corrections) {
+    const std::string file(kConfigRecordFile);
     if (filled < kGameConfigRecordSize) {
-        std::string text = filled == 0 ? std::string(kConfigRecordFile) + " is empty: every field reads as zero"
-                                       : std::string(kConfigRecordFile) + " is " + std::to_string(filled) +
-                                             " bytes, not " + std::to_string(kGameConfigRecordSize) +
-                                             ": the fields past byte " + std::to_string(filled) + " read as zero";
-        Report(text + (used.empty() ? std::string() : "; using " + used));
-    } else if (!used.empty()) {
-        Report(std::string(kConfigRecordFile) + ": out of range; using " + used);
+        std::string text = filled == 0 ? file + " is empty: every field reads as zero"
+                                       : file + " is " + std::to_string(filled) + " bytes, not " +
+                                             std::to_string(kGameConfigRecordSize) + ": the fields past byte " +
+                                             std::to_string(filled) + " read as zero";
+        for (const ConfigRangeFinding& f : corrections) text += "; " + DescribeConfigCorrection(f);
+        Report(text);
+        return;
     }
+    for (const ConfigRangeFinding& f : corrections) Report(file + ": " + DescribeConfigCorrection(f));
 }
 
 }  // namespace
@@ -212,7 +204,9 @@ bool LoadConfiguration() {
         return true;
     }
     GameConfig& config = GetGameConfig();
-    config = DecodeGameConfigRecord(block);
+    std::vector<ConfigRangeFinding> corrections;
+    config = DecodeGameConfigRecord(block, corrections);
+    ReportRecordProblems(filled, corrections);
     if (config.cells[kCellHeartOn] != 0) {
         config.cells[kCellHeartLoaded] = GetHeartPicture().width > 0 ? 1 : 0;
     }
@@ -239,9 +233,7 @@ bool LoadConfiguration() {
     state.movieType = ReadGameRegistryInt("MOVIE_TYPE", 0);
     state.animSafe = ReadGameRegistryInt("ANIM_SAFE", 3);
     state.animType = ReadGameRegistryInt("ANIM_TYPE", 1);
-    std::vector<std::string> standIns;
-    ReadFontSettings(config, state.fontSettings, standIns);
-    ReportRecordProblems(filled, standIns);
+    ReadFontSettings(config, state.fontSettings);
 
     ScriptVariables& variables = GetScriptVariables();
     FillUserConfigurationAtStart(config, state, variables.userConfiguration);

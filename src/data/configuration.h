@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/game_config.h"
+#include "data/configuration_ranges.h"
 #include "kit/registry.h"
 
 namespace tsuzuri {
@@ -54,9 +55,6 @@ struct FontSettings {
     int bold = 0;           // FONT_BOLD
 };
 
-// The largest message font size whose glyph maps (body and outline) fit the
-// 64 KB work buffers of the glyph renderer.
-constexpr int kMaxMessageFontSize = 164;
 void SetFontSize(FontSettings& font, int size);
 
 // Developer switches from the engine-wide key.

@@ -188,12 +188,6 @@ void ApplyGameSize(GameConfig& c) {
     }
     c.gameWidth = c.recordWidth;
     c.gameHeight = c.recordHeight;
-    if (c.gameWidth <= 0 || c.gameHeight <= 0 || c.gameWidth > kMaxGameSide || c.gameHeight > kMaxGameSide) {
-        ReportScriptMessage(kPlainMessage, "_CONFIG.TRN: game size " + std::to_string(c.gameWidth) + " x " +
-                                               std::to_string(c.gameHeight) + " is not usable; using 640 x 480");
-        c.gameWidth = 640;
-        c.gameHeight = 480;
-    }
 }
 
 // Values computed from others or standing in for zero, after the table.
@@ -325,7 +319,30 @@ int ChoiceVariableRecordOffset(int index) {
     return -1;
 }
 
+int CellRecordOffset(int cell) {
+    for (const auto& f : kNumberFields) {
+        if (f.cell >= 0 && cell >= f.cell && cell < f.cell + f.count) return f.offset + f.stride * (cell - f.cell);
+    }
+    return -1;
+}
+
+int NamedFieldRecordOffset(std::string_view name) {
+    for (const auto& f : kNumberFields) {
+        if (!f.alias && name == f.name) return f.offset;
+    }
+    return -1;
+}
+
 GameConfig DecodeGameConfigRecord(std::span<const std::uint8_t> input) {
+    std::vector<ConfigRangeFinding> corrections;
+    GameConfig c = DecodeGameConfigRecord(input, corrections);
+    for (const ConfigRangeFinding& f : corrections) {
+        ReportScriptMessage(kPlainMessage, "_CONFIG.TRN: " + DescribeConfigCorrection(f));
+    }
+    return c;
+}
+
+GameConfig DecodeGameConfigRecord(std::span<const std::uint8_t> input, std::vector<ConfigRangeFinding>& corrections) {
     std::vector<std::uint8_t> block(kGameConfigRecordSize, 0);
     std::copy_n(input.begin(), std::min(input.size(), block.size()), block.begin());
     std::span<const std::uint8_t> bytes(block);
@@ -342,6 +359,7 @@ GameConfig DecodeGameConfigRecord(std::span<const std::uint8_t> input) {
         }
     }
     ApplyGameSize(c);
+    corrections = CorrectConfigRanges(c);
     ApplyDerivedCells(c);
     ReadRegions(bytes, c);
     return c;

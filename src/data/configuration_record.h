@@ -6,8 +6,11 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/game_config.h"
+#include "data/configuration_ranges.h"
 
 namespace tsuzuri {
 
@@ -75,15 +78,18 @@ int RegionRecordOffset(int region);
 int VoicePrefixRecordOffset(int index);
 int ChoiceVariableRecordOffset(int index);
 constexpr int kVoicePrefixSize = 4;
-
-// The largest game side the engine accepts; a record asking for a size that
-// is not positive or above this is refused in favour of 640 x 480.
-constexpr int kMaxGameSide = 8192;
+// Byte offset of the number a cell or a named number field is read from; -1
+// for one the record does not hold.
+int CellRecordOffset(int cell);
+int NamedFieldRecordOffset(std::string_view name);
 
 // Decodes a record. Bytes past 4096 are ignored and a shorter record reads as
-// zero-filled. Fills every cell and named field, applies the size preset
-// before the values derived from the game size, the substitutes for zero
-// values, and the regions with their kinds. Does not touch the registry.
+// zero-filled. Fills every cell and named field, applies the size preset and
+// the corrections of the table of ranges before the values derived from the
+// game size, the substitutes for zero values, and the regions with their
+// kinds. Does not touch the registry. The first form reports each
+// correction; the second hands them to the caller instead.
 GameConfig DecodeGameConfigRecord(std::span<const std::uint8_t> bytes);
+GameConfig DecodeGameConfigRecord(std::span<const std::uint8_t> bytes, std::vector<ConfigRangeFinding>& corrections);
 
 }  // namespace tsuzuri

@@ -198,6 +198,78 @@ TEST(LoadConfiguration, RegistryValuesOutsideTheirMeaningReadAsDefaults) {
     }
 }
 
+TEST(LoadConfiguration, ValuesThatCannotWorkAreCorrectedAndSaidOnceEach) {
+    // An 800 x 600 game whose window (780 x 160 at 10, 432) holds a 708 x 110
+    // text area at (36, 26); the name plate's box (205 x 51) stands at the
+    // plate offset (20, -44) plus (28, -5); five save pages.
+    const std::string base =
+        "size_preset = 1\nfont_size = 24\n"
+        "text_window = 24 32 29 3 780 160 10 432 708 110 36 26\n"
+        "name_plate_offset = 20 -44\nname_plate = 205 51 28 -5\n"
+        "save_page_count = 5\n";
+    struct Case {
+        const char* what;
+        std::string lines;  // after the base
+        std::vector<const char*> said;
+        std::vector<std::pair<int, int>> cells;  // cell, value after the start
+        int width, height;
+    };
+    const Case cases[] = {
+        {"unknown size preset without a size", "size_preset = 4\n",
+         {"_CONFIG.TRN: size_preset: size preset 4", "0 x 0", "1 to 8192", "will use 640 x 480"}, {}, 640, 480},
+        {"unknown size preset, a size too large", "size_preset = 9\ngame_width = 9000\ngame_height = 600\n",
+         {"size_preset: size preset 9", "9000 x 600"}, {}, 640, 480},
+        {"font size 0", "font_size = 0\n", {"font_size: the font size 0 is below 1", "will use 1"}, {{16, 1}}, 800, 600},
+        {"font size too large", "font_size = 200\n", {"font_size: the font size 200 is above 164", "will use 164"},
+         {{16, 164}}, 800, 600},
+        {"default screen mode 9", "default_screen_mode = 9\n",
+         {"default_screen_mode: screen mode 9 is none of 0 (a window), 1 (full screen) and 2 (maximised)",
+          "will start in a window"},
+         {{kCellDefaultScreenMode, 0}}, 800, 600},
+        {"window right of the game", "cell 23 = 900\n",
+         {"text_window: the window (x 900, w 780) lies wholly outside the game area 800 x 600", "move it to x 20"},
+         {{23, 20}, {24, 432}}, 800, 600},
+        {"window above the game", "cell 24 = -160\n",
+         {"text_window: the window (y -160, h 160) lies wholly outside", "move it to y 0"}, {{23, 10}, {24, 0}}, 800,
+         600},
+        {"window of unknown size below the game", "cell 21 = 0\ncell 22 = 0\ncell 24 = 600\n",
+         {"the window (y 600, h 0)", "move it to y 0"}, {{24, 0}}, 800, 600},
+        {"text area right of the game", "cell 27 = 790\n",
+         {"text_window: the text area (x window 10 + offset 790, w 708) lies wholly outside", "move it to x 92"},
+         {{27, 82}, {28, 26}}, 800, 600},
+        {"name plate above the game", "name_plate_offset = 20 -500\n",
+         {"name_plate: the name plate (y window 432 + plate offset -500 + name box -5, h 51)", "move it to y 0"},
+         {{46, -427}, {50, -5}}, 800, 600},
+        {"separate name plate right of the game", "separate_name_plate = 1\nname_plate = 205 51 800 0\n",
+         {"name_plate: the name plate (x window 10 + name box 800, w 205)", "move it to x 595"},
+         {{49, 585}, {45, 20}}, 800, 600},
+        {"automatic saves beyond the pages", "auto_save_page = 6\n",
+         {"auto_save_page: page 6 is beyond the 5 save pages", "will make no automatic saves"}, {{181, 0}}, 800, 600},
+        {"quick saves beyond the default pages", "save_page_count = 0\nquick_save_page = 11\n",
+         {"quick_save_page: page 11 is beyond the 10 save pages", "will make no quick saves"}, {{182, 0}}, 800, 600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameFolder game;
+        game.WriteRecord(base + c.lines);
+        ASSERT_FALSE(LoadConfiguration());
+        const auto& said = GetRecentScriptMessages();
+        ASSERT_EQ(said.size(), 1u);
+        for (const char* part : c.said) EXPECT_NE(said[0].text.find(part), std::string::npos) << said[0].text;
+        const GameConfig& config = GetGameConfig();
+        for (auto [cell, value] : c.cells) EXPECT_EQ(config.cells[cell], value) << "cell " << cell;
+        EXPECT_EQ(config.gameWidth, c.width);
+        EXPECT_EQ(config.gameHeight, c.height);
+    }
+    // The base itself is used as written and says nothing.
+    GameFolder game;
+    game.WriteRecord(base + "auto_save_page = 5\n");
+    ASSERT_FALSE(LoadConfiguration());
+    EXPECT_TRUE(GetRecentScriptMessages().empty());
+    EXPECT_EQ(GetGameConfig().cells[kCellAutoSavePage], 5);
+    EXPECT_EQ(GetConfigurationState().fontSettings.size, 24);
+}
+
 TEST(LoadConfiguration, AShortRecordIsSaidOnceWithTheDefaultsThatStandIn) {
     struct Case {
         const char* what;
@@ -205,9 +277,12 @@ TEST(LoadConfiguration, AShortRecordIsSaidOnceWithTheDefaultsThatStandIn) {
         std::string said;
     };
     const Case cases[] = {
-        {"empty", "", "_CONFIG.TRN is empty: every field reads as zero; using font size 1 for 0"},
+        {"empty", "",
+         "_CONFIG.TRN is empty: every field reads as zero; font_size: the font size 0 is below 1: no text would show; "
+         "the engine will use 1"},
         {"short", std::string(3, 'A'),
-         "_CONFIG.TRN is 3 bytes, not 4096: the fields past byte 3 read as zero; using font size 1 for 0"},
+         "_CONFIG.TRN is 3 bytes, not 4096: the fields past byte 3 read as zero; font_size: the font size 0 is below "
+         "1: no text would show; the engine will use 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

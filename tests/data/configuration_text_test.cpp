@@ -240,7 +240,7 @@ TEST(ConfigurationText, RoundTripsAnyRecordByteForByte) {
 
 TEST(ConfigurationText, TheToolWritesAndPrintsFiles) {
     testing_support::TempFolder dir;
-    dir.write("game.txt", "title = \"ゲーム\"\nsize_preset = 2\n");
+    dir.write("game.txt", "title = \"ゲーム\"\nsize_preset = 2\nfont_size = 20\n");
     dir.write("bad.txt", "size_preset = x\n");
     const std::string tool = std::string(TSUZURI_BINARY_DIR) + "/tools/tsuzuri-config";
     auto run = [&](const std::string& args) { return std::system((tool + " " + args + " 2>/dev/null").c_str()); };

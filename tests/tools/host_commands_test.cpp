@@ -120,7 +120,7 @@ TEST(HostCommands, AnInputFileThatCannotBeReadFailsTheCommandAndIsNamed) {
 
 TEST(HostCommands, AWriteThatFailsLeavesTheOldOutput) {
     testing_support::TempFolder dir;
-    dir.write("config.txt", "title = \"new\"\n");
+    dir.write("config.txt", "title = \"new\"\nfont_size = 16\n");
     dir.write("_CONFIG.TRN", "the old record");
     dir.write("src/a.txt", std::string(700, 'x'));  // stored: about 800 bytes of archive
     dir.write("src.trn", "the old archive");

@@ -1,5 +1,6 @@
 // tsuzuri-config: writes a game's layout record _CONFIG.TRN from its readable
-// text form, and prints a record back in that form.
+// text form, refusing values the engine cannot work with, and prints a
+// record back in that form.
 //
 //   tsuzuri-config write TEXT_FILE RECORD_FILE
 //   tsuzuri-config print RECORD_FILE [TEXT_FILE]
@@ -69,8 +70,9 @@ int main(int argc, char** argv) {
     }
     if (std::strcmp(argv[1], "write") == 0 && argc == 4) {
         std::vector<std::uint8_t> record;
+        std::vector<std::size_t> byteLines;
         std::string error;
-        if (!tsuzuri::tools::ParseConfigText(input, record, error)) {
+        if (!tsuzuri::tools::ParseConfigText(input, record, error, &byteLines)) {
             std::size_t start = 0;
             while (start < error.size()) {
                 std::size_t end = std::min(error.find('\n', start), error.size());
@@ -78,6 +80,13 @@ int main(int argc, char** argv) {
                              error.data() + start);
                 start = end + 1;
             }
+            std::fprintf(stderr, "tsuzuri-config: %s not written\n", argv[3]);
+            return 1;
+        }
+        const tsuzuri::tools::ConfigCheck check = tsuzuri::tools::CheckConfigRecord(record, byteLines, argv[2]);
+        for (const std::string& warning : check.warnings) std::fprintf(stderr, "tsuzuri-config: %s\n", warning.c_str());
+        for (const std::string& refusal : check.refusals) std::fprintf(stderr, "tsuzuri-config: %s\n", refusal.c_str());
+        if (!check.refusals.empty()) {
             std::fprintf(stderr, "tsuzuri-config: %s not written\n", argv[3]);
             return 1;
         }

@@ -16,6 +16,19 @@ namespace {
 
 using Record = std::vector<std::uint8_t>;
 
+// The record being written, with the line that last wrote each byte: the
+// checks after the last line name the line that set a value.
+struct RecordText {
+    Record& bytes;
+    std::vector<std::size_t>& lines;
+    std::size_t line = 0;
+    std::size_t size() const { return bytes.size(); }
+    void Set(std::size_t at, std::uint8_t value) {
+        bytes[at] = value;
+        lines[at] = line;
+    }
+};
+
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
@@ -60,10 +73,14 @@ bool FitNumber(long long v, RecordNumberType type, std::uint32_t& bits) {
     return true;
 }
 
-void PutNumber(Record& r, std::size_t offset, RecordNumberType type, std::uint32_t bits) {
+void PutNumber(RecordText& r, std::size_t offset, RecordNumberType type, std::uint32_t bits) {
     int width = RecordNumberWidth(type);
-    for (int i = 0; i < width && offset + i < r.size(); ++i) r[offset + i] = static_cast<std::uint8_t>(bits >> (8 * i));
+    for (int i = 0; i < width && offset + i < r.size(); ++i) {
+        r.Set(offset + i, static_cast<std::uint8_t>(bits >> (8 * i)));
+    }
 }
+
+constexpr std::string_view kNotUtf8 = "the text is not UTF-8";
 
 // Decodes a quoted text of the form into Shift-JIS bytes.
 bool ParseQuoted(std::string_view s, std::string& out, std::string& error) {
@@ -77,6 +94,10 @@ bool ParseQuoted(std::string_view s, std::string& out, std::string& error) {
     auto flush = [&]() {
         if (run.empty()) return true;
         std::string sjis;
+        if (!kit::IsValidUtf8(run)) {
+            error = kNotUtf8;
+            return false;
+        }
         if (!kit::Utf8ToCp932(run, sjis)) {
             error = "text has characters that Shift-JIS lacks: " + run;
             return false;
@@ -157,20 +178,21 @@ std::string ReadFieldText(std::span<const std::uint8_t> r, std::size_t offset, s
     return out;
 }
 
-bool PutText(Record& r, std::size_t offset, std::size_t size, std::string_view rhs, std::string& error) {
+bool PutText(RecordText& r, std::size_t offset, std::size_t size, std::string_view rhs, std::string& error) {
     std::string sjis;
     if (!ParseQuoted(rhs, sjis, error)) return false;
     if (sjis.size() > size) {
         error = "text is " + std::to_string(sjis.size()) + " bytes in Shift-JIS; the field holds " + std::to_string(size);
         return false;
     }
-    std::fill_n(r.begin() + static_cast<std::ptrdiff_t>(offset), size, 0);
-    std::copy(sjis.begin(), sjis.end(), r.begin() + static_cast<std::ptrdiff_t>(offset));
+    for (std::size_t i = 0; i < size; ++i) {
+        r.Set(offset + i, i < sjis.size() ? static_cast<std::uint8_t>(sjis[i]) : 0);
+    }
     return true;
 }
 
 // Writes `values` numbers of one type starting at offset, stride apart.
-bool PutNumbers(Record& r, std::size_t offset, std::size_t stride, RecordNumberType type, std::size_t count,
+bool PutNumbers(RecordText& r, std::size_t offset, std::size_t stride, RecordNumberType type, std::size_t count,
                 std::string_view rhs, std::string& error) {
     auto words = Words(rhs);
     if (words.size() != count) {
@@ -194,7 +216,7 @@ bool PutNumbers(Record& r, std::size_t offset, std::size_t stride, RecordNumberT
     return true;
 }
 
-bool PutRaw(Record& r, long long offset, std::string_view rhs, std::string& error) {
+bool PutRaw(RecordText& r, long long offset, std::string_view rhs, std::string& error) {
     auto words = Words(rhs);
     if (offset < 0 || static_cast<std::size_t>(offset) + words.size() > r.size()) {
         error = "raw bytes fall outside the record";
@@ -208,7 +230,7 @@ bool PutRaw(Record& r, long long offset, std::string_view rhs, std::string& erro
             error = "'" + w + "' is not a hexadecimal byte";
             return false;
         }
-        r[static_cast<std::size_t>(offset) + i] = static_cast<std::uint8_t>(b);
+        r.Set(static_cast<std::size_t>(offset) + i, static_cast<std::uint8_t>(b));
     }
     return true;
 }
@@ -266,7 +288,7 @@ bool SplitLine(std::string_view line, std::string_view& lhs, std::string_view& r
     return true;
 }
 
-bool ApplyLine(Record& r, std::string_view lhs, std::string_view rhs, std::string& error) {
+bool ApplyLine(RecordText& r, std::string_view lhs, std::string_view rhs, std::string& error) {
     auto left = Words(lhs);
     std::string_view name = left.empty() ? std::string_view{} : left[0];
     long long index = 0;
@@ -402,11 +424,16 @@ std::string PrintFields(std::span<const std::uint8_t> r) {
 
 }  // namespace
 
-bool ParseConfigText(std::string_view text, std::vector<std::uint8_t>& record, std::string& error) {
+bool ParseConfigText(std::string_view text, std::vector<std::uint8_t>& record, std::string& error,
+                     std::vector<std::size_t>* byteLines) {
     record.assign(kGameConfigRecordSize, 0);
+    std::vector<std::size_t> lines(kGameConfigRecordSize, 0);
+    RecordText target{record, lines};
     error.clear();
     // Editors may start a UTF-8 file with a byte-order mark; it is no text.
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    const std::string_view whole = text;
+    bool notUtf8 = false;
     std::size_t lineNumber = 0;
     while (!text.empty()) {
         std::size_t nl = text.find('\n');
@@ -419,12 +446,45 @@ bool ParseConfigText(std::string_view text, std::vector<std::uint8_t>& record, s
         if (!assignment && lhs.empty()) continue;
         std::string why;
         if (!assignment) why = "expected 'name = value'";
-        if (assignment && ApplyLine(record, lhs, rhs, why)) continue;
+        target.line = lineNumber;
+        if (assignment && ApplyLine(target, lhs, rhs, why)) continue;
+        notUtf8 = notUtf8 || why == kNotUtf8;
         // Every bad line is reported, so an author mends them in one go.
         if (!error.empty()) error += '\n';
         error += "line " + std::to_string(lineNumber) + ": " + why;
     }
+    // Texts in another encoding fail line by line; the one mend is the file's.
+    if (notUtf8) {
+        std::string utf8;
+        const bool sjis = kit::Cp932ToUtf8(whole, utf8);
+        error += std::string("\nthe file is ") + (sjis ? "Shift-JIS text" : "not UTF-8 text") +
+                 ", but the text form is UTF-8: convert the file, e.g. iconv -f SHIFT_JIS -t UTF-8";
+    }
+    if (byteLines) *byteLines = std::move(lines);
     return error.empty();
+}
+
+ConfigCheck CheckConfigRecord(std::span<const std::uint8_t> record, std::span<const std::size_t> byteLines,
+                              std::string_view fileName) {
+    std::vector<ConfigRangeFinding> findings;
+    DecodeGameConfigRecord(record, findings);
+    ConfigCheck check;
+    for (const ConfigRangeFinding& f : findings) {
+        std::size_t line = 0;
+        for (int offset : f.offsets) {
+            if (offset >= 0 && static_cast<std::size_t>(offset) < byteLines.size())
+                line = std::max(line, byteLines[static_cast<std::size_t>(offset)]);
+        }
+        std::string where(fileName);
+        if (line != 0) where += "(" + std::to_string(line) + ")";
+        if (f.refused) {
+            check.refusals.push_back(where + ": " + f.field + ": " + f.problem + "; " + f.advice);
+        } else {
+            check.warnings.push_back(where + ": warning: " + f.field + ": " + f.problem + "; the engine will " +
+                                     f.correction);
+        }
+    }
+    return check;
 }
 
 std::string ForeignRecordKind(std::span<const std::uint8_t> bytes) {

@@ -27,8 +27,23 @@ namespace tsuzuri::tools {
 
 // Builds a 4096-byte record from the text form. On bad lines returns false
 // and says, one line each, which lines and why in error; record is then
-// of no use.
-bool ParseConfigText(std::string_view text, std::vector<std::uint8_t>& record, std::string& error);
+// of no use. byteLines, when given, gets for each byte of the record the
+// line (from 1) that last wrote it, 0 for none.
+bool ParseConfigText(std::string_view text, std::vector<std::uint8_t>& record, std::string& error,
+                     std::vector<std::size_t>* byteLines = nullptr);
+
+// What write says about a record before it writes it, by the engine's table
+// of ranges (data/configuration_ranges.h): refusals, values that cannot
+// work, after which the record is not to be written; and warnings, values
+// the engine's start corrects into ones that work. Each reads
+// "FILE(LINE): FIELD: the value and its range; what to do", LINE the last
+// line that wrote the value (left out when no line did).
+struct ConfigCheck {
+    std::vector<std::string> refusals;
+    std::vector<std::string> warnings;
+};
+ConfigCheck CheckConfigRecord(std::span<const std::uint8_t> record, std::span<const std::size_t> byteLines,
+                              std::string_view fileName);
 
 // What a file plainly is when it is no configuration record ("a PNG
 // picture", "a text file", ...); empty when it may be one.
