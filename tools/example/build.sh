@@ -3,7 +3,8 @@
 #   tools/example/build.sh [GAME_DIR]
 # GAME_DIR (default tools/example/game) receives _CONFIG.TRN, the scripts
 # tn_scr.trn and the pictures tn_gra.trn. The tools come from the build
-# folder TSUZURI_BUILD (default build/release at the top of the project).
+# folder TSUZURI_BUILD (default build/release at the top of the project);
+# the pictures are drawn in a temporary folder under TMPDIR.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
