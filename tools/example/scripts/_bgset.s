@@ -1,0 +1,3 @@
+#RULE_BG
+; No background sets: the backgrounds are plain pictures.
+#END

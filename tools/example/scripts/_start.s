@@ -1,0 +1,2 @@
+; The engine runs _start first: straight to the title.
+@JMP TITLE

@@ -1,0 +1,22 @@
+; The title: its picture and a menu of three items, the click map TITLEMENU
+; of _map.s. TITLEMODE 1 makes this the title screen (the game's variables
+; cleared, saving locked).
+@TITLEMODE 1
+@BG TITLE,2
+@CLICKMAP TITLEMENU
+{
+<はじめから
+!V90=1
+<つづきから
+!V90=2
+<おわる
+!V90=3
+}
+@IF V90=2 @JMP TITLE_LOAD
+@IF V90=3 @JMP TITLE_EXIT
+@IF V90<>1 @JMP TITLE
+; はじめから: a game starts, and saving and loading are allowed (which also
+; wakes the window menu's items).
+@TITLEMODE 0
+@SAVECTRL 0
+@JMP SCENE1
