@@ -72,14 +72,14 @@ TEST(FirstGame, TheReadmeCommandsBuildAGameThatPlays) {
     ASSERT_TRUE(s.CopyGame(dir.file("first/game")));
     ASSERT_TRUE(s.Start()) << s.StartupMessage();
     s.RunUntilScriptWaits(200);
-    EXPECT_NE(Utf8MessageLines().find("The garden gate stands open."), std::string::npos);
+    EXPECT_NE(Utf8MessageLines().find("庭の門が開いている。"), std::string::npos);
     // A click shows the rest of a line still appearing, the next goes on.
     for (int i = 0; i < 10 && s.SceneMode() != tsuzuri::kSceneChoices; ++i) {
         s.Click(400, 300);
         s.RunFrames(30);
     }
     ASSERT_EQ(s.SceneMode(), tsuzuri::kSceneChoices);
-    EXPECT_NE(Utf8MessageLines().find("water is running."), std::string::npos);
+    EXPECT_NE(Utf8MessageLines().find("水の流れる音がする。"), std::string::npos);
     // Six slots a page: the automatic saves rotate from the first file of
     // page 4, the quick saves from that of page 5.
     EXPECT_TRUE(kit::FileExists(tsuzuri::SaveFilePath(19)));
@@ -89,7 +89,7 @@ TEST(FirstGame, TheReadmeCommandsBuildAGameThatPlays) {
     s.RunFrames(60);
     s.RunUntilScriptWaits(200);
     EXPECT_EQ(s.V(11), 2);
-    EXPECT_NE(Utf8MessageLines().find("You stay on the path."), std::string::npos);
+    EXPECT_NE(Utf8MessageLines().find("小道にとどまった。"), std::string::npos);
     s.PressKey(0x1F);  // S
     s.RunFrames(3);
     EXPECT_TRUE(kit::FileExists(tsuzuri::SaveFilePath(25)));
