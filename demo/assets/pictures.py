@@ -742,7 +742,9 @@ def settings_pictures():
 TREE_LEVELS = {
     # name: (title, cell size, cell places)
     "CP01": ("シナリオツリー", (400, 90), [(200, 150), (200, 270)]),
-    "TR_BRANCH": ("分岐", (480, 70), [(160, 130), (160, 220)]),
+    # A branch's cell ends just past its scene counter, which the engine
+    # writes at a fixed place in it (304, 14 screen pixels from its corner).
+    "TR_BRANCH": ("分岐", (330, 70), [(235, 130), (235, 220)]),
     "TR_SCENE": ("場面", (560, 130), [(120, 120), (120, 270)]),
 }
 TREE_TABS = 10

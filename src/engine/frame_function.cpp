@@ -28,6 +28,7 @@
 #include "screens/staff_roll.h"
 #include "screens/backlog.h"
 #include "screens/config_screen.h"
+#include "screens/confirm_panel.h"
 #include "screens/gallery.h"
 #include "script/interpreter.h"
 
@@ -256,6 +257,9 @@ int QuietFramesAhead() {
     // next run, which changes nothing before then.
     const bool sceneSteps = modes.systemScreenState == 0 && modes.confirmPanelKind == 0;
     if (sceneSteps && !SceneWaitsForThePlayer(modes)) return 0;
+    // A panel's own frames (the notice's fade, an opening, a blink) are
+    // counted by its drawing: each must be shown, none run unshown.
+    if (!ConfirmPanelHoldsStill()) return 0;
     if (!SceneHoldsStill() || !SoundHoldsSteady() || kit::IsAnyInputPending()) return 0;
     // The coming frames' counters run up to the next multiple of eight.
     const int toEighth = static_cast<int>((8u - (static_cast<std::uint32_t>(runtime.frameCounter) & 7u)) & 7u);

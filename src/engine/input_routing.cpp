@@ -59,6 +59,9 @@ enum KeyDisabledFlag : int { kKeyW = 0, kKeysSaveLoad = 1, kKeyA = 2, kKeyR = 3,
 
 std::int32_t g_standardSizeItemShown = 0;
 std::array<std::uint8_t, 256> g_handledKeys{};
+// Presses read from the kit that a poll stopped before handing on. The kit
+// gives a tap's press only once, so they are kept here for the next poll.
+std::array<std::uint8_t, 256> g_pressesWaiting{};
 
 int GameMode() { return GetEngineStateWord(es::kGameMode); }
 bool InSceneModes1To3(int scene) { return scene >= kSceneScript && scene <= kSceneClickMap; }
@@ -256,6 +259,8 @@ bool TakeMouse() {
 bool TakeKeys() {
     std::uint8_t keys[256] = {};
     kit::GetAllKeyStates(keys);
+    for (std::size_t code = 0; code < g_pressesWaiting.size(); ++code) keys[code] |= g_pressesWaiting[code];
+    g_pressesWaiting.fill(0);
     EngineRuntime& runtime = GetEngineRuntime();
     runtime.shiftHeld = (keys[scan_code::kLeftShift] || keys[scan_code::kRightShift]) ? 1 : 0;
     runtime.ctrlHeld = (keys[scan_code::kLeftCtrl] || keys[scan_code::kRightCtrl]) ? 1 : 0;
@@ -266,7 +271,11 @@ bool TakeKeys() {
         std::uint8_t held = keys[code] != 0 ? 1 : 0;
         if (held == g_handledKeys[code]) continue;
         g_handledKeys[code] = held;
-        if (held ? HandleKeyDown(code) != 0 : HandleKeyUp(code) != 0) return true;
+        if (held ? HandleKeyDown(code) != 0 : HandleKeyUp(code) != 0) {
+            for (int later = code + 1; later < 256; ++later)
+                if (keys[later] != 0 && g_handledKeys[later] == 0) g_pressesWaiting[later] = 1;
+            return true;
+        }
     }
     return false;
 }
@@ -489,11 +498,17 @@ std::array<std::uint8_t, 256>& HandledKeyStates() { return g_handledKeys; }
 void ResetInputRouting() {
     g_standardSizeItemShown = 0;
     g_handledKeys.fill(0);
+    g_pressesWaiting.fill(0);
 }
 
 int PollInputEvents() {
     if (TakeDroppedScript()) return 1;
-    if (kit::IsMainWindowActive() == 0) return 0;  // an inactive window takes no input
+    if (kit::IsMainWindowActive() == 0) {
+        // An inactive window takes no input; a press kept from before the
+        // focus went is dropped as the kit drops its own.
+        g_pressesWaiting.fill(0);
+        return 0;
+    }
     if (TakeWindowMenuPicks()) return 1;
     FollowWindowScale();
     if (TakeMouse()) return 1;

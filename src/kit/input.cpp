@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include "kit/present.h"
@@ -20,6 +19,7 @@ int g_buttonsHeld = 0;
 int g_buttonsPressed = 0;  // pressed since the last read
 double g_wheel = 0.0;
 std::array<std::uint8_t, 256> g_keys {};
+std::array<std::uint8_t, 256> g_keysPressed {};  // pressed since the last read
 std::vector<std::string> g_dropped;
 
 // USB HID usage (SDL scancode) to keyboard scan code. One table; a key not
@@ -93,9 +93,15 @@ void InputOnWheel(double notches) {
 void InputOnKey(int scanCode, bool down) {
     if (scanCode <= 0 || scanCode > 255) return;
     g_keys[static_cast<std::size_t>(scanCode)] = down ? 1 : 0;
+    // A tap shorter than a frame is released before the engine reads the
+    // keys; the press waits for that read, as a button's does.
+    if (down) g_keysPressed[static_cast<std::size_t>(scanCode)] = 1;
 }
 
-void InputSetKeyHeld(int scanCode, bool held) { InputOnKey(scanCode, held); }
+void InputSetKeyHeld(int scanCode, bool held) {
+    if (scanCode <= 0 || scanCode > 255) return;
+    g_keys[static_cast<std::size_t>(scanCode)] = held ? 1 : 0;
+}
 
 void InputOnFileDrop(const std::string& utf8Path) {
     std::string sjis;
@@ -113,6 +119,7 @@ void InputOnFocusLost() {
     // otherwise stay held; a click or wheel notches not yet read would act
     // only when the focus comes back.
     g_keys.fill(0);
+    g_keysPressed.fill(0);
     g_buttonsHeld = 0;
     g_buttonsPressed = 0;
     g_wheel = 0.0;
@@ -123,6 +130,7 @@ void ResetInput() {
     g_buttonsHeld = g_buttonsPressed = 0;
     g_wheel = 0.0;
     g_keys.fill(0);
+    g_keysPressed.fill(0);
     g_dropped.clear();
 }
 
@@ -150,8 +158,8 @@ int GetMouseButtonBits() {
 
 bool IsAnyInputPending() {
     if ((g_buttonsHeld | g_buttonsPressed) != 0 || std::abs(g_wheel) >= 1.0 || !g_dropped.empty()) return true;
-    for (const std::uint8_t key : g_keys)
-        if (key != 0) return true;
+    for (std::size_t code = 0; code < g_keys.size(); ++code)
+        if ((g_keys[code] | g_keysPressed[code]) != 0) return true;
     return false;
 }
 
@@ -163,13 +171,15 @@ int TakeMouseWheelNotches(int consume) {
 
 int GetAllKeyStates(std::uint8_t states[256]) {
     if (!states) return -1;
-    std::memcpy(states, g_keys.data(), g_keys.size());
+    for (std::size_t code = 0; code < g_keys.size(); ++code) states[code] = g_keys[code] | g_keysPressed[code];
+    g_keysPressed.fill(0);
     return 0;
 }
 
 int IsKeyDown(int scanCode) {
     if (scanCode < 0 || scanCode > 255) return 0;
-    return g_keys[static_cast<std::size_t>(scanCode)];
+    const std::size_t code = static_cast<std::size_t>(scanCode);
+    return g_keys[code] | g_keysPressed[code];
 }
 
 int GetDroppedFileCount() { return static_cast<int>(g_dropped.size()); }
@@ -201,7 +211,11 @@ int WaitForAnyKey() {
             if (e.type == KitEvent::Type::Close) closed = true;
             if (e.type == KitEvent::Type::Expose || e.type == KitEvent::Type::Resized) exposed = true;
         }
-        if (pressed) return 0;
+        if (pressed) {
+            // The key that answered is used up; one still held reads as held.
+            g_keysPressed.fill(0);
+            return 0;
+        }
         if (closed || !more) return -1;
         if (exposed) RedrawLastFrame();
     }

@@ -21,8 +21,11 @@ int GetMouseButtonBits();
 int TakeMouseWheelNotches(int consume);
 
 // 256 bytes indexed by keyboard scan code (Esc 0x01, Enter 0x1C, Ctrl 0x1D,
-// Shift 0x2A and 0x36, Space 0x39, Up 0xC8, ...): 1 held, 0 not.
+// Shift 0x2A and 0x36, Space 0x39, Up 0xC8, ...): 1 held, 0 not. A key
+// pressed and released between two reads still reads as held once, so no
+// tap is lost.
 int GetAllKeyStates(std::uint8_t states[256]);
+// Held, or pressed since the last GetAllKeyStates; uses nothing up.
 int IsKeyDown(int scanCode);
 
 // Whether a button or key is held, a press waits to be read, or a wheel

@@ -348,6 +348,11 @@ void DrawConfirmPanel() {
     if (p.state == kPanelLeavingToTitle) FinishLeavingToTitle();
 }
 
+bool ConfirmPanelHoldsStill() {
+    const int kind = GetModeWords().confirmPanelKind;
+    return kind == kPanelNone || (kind != kPanelQuickSaved && g_panel.state == kPanelIdle);
+}
+
 void UpdateConfirmPanelHover() {
     ConfirmPanel& p = g_panel;
     if (p.state != kPanelIdle) return;

@@ -86,6 +86,9 @@ void OpenConfirmPanel(std::string_view message, int kind);
 // Composer step while a kind is set; also runs the panel's own timing (the
 // opening, the blink, the notice's fade, the name entry's input).
 void DrawConfirmPanel();
+// True when no panel is open, or the open one waits for the player: not a
+// notice fading by itself, nor a panel opening or blinking its answer.
+bool ConfirmPanelHoldsStill();
 // Mouse moves while a kind is set.
 void UpdateConfirmPanelHover();
 // Every click while a kind is set: bit 0 left, bit 1 right.

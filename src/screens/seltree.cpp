@@ -63,6 +63,7 @@ constexpr int kCounterX = 304;
 constexpr int kCounterY = 14;
 constexpr int kCounterSize = 20;
 constexpr std::uint32_t kWhite = 0xFFFFFFFF;
+constexpr int kUnusableTabLevel = 128;  // half strength
 
 // The node mark a line starts with, or 0.
 int NodeKind(std::string_view line) {
@@ -544,7 +545,12 @@ void DrawSeltree() {
     for (int k = 0; k < kSeltreeTabs; ++k) {
         const std::size_t at = static_cast<std::size_t>(k);
         const bool lit = g_tree.hover == kSeltreeHoverFirstTab + k || g_tree.page == k;
+        // A tab beyond the chapter's pages leads nowhere: drawn dimmed, as
+        // other buttons that cannot be used are.
+        const bool hasPage = k < g_tree.pageCount;
+        if (!hasPage) kit::SetBlendModeAndLevel(kit::BlendModeAlpha, kUnusableTabLevel);
         DrawOnGame(layout.tabX[at], layout.tabY[at], g_tree.tabs[at][lit ? 1 : 0], 1);
+        if (!hasPage) kit::SetBlendModeAndLevel(kit::BlendModeAlpha, 255);
     }
 }
 

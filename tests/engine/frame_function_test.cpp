@@ -21,6 +21,7 @@
 #include "kit/window.h"
 #include "core/game_config.h"
 #include "presentation/click_maps.h"
+#include "screens/confirm_panel.h"
 #include "screens/gallery.h"
 #include "presentation/composer.h"
 #include "presentation/interface_parts.h"
@@ -643,6 +644,21 @@ TEST_F(FrameFunction, QuietFramesAheadOnlyWhereNothingCanChangeByItself) {
              GetModeWords().scriptWaitState = kWaitNone;
          },
          1, 7},
+        {"a panel waiting for its answer", [] { GetModeWords().confirmPanelKind = kPanelExit; }, 1, 7},
+        {"a panel opening",
+         [] {
+             GetModeWords().confirmPanelKind = kPanelExit;
+             GetConfirmPanel().state = kPanelOpening;
+         },
+         1, 0},
+        {"a panel blinking its answer",
+         [] {
+             GetModeWords().confirmPanelKind = kPanelExit;
+             GetConfirmPanel().state = kPanelClosing;
+         },
+         1, 0},
+        {"the quick save's notice fading by itself", [] { GetModeWords().confirmPanelKind = kPanelQuickSaved; }, 1,
+         0},
     };
     for (const Case& c : cases) {
         kit::HeadlessReset();
@@ -650,6 +666,7 @@ TEST_F(FrameFunction, QuietFramesAheadOnlyWhereNothingCanChangeByItself) {
         GetGalleryScreen() = GalleryScreen{};
         GetGalleryPage() = GalleryPage{};
         SetEngineStateWord(engine_state::kMusicPlaying, 0);
+        GetConfirmPanel().state = kPanelIdle;
         ModeWords& modes = GetModeWords();
         modes.sceneMode = kSceneScript;
         modes.scriptWaitState = kWaitClickClears;

@@ -14,6 +14,7 @@
 #include "core/skip_state.h"
 #include "data/configuration.h"
 #include "engine/input_routing.h"
+#include "engine/screen_modes.h"
 #include "frame_test_support.h"
 #include "kit/headless.h"
 #include "kit/input.h"
@@ -182,6 +183,90 @@ TEST_F(InputPoll, KeyEdgesBehindAUsedKeyAreKeptForTheNextPoll) {
     // Enter's and Backspace's releases are not used; nothing is left.
     EXPECT_EQ(Poll(), 0);
     EXPECT_EQ(Poll(), 0);
+}
+
+TEST_F(InputPoll, AKeyTappedWithinOneFrameActsOnce) {
+    struct Case {
+        const char* what;
+        int code;
+        int gameMode;
+        void (*prepare)();
+        const char* calls;
+        bool (*holds)();
+    };
+    const Case cases[] = {
+        {"S quick-saves", scan_code::kS, 1, nullptr, "writeQuickSave", nullptr},
+        {"L quick-loads", scan_code::kL, 1, nullptr, "loadQuickSave", nullptr},
+        {"A switches auto mode", scan_code::kA, 1, nullptr, "", [] { return GetModeWords().autoMode != 0; }},
+        {"Space hides the window", scan_code::kSpace, 1,
+         [] { SetEngineStateWord(es::kTextWindowShown, 1); }, "windowMenu(3)",
+         [] { return GetModeWords().systemScreenState == 1; }},
+        {"Enter clicks", scan_code::kEnter, 1, nullptr, "skipPendingControlDelay clearMessage", nullptr},
+        {"Esc opens the right-click menu", scan_code::kEscape, 1,
+         [] { SetUserConfigurationWord(frame_test::kRightClickActionWord, 0); }, "windowMenu(3)",
+         [] { return GetModeWords().systemMenuMode == 1; }},
+        {"Backspace opens the backlog", scan_code::kBackspace, 1, nullptr, "openTextBacklog", nullptr},
+        {"R replays the voice", scan_code::kR, 2, nullptr, "", nullptr},
+        {"W maximises the window", scan_code::kW, 1, nullptr, "",
+         [] { return GetConfigurationState().screenMode == kMaximizedMode; }},
+        {"Up opens the backlog", scan_code::kUp, 1, nullptr, "finishGlyphRevealIfShowing windowMenu(3)",
+         [] { return GetModeWords().systemScreenState == 3; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        SetEngineStateWord(es::kGameMode, c.gameMode);
+        if (c.prepare) c.prepare();
+        // Both edges reach the kit before the poll reads the keys.
+        Key(c.code, true);
+        Key(c.code, false);
+        EXPECT_EQ(Poll(), 1);
+        EXPECT_TRUE(frame_test::CallsAre(ActionCalls(), c.calls));
+        if (c.holds) {
+            EXPECT_TRUE(c.holds());
+        }
+        // Its release comes next; the tap is not seen a second time.
+        frame_test::Calls().clear();
+        EXPECT_EQ(Poll(), 0);
+        EXPECT_EQ(Poll(), 0);
+        EXPECT_EQ(frame_test::CallsMatching("writeQuickSave") + frame_test::CallsMatching("loadQuickSave"), "");
+        EXPECT_EQ(HandledKeyStates()[static_cast<std::size_t>(c.code)], 0);
+    }
+}
+
+TEST_F(InputPoll, ATapBehindAUsedKeyActsAtTheNextPoll) {
+    // Enter (0x1C) is handed on before S (0x1F) and ends the poll.
+    Key(scan_code::kEnter, true);
+    Key(scan_code::kS, true);
+    Key(scan_code::kS, false);
+    EXPECT_EQ(Poll(), 1);
+    EXPECT_EQ(frame_test::CallsMatching("writeQuickSave"), "");
+    EXPECT_EQ(Poll(), 1);
+    EXPECT_EQ(frame_test::CallsMatching("writeQuickSave"), "writeQuickSave");
+    EXPECT_EQ(Poll(), 0);
+    EXPECT_EQ(frame_test::CallsMatching("writeQuickSave"), "writeQuickSave");
+}
+
+TEST_F(InputPoll, CtrlHeldKeepsSkippingAndATapSkipsForOnePoll) {
+    Key(scan_code::kLeftCtrl, true);
+    EXPECT_EQ(Poll(), 1);
+    for (int poll = 0; poll < 3; ++poll) {
+        EXPECT_EQ(Poll(), 0);
+        EXPECT_EQ(GetSkipState().ctrlSkip, 1);
+        EXPECT_EQ(GetEngineRuntime().ctrlHeld, 1);
+    }
+    Key(scan_code::kLeftCtrl, false);
+    EXPECT_EQ(Poll(), 1);
+    EXPECT_EQ(GetSkipState().skipMode, 0);
+    EXPECT_EQ(GetEngineRuntime().ctrlHeld, 0);
+
+    Key(scan_code::kLeftCtrl, true);
+    Key(scan_code::kLeftCtrl, false);
+    EXPECT_EQ(Poll(), 1);
+    EXPECT_EQ(GetSkipState().ctrlSkip, 1);
+    EXPECT_EQ(Poll(), 1);
+    EXPECT_EQ(GetSkipState().skipMode, 0);
+    EXPECT_EQ(GetEngineRuntime().ctrlHeld, 0);
 }
 
 TEST_F(InputPoll, ShiftIsNotedWithoutBeingUsed) {

@@ -155,6 +155,46 @@ TEST_F(Input, KeysAreReadByScanCode) {
     EXPECT_EQ(IsKeyDown(256), 0);
 }
 
+TEST_F(Input, AKeyTappedBetweenTwoReadsReadsHeldOnce) {
+    struct Step {
+        int code;
+        bool down;
+        bool pump;       // pump after this event
+        int heldRead;    // keys[0x1F] read after pumping; -1: not read
+    } steps[] = {
+        // Pressed and released between two reads: seen once, then gone.
+        {0x1F, true, false, -1},
+        {0x1F, false, true, 1},
+        {0, false, true, 0},
+        // Held across reads: held at each.
+        {0x1F, true, true, 1},
+        {0, false, true, 1},
+        {0x1F, false, true, 0},
+    };
+    std::uint8_t keys[256];
+    for (const Step& s : steps) {
+        if (s.code) HeadlessPushKey(s.code, s.down);
+        if (s.pump) PumpWindowMessages();
+        if (s.heldRead >= 0) {
+            EXPECT_EQ(IsAnyInputPending(), s.heldRead == 1);
+            ASSERT_EQ(GetAllKeyStates(keys), 0);
+            EXPECT_EQ(keys[0x1F], s.heldRead);
+        }
+    }
+    // The key that answers a wait is used up there.
+    HeadlessPushKey(0x39, true);
+    HeadlessPushKey(0x39, false);
+    EXPECT_EQ(WaitForAnyKey(), 0);
+    ASSERT_EQ(GetAllKeyStates(keys), 0);
+    EXPECT_EQ(keys[0x39], 0);
+    // A focus loss forgets a tap not read yet.
+    HeadlessPushKey(0x1C, true);
+    HeadlessPushKey(0x1C, false);
+    HeadlessPushFocus(false);
+    PumpWindowMessages();
+    EXPECT_EQ(IsKeyDown(0x1C), 0);
+}
+
 TEST_F(Input, DroppedFilesArriveAsShiftJisNewestFirst) {
     HeadlessPushFileDrop("/home/player/シナリオ/first.txt");
     HeadlessPushFileDrop("/tmp/\xF0\x9F\x98\x80.txt");  // no code page 932 name: refused

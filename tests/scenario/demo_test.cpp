@@ -641,7 +641,8 @@ TEST(DemoGame, TheWholeStoryRunsToItsEndWithEverythingItNamesFound) {
     // that jumps back to it: the branches taken are noted while the story
     // runs, and its end is the jump back to the title.
     // The name entry gets a typed name and its OK; in the duel the player
-    // attacks with level 1 whenever the gauge allows.
+    // guards every strike, brushes at level 1 whenever the gauge allows and
+    // strikes with 一閃 once it lights.
     int frames = 0, choices = 0, maps = 0, branch = 0, region = 0, nameEntries = 0, duelFrames = 0, result = 0;
     bool inStory = false, ended = false, rolled = false, rollMusicOnce = false, visited = false;
     std::set<std::string> rollBackgrounds;
@@ -673,8 +674,10 @@ TEST(DemoGame, TheWholeStoryRunsToItsEndWithEverythingItNamesFound) {
             frames += s.RunFrames(6);
             EXPECT_EQ(tsuzuri::GetModeWords().confirmPanelKind, tsuzuri::kPanelNone) << "the name was not taken";
         } else if (mode == tsuzuri::kSceneBattle) {
-            duelFrames += 8;
-            s.Click(demo_checkpoints::kBattleAttackX, demo_checkpoints::kBattleAttackY, 1, 4);
+            const testing_support::DuelOutcome duel = testing_support::PlayDemoDuel(
+                s, {testing_support::DuelPlayer::Guard::kEveryStrike, 1, true});
+            duelFrames += duel.frames;
+            frames += duel.frames;
         } else if (mode == 2 || mode == 3) {
             const int option = mode == 2 ? 2 : 3;
             int x = 0, y = 0;
@@ -708,7 +711,7 @@ TEST(DemoGame, TheWholeStoryRunsToItsEndWithEverythingItNamesFound) {
     EXPECT_EQ(nameEntries, 1) << "the name entry did not open once";
     EXPECT_EQ(kit::Cp932ToUtf8Lossy(tsuzuri::GetConfigurationState().playerNames[0]), "ゆき");
     EXPECT_GT(duelFrames, 0) << "the duel did not open";
-    EXPECT_EQ(result, 1) << "attacking whenever the gauge allows, Shiori wins the duel";
+    EXPECT_EQ(result, 1) << "guarding and brushing, Shiori wins the duel";
     EXPECT_TRUE(ended) << "the story did not reach its end in " << frames << " frames";
     EXPECT_TRUE(rolled) << "no staff roll after the story";
     EXPECT_TRUE(rollMusicOnce);

@@ -276,6 +276,35 @@ TEST_F(SeltreeScreen, ClicksWalkTheLevelsAndPagesAndLockedNodesStayCovered) {
     EXPECT_NE(s.SceneMode(), kSceneScenarioTree);
 }
 
+TEST_F(SeltreeScreen, ATabWithNoPageIsDrawnAtHalfStrength) {
+    Start({"@SELTREE FULL", "@SELTREE", "!V1=1", "@END"});
+    ClickAt(50, 20);  // chapter 1: two pages
+    ASSERT_EQ(GetSeltree().pageCount, 2);
+    // Half strength over the background, channel by channel, rounded.
+    const auto half = [](std::uint32_t over, std::uint32_t under) {
+        std::uint32_t out = 0xFF000000u;
+        for (int shift : {0, 8, 16}) {
+            const std::uint32_t o = (over >> shift) & 0xFF, u = (under >> shift) & 0xFF;
+            out |= ((o * 128 + u * 127 + 127) / 255) << shift;
+        }
+        return out;
+    };
+    struct Case {
+        const char* what;
+        int x, y;
+        std::uint32_t colour;
+    } cases[] = {
+        {"tab 1, the page shown", 125, 455, kExitLit},
+        {"tab 2, a page", 165, 455, kExit},
+        {"tab 3, no page", 205, 455, half(kExit, kBackground)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Pixel(c.x, c.y), c.colour) << c.what;
+    // Under the mouse it stays dimmed: it leads nowhere.
+    s.MoveMouse(205, 455);
+    s.RunFrames(2);
+    EXPECT_EQ(Pixel(205, 455), half(kExit, kBackground));
+}
+
 TEST_F(SeltreeScreen, ASceneReplaysAndContinueRestoresTheTreeAndTheScript) {
     Start({"@SELTREE FULL", "@SELTREE", "!V1=V1+1", "@END"});
     ASSERT_EQ(s.SceneMode(), kSceneScenarioTree);

@@ -346,10 +346,10 @@ inline const std::vector<Checkpoint>& DemoCheckpoints() {
         {"text_backlog", Then(StoryTo(7), {Click(kLogButtonX, kLogButtonY), Frames(30)})},
         // Stop 20: the duel just opened, its start banner showing.
         {"battle_start", StoryTo(20)},
-        // The duel's first attack, of level 1, as soon as the gauge allows:
-        // the hit has just landed, Sumimaru flashes and the gauge has paid
-        // for it.
-        {"battle_first_attack", Then(StoryTo(20), {Frames(40), Click(kBattleAttackX, kBattleAttackY), Frames(13)})},
+        // The duel's first attack, of level 1, once the gauge has lit its
+        // button (about a second of filling after the banner): the hit has
+        // just landed, Sumimaru flashes and the gauge has paid for it.
+        {"battle_first_attack", Then(StoryTo(20), {Frames(70), Click(kBattleAttackX, kBattleAttackY), Frames(13)})},
         // The save screen over stop 4 after saves at stops 2, 3 and 4 into
         // its first three slots, each with its thumbnail, date, time and the
         // scene's title; the badge on the third, the latest.

@@ -1,5 +1,6 @@
 #include "support/demo_game.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "core/engine_runtime.h"
@@ -8,6 +9,9 @@
 #include "kit/sjis.h"
 #include "kit/soft_image.h"
 #include "presentation/text_choices.h"
+#include "screens/battle_game.h"
+#include "core/mode_words.h"
+#include "kit/headless.h"
 
 namespace testing_support {
 
@@ -100,6 +104,78 @@ bool OpenOptionMiddle(const scenario_testing::Scenario& s, int option, int& x, i
         if (s.Quit()) return ::testing::AssertionFailure() << "the demo quit before checkpoint " << checkpoint.name;
     }
     return ::testing::AssertionSuccess();
+}
+
+namespace {
+
+// The duel's buttons (their layout is the engine's own, for 1024 x 768):
+// the middles of the brushes of levels 1 to 4, 一閃 and the guard.
+constexpr int kDuelButtonX = 511;
+constexpr int kBrushY[] = {576, 472, 367, 263};
+constexpr int kFinishY = 121;
+constexpr int kGuardY = 706;
+constexpr int kStrikeComingMs = 700;
+constexpr int kButtonHoldFrames = 3;
+constexpr int kHeavyStrike = 2;
+
+void PushButton(int x, int y, bool down) {
+    int wx = 0, wy = 0;
+    kit::HeadlessBackBufferToWindow(x, y, &wx, &wy);
+    kit::HeadlessPushMouseMove(wx, wy);
+    kit::HeadlessPushMouseButton(wx, wy, 1, down);
+}
+
+}  // namespace
+
+DuelOutcome PlayDemoDuel(scenario_testing::Scenario& s, const DuelPlayer& player, int maxFrames) {
+    const tsuzuri::BattleGame& b = tsuzuri::GetBattleGame();
+    DuelOutcome outcome;
+    bool guarding = false;
+    int pressFrames = 0;  // a brush or 一閃 held down
+    int pressX = 0, pressY = 0;
+    int sequence = b.sequencePosition;
+    while (s.SceneMode() == tsuzuri::kSceneBattle && outcome.frames < maxFrames && !s.Quit()) {
+        const bool strikeComing = (b.enemyPhase == 0 && b.delay <= kStrikeComingMs) ||
+                                  (b.enemyPhase == 1 && b.attackState < 2);
+        const bool guardWanted =
+            strikeComing && (player.guard == DuelPlayer::Guard::kEveryStrike ||
+                             (player.guard == DuelPlayer::Guard::kHeavyStrike && b.attack == kHeavyStrike));
+        if (pressFrames > 0) {
+            if (--pressFrames == 0) PushButton(pressX, pressY, false);
+        } else if (guardWanted != guarding) {
+            PushButton(kDuelButtonX, kGuardY, guardWanted);
+            guarding = guardWanted;
+        } else if (!guarding) {
+            const int finishPower = b.definition.attackPower[tsuzuri::kBattleAttackCount - 1];
+            if (player.finishes && b.chargeLevel >= tsuzuri::kBattleAttackCount) {
+                pressY = kFinishY;
+            } else if (player.brushLevel > 0 && b.chargeLevel >= player.brushLevel &&
+                       !(player.finishes && b.enemyHp <= finishPower)) {
+                pressY = kBrushY[std::min(player.brushLevel, 4) - 1];
+            } else {
+                pressY = 0;
+            }
+            if (pressY != 0) {
+                pressX = kDuelButtonX;
+                PushButton(pressX, pressY, true);
+                pressFrames = kButtonHoldFrames;
+            }
+        }
+        const int enemyHp = b.enemyHp;
+        s.RunFrames(1);
+        ++outcome.frames;
+        if (b.enemyHp < enemyHp) ++outcome.hits;
+        if (b.sequencePosition != sequence) {
+            sequence = b.sequencePosition;
+            if (b.guarded) ++outcome.guarded;
+        }
+    }
+    if (guarding || pressFrames > 0) {
+        PushButton(pressX, pressY, false);
+        s.RunFrames(1);
+    }
+    outcome.result = s.V(100);
+    return outcome;
 }
 
 std::string GoldenPath(std::string_view checkpoint) {

@@ -33,6 +33,27 @@ bool OpenOptionMiddle(const scenario_testing::Scenario& s, int option, int& x, i
                                                const kit::LocalDateTime* moment = nullptr,
                                                const std::function<void(std::size_t)>& beforeStep = {});
 
+// A player of the demo's duel: whether it guards Sumimaru's strikes (every
+// one, or only the heavy second attack), the brush level it spends the
+// gauge on (0: none), and whether it strikes with 一閃 once it lights.
+struct DuelPlayer {
+    enum class Guard { kNever, kEveryStrike, kHeavyStrike };
+    Guard guard = Guard::kNever;
+    int brushLevel = 0;
+    bool finishes = false;
+};
+struct DuelOutcome {
+    int result = 0;     // V100: 1 won, 2 lost, 0 still running
+    int frames = 0;     // from the call to the duel's end
+    int hits = 0;       // Shiori's strokes that landed
+    int guarded = 0;    // Sumimaru's strikes met by the guard
+};
+// Plays the open duel in `s` as that player until it ends (at most
+// maxFrames): the guard is held from the last 700 ms of a strike's timer
+// until the strike is over; a lit button is pressed for a few frames with
+// the pointer on it.
+DuelOutcome PlayDemoDuel(scenario_testing::Scenario& s, const DuelPlayer& player, int maxFrames = 6000);
+
 // The stored picture of a checkpoint, and where failure pictures go.
 std::string GoldenPath(std::string_view checkpoint);
 std::string GoldenOutputFolder();
