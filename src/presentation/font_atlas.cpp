@@ -757,10 +757,9 @@ bool WriteFontAtlasCache() {
 }
 
 void RemoveFontCacheLeftovers() {
-    kit::RemoveAtomicWriteLeftovers("", kFontCacheFile);  // the data folder is the current one
+    kit::RemoveAtomicWriteLeftovers("", {kFontCacheFile});  // the data folder is the current one
     const std::string fallback = FallbackFontCachePath();
-    const std::size_t slash = fallback.find_last_of('/');
-    if (slash != std::string::npos) kit::RemoveAtomicWriteLeftovers(fallback.substr(0, slash), fallback.substr(slash + 1));
+    if (!fallback.empty()) kit::RemoveAtomicWriteLeftoversOf(fallback);
 }
 
 namespace {

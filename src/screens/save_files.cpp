@@ -539,11 +539,32 @@ bool IsSaveFileName(std::string_view name) {
     return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// Marks a folder that took the game folder's place as holding its saves.
+constexpr std::string_view kCopiedSavesMarker = "copied-from-game";
+
+// The files the engine writes in the save folder: the saves and the system
+// data, a rotating page's staged save, and the marker above. Any other file
+// there is the player's.
+bool IsOwnSaveFolderFile(std::string_view name) {
+    // Paths resolve without regard to ASCII case, so a write may have kept
+    // an existing file's spelling.
+    std::string lower;
+    for (std::size_t i = 0; i < name.size(); i = kit::NextSjisChar(name, i)) {
+        const std::string_view c = name.substr(i, kit::SjisCharLength(name, i));
+        if (c.size() == 1 && c[0] >= 'A' && c[0] <= 'Z') lower += static_cast<char>(c[0] + 32);
+        else lower += c;
+    }
+    const std::string_view staged = ".new";
+    const bool stagedSave =
+        lower.ends_with(staged) && IsSaveFileName(std::string_view(lower).substr(0, lower.size() - staged.size()));
+    return lower == kCopiedSavesMarker || IsSaveFileName(lower) || stagedSave;
+}
+
 // The saves of the game's own folder come along to the folder that takes its
 // place, those it lacks; once only, so a save the player deletes there does
 // not come back at the next start.
 void CopyOwnSaves(const std::string& own, const std::string& folder) {
-    const std::string marker = folder + "\\copied-from-game";
+    const std::string marker = folder + "\\" + std::string(kCopiedSavesMarker);
     if (kit::FileExists(marker)) return;
     for (const std::string& name : kit::ListFolder(own)) {
         const std::string to = folder + "\\" + name;
@@ -787,7 +808,7 @@ bool RotateSaveFiles(int first, int count) {
 }
 
 namespace {
-std::string StagedSavePath(int first) { return SaveFilePath(first) + ".new"; }
+std::string StagedSavePath(int first) { return SaveFilePath(first) + ".new"; }  // see IsOwnSaveFolderFile
 
 // Moves the page's saves one down and the staged save into the first file,
 // the page held to its own files: a page of fewer than ten slots rotates
@@ -814,7 +835,7 @@ bool WriteRotatingSave(int page1) {
 }  // namespace
 
 void FinishStagedSaves() {
-    kit::RemoveAtomicWriteLeftovers(g_saveDirectory, "save");
+    kit::RemoveAtomicWriteLeftovers(g_saveDirectory, IsOwnSaveFolderFile);
     for (const int page : {CellOf(kCellAutoSavePage), CellOf(kCellQuickSavePage)}) {
         if (page < 1) continue;
         const int first = FirstFileOfPage(page);
