@@ -275,11 +275,16 @@ void RememberLatestSave(int n) {
     const int autoPage = CellOf(kCellAutoSavePage), quickPage = CellOf(kCellQuickSavePage);
     if (page == autoPage - 1 || page == quickPage - 1) return;
     g_latestSave = n;
-    // Each registry write waits for the disk; a value it already holds is
-    // left as it is.
-    for (const auto& [name, value] : {std::pair{"LATEST_SAVE", n}, std::pair{"LATEST_SAVE_PAGE", page}}) {
-        if (ReadGameRegistryInt(name, std::numeric_limits<int>::min()) != value) WriteGameRegistryInt(name, value);
-    }
+    // Both in one rewrite of the registry file: a stop between two would
+    // leave the save screen to open on another page than the save's. The
+    // write waits for the disk, so values it already holds are left as
+    // they are.
+    constexpr int kNone = std::numeric_limits<int>::min();
+    if (ReadGameRegistryInt("LATEST_SAVE", kNone) == n && ReadGameRegistryInt("LATEST_SAVE_PAGE", kNone) == page)
+        return;
+    const kit::RegistryValue values[] = {{"LATEST_SAVE", std::to_string(n)},
+                                         {"LATEST_SAVE_PAGE", std::to_string(page)}};
+    WriteGameRegistryValues(values);
 }
 
 // Whole and of a CRC that holds. A longer file (another tool appended to
