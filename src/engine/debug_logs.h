@@ -19,6 +19,9 @@ std::vector<std::string>* GetSequenceLog();
 
 // Writes each log that exists, replacing an older file.
 void SaveDebugLogs();
+// Start-up: removes what a write of either log that a stop cut short left
+// in the data folder.
+void RemoveDebugLogLeftovers();
 
 // A list written as text, one line per entry with CR LF after each, through
 // an atomic write; false when it could not be written.

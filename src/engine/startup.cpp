@@ -163,6 +163,9 @@ int InitializeEngine() {
     SeedCrtRandom(g_state.randomSeed);
     const bool initLog = ReadGameRegistryInt("INIT_LOG", 0) != 0 || ReadEngineSwitch("TN_LOG_INIT") != 0;
     CreateDebugLogs(ReadEngineSwitch("TN_LOG_ERR") != 0, ReadEngineSwitch("TN_LOG_SEQ") != 0);
+    // What writes of the logs that a stop cut short left in the data folder.
+    RemoveDebugLogLeftovers();
+    kit::RemoveAtomicWriteLeftovers("", {kit::Sj(kStartupLogFileUtf8)});
     StartupLog log(initLog);
     log.Line("初期化開始");
 

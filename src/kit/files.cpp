@@ -81,10 +81,13 @@ thread_local std::int64_t g_failAfter = -1;
 thread_local int g_failSkip = 0;  // writes that pass before the failing one
 std::string g_unwritableFolder;  // host path; see SetFolderUnwritableForTest
 thread_local std::int64_t g_killAtStep = 0;  // see SetKillAtFileStepForTest
+thread_local std::int64_t g_pauseAtStep = 0;  // see SetPauseAtFileStepForTest
 
-// One step of a file change done: the test hook may end the process here.
+// One step of a file change done: the test hooks may end or stop the
+// process here.
 void FileStep() {
     if (g_killAtStep > 0 && --g_killAtStep == 0) ::raise(SIGKILL);
+    if (g_pauseAtStep > 0 && --g_pauseAtStep == 0) ::raise(SIGSTOP);
 }
 
 }  // namespace
@@ -321,27 +324,31 @@ int MakeLockedTemporary(const std::string& host, std::string& tmp) {
     return -1;
 }
 
-bool IsLeftoverName(std::string_view name, std::string_view prefix) {
-    const std::size_t at = name.rfind(kTemporaryMark);
-    if (at == std::string_view::npos || at < prefix.size() || name.size() != at + kTemporaryMark.size() + kTemporaryTail)
-        return false;
-    if (!EqualsAsciiNoCase(name.substr(0, prefix.size()), prefix)) return false;
-    for (char c : name.substr(at + kTemporaryMark.size())) {
+// The name of the file whose write left this temporary file ("<name>.tmp-"
+// and mkstemp's six letters or digits); false when it is no such leftover.
+bool LeftoverOf(std::string_view name, std::string_view& file) {
+    const std::size_t tail = kTemporaryMark.size() + kTemporaryTail;
+    if (name.size() <= tail || name.substr(name.size() - tail, kTemporaryMark.size()) != kTemporaryMark) return false;
+    for (char c : name.substr(name.size() - kTemporaryTail)) {
         const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
         if (!alnum) return false;
     }
+    file = name.substr(0, name.size() - tail);
     return true;
 }
 
-}  // namespace
-
-int RemoveHostAtomicWriteLeftovers(const std::string& hostFolder, std::string_view namePrefix) {
+// Removes the folder's leftovers of the files ownFile names (it is given
+// the UTF-8 name of the file written).
+template <typename OwnFile>
+int RemoveLeftoversOfFiles(const std::string& hostFolder, OwnFile ownFile) {
     const std::string folder = hostFolder.empty() ? std::string(".") : hostFolder;
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return 0;
     std::vector<std::string> names;
-    while (dirent* e = ::readdir(dir))
-        if (IsLeftoverName(e->d_name, namePrefix)) names.emplace_back(e->d_name);
+    while (dirent* e = ::readdir(dir)) {
+        std::string_view file;
+        if (LeftoverOf(e->d_name, file) && ownFile(file)) names.emplace_back(e->d_name);
+    }
     ::closedir(dir);
     int removed = 0;
     for (const std::string& name : names) {
@@ -360,11 +367,43 @@ int RemoveHostAtomicWriteLeftovers(const std::string& hostFolder, std::string_vi
     return removed;
 }
 
-int RemoveAtomicWriteLeftovers(std::string_view engineFolder, std::string_view namePrefix) {
-    std::string host = engineFolder.empty() ? std::string(".") : ToHostPath(engineFolder);
-    std::string prefix;
-    if (host.empty() || !Cp932ToUtf8(namePrefix, prefix)) return 0;
-    return RemoveHostAtomicWriteLeftovers(host, prefix);
+bool OneOf(std::string_view file, const std::vector<std::string>& names) {
+    return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return EqualsAsciiNoCase(file, n); });
+}
+
+}  // namespace
+
+int RemoveHostAtomicWriteLeftovers(const std::string& hostFolder, std::initializer_list<std::string_view> fileNames) {
+    const std::vector<std::string> names(fileNames.begin(), fileNames.end());
+    return RemoveLeftoversOfFiles(hostFolder, [&](std::string_view file) { return OneOf(file, names); });
+}
+
+int RemoveAtomicWriteLeftovers(std::string_view engineFolder, std::initializer_list<std::string_view> fileNames) {
+    const std::string host = engineFolder.empty() ? std::string(".") : ToHostPath(engineFolder);
+    if (host.empty()) return 0;
+    // Compared as the host spells them: only ASCII letters fold there.
+    std::vector<std::string> names;
+    for (std::string_view name : fileNames) {
+        std::string utf8;
+        if (Cp932ToUtf8(name, utf8)) names.push_back(std::move(utf8));
+    }
+    return RemoveLeftoversOfFiles(host, [&](std::string_view file) { return OneOf(file, names); });
+}
+
+int RemoveAtomicWriteLeftovers(std::string_view engineFolder, bool (*ownFile)(std::string_view name)) {
+    const std::string host = engineFolder.empty() ? std::string(".") : ToHostPath(engineFolder);
+    if (host.empty() || ownFile == nullptr) return 0;
+    return RemoveLeftoversOfFiles(host, [&](std::string_view file) {
+        std::string sjis;
+        return Utf8ToCp932(file, sjis) && ownFile(sjis);
+    });
+}
+
+int RemoveAtomicWriteLeftoversOf(std::string_view enginePath) {
+    const std::size_t at = FindLastSjisCharOf(enginePath, "\\/");
+    if (at == std::string_view::npos) return RemoveAtomicWriteLeftovers("", {enginePath});
+    // A file at the root keeps the root as its folder.
+    return RemoveAtomicWriteLeftovers(enginePath.substr(0, at == 0 ? 1 : at), {enginePath.substr(at + 1)});
 }
 
 void SetAtomicWriteFailureForTest(std::int64_t afterBytes, int skipWrites) {
@@ -526,6 +565,7 @@ bool RenameFile(std::string_view fromPath, std::string_view toPath) {
 }
 
 void SetKillAtFileStepForTest(std::int64_t step) { g_killAtStep = step; }
+void SetPauseAtFileStepForTest(std::int64_t step) { g_pauseAtStep = step; }
 
 bool CopyFileByPath(std::string_view fromPath, std::string_view toPath) {
     std::vector<std::uint8_t> bytes;

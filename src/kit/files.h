@@ -63,14 +63,21 @@ bool WriteHostFileAtomic(const std::string& hostPath, std::initializer_list<File
 
 // A process stopped during an atomic write leaves its temporary file,
 // "<name>.tmp-" and six letters or digits, beside the file. This removes
-// those of the folder's files whose names begin with namePrefix (ASCII
-// letters in either case); a temporary file that a write still holds (in
-// this process or another running copy) is left alone. Returns the count
-// removed.
-// An empty folder is the current one.
-int RemoveAtomicWriteLeftovers(std::string_view engineFolder, std::string_view namePrefix);
-// The same for a host folder and a UTF-8 prefix.
-int RemoveHostAtomicWriteLeftovers(const std::string& hostFolder, std::string_view namePrefix);
+// those of the folder whose <name> is the whole name of one of the files
+// given (ASCII letters in either case, as paths resolve): a player's file
+// that merely begins like one, such as "<name>.bak.tmp-abc123", is never
+// touched. A temporary file that a write still holds (in this process or
+// another running copy) is left alone. Returns the count removed. An empty
+// folder is the current one.
+int RemoveAtomicWriteLeftovers(std::string_view engineFolder, std::initializer_list<std::string_view> fileNames);
+// The same for a family of numbered files: ownFile says whether a name
+// (Shift-JIS, the part before ".tmp-") is one the engine writes there.
+int RemoveAtomicWriteLeftovers(std::string_view engineFolder, bool (*ownFile)(std::string_view name));
+// The leftovers of the one file, in its own folder: for a file whose name
+// a caller chose, before it is written again.
+int RemoveAtomicWriteLeftoversOf(std::string_view enginePath);
+// The same for a host folder and UTF-8 names.
+int RemoveHostAtomicWriteLeftovers(const std::string& hostFolder, std::initializer_list<std::string_view> fileNames);
 
 // A whole file mapped into memory copy-on-write: a page is read from the
 // file only when first touched, and writes stay in this process. base is
@@ -125,5 +132,9 @@ void SetFolderUnwritableForTest(std::string_view enginePath);
 // moment before its rename and after it; a rename; a deletion. 0 switches
 // it off.
 void SetKillAtFileStepForTest(std::int64_t step);
+// Test hook: the same steps, but the process stops (SIGSTOP) instead, so
+// that a test can act beside a write held half-way and let it go on
+// (SIGCONT). 0 switches it off.
+void SetPauseAtFileStepForTest(std::int64_t step);
 
 }  // namespace kit

@@ -212,7 +212,7 @@ void EnsureLoaded() {
     if (r.loaded) return;
     r.loaded = true;
     r.data.clear();
-    RemoveHostAtomicWriteLeftovers(ConfigFolder(), "registry.ini");
+    RemoveHostAtomicWriteLeftovers(ConfigFolder(), {"registry.ini"});
     FILE* f = std::fopen(GetRegistryFilePath().c_str(), "rb");
     if (!f) return;
     std::string text;

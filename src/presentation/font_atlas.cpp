@@ -117,6 +117,7 @@ struct CellCheck {
     const std::uint8_t* cells = nullptr;  // the atlas the sums belong to
     const std::uint8_t* sums = nullptr;
     std::vector<std::uint8_t> checked;
+    bool dataFolderFile = false;  // the atlas is the data folder's file, not the user cache folder's copy
 };
 CellCheck g_cellCheck;
 
@@ -474,6 +475,7 @@ bool ReadCacheFile(std::string_view path, const FontSetHeader& current, const Fo
     g_cellCheck.cells = g_atlas.cells.data();
     g_cellCheck.sums = g_atlas.cells.data() + cellBytes;
     g_cellCheck.checked.assign(kFontAtlasCellCount, 0);
+    g_cellCheck.dataFolderFile = path == kFontCacheFile;
     return true;
 }
 
@@ -757,10 +759,9 @@ bool WriteFontAtlasCache() {
 }
 
 void RemoveFontCacheLeftovers() {
-    kit::RemoveAtomicWriteLeftovers("", kFontCacheFile);  // the data folder is the current one
+    kit::RemoveAtomicWriteLeftovers("", {kFontCacheFile});  // the data folder is the current one
     const std::string fallback = FallbackFontCachePath();
-    const std::size_t slash = fallback.find_last_of('/');
-    if (slash != std::string::npos) kit::RemoveAtomicWriteLeftovers(fallback.substr(0, slash), fallback.substr(slash + 1));
+    if (!fallback.empty()) kit::RemoveAtomicWriteLeftoversOf(fallback);
 }
 
 namespace {
@@ -956,11 +957,28 @@ void StopFontAtlasBuild() {
     if (g_build.active) EndBuild();
 }
 
+namespace {
+
+// A cell of the data folder's file failed its sum. A folder the engine
+// cannot write keeps that file as it is, and the build's file goes to the
+// user cache folder instead: that copy, whole and holding this cell, takes
+// the atlas over, so that the font is not built again at every start.
+bool TakeOverFromFallbackCache(int cell) {
+    if (!g_cellCheck.dataFolderFile) return false;
+    if (!ReadCacheFile(FallbackFontCachePath(), CurrentFontSetHeader(), GetConfigurationState().fontSettings) ||
+        !CellMatchesItsSum(cell))
+        return false;
+    kit::LogToStderr("The font cache file of the game folder is damaged; the copy in the user cache folder is used.");
+    return true;
+}
+
+}  // namespace
+
 void EnsureFontAtlasCell(int code) {
     const int cell = FontAtlasCellIndex(code);
     if (cell < 0) return;
     if (!g_build.active) {
-        if (g_atlas.cells.empty() || CellMatchesItsSum(cell)) return;
+        if (g_atlas.cells.empty() || CellMatchesItsSum(cell) || TakeOverFromFallbackCache(cell)) return;
         // A damaged cache: built again as at a start without one, this
         // cell first.
         kit::LogToStderr("The font cache file is damaged; the font is built again.");

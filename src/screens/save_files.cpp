@@ -275,11 +275,16 @@ void RememberLatestSave(int n) {
     const int autoPage = CellOf(kCellAutoSavePage), quickPage = CellOf(kCellQuickSavePage);
     if (page == autoPage - 1 || page == quickPage - 1) return;
     g_latestSave = n;
-    // Each registry write waits for the disk; a value it already holds is
-    // left as it is.
-    for (const auto& [name, value] : {std::pair{"LATEST_SAVE", n}, std::pair{"LATEST_SAVE_PAGE", page}}) {
-        if (ReadGameRegistryInt(name, std::numeric_limits<int>::min()) != value) WriteGameRegistryInt(name, value);
-    }
+    // Both in one rewrite of the registry file: a stop between two would
+    // leave the save screen to open on another page than the save's. The
+    // write waits for the disk, so values it already holds are left as
+    // they are.
+    constexpr int kNone = std::numeric_limits<int>::min();
+    if (ReadGameRegistryInt("LATEST_SAVE", kNone) == n && ReadGameRegistryInt("LATEST_SAVE_PAGE", kNone) == page)
+        return;
+    const kit::RegistryValue values[] = {{"LATEST_SAVE", std::to_string(n)},
+                                         {"LATEST_SAVE_PAGE", std::to_string(page)}};
+    WriteGameRegistryValues(values);
 }
 
 // Whole and of a CRC that holds. A longer file (another tool appended to
@@ -539,11 +544,32 @@ bool IsSaveFileName(std::string_view name) {
     return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// Marks a folder that took the game folder's place as holding its saves.
+constexpr std::string_view kCopiedSavesMarker = "copied-from-game";
+
+// The files the engine writes in the save folder: the saves and the system
+// data, a rotating page's staged save, and the marker above. Any other file
+// there is the player's.
+bool IsOwnSaveFolderFile(std::string_view name) {
+    // Paths resolve without regard to ASCII case, so a write may have kept
+    // an existing file's spelling.
+    std::string lower;
+    for (std::size_t i = 0; i < name.size(); i = kit::NextSjisChar(name, i)) {
+        const std::string_view c = name.substr(i, kit::SjisCharLength(name, i));
+        if (c.size() == 1 && c[0] >= 'A' && c[0] <= 'Z') lower += static_cast<char>(c[0] + 32);
+        else lower += c;
+    }
+    const std::string_view staged = ".new";
+    const bool stagedSave =
+        lower.ends_with(staged) && IsSaveFileName(std::string_view(lower).substr(0, lower.size() - staged.size()));
+    return lower == kCopiedSavesMarker || IsSaveFileName(lower) || stagedSave;
+}
+
 // The saves of the game's own folder come along to the folder that takes its
 // place, those it lacks; once only, so a save the player deletes there does
 // not come back at the next start.
 void CopyOwnSaves(const std::string& own, const std::string& folder) {
-    const std::string marker = folder + "\\copied-from-game";
+    const std::string marker = folder + "\\" + std::string(kCopiedSavesMarker);
     if (kit::FileExists(marker)) return;
     for (const std::string& name : kit::ListFolder(own)) {
         const std::string to = folder + "\\" + name;
@@ -787,7 +813,7 @@ bool RotateSaveFiles(int first, int count) {
 }
 
 namespace {
-std::string StagedSavePath(int first) { return SaveFilePath(first) + ".new"; }
+std::string StagedSavePath(int first) { return SaveFilePath(first) + ".new"; }  // see IsOwnSaveFolderFile
 
 // Moves the page's saves one down and the staged save into the first file,
 // the page held to its own files: a page of fewer than ten slots rotates
@@ -814,7 +840,7 @@ bool WriteRotatingSave(int page1) {
 }  // namespace
 
 void FinishStagedSaves() {
-    kit::RemoveAtomicWriteLeftovers(g_saveDirectory, "save");
+    kit::RemoveAtomicWriteLeftovers(g_saveDirectory, IsOwnSaveFolderFile);
     for (const int page : {CellOf(kCellAutoSavePage), CellOf(kCellQuickSavePage)}) {
         if (page < 1) continue;
         const int first = FirstFileOfPage(page);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <stop_token>
 #include <string>
@@ -81,13 +82,97 @@ TEST(Files, TheTemporaryFileOfAKilledWriteIsRemovedByTheCleanUp) {
         if (e.is_regular_file()) names.push_back(e.path().filename());
     ASSERT_EQ(names.size(), 2u);
 
-    EXPECT_EQ(RemoveHostAtomicWriteLeftovers(dir.path(), "other"), 0);
-    EXPECT_EQ(RemoveHostAtomicWriteLeftovers(dir.path(), "cache.bin"), 1);
+    EXPECT_EQ(RemoveHostAtomicWriteLeftovers(dir.path(), {"other"}), 0);
+    EXPECT_EQ(RemoveHostAtomicWriteLeftovers(dir.path(), {"cache.bin"}), 1);
     names.clear();
     for (auto& e : std::filesystem::directory_iterator(dir.path()))
         if (e.is_regular_file()) names.push_back(e.path().filename());
     EXPECT_EQ(names, std::vector<std::string>{"cache.bin"});
     EXPECT_EQ(dir.read("cache.bin"), "old");
+}
+
+// A clean-up that another start runs while a write is under way (here the
+// write's process is stopped half-way) leaves the write's temporary file to
+// it: the write goes on and finishes whole.
+TEST(Files, ACleanUpBesideAWriteUnderWayLetsTheWriteFinishWhole) {
+    TempFolder dir;
+    dir.write("cache.bin", "old");
+    const std::string path = dir.file("cache.bin");
+    const std::string first(4096, 'x'), second(4096, 'y');
+    const pid_t child = ::fork();
+    if (child == 0) {
+        SetPauseAtFileStepForTest(2);  // after the first part
+        const bool written =
+            WriteHostFileAtomic(path, {FilePart{first.data(), first.size()}, FilePart{second.data(), second.size()}});
+        ::_exit(written ? 0 : 1);
+    }
+    ASSERT_GT(child, 0);
+    testing_support::ScopeExit reap([child] {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    });
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "the write did not stop half-way";
+    std::vector<std::string> names;
+    for (auto& e : std::filesystem::directory_iterator(dir.path()))
+        if (e.is_regular_file()) names.push_back(e.path().filename());
+    ASSERT_EQ(names.size(), 2u);  // the file and the write's temporary file
+
+    EXPECT_EQ(RemoveHostAtomicWriteLeftovers(dir.path(), {"cache.bin"}), 0);
+    ASSERT_EQ(::kill(child, SIGCONT), 0);
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the write failed";
+    EXPECT_TRUE(dir.read("cache.bin") == first + second);
+    names.clear();
+    for (auto& e : std::filesystem::directory_iterator(dir.path()))
+        if (e.is_regular_file()) names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"cache.bin"});
+}
+
+// Only the exact temporary names of the files given go: a file that begins
+// or ends like one is another program's or the player's.
+TEST(Files, TheCleanUpRemovesOnlyTheExactTemporaryNamesOfTheFilesGiven) {
+    TempFolder dir;
+    struct Case {
+        const char* name;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"cache.bin.tmp-a1B2c3", true},
+        {"CACHE.BIN.tmp-Q9w8E7", true},  // a write that kept an existing file's spelling
+        {"ログ.txt.tmp-k3J4h5", true},
+        {"ログ.TXT.tmp-k3J4h6", true},
+        {"cache.bin.bak.tmp-abc123", false},
+        {"cache.binx.tmp-abc123", false},
+        {"old.cache.bin.tmp-abc123", false},
+        {"cache.bin.tmp-abc12", false},  // not mkstemp's six
+        {"cache.bin.tmp-abc1234", false},
+        {"cache.bin.tmp-ab-123", false},
+        {"cache.bin.tmp-abc123.tmp-def456", false},
+        {"cache.bin.TMP-abc123", false},
+        {"cache.bin", false},
+        {"表示.txt.tmp-abc123", false},
+    };
+    for (const Case& c : cases) dir.write(c.name, "half");
+    int removed = 0;
+    for (const Case& c : cases) removed += c.removed;
+    EXPECT_EQ(RemoveHostAtomicWriteLeftovers(dir.path(), {"cache.bin", "ログ.txt"}), removed);
+    for (const Case& c : cases) EXPECT_EQ(!std::filesystem::exists(dir.file(c.name)), c.removed) << c.name;
+}
+
+// A file whose name its writer chose: only its own leftovers go, found in
+// its folder by character ("表" ends in the byte of "\\").
+TEST(Files, TheLeftoversOfOneFileAreFoundInItsOwnFolder) {
+    TempFolder dir;
+    for (const char* name :
+         {"bmp/表.bmp.tmp-abc123", "bmp/表.bmp.bak.tmp-abc123", "bmp/他.bmp.tmp-abc123", "表.bmp.tmp-abc123"})
+        dir.write(name, "half");
+    EXPECT_EQ(RemoveAtomicWriteLeftoversOf(Sj(dir.path() + "\\BMP\\表.BMP")), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("bmp/表.bmp.tmp-abc123")));
+    for (const char* kept : {"bmp/表.bmp.bak.tmp-abc123", "bmp/他.bmp.tmp-abc123", "表.bmp.tmp-abc123"})
+        EXPECT_TRUE(std::filesystem::exists(dir.file(kept))) << kept;
 }
 
 // The exit abandons a long write instead of waiting for it.

@@ -426,6 +426,51 @@ TEST_F(FontAtlasTest, AWriteThatFailsHalfwayLeavesTheOldCacheWhole) {
     EXPECT_TRUE(ReadFontAtlasCache());
 }
 
+// A data folder's file whose header and sums hold but whose cell does not,
+// left as it is because the folder cannot be written: the copy a build
+// wrote to the user cache folder instead is used while it holds, rather
+// than the font being built (and that copy written) again at every start.
+TEST_F(FontAtlasTest, TheUserCacheCopyStandsInForADamagedDataFolderFileWhileItHolds) {
+    UseFont(6);
+    BuildFontAtlas();
+    std::vector<std::uint8_t> whole;
+    ASSERT_TRUE(kit::ReadWholeFile("_FONTSET.TRN", whole));
+    const int bytesPerGlyph = GetFontAtlas().bytesPerGlyph;
+    const auto cellA = static_cast<std::ptrdiff_t>(128 + FontAtlasCellIndex(kA) * bytesPerGlyph);
+    const std::vector<std::uint8_t> inkOfA(whole.begin() + cellA, whole.begin() + cellA + bytesPerGlyph);
+    ASSERT_FALSE(Empty(inkOfA));
+    std::vector<std::uint8_t> damaged = whole;
+    std::fill_n(damaged.begin() + cellA, bytesPerGlyph, std::uint8_t{0});
+    ASSERT_TRUE(kit::WriteFileAtomic("_FONTSET.TRN", damaged));
+    const std::string fallback = FallbackFontCachePath();  // ASCII here, so a host path too
+    ASSERT_FALSE(fallback.empty());
+    std::filesystem::create_directories(std::filesystem::path(fallback).parent_path());
+
+    struct Case {
+        const char* copy;
+        const std::vector<std::uint8_t>* bytes;  // null: none
+        bool built;
+    };
+    const Case cases[] = {
+        {"whole", &whole, false},
+        {"damaged at the same cell", &damaged, true},
+        {"missing", nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.copy);
+        std::filesystem::remove(fallback);
+        if (c.bytes != nullptr) {
+            ASSERT_TRUE(kit::WriteFileAtomic(fallback, *c.bytes));
+        }
+        GetFontAtlas() = FontAtlas{};
+        ASSERT_TRUE(ReadFontAtlasCache());  // the data folder's file
+        EnsureFontAtlasCell(kA);
+        EXPECT_EQ(FontAtlasBuildRunning(), c.built);
+        EXPECT_EQ(Cell(kA), inkOfA);
+        StopFontAtlasBuild();
+    }
+}
+
 TEST_F(FontAtlasTest, TheHeartReplacesTheDiamondFourPixelsFromTheTop) {
     AllocateAtlas();
     RenderGlyph(0x819F, 0);

@@ -147,7 +147,9 @@ TEST(FontCache, ACacheWhoseCellsWereZeroedIsBuiltAgain) {
 
 // Leftovers of writes stopped half-way, beside the files the engine writes
 // whole: removed at the start, unless a write still holds them or they are
-// not the engine's.
+// not the engine's. A name is the engine's only when what comes before
+// ".tmp-" is the whole name of a file it writes there: a player's file that
+// merely begins with one stays.
 TEST(FontCache, TemporaryFilesOfStoppedWritesAreRemovedAtTheStart) {
     Scenario s;
     ASSERT_TRUE(StartWithoutFontCache(s));
@@ -172,6 +174,23 @@ TEST(FontCache, TemporaryFilesOfStoppedWritesAreRemovedAtTheStart) {
         {fallback + ".tmp-Zz9Yy8", true},
         {config + "/registry.ini.tmp-k3J4h5", true},
         {saves + "/save001.sav.tmp-x0X0x0", true},
+        {saves + "/SAVE02.SAV.tmp-x0X0x1", true},
+        {saves + "/save21.sav.new.tmp-x0X0x2", true},     // a rotating page's staged save
+        {saves + "/copied-from-game.tmp-x0X0x3", true},   // the marker of a folder that took the saves
+        {game + "/_LOG_ERR.TXT.tmp-Lg0001", true},         // the logs written at the exit
+        {game + "/_log_seq.txt.tmp-Lg0002", true},
+        {game + "/起動ログ.txt.tmp-Lg0003", true},         // the start-up log
+        {game + "/_FONTSET.TRN.bak.tmp-abc123", false},  // the player's or another tool's
+        {game + "/_FONTSET.TRNX.tmp-abc123", false},
+        {game + "/_LOG_ERR.TXT.old.tmp-abc123", false},
+        {game + "/起動ログ.txt.bak.tmp-abc123", false},
+        {fallback + ".bak.tmp-abc123", false},
+        {config + "/registry.ini.old.tmp-abc123", false},
+        {saves + "/savenotes.txt.tmp-abc123", false},
+        {saves + "/save_backup.zip.tmp-abc123", false},
+        {saves + "/save1.sav.tmp-abc123", false},
+        {saves + "/save02.sav.bak.tmp-abc123", false},
+        {saves + "/swap.sav.tmp-abc123", false},
         {game + "/_FONTSET.TRN.tmp-a1B2c", false},   // not mkstemp's six
         {game + "/_FONTSET.TRN.tmp-a1B2c3d", false},
         {game + "/_FONTSET.TRN.tmp-a1-2c3", false},

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -22,6 +24,8 @@
 #include "core/script_variables.h"
 #include "data/configuration.h"
 #include "kit/files.h"
+#include "kit/registry.h"
+#include "presentation/font_atlas.h"
 #include "presentation/message_window.h"
 #include "presentation/sound_channels.h"
 #include "presentation/sprites.h"
@@ -638,6 +642,36 @@ TEST_F(SaveFilesTest, QuickSaveAndAutoSaveUseTheirPagesAndLeaveTheLatestSave) {
 
     SetEngineStateWord(engine_state::kSaveLockLevel, 1);
     EXPECT_EQ(WriteQuickSave(), 1);
+}
+
+// The latest save and its page reach the registry together: a kill at any
+// moment of a save leaves both of the earlier save or both of the new one,
+// so the save screen never opens on a page that is not the save's.
+TEST_F(SaveFilesTest, AKillAtAnyMomentOfASaveLeavesTheLatestSaveAndItsPageTogether) {
+    WriteSaveFile(4);  // page 1
+    ASSERT_EQ(ReadGameRegistryInt("LATEST_SAVE", -1), 4);
+    ASSERT_EQ(ReadGameRegistryInt("LATEST_SAVE_PAGE", -1), 0);
+    StopFontAtlasBuild();  // the child is this process forked: no other thread's work in it
+    bool finished = false;
+    for (int step = 1; step <= 60 && !finished; ++step) {
+        SCOPED_TRACE("killed at file step " + std::to_string(step));
+        const pid_t child = ::fork();
+        if (child == 0) {
+            kit::SetKillAtFileStepForTest(step);
+            WriteSaveFile(33);  // page 4
+            ::_exit(0);
+        }
+        ASSERT_GT(child, 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        finished = WIFEXITED(status);
+        kit::ReloadRegistry();  // read as the next start reads it
+        const int latest = ReadGameRegistryInt("LATEST_SAVE", -1), page = ReadGameRegistryInt("LATEST_SAVE_PAGE", -1);
+        EXPECT_TRUE((latest == 4 && page == 0) || (latest == 33 && page == 3)) << latest << " on page " << page;
+    }
+    ASSERT_TRUE(finished) << "the save never ran to its end";
+    EXPECT_EQ(ReadGameRegistryInt("LATEST_SAVE", -1), 33);
+    EXPECT_EQ(ReadGameRegistryInt("LATEST_SAVE_PAGE", -1), 3);
 }
 
 // ---- saves a stop part way through left behind, finished at start-up ----
