@@ -33,7 +33,7 @@ GameSources WaitingGame() {
 
 // The engine program in the game folder, headless, with the test's own
 // folders (inherited); its output goes to `log`. With atEntry it stops itself
-// at the first line of its code, before anything else runs.
+// as main begins, before any of the engine's own work.
 bool SpawnEngine(child_processes::Child& engine, const std::string& game, const std::string& log, bool atEntry) {
     return engine.Spawn({std::string(TSUZURI_BINARY_DIR) + "/tsuzuri"},
                         child_processes::Environment({{"ASAN_OPTIONS", "detect_leaks=0"},
