@@ -111,9 +111,6 @@ std::string ExceptionTitle() {
 const std::string& GetCommandLine() { return g_commandLine; }
 
 int WinMain(std::string_view commandLine) {
-    // A quit asked for while the game is still starting is answered once
-    // its window is open.
-    kit::CatchTerminationSignals();
     g_commandLine = kit::UpperSjis(commandLine);
     // Only a lock that another running instance holds ends the start; when
     // the lock cannot be made at all, this instance runs without one.

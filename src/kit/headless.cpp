@@ -49,19 +49,18 @@ public:
     HeadlessWindowState state;
 
     bool Open(const WindowSettings& s, const WindowLayout& l) override {
-        // Without a window, Ctrl+C or a polite kill is how a person closes
-        // the game: it ends as a closed window does, with its exit steps.
-        // A request from before the window closes it at the first look.
+        // Without a window, Ctrl+C, a polite kill or the terminal's hang-up
+        // is how a person closes the game: it ends as a closed window does,
+        // with its exit steps. A request from before the window closes it at
+        // the first look.
         g_interrupted = HandOverTerminationSignals() ? 1 : 0;
-        std::signal(SIGINT, OnInterrupt);
-        std::signal(SIGTERM, OnInterrupt);
+        for (int signal : kTerminationSignals) std::signal(signal, OnInterrupt);
         state.open = true;
         ApplyWindow(s, l);
         return true;
     }
     void Close() override {
-        std::signal(SIGINT, SIG_DFL);
-        std::signal(SIGTERM, SIG_DFL);
+        for (int signal : kTerminationSignals) std::signal(signal, SIG_DFL);
         state.open = false;
         state.typing = false;
     }

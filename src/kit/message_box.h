@@ -2,7 +2,8 @@
 // default font, so its Japanese shows wherever a Japanese face is installed
 // (a system dialog depends on the desktop's own fonts), with an English line
 // beneath for a machine that has none. It waits for a key, a click or the
-// window's close; Ctrl+C and SIGTERM close the window, so they end it too.
+// window's close; Ctrl+C, SIGTERM and SIGHUP close the window, so they end
+// it too.
 #pragma once
 
 #include <string>

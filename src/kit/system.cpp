@@ -37,8 +37,7 @@ void CatchTerminationSignals() {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     g_catchingSignals = 1;
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
+    for (int signal : kTerminationSignals) ::sigaction(signal, &action, nullptr);
 }
 
 bool HandOverTerminationSignals() {
@@ -46,11 +45,15 @@ bool HandOverTerminationSignals() {
     g_catchingSignals = 0;
     // A signal in the few instructions until the window's handler is in
     // place still takes the default action.
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
+    for (int signal : kTerminationSignals) std::signal(signal, SIG_DFL);
     const bool requested = g_terminationRequested != 0;
     g_terminationRequested = 0;
     return requested;
+}
+
+void StopAtEntryForTest() {
+    const char* v = std::getenv("TSUZURI_STOP_AT_ENTRY");
+    if (v && std::string_view(v) == "1") ::raise(SIGSTOP);
 }
 
 bool IsHeadless() {

@@ -2,6 +2,7 @@
 // opening addresses, and the temporary folder.
 #pragma once
 
+#include <csignal>
 #include <string>
 #include <string_view>
 
@@ -17,15 +18,24 @@ enum class InstanceLock { Acquired, HeldElsewhere, Failed };
 InstanceLock AcquireInstanceLock(std::string_view name);
 void ReleaseInstanceLock();
 
-// SIGINT and SIGTERM from the first moment of the program, before the
+// The signals that ask the game to quit: Ctrl+C, a polite kill, and the
+// hang-up of the terminal it was started from, which would otherwise take
+// the player's settings with it.
+inline constexpr int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The termination signals from the first line of the program, before the
 // window exists: a request is kept, and the window, once open, takes the
 // signals over and closes at once for it, so the game ends through its exit
 // steps with status 0 rather than the signal's default.
 void CatchTerminationSignals();
 // The window's backend, as it opens: the signals go back to their default
-// action (SDL then installs its own handler, the headless backend its);
-// true when a request came meanwhile.
+// action (SDL then installs its own handler, the backends theirs); true
+// when a request came meanwhile.
 bool HandOverTerminationSignals();
+// Test hook: with TSUZURI_STOP_AT_ENTRY=1 the program stops itself
+// (SIGSTOP) here, so that a test can send it a signal at its first instant
+// and then let it go on.
+void StopAtEntryForTest();
 
 // Opens an address or file with xdg-open, passing the text as one argument
 // (no shell). 0 when the program was started, -1 otherwise.

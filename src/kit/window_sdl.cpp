@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -20,6 +21,11 @@
 namespace kit {
 
 namespace {
+
+// SDL makes its quit event of SIGINT and SIGTERM but leaves the terminal's
+// hang-up to its default action; it closes the window the same way.
+volatile std::sig_atomic_t g_hangUp = 0;
+void OnHangUp(int) { g_hangUp = 1; }
 
 // True when the only OpenGL this machine could give is Mesa's software
 // rasteriser: no graphics device node to drive, or software asked for. There
@@ -113,6 +119,7 @@ public:
             // closes the display, whose last requests about a destroyed
             // window then fail: the connection is left to the process's end.
             if (!XWindowLost()) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            std::signal(SIGHUP, SIG_DFL);
             videoReady_ = false;
         }
     }
@@ -122,7 +129,7 @@ public:
             SleepMs(ms);
             return false;
         }
-        return SDL_WaitEventTimeout(nullptr, ms) != 0;
+        return g_hangUp != 0 || SDL_WaitEventTimeout(nullptr, ms) != 0;
     }
 
     bool ReadEvents(std::vector<KitEvent>& out, int waitMs) override {
@@ -130,6 +137,12 @@ public:
         SDL_Event ev;
         if (waitMs > 0 && SDL_WaitEventTimeout(&ev, waitMs)) Translate(ev, out);
         while (SDL_PollEvent(&ev)) Translate(ev, out);
+        if (g_hangUp != 0) {
+            g_hangUp = 0;
+            KitEvent close;
+            close.type = KitEvent::Type::Close;
+            out.push_back(close);
+        }
         if (window_ && XWindowLost() && !lossTold_) {
             lossTold_ = true;
             KitEvent close;
@@ -328,7 +341,10 @@ private:
         // SDL installs its handler only over the default action; a request
         // from before becomes the quit event SDL's handler would have made.
         const bool terminationRequested = HandOverTerminationSignals();
+        g_hangUp = 0;
+        std::signal(SIGHUP, OnHangUp);
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            std::signal(SIGHUP, SIG_DFL);
             // SDL's own reason only the first time; after that the one
             // sentence for the player stands for every later try.
             if (!NoDisplayNoted()) Report("SDL_InitSubSystem");
@@ -341,6 +357,7 @@ private:
         const bool unseen = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
         if (unseen && !std::getenv("SDL_VIDEODRIVER")) {
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            std::signal(SIGHUP, SIG_DFL);
             TellNoDisplay();
             return false;
         }

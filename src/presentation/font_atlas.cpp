@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include "core/engine_state.h"
+#include "core/entries/driver_entries.h"
 #include "core/game_config.h"
 #include "core/script_variables.h"
 #include "data/heart_picture.h"
@@ -267,12 +269,15 @@ void DrawPlainHeart(const HeartPicture& heart, GlyphWork& work, GlyphBox& box) {
 // See SetGlyphRenderFailureForTest.
 std::atomic<int> g_renderFailureCode{-1};
 std::atomic<std::thread::id> g_renderFailureThread;
+std::atomic<bool> g_renderFailureOnBuildThread{false};
+thread_local bool t_buildThread = false;
 
 // Fills the target's maps with one character; false when nothing was drawn.
 bool RenderGlyphInto(GlyphWork& work, const GlyphStyle& style, int code, int size, const GlyphTarget& target) {
-    if (int failing = code; g_renderFailureCode.load() == code &&
-                            g_renderFailureThread.load() == std::this_thread::get_id() &&
-                            g_renderFailureCode.compare_exchange_strong(failing, -1))
+    const bool failureHere = g_renderFailureOnBuildThread.load() ? t_buildThread
+                                                                 : g_renderFailureThread.load() == std::this_thread::get_id();
+    if (int failing = code;
+        g_renderFailureCode.load() == code && failureHere && g_renderFailureCode.compare_exchange_strong(failing, -1))
         throw std::runtime_error("glyph rendering failed (test)");
     const std::size_t area = static_cast<std::size_t>(target.width) * target.height;
     std::fill(target.body, target.body + area, 0);
@@ -610,8 +615,9 @@ void AtlasCells::Take(AtlasCells& other) {
     other.mappedCount_ = 0;
 }
 
-void SetGlyphRenderFailureForTest(int code) {
+void SetGlyphRenderFailureForTest(int code, bool onBuildThread) {
     g_renderFailureThread = std::this_thread::get_id();
+    g_renderFailureOnBuildThread = onBuildThread;
     g_renderFailureCode = code;
 }
 
@@ -791,7 +797,7 @@ void SetCanvasToMessageFont() {
 enum : std::uint8_t { kCellPending, kCellRendering, kCellDone };
 
 // Everything the build thread reads, held by the thread itself: an exit
-// that skips the exit steps destroys the program's statics while the
+// that skips the exit steps destroys the program's other statics while the
 // thread may still be running up to its stop.
 struct BuildWork {
     FontSettings settings;
@@ -812,6 +818,9 @@ struct BuildWork {
     std::unique_ptr<GlyphWork> work;
     std::atomic<bool> finished{false};
     std::atomic<bool> written{false};
+    // The thread ended on an exception; failure says what it was.
+    std::atomic<bool> failed{false};
+    std::string failure;
 
     GlyphTarget Target(int cell) const {
         GlyphTarget t;
@@ -825,11 +834,22 @@ struct BuildWork {
 
 struct BackgroundBuild {
     bool active = false;
+    // The thread failed: the cells it left are rendered when first drawn.
+    bool onDemand = false;
     std::shared_ptr<BuildWork> work;
     std::jthread thread;
 };
 
+// Defined after the atlas, so an exit() that skips the exit steps (one
+// called inside a library) destroys this first: the thread is asked to
+// stop and joined, abandoning a cache write half-way and removing its
+// temporary file, before the atlas it renders into goes. Everything else
+// it reads is its own or never destroyed (the registry, FreeType's library).
 BackgroundBuild g_build;
+
+// See HoldFontAtlasBuildForTest and FontAtlasBuildThreadRenders.
+std::atomic<int> g_holdBuildAfter{-1};
+std::atomic<int> g_buildThreadRenders{0};
 
 // Renders the cell unless it is rendered or being rendered elsewhere; true
 // when this call rendered it. A render that throws gives the cell back, so
@@ -861,13 +881,16 @@ bool RenderOrWaitForCell(BuildWork& build, GlyphWork& work, int code, int cell, 
     }
 }
 
-void RenderRemainingCells(std::stop_token stop, std::shared_ptr<BuildWork> build) {
+void RenderAndWriteRemainingCells(std::stop_token stop, BuildWork* build) {
     // The registry write reaches the disk before it returns: here it keeps
     // the game's frames from waiting for it.
     kit::WriteRegistryValues(build->registryKey, build->registrySection, FontRegistryValues(build->settings));
     for (int code : build->codes) {
+        // A quit, a new font or a new game waits for one cell, not the rest.
         if (stop.stop_requested()) return;
-        ClaimAndRender(*build, *build->work, code, FontAtlasCellIndex(code));
+        if (!ClaimAndRender(*build, *build->work, code, FontAtlasCellIndex(code))) continue;
+        if (g_buildThreadRenders.fetch_add(1) + 1 == g_holdBuildAfter.load())
+            while (!stop.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     // Cells the main thread claimed: waited for, and rendered here when a
     // render there gave one back.
@@ -879,23 +902,42 @@ void RenderRemainingCells(std::stop_token stop, std::shared_ptr<BuildWork> build
     build->finished = true;
 }
 
+void RenderRemainingCells(std::stop_token stop, std::shared_ptr<BuildWork> build) {
+    t_buildThread = true;
+    // Escaping the thread, an exception would end the program on the spot,
+    // without its exit steps; the main thread hears of it instead.
+    try {
+        RenderAndWriteRemainingCells(stop, build.get());
+    } catch (const std::exception& error) {
+        build->failure = error.what();
+        build->failed = true;
+    } catch (...) {
+        build->failure = "an unknown error";
+        build->failed = true;
+    }
+}
+
 void EndBuild() {
     if (g_build.thread.joinable()) {
-        // An exit() from the build thread itself cannot wait for it.
-        if (g_build.thread.get_id() == std::this_thread::get_id()) {
-            g_build.thread.detach();
-            return;
-        }
         g_build.thread.request_stop();
         g_build.thread.join();
     }
     g_build.work.reset();
     g_build.active = false;
+    g_build.onDemand = false;
 }
 
-// An exit() called inside a library skips the exit steps; the build ends
-// here before the statics it may reach are destroyed.
-void StopBuildAtExit() { EndBuild(); }
+// The build thread stopped on an error: the cells it left are rendered when
+// first drawn, as before the thread started, and no cache file is written,
+// so the next start builds the font again.
+void FallBackToCellsOnDemand() {
+    g_build.thread.join();
+    g_build.onDemand = true;
+    const std::string text = "The font could not be built in the background (" + g_build.work->failure +
+                             "); characters are drawn as they are needed, and the font is built again at the next start.";
+    kit::LogToStderr(text);
+    GetDriverEntries().appendDebugLog(1, text);
+}
 
 }  // namespace
 
@@ -927,16 +969,19 @@ void BeginFontAtlasBuild() {
     g_build.active = true;
 }
 
-bool FontAtlasBuildRunning() { return g_build.active; }
+bool FontAtlasBuildRunning() { return g_build.active && !g_build.onDemand; }
 
 void AdvanceFontAtlasBuild() {
-    if (!g_build.active) return;
+    if (!g_build.active || g_build.onDemand) return;
     if (!g_build.thread.joinable()) {
-        static const bool stopsAtExit = std::atexit(StopBuildAtExit) == 0;
-        (void)stopsAtExit;
         g_build.work->work = std::make_unique<GlyphWork>();
         g_build.work->work->OpenLike(MainWork());
+        g_buildThreadRenders = 0;
         g_build.thread = std::jthread(RenderRemainingCells, g_build.work);
+        return;
+    }
+    if (g_build.work->failed) {
+        FallBackToCellsOnDemand();
         return;
     }
     if (!g_build.work->finished) return;
@@ -947,11 +992,14 @@ void AdvanceFontAtlasBuild() {
 }
 
 void FinishFontAtlasBuild() {
-    if (!g_build.active) return;
+    if (!FontAtlasBuildRunning()) return;
     if (!g_build.thread.joinable()) AdvanceFontAtlasBuild();
-    while (!g_build.work->finished) std::this_thread::yield();
+    while (!g_build.work->finished && !g_build.work->failed) std::this_thread::yield();
     AdvanceFontAtlasBuild();
 }
+
+void HoldFontAtlasBuildForTest(int cells) { g_holdBuildAfter = cells; }
+int FontAtlasBuildThreadRenders() { return g_buildThreadRenders.load(); }
 
 void StopFontAtlasBuild() {
     if (g_build.active) EndBuild();

@@ -168,12 +168,18 @@ void RenderFontAtlasCells(int threadCount);
 // an empty atlas is made whose cells are rendered when first drawn, so the
 // first frame waits only for its own characters. AdvanceFontAtlasBuild,
 // called once a frame has been shown, renders the rest on a thread of its
-// own, writes the cache file and then reads the atlas back from it.
+// own, writes the cache file and then reads the atlas back from it. A thread
+// that stops on an error is reported once (standard error and the error
+// log); its build ends there, and the cells it left are still rendered when
+// first drawn, with no cache file written.
 void BeginFontAtlasBuild();
 void AdvanceFontAtlasBuild();
+// True from BeginFontAtlasBuild until the build ends (done, stopped, or its
+// thread failed).
 bool FontAtlasBuildRunning();
 // Renders every cell still missing and ends the build as AdvanceFontAtlasBuild
-// does once it is done (the cache file written and read back).
+// does once it is done (the cache file written and read back), or once its
+// thread failed.
 void FinishFontAtlasBuild();
 // Ends the build at once; cells not yet rendered stay empty, so only for an
 // atlas about to be rebuilt or dropped (the exit, a new font).
@@ -184,9 +190,15 @@ void StopFontAtlasBuild();
 // calls it first and takes the cell's address after it.
 void EnsureFontAtlasCell(int code);
 
-// Test hook: the next render of the code (on any thread) throws, as a
-// render that runs out of memory would; -1 switches it off.
-void SetGlyphRenderFailureForTest(int code);
+// Test hook: the next render of the code throws, as a render that runs out
+// of memory would: on the calling thread, or with onBuildThread on the
+// background build's thread; -1 switches it off.
+void SetGlyphRenderFailureForTest(int code, bool onBuildThread = false);
+// Test hooks: the build thread, once it has rendered that many cells, waits
+// for a stop request (-1: never); and how many cells the thread of the
+// latest build rendered.
+void HoldFontAtlasBuildForTest(int cells);
+int FontAtlasBuildThreadRenders();
 
 // size 0: renders into the character's atlas cell; size > 0: into the
 // enlarged glyph, (size + 12) x (size + 20).

@@ -20,6 +20,7 @@
 #include "kit/files.h"
 #include "kit/registry.h"
 #include "presentation/font_atlas.h"
+#include "support/child_processes.h"
 #include "support/scenario.h"
 #include "support/temp_folder.h"
 
@@ -31,11 +32,16 @@ namespace fs = std::filesystem;
 constexpr int kHiraganaA = 0x82A0;  // あ, drawn at every start
 constexpr int kLastKanji = 0xEAA4;  // in the atlas's last used row
 
-// A small game in IPA Gothic at 8 points, started with no font cache.
-::testing::AssertionResult StartWithoutFontCache(Scenario& s) {
+// A small game in IPA Gothic at 8 points.
+GameSources SmallGame() {
     GameSources game;
     game.scripts["_start"] = {"!V1=1", "@END"};
     game.config += "font_size = 8\n";
+    return game;
+}
+
+// The game started with no font cache.
+::testing::AssertionResult StartWithoutFontCache(Scenario& s, const GameSources& game = SmallGame()) {
     if (auto built = s.Build(game); !built) return built;
     tsuzuri::WriteGameRegistryText("FONT_NAME", "IPAGothic");
     if (!s.Start()) return ::testing::AssertionFailure() << "the start failed";
@@ -105,6 +111,54 @@ TEST(FontCache, ACellWhoseRenderFailedHoldsNeitherTheBuildNorTheStop) {
         testing_support::TempFolder root;
         EXPECT_EXIT(FailOneRenderThenEnd(root.path(), finish), testing::ExitedWithCode(0), "");
     }
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
+
+// A render that throws on the build thread: said once, on standard error
+// and in the error log; the build ends there without a cache file, the
+// cells it left are rendered when first drawn, and the game goes on to its
+// exit steps.
+TEST(FontCache, ARenderThatFailsOnTheBuildThreadEndsTheBuildAndTheRestIsDrawnWhenNeeded) {
+    GameSources game = SmallGame();
+    game.engineRegistry["TN_LOG_ERR"] = 1;
+    Scenario s;
+    ASSERT_TRUE(StartWithoutFontCache(s, game));
+    tsuzuri::SetGlyphRenderFailureForTest(kLastKanji, /*onBuildThread=*/true);
+    testing::internal::CaptureStderr();
+    s.RunFrames(1);  // the build thread starts
+    tsuzuri::FinishFontAtlasBuild();
+    const int frames = s.RunFrames(3);
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string report = "The font could not be built in the background";
+    EXPECT_EQ(Occurrences(said, report), 1u) << said;
+    EXPECT_FALSE(tsuzuri::FontAtlasBuildRunning());
+    EXPECT_EQ(frames, 3);
+    EXPECT_FALSE(s.HasGameFile("_FONTSET.TRN"));
+    EXPECT_FALSE(CellHasInk(kLastKanji));
+    tsuzuri::EnsureFontAtlasCell(kLastKanji);
+    EXPECT_TRUE(CellHasInk(kLastKanji));
+    s.Stop();
+    EXPECT_EQ(Occurrences(s.ReadGameFile("_LOG_ERR.TXT"), report), 1u);
+}
+
+// A quit, a new font or a new game while the build thread renders waits for
+// the cell in hand, not for the thousands still to come.
+TEST(FontCache, AStopWhileTheBuildThreadRendersEndsItAtTheNextCell) {
+    Scenario s;
+    ASSERT_TRUE(StartWithoutFontCache(s));
+    constexpr int kHeldAt = 100;  // the thread waits there for the stop
+    tsuzuri::HoldFontAtlasBuildForTest(kHeldAt);
+    s.RunFrames(1);
+    ASSERT_TRUE(child_processes::WaitUntil([] { return tsuzuri::FontAtlasBuildThreadRenders() >= kHeldAt; },
+                                           std::chrono::seconds(120)));
+    tsuzuri::StopFontAtlasBuild();
+    EXPECT_LE(tsuzuri::FontAtlasBuildThreadRenders(), kHeldAt + 1);
+    EXPECT_FALSE(s.HasGameFile("_FONTSET.TRN"));
 }
 
 TEST(FontCache, ACacheWhoseCellsWereZeroedIsBuiltAgain) {

@@ -161,6 +161,8 @@ void ResetPresentation() {
     GetBacklogVoices().clear();
     GetRevealSpeed() = 180;  // the speed the engine starts with
     StopFontAtlasBuild();
+    SetGlyphRenderFailureForTest(-1);
+    HoldFontAtlasBuildForTest(-1);
     GetFontAtlas() = FontAtlas{};
     GetGaijiTable() = GaijiTable{};
     GetChoiceMenu() = ChoiceMenu{};
