@@ -16,18 +16,6 @@ namespace {
 using scenario_testing::GameSources;
 using scenario_testing::Scenario;
 
-// "a\r\nb\r\n" (Shift-JIS) as UTF-8 lines.
-std::vector<std::string> FileLines(const std::string& bytes) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        std::size_t end = bytes.find("\r\n", start);
-        if (end == std::string::npos) end = bytes.size();
-        lines.push_back(kit::Cp932ToUtf8Lossy(bytes.substr(start, end - start)));
-        start = end + 2;
-    }
-    return lines;
-}
 
 long Count(const std::vector<std::string>& lines, const std::string& line) {
     return std::count(lines.begin(), lines.end(), line);
@@ -69,7 +57,7 @@ TEST(ProblemReports, AMissingThingNamesTheScriptAndLineOfItsCommandOnce) {
         s.RunFrames(120);
         EXPECT_EQ(Count(s.Reports(), c.report), 1) << ::testing::PrintToString(s.Reports());
         s.Stop();
-        EXPECT_EQ(Count(FileLines(s.ReadGameFile("_LOG_ERR.TXT")), c.report), 1) << "the error log";
+        EXPECT_EQ(Count(s.ReadGameFileLines("_LOG_ERR.TXT"), c.report), 1) << "the error log";
     }
 }
 

@@ -32,19 +32,6 @@ constexpr int kMaximiseKey = 0x11;  // W switches between the window and maximis
 constexpr int kTopBarTitleX = tsuzuri::kTopBarItemWidth + tsuzuri::kTopBarItemWidth / 2;
 constexpr int kTopBarY = 8;
 
-// The strip's "タイトルへ戻る", picked as a player's click on it.
-::testing::AssertionResult PickStripItem(Scenario& s) {
-    kit::WindowMenuBox box{};
-    if (kit::GetWindowMenuItemBox(kit::Sj("タイトルへ戻る"), &box) != 0)
-        return ::testing::AssertionFailure() << "the strip shows no タイトルへ戻る";
-    const int x = box.x + box.width / 2, y = box.y + box.height / 2;
-    kit::HeadlessPushMouseMove(x, y);
-    kit::HeadlessPushMouseButton(x, y, 1, true);
-    kit::HeadlessPushMouseButton(x, y, 1, false);
-    kit::HeadlessPushFrameBreak();
-    s.RunFrames(2);
-    return ::testing::AssertionSuccess();
-}
 
 // Maximised, the mouse at the top edge drops the bar in; its "タイトルへ".
 ::testing::AssertionResult PickTopBarItem(Scenario& s) {
@@ -102,7 +89,7 @@ TEST(ReturnToTitle, EveryWayBackEndsOnTheTitleMenu) {
         ASSERT_EQ(s.SceneMode(), way.scene);
         ASSERT_EQ(tsuzuri::GetModeWords().systemScreenState, way.systemScreen);
         ASSERT_NE(s.S(es::kGameMode), 0);
-        ASSERT_TRUE(way.topBar ? PickTopBarItem(s) : PickStripItem(s));
+        ASSERT_TRUE(way.topBar ? PickTopBarItem(s) : s.PickWindowMenuItem("タイトルへ戻る"));
         if (way.confirmation) {
             ASSERT_TRUE(AnswerYes(s));
         }

@@ -46,17 +46,6 @@ GameSources SmallGame() {
     return game;
 }
 
-std::vector<std::string> FileLines(const std::string& bytes) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        std::size_t end = bytes.find("\r\n", start);
-        if (end == std::string::npos) end = bytes.size();
-        lines.push_back(kit::Cp932ToUtf8Lossy(bytes.substr(start, end - start)));
-        start = end + 2;
-    }
-    return lines;
-}
 
 const std::string kLogFile = "起動ログ.txt";  // host names are UTF-8
 
@@ -92,7 +81,7 @@ TEST(StartupSequence, FailuresShowTheirMessageSetTheQuitFlagAndEndTheLogAtTheirS
         EXPECT_EQ(s.StartupMessage(), c.message);
         ASSERT_FALSE(s.StartupLog().empty());
         EXPECT_EQ(s.StartupLog().back(), c.lastLogLine);
-        std::vector<std::string> file = FileLines(s.ReadGameFile(kLogFile));
+        std::vector<std::string> file = s.ReadGameFileLines(kLogFile);
         ASSERT_FALSE(file.empty());
         EXPECT_EQ(file.back(), c.lastLogLine);
         EXPECT_EQ(s.RunFrames(1), 0);  // no frame runs after a failed start
@@ -171,7 +160,7 @@ TEST(StartupSequence, ALoggedStartWritesEveryStepInOrder) {
         "FAT読み込み開始", "FAT読み込み終了", "バッファ作成開始", "初期スクリプト", "フォント1", "ウィンドウ関係",
         "フォント2", "鑑賞データ", "フォント3", "タイトル初期化", " _SPRSET", " _BGSET", "初期化完了"};
     EXPECT_EQ(s.StartupLog(), expected);
-    EXPECT_EQ(FileLines(s.ReadGameFile(kLogFile)), expected);
+    EXPECT_EQ(s.ReadGameFileLines(kLogFile), expected);
     EXPECT_TRUE(s.HasGameFile("save"));
 }
 
@@ -406,12 +395,12 @@ TEST(StartupSequence, TheLogsAreWrittenAtExitWhenSwitchedOn) {
     ASSERT_TRUE(s.Start());
     s.RunFrames(5);
     s.Stop();
-    EXPECT_EQ(FileLines(s.ReadGameFile("_LOG_SEQ.TXT")),
+    EXPECT_EQ(s.ReadGameFileLines("_LOG_SEQ.TXT"),
               (std::vector<std::string>{"_START", "NEXT", "NEXT→SUB", "NEXT"}));
     // The error log keeps the script errors standard error showed: the set
     // scripts the small game lacks, and NEXT's end with no call to return to.
     EXPECT_TRUE(s.HasGameFile("_LOG_ERR.TXT"));
-    EXPECT_EQ(FileLines(s.ReadGameFile("_LOG_ERR.TXT")),
+    EXPECT_EQ(s.ReadGameFileLines("_LOG_ERR.TXT"),
               (std::vector<std::string>{"スクリプト_sprsetがない", "スクリプト_bgsetがない",
                                         "ネストエラーでリターンできない"}));
 }

@@ -55,19 +55,6 @@ std::string MessageText() {
                                          << s.WaitState() << ", script " << s.MainScriptName();
 }
 
-// The window menu's "タイトルへ戻る", picked as a player's click on it.
-::testing::AssertionResult PickStripItem(Scenario& s) {
-    kit::WindowMenuBox box{};
-    if (kit::GetWindowMenuItemBox(kit::Sj("タイトルへ戻る"), &box) != 0)
-        return ::testing::AssertionFailure() << "the window menu shows no タイトルへ戻る";
-    const int x = box.x + box.width / 2, y = box.y + box.height / 2;
-    kit::HeadlessPushMouseMove(x, y);
-    kit::HeadlessPushMouseButton(x, y, 1, true);
-    kit::HeadlessPushMouseButton(x, y, 1, false);
-    kit::HeadlessPushFrameBreak();
-    s.RunFrames(2);
-    return ::testing::AssertionSuccess();
-}
 
 // The confirmation's はい, once its opening has run.
 ::testing::AssertionResult AnswerYes(Scenario& s) {
@@ -108,7 +95,7 @@ TEST(StoppedStory, EveryWayBackReachesTheTitle) {
         ASSERT_TRUE(ClickUntilTheStoryStops(s));
         EXPECT_TRUE(s.Reported(way.report));
 
-        ASSERT_TRUE(PickStripItem(s));
+        ASSERT_TRUE(s.PickWindowMenuItem("タイトルへ戻る"));
         if (way.confirmation) {
             ASSERT_TRUE(AnswerYes(s));
         }

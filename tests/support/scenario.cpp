@@ -29,6 +29,7 @@
 #include "kit/registry.h"
 #include "kit/sjis.h"
 #include "kit/window.h"
+#include "kit/window_menu.h"
 #include "presentation/font_atlas.h"
 #include "script/interpreter.h"
 #include "script/script_slot.h"
@@ -332,6 +333,32 @@ bool Scenario::HasGameFile(const std::string& name) const { return fs::exists(Ga
 std::string Scenario::ReadGameFile(const std::string& name) const {
     std::ifstream in(GameFile(name), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+::testing::AssertionResult Scenario::PickWindowMenuItem(const std::string& utf8Label) {
+    kit::WindowMenuBox box{};
+    if (kit::GetWindowMenuItemBox(kit::Sj(utf8Label), &box) != 0)
+        return ::testing::AssertionFailure() << "the window menu shows no " << utf8Label;
+    const int x = box.x + box.width / 2, y = box.y + box.height / 2;
+    kit::HeadlessPushMouseMove(x, y);
+    kit::HeadlessPushMouseButton(x, y, 1, true);
+    kit::HeadlessPushMouseButton(x, y, 1, false);
+    kit::HeadlessPushFrameBreak();
+    RunFrames(2);
+    return ::testing::AssertionSuccess();
+}
+
+std::vector<std::string> Scenario::ReadGameFileLines(const std::string& name) const {
+    const std::string bytes = ReadGameFile(name);
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find("\r\n", start);
+        if (end == std::string::npos) end = bytes.size();
+        lines.push_back(kit::Cp932ToUtf8Lossy(bytes.substr(start, end - start)));
+        start = end + 2;
+    }
+    return lines;
 }
 
 }  // namespace scenario_testing

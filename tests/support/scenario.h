@@ -104,6 +104,9 @@ public:
     // input method commits (UTF-8).
     void TurnWheel(int notches);
     void CommitText(const std::string& utf8);
+    // A player's click on the window menu's item of that label (UTF-8), then
+    // two frames; fails when the menu shows no such item.
+    ::testing::AssertionResult PickWindowMenuItem(const std::string& utf8Label);
 
     // What the test reads.
     bool Quit() const;
@@ -127,6 +130,9 @@ public:
     std::string GameFile(const std::string& name) const;
     bool HasGameFile(const std::string& name) const;
     std::string ReadGameFile(const std::string& name) const;
+    // A Shift-JIS text file of the game folder with CR LF line ends (the
+    // logs), as UTF-8 lines.
+    std::vector<std::string> ReadGameFileLines(const std::string& name) const;
 
 private:
     struct Folders;
