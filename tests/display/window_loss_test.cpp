@@ -2,8 +2,10 @@
 // do: destroyed outright, or its whole connection cut. Xlib's own handlers
 // would end the process from inside the call that met the error and then
 // abort or hang in its exit. The engine must end by itself, with a status,
-// and a destroyed window must close the game as a player's close does.
+// and a destroyed window must close the game as a player's close does. So
+// must the hang-up (SIGHUP) of the terminal the game was started from.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <filesystem>
@@ -22,7 +24,8 @@ using namespace testing_support;
 
 struct WindowLoss {
     const char* name;
-    const char* xdotoolCommand;
+    const char* xdotoolCommand;  // or nothing, and the signal below
+    int signal;
     int status;            // the engine's exit status
     const char* said;      // in its report
     bool writesItsSave;    // the save a close writes
@@ -58,9 +61,13 @@ TEST_P(WindowLost, TheEngineEndsByItself) {
     // The logo is running: the engine is inside its frames, drawing.
     std::this_thread::sleep_for(std::chrono::seconds(1));
 
-    bool done = false;
-    Output(display + "xdotool " + c.xdotoolCommand + " " + ids.substr(0, ids.find('\n')) + " 2>&1", &done);
-    ASSERT_TRUE(done) << "xdotool " << c.xdotoolCommand << " failed";
+    if (c.signal != 0) {
+        ::kill(engine.pid(), c.signal);
+    } else {
+        bool done = false;
+        Output(display + "xdotool " + c.xdotoolCommand + " " + ids.substr(0, ids.find('\n')) + " 2>&1", &done);
+        ASSERT_TRUE(done) << "xdotool " << c.xdotoolCommand << " failed";
+    }
     const bool ended = WaitUntil([&] { return !engine.Running(); }, std::chrono::seconds(30));
     const int status = engine.Stop();  // -1 for a signal, or when it had to be killed
     EXPECT_TRUE(ended) << "the engine still ran 30 s later; it said:\n" << engineSaid();
@@ -71,8 +78,9 @@ TEST_P(WindowLost, TheEngineEndsByItself) {
 
 INSTANTIATE_TEST_SUITE_P(
     ByAnotherClient, WindowLost,
-    ::testing::Values(WindowLoss{"Destroyed", "windowclose", 0, "the window was destroyed by another program", true},
-                      WindowLoss{"ConnectionCut", "windowkill", 1, "the connection to the display was lost", false}),
+    ::testing::Values(WindowLoss{"Destroyed", "windowclose", 0, 0, "the window was destroyed by another program", true},
+                      WindowLoss{"ConnectionCut", "windowkill", 0, 1, "the connection to the display was lost", false},
+                      WindowLoss{"HangUp", "", SIGHUP, 0, "", true}),
     [](const ::testing::TestParamInfo<WindowLoss>& loss) { return std::string(loss.param.name); });
 
 }  // namespace
