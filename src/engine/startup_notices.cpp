@@ -151,7 +151,12 @@ std::vector<std::string> MissingScreenPictureNotices(const std::vector<MissingSc
 
 std::vector<std::string> ReportMissingGameData() {
     const std::vector<MissingScreenPictures> screens = FindMissingScreenPictures();
-    std::vector<std::string> lines = MissingArchiveNotices(ReadScriptUsage(), screens);
+    // Reading every script costs a large game's start time; only an absent
+    // archive needs to know what the scripts use.
+    bool anyAbsent = false;
+    for (const ArchiveRow& row : kArchives) anyAbsent = anyAbsent || !row.present();
+    std::vector<std::string> lines = anyAbsent ? MissingArchiveNotices(ReadScriptUsage(), screens)
+                                               : std::vector<std::string>{};
     for (std::string& line : MissingScreenPictureNotices(screens)) lines.push_back(std::move(line));
     for (const std::string& line : lines) kit::LogToStderr(line);
     return lines;
