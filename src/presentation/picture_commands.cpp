@@ -341,7 +341,9 @@ CommandExit HandleScroll(CommandStep& step) {
 CommandExit HandleBgAnimation(CommandStep& step) {
     std::string name = ReadStringOperand(step);
     int time = ReadTimeOperand(step);
-    ReadByteOperand(step);  // the loop flag: the layer has no play-once mode yet
+    // The loop flag is for a movie background, which no command starts; a
+    // picture sequence always starts over after its last frame.
+    ReadByteOperand(step);
     StartBgAnimation(name);
     StartTransition(time);
     return CommandExit::kCommon;
