@@ -36,9 +36,11 @@ std::mutex& Lock() {
 }
 
 std::string ConfigFolder() {
+    // A relative folder is no base folder (it would follow the folder the
+    // game starts in); the data and cache folders pass theirs over too.
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     std::string base;
-    if (xdg && *xdg) {
+    if (xdg && *xdg == '/') {
         base = xdg;
     } else {
         const char* home = std::getenv("HOME");

@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "kit/sjis.h"
+#include "kit/system.h"
+#include "support/scope_exit.h"
 #include "support/temp_folder.h"
 
 using namespace kit;
@@ -80,4 +82,23 @@ TEST(Registry, AConfigFolderWithoutAShiftJisNameStillStores) {
     EXPECT_EQ(ReadRegistryInt("Software\\Game", "SEC", "CFG_SCR", 0), 2);
     EXPECT_EQ(GetRegistryFilePath(), home + "/tsuzuri/registry.ini");
     EXPECT_NE(dir.read("José/.config/tsuzuri/registry.ini").find("CFG_SCR=2"), std::string::npos);
+}
+
+// A relative XDG_CONFIG_HOME is no folder the base-directory rules accept:
+// it would put the settings in whatever folder the game starts in. It is
+// passed over for ~/.config, as the data and cache folders pass over theirs.
+TEST(Registry, ARelativeConfigFolderIsPassedOverForTheHomeFolder) {
+    TempFolder dir;
+    const char* home = std::getenv("HOME");
+    const std::string oldHome = home != nullptr ? home : "";
+    testing_support::ScopeExit restore([&] {
+        if (home != nullptr) ::setenv("HOME", oldHome.c_str(), 1);
+        else ::unsetenv("HOME");
+        ReloadRegistry();
+    });
+    ::setenv("HOME", dir.path().c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", "relative/.config", 1);
+    ReloadRegistry();
+    EXPECT_EQ(GetRegistryFilePath(), dir.path() + "/.config/tsuzuri/registry.ini");
+    EXPECT_EQ(GetUserDataFolder().rfind(dir.path(), 0), 0u) << GetUserDataFolder();
 }
