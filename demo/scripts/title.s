@@ -5,8 +5,11 @@
 ; the title screen (the game state reset, the message window and the
 ; story's sounds and overlay gone), as at the first start so after the
 ; ending; TITLEMODE 0 starts a game, so that the in-game keys and the wheel
-; work in the story.
+; work in the story. SAVECTRL 1 wakes the window menu on the title (load,
+; settings, quit) with saving locked, the same at the first start as after
+; a game.
 @TITLEMODE 1
+@SAVECTRL 1
 @BG TITLE,600
 @MUSIC 2
 @CLICKMAP TITLEMENU

@@ -1,7 +1,10 @@
 ; The title: its picture and a menu of three items, the click map TITLEMENU
 ; of _map.s. TITLEMODE 1 makes this the title screen (the game's variables
-; cleared, saving locked).
+; cleared, saving locked). The window menu's items wake at the first
+; SAVECTRL and stay awake: SAVECTRL 1 here offers loading, the settings and
+; quitting from the window menu at the first start too, saving still locked.
 @TITLEMODE 1
+@SAVECTRL 1
 @BG TITLE,2
 @CLICKMAP TITLEMENU
 {
