@@ -121,4 +121,27 @@ TEST(StoppedStory, AFailedJumpIsReportedAloneAndNotAsANestingError) {
     EXPECT_FALSE(s.Reported("ネストエラー"));
 }
 
+// The mark a failed jump leaves lasts only until the next script is loaded
+// into the main slot: an end with nothing to return to in the title that the
+// way back led to is a nesting error of its own, and is said.
+TEST(StoppedStory, AfterAFailedJumpAndTheWayBackALaterEndWithNothingToReturnToIsReported) {
+    GameSources game = StoppingGame({"@SAVECTRL 0", "@TITLEMODE 0", "はじめの一行です。", "@JMP SCENE4"});
+    game.scripts["title"] = {"!V5=1", "タイトルの一行です。", "@END"};
+    Scenario s;
+    ASSERT_TRUE(s.Build(game));
+    ASSERT_TRUE(s.Start()) << s.StartupMessage();
+    s.RunUntilScriptWaits(200);
+    ASSERT_TRUE(ClickUntilTheStoryStops(s));
+    ASSERT_TRUE(s.Reported("スクリプト(SCENE4)がない"));
+    ASSERT_FALSE(s.Reported("ネストエラー"));
+
+    ASSERT_TRUE(s.PickWindowMenuItem("タイトルへ戻る"));
+    ASSERT_TRUE(AnswerYes(s));
+    s.RunFrames(120);
+    ASSERT_EQ(s.MainScriptName(), "TITLE");
+    ASSERT_NE(MessageText().find("タイトルの一行です。"), std::string::npos);
+    ASSERT_TRUE(ClickUntilTheStoryStops(s));
+    EXPECT_TRUE(s.Reported("ネストエラーでリターンできない"));
+}
+
 }  // namespace

@@ -104,4 +104,27 @@ TEST_F(MessageBox, TheBoxIsAsWideAsItsWidestLineAndCentredOnTheGame) {
     EXPECT_TRUE(white);
 }
 
+// The box keeps every line the text gives, however many: none is folded
+// into the last with its break marks left inside.
+TEST_F(MessageBox, EveryLineTheTextGivesIsLaidOutOnItsOwn) {
+    GetEngineRuntime().gameWidth = 640;
+    GetEngineRuntime().gameHeight = 480;
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"one line", "one", {"one"}},
+        {"three lines", "one\ntwo\nthree", {"one", "two", "three"}},
+        {"seven lines by line feed", "1\n2\n3\n4\n5\n6\n7", {"1", "2", "3", "4", "5", "6", "7"}},
+        {"seven lines by the script's escape", "1\\n2\\n3\\n4\\n5\\n6\\n7",
+         {"1", "2", "3", "4", "5", "6", "7"}},
+    };
+    for (const Case& c : cases) {
+        const MessageBoxLayout layout = LayOutMessageBox(c.text);
+        EXPECT_EQ(layout.lines, c.lines) << c.what;
+        EXPECT_EQ(layout.lineY.size(), c.lines.size()) << c.what;
+    }
+}
+
 }  // namespace
