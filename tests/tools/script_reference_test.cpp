@@ -88,6 +88,37 @@ TEST(ScriptReference, EveryCommandShowsTheFormTheBuildToolHoldsItTo) {
     for (const auto& [name, form] : forms) EXPECT_TRUE(listed.count(name)) << "the reference lacks @" << name;
 }
 
+// The example column is what an author copies: every example fits its form.
+TEST(ScriptReference, EveryExampleFitsItsCommandsForm) {
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(kit::ReadWholeFile(std::string(TSUZURI_SOURCE_DIR) + "/tools/SCRIPT-REFERENCE.md", bytes));
+    std::istringstream text(std::string(bytes.begin(), bytes.end()));
+    int examples = 0;
+    bool inCommands = false;
+    for (std::string line; std::getline(text, line);) {
+        if (line.starts_with("## ")) inCommands = line == "## Commands";
+        if (!inCommands || !line.starts_with("| `@")) continue;
+        const std::vector<std::string> cells = Cells(line);
+        if (cells.size() < 4) continue;
+        for (std::string example : CommandNames(cells[3])) {
+            // Matched as the compiler matches a line: blanks kept for the
+            // keyword, removed from the arguments.
+            std::string upper;
+            for (char c : example) upper += c >= 'a' && c <= 'z' ? char(c - 32) : c;
+            std::string_view keyword = FindCommandKeyword(upper).text;
+            for (std::string_view option : {"SELECT", "CLICKMAP", "SWITCH", "CJMP"})
+                if (upper.starts_with(option)) keyword = option;  // the line compiler takes these first
+            ASSERT_NE(keyword, "EOC") << example;
+            std::string arguments;
+            for (char c : upper.substr(keyword.size()))
+                if (c != ' ') arguments += c;
+            EXPECT_EQ(writers::CommandArgumentProblem(keyword, arguments, 1), "") << example;
+            ++examples;
+        }
+    }
+    EXPECT_GT(examples, 50);
+}
+
 TEST(ScriptReference, EveryKeywordOfTheCompilerHasAFormTheCheckCanRead) {
     std::set<std::string> keywords;
     for (const CommandKeyword& keyword : CommandKeywordTable()) {
