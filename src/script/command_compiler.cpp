@@ -61,7 +61,8 @@ constexpr std::uint8_t kNeverTrue[] = {235, 0, 245, 235, 1, 255};  // 0 = 1
 
 // A condition that cannot be compiled whole is reported and never holds, so
 // what it guards is left out rather than run unguarded.
-void EmitCondition(std::string_view text) {
+void EmitCondition(std::string_view command, std::string_view text) {
+    if (GetCompileChecks().condition != nullptr) GetCompileChecks().condition(command, text);
     std::vector<std::uint8_t>& code = GetCompilerState().code;
     std::size_t before = code.size();
     if (EmitWholeExpression(text)) return;
@@ -98,7 +99,7 @@ void CompileIfOperands(const CommandArgumentTexts& a) {
             return FailRecord();
         }
     }
-    EmitCondition(a.prepared);
+    EmitCondition("IF ", a.prepared);
     // An inline command or statement after the condition is a second record
     // of the same line, which the condition skips when false.
     if (at == std::string::npos && bang == std::string::npos) return;
@@ -136,7 +137,7 @@ void CompileLoopOperands(const CommandArgumentTexts& a) {
     if (a.prepared.empty()) {
         for (std::uint8_t b : {0, 0, 245, 0, 0, 255}) EmitByte(b);
     } else {
-        EmitCondition(a.prepared);
+        EmitCondition("LOOP", a.prepared);
     }
 }
 
@@ -503,6 +504,9 @@ void CompileCommandLine(std::string_view line) {
         FailRecord();
         return;
     }
+    // A CJMP here is refused by its handler; the others are the tool's to check.
+    if (keyword.opcode >= 0 && GetCompileChecks().command != nullptr)
+        GetCompileChecks().command(keyword.text, args.prepared, -1);
     if (keyword.opcode >= 0) EmitByte(std::uint8_t(keyword.opcode));
     if (keyword.handler) {
         keyword.handler(args);

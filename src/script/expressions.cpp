@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/script_message.h"
+#include "core/script_problems.h"
 #include "kit/sjis.h"
 #include "script/compiled_script.h"
 #include "script/script_slot.h"
@@ -84,7 +85,9 @@ std::int32_t Apply(std::int32_t a, std::int32_t b, std::uint8_t op) {
     }
 }
 
-void ReportBadExpression() { ReportScriptMessage(kScriptError, kit::Sj("式がおかしい")); }
+// Named with the place of the command that evaluates it, as every other
+// run-time problem of a script is.
+void ReportBadExpression() { ReportScriptProblem(kit::Sj("式がおかしい")); }
 
 }  // namespace
 

@@ -15,6 +15,7 @@ namespace tsuzuri {
 namespace {
 
 CompilerState g_state;
+CompileChecks g_checks;
 
 // A definition-table header switches the rest of the source to table lines.
 struct TableHeader {
@@ -202,6 +203,7 @@ void CompileOptionLine(std::string_view rest) {
     EmitByte(10);
     EmitWord(text.empty() ? -1 : FindOrAddString(text));
     if (hasCondition) {
+        if (g_checks.condition != nullptr) g_checks.condition("<", condition);
         EmitExpression(condition);
     } else {
         for (auto b : kAlwaysTrue) EmitByte(b);
@@ -296,6 +298,7 @@ void CompileOptionCommand(const OptionCommand& command, std::string_view upperAf
         ReportCompileError(kit::Sj("選択肢が30を超えた。"));
         return FailRecord();
     }
+    if (g_checks.command != nullptr) g_checks.command(command.keyword, argument, int(optionLines.size()));
     // A second option command over the same option lines could never have its
     // offsets filled in: the first one takes each line's patch.
     for (const PendingOptionReference& ref : s.pendingReferences) {
@@ -654,6 +657,9 @@ std::string CompiledScriptPath(std::string_view sourcePath) {
 }
 
 void ReportCompileError(std::string_view text) { ReportScriptMessage(kCompileError, text); }
+
+void SetCompileChecks(const CompileChecks& checks) { g_checks = checks; }
+const CompileChecks& GetCompileChecks() { return g_checks; }
 
 void NoteCompileError() { ++g_state.errorCount; }
 

@@ -144,6 +144,20 @@ std::string RemoveSjisChars(std::string_view text, std::string_view chars);
 // ReportScriptMessage(2, text), counted as a failed line of the compilation.
 void ReportCompileError(std::string_view text);
 
+// Checks a host tool adds to the compiler's own, given what the compiler
+// reads: a command's keyword (as the keyword table spells it; SELECT,
+// CLICKMAP, SWITCH and CJMP as written) with its argument text (blanks
+// removed, upper-cased) and, for an option command, the number of options of
+// its block (-1 for the others); a condition of IF, LOOP or an option, with
+// the command it belongs to ("IF ", "LOOP", "<"). A check reports through
+// ReportCompileError; the compiled code is the same with or without checks.
+struct CompileChecks {
+    void (*command)(std::string_view keyword, std::string_view arguments, int options) = nullptr;
+    void (*condition)(std::string_view command, std::string_view text) = nullptr;
+};
+void SetCompileChecks(const CompileChecks& checks);
+const CompileChecks& GetCompileChecks();
+
 // Record writing for the line compilers.
 void EmitByte(std::uint8_t value);
 void EmitWord(std::int32_t value);   // low 16 bits

@@ -40,6 +40,10 @@ TEST(ProblemReports, AMissingThingNamesTheScriptAndLineOfItsCommandOnce) {
         {"a sound", {"@SE SE_NONE"}, "SE: SE_NONE がない (_START line 2)"},
         {"a voice", {"@CV VO_NONE"}, "CV: VO_NONE がない (_START line 2)"},
         {"a click map", {"@CLICKMAP NOMAP", "{", "<A", "}"}, "CMAP NOMAPがない (_START line 2)"},
+        // A condition the engine cannot read, in each place a condition stands.
+        {"a condition of IF", {"@IF V20 @VSYNC"}, "式がおかしい (_START line 2)"},
+        {"a condition of an option", {"@SWITCH", "{", "<(V20)A", "}"}, "式がおかしい (_START line 2)"},
+        {"a statement", {"!V20"}, "式がおかしい (_START line 2)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

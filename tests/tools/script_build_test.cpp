@@ -478,3 +478,139 @@ TEST_F(ScriptBuildTest, AnotherScriptArchiveIsReadScrambledOrPlain) {
     EXPECT_FALSE(writers::AddOtherScripts(dir_.file("tn_scr3.trn"), {}, known, error));
     EXPECT_NE(error.find("EXTRA is damaged"), std::string::npos) << error;
 }
+
+namespace {
+
+// A game whose INTRO.S holds the lines under test, built by the host
+// command over an old archive: a refused build leaves the old one there.
+struct RefusalCase {
+    std::string intro;
+    bool builds;
+    std::vector<std::string> says;  // each a whole line of the report, or a part of one
+    std::vector<std::pair<std::string, std::string>> more = {};
+};
+
+void ExpectBuildsOrIsRefused(const RefusalCase& c) {
+    testing_support::TempFolder dir;
+    dir.write("src/_start.s", "@JMP INTRO\n");
+    dir.write("src/stitle.s", "@JMP INTRO\n");
+    dir.write("src/_sprset.s", "#RULE_SPR\nPREFIX:SHIORI,SH_\n{\nBODY:A,BODY_A\nFACE:1,FACE_SMILE\n}\n#END\n");
+    dir.write("src/_bgset.s", "#RULE_BG\n#END\n");
+    dir.write("src/INTRO.S", c.intro);
+    for (const auto& [file, source] : c.more) dir.write("src/" + file, source);
+    dir.write("out.trn", "the old archive");
+    CommandRun run = RunBuildCommand("compile " + dir.file("src") + " --utf8 -o " + dir.file("out.trn"), dir);
+    EXPECT_EQ(run.status == 0, c.builds) << c.intro << "\n" << run.errors;
+    EXPECT_EQ(dir.read("out.trn") == "the old archive", !c.builds) << c.intro;
+    for (const std::string& say : c.says)
+        EXPECT_NE(run.errors.find(say), std::string::npos) << c.intro << "\n" << run.errors;
+    if (c.builds) {
+        EXPECT_EQ(run.errors, "") << c.intro;
+    }
+}
+
+}  // namespace
+
+// A condition the engine cannot read as written (it would take it as false,
+// or a missing side as 0, in silence) is refused at its line with the fix.
+TEST_F(ScriptBuildTest, AConditionTheEngineCannotReadIsRefusedWithTheFix) {
+    const std::string operators = "comparisons are = <> < <= > >= (or == =< =>), joined by & or |";
+    const RefusalCase cases[] = {
+        {"@BG S000\n@IF V20=>>3 @JMP INTRO\n", false,
+         {"INTRO(2):(COMPILE) @IF V20=>>3: \"=>>\" is no operator; " + operators, "1 failed line(s)"}},
+        {"@IF V20 ~ 3 @JMP INTRO\n", false, {"INTRO(1):(COMPILE) @IF V20~3: \"~\" is no operator"}},
+        {"@IF V20!=2 @JMP INTRO\n", false,
+         {"INTRO(1):(COMPILE) @IF V20!=2: \"!=\" is no operator (the \"!\" ends the condition): write <> for \"not "
+          "equal\""}},
+        {"@IF V20>= @JMP INTRO\n", false,
+         {"INTRO(1):(COMPILE) @IF V20>=: the comparison \">=\" has nothing on its right"}},
+        {"@IF =3 @JMP INTRO\n", false, {"@IF =3: the comparison \"=\" has nothing on its left"}},
+        {"@IF V20\n{\n}\n", false,
+         {"INTRO(1):(COMPILE) @IF V20: the condition compares nothing; write a comparison such as V1=1"}},
+        {"@IF @JMP INTRO\n", false, {"@IF : no condition"}},
+        {"@IF V1=1 &\n{\n}\n", false, {"@IF V1=1&: a term is empty at the end"}},
+        {"@IF V1=1=2\n{\n}\n", false, {"a term compares twice (\"=\" and \"=\")"}},
+        {"@IF FLAG=1\n{\n}\n", false, {"\"FLAG\" is no variable or number"}},
+        {"@IF V1＝1\n{\n}\n", false, {"\"＝\" means nothing in a condition"}},
+        {"@IF V1+=1\n{\n}\n", false, {"an operator has nothing after it"}},
+        {"@LOOP V1<>>3\n{\n}\n", false, {"INTRO(1):(COMPILE) @LOOP V1<>>3: \"<>>\" is no operator"}},
+        {"@SELECT V1\n{\n<(V1~2)Yes\n<No\n}\n", false,
+         {"INTRO(3):(COMPILE) the option's condition V1~2: \"~\" is no operator"}},
+        // Every condition the engine reads as written builds.
+        {"@IF V1==5 @JMP INTRO\n@IF V1=>2 @JMP INTRO\n@IF V1=<2 @JMP INTRO\n@IF V1<>2 @JMP INTRO\n"
+         "@IF V1=1|V2=2&V3=3 !V4=1\n@IF V1 = -1 && F20 = 1 || E5 = 0 @JMP INTRO\n@IF $FF=V1+2*D3 @JMP INTRO\n"
+         "@IF (V1=1) @JMP INTRO\n@IF Q3<1 @JMP INTRO\n@LOOP\n{\n@BREAK\n}\n@LOOP V1<3\n{\n!V1=V1+1\n}\n"
+         "@SELECT V1\n{\n<(V1>=10)Many\n<( V2 = 0 )None\n}\n",
+         true, {}},
+    };
+    for (const RefusalCase& c : cases) ExpectBuildsOrIsRefused(c);
+}
+
+// Every command is held to its form: how many arguments, which may be left
+// out, which are numbers, variables or one of a few words. The engine would
+// read a missing number or a word as 0, or drop an extra argument.
+TEST_F(ScriptBuildTest, ArgumentsThatDoNotFitTheCommandsFormAreRefused) {
+    const RefusalCase cases[] = {
+        {"@BG S000\n@SHAKE 1,8\n", false,
+         {"INTRO(2):(COMPILE) @SHAKE 1,8: 2 arguments where the command takes 3 arguments; the form is @SHAKE kind, "
+          "amplitude, length",
+          "1 failed line(s)"}},
+        {"@OBJ_SET 0,OB_KEY\n", false,
+         {"@OBJ_SET 0,OB_KEY: 2 arguments where the command takes 4 to 5 arguments; the form is @OBJ_SET slot, "
+          "picture, x, y[, unused]"}},
+        {"@SLEEP 800,200\n", false,
+         {"@SLEEP 800,200: 2 arguments where the command takes 1 argument; the form is @SLEEP ms"}},
+        {"@SE A,B\n", false, {"@SE A,B: 2 arguments where the command takes 1 argument; the form is @SE name"}},
+        {"@SLEEP long\n", false, {"INTRO(1):(COMPILE) @SLEEP LONG: \"LONG\" where a number (ms) goes; the form is @SLEEP ms"}},
+        {"@SHAKE side,10,200\n", false, {"@SHAKE SIDE,10,200: \"SIDE\" where a number (kind) goes"}},
+        {"@MUSIC two\n", false, {"@MUSIC TWO: \"TWO\" where a number (n) goes; the form is @MUSIC n"}},
+        {"@BG X,fast\n", false, {"@BG X,FAST: \"FAST\" where a number (effect) goes; the form is @BG picture[, effect]"}},
+        {"@SHAKE 0,,200\n", false, {"@SHAKE 0,,200: argument 2 is empty where a number (amplitude) goes"}},
+        {"@TITLEMODE 4\n", false, {"@TITLEMODE 4: \"4\" where 0, 1, 2 or 3 goes; the form is @TITLEMODE 0|1|2|3"}},
+        {"@UNTIL VOICE\n", false, {"\"VOICE\" where CV, SE or BGZ goes"}},
+        {"@GAMEOVER\n", false, {"@GAME OVER: 1 argument where the command takes no arguments; the form is @GAME"}},
+        {"@SPR #SHIORIA1,#SHIORIA1,#SHIORIA1,#SHIORIA1,#SHIORIA1,#SHIORIA1\n", false,
+         {"6 sprites where the command shows at most 5"}},
+        {"@SPR A,B,C,D,E,2,3\n", false, {"7 arguments where the command takes at most 6 arguments"}},
+        {"@SYNC 700,M,SPARK\n", false, {"3 arguments fit none of the command's forms; the form is @SYNC ms, B, picture, effect or @SYNC ms, F, picture or "}},
+        {"@WATCH 3,X5\n", false, {"\"X5\" where a variable or a number goes"}},
+        {"@SELECT\n{\n<A\n}\n", false, {"@SELECT: 0 arguments where the command takes 1 argument"}},
+        // An inline command of an IF is held to its form too.
+        {"@IF V1=1 @SLEEP 1,2\n", false, {"INTRO(1):(COMPILE) @SLEEP 1,2: 2 arguments"}},
+        // Every form the engine reads, left-out and empty arguments included.
+        {"@BG S000\n@BG S000,2\n@BGKEEP #X,1000\n@SPR #SHIORIA1,-,,11\n@SPR\n@SPR #SHIORIA1@SWEAT\n@CLRS\n@CLRB 0\n"
+         "@SET_SPR X,200,,600\n@SET_SPR R\n@BRING FAST,1,2\n@IN_SPR 0,400,-100\n@OBJ_SET 0,OB,819,51,0\n"
+         "@OBJ_IN 0,480,896,-128,0\n@OBJ 0,V10,V11,128\n@FACE\n@FACE FC,0\n@SETNAME ,0\n@MANPU ,0\n@SEOFF\n"
+         "@SEOFF 2\n@UNTIL\n@UNTIL BGZ\n@SYNC 700,M,SPARK,0\n@SYNC 700,T,#SHIORIA1,2,1\n@SYNC 900,W\n"
+         "@ROLLMODE 1,400,640\n@ROLLMODE 0\n@WATCH ON\n@WATCH 3,V5\n@FLAGSET E,100,120,1\n@FLAGSET2 V,10,1,2,3\n"
+         "@MUSIC -20\n@MUSIC $10\n@TITLE 第一話: 春, 夏\n@CV SHI001\n@BGCV A.B\n@SELTREE\n@SELTREE CONTINUE\n"
+         "@CJMP\n{\n<A\n}\n@CJMP V3\n{\n<A\n}\n@SELECT 3\n{\n<A\n<B\n}\n@CHG_TW TW,100,80,40,40,600,400,0,-40,560,420\n"
+         "@WEB http:www.example.org\n@LOAD\n@SCROLL TOWER,0\n@UPDATE\n@WIN_OPEN\n@JMP INTRO:AGAIN\n:again\n@END\n",
+         true, {}},
+    };
+    for (const RefusalCase& c : cases) ExpectBuildsOrIsRefused(c);
+}
+
+// A menu whose block has no option could never be left, and a sprite set
+// _sprset does not make shows nothing: both are known when the game is built.
+TEST_F(ScriptBuildTest, AnEmptyOptionBlockOrAnUnknownSpriteSetIsRefused) {
+    const std::string clickMaps = "#RULE_ETC\n:STARS\nTYPE:0\n";
+    const RefusalCase cases[] = {
+        {"@BG S000\n@SELECT V1\n{\n}\n", false,
+         {"INTRO(2):(COMPILE) @SELECT V1: the block has no option: a menu with nothing to choose cannot be left; write "
+          "each option as a \"<\" line inside the { }"}},
+        // Options of an inner block are not the menu's.
+        {"@SELECT V1\n{\n@IF V1=1\n{\n<A\n}\n}\n", false, {"INTRO(1):(COMPILE) @SELECT V1: the block has no option"}},
+        {"@CLICKMAP STARS\n{\n}\n", false, {"@CLICKMAP STARS: the block has no option"}, {{"_MAP.S", clickMaps}}},
+        {"@SWITCH\n{\n}\n", false, {"@SWITCH: the block has no option, so the command does nothing"}},
+        {"@CJMP V1\n{\n}\n", false, {"@CJMP V1: the block has no option"}},
+        // A menu of the right click alone is left by it.
+        {"@SELECT V1\n{\n<CANCEL\n}\n", true, {}},
+        {"@BG S000\n@SPR #SHIORIA2,11\n", false,
+         {"INTRO(2):(COMPILE) @SPR #SHIORIA2: no sprite set #SHIORIA2 in _sprset; nearest: #SHIORIA1",
+          "1 unknown target(s)"}},
+        {"@SPR #SHIORIB1@SWEAT\n", false, {"@SPR #SHIORIB1@SWEAT: no sprite set #SHIORIB1 in _sprset"}},
+        {"@SPR #shioriA1@SWEAT,SH_BODY_A,-\n", true, {}},
+    };
+    for (const RefusalCase& c : cases) ExpectBuildsOrIsRefused(c);
+}

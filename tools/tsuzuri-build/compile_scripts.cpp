@@ -12,6 +12,7 @@
 #include "script/fixed_scripts.h"
 #include "script/script_message_format.h"
 #include "writers/script_build.h"
+#include "writers/script_checks.h"
 #include "writers/script_targets.h"
 
 namespace tsuzuri::build {
@@ -121,7 +122,11 @@ int RunCompile(const std::vector<std::string>& args) {
     SetScriptMessagesQuiet(false);
     InstallScriptMessageFormatter();
     SetCompileMessagesForAuthors(true);
+    // Arguments and conditions the engine would read as 0 or false in
+    // silence are refused at their line.
+    writers::UseScriptChecks(true);
     writers::ScriptBuild build = writers::CompileListedScripts(settings);
+    writers::UseScriptChecks(false);
     for (const auto& name : build.unreadable) {
         std::fprintf(stderr, "tsuzuri-build compile: cannot read or convert the source of %s\n",
                      kit::Cp932ToUtf8Lossy(name).c_str());

@@ -5,11 +5,13 @@
 
 #include "core/script_message.h"
 #include "data/data_archive.h"
+#include "data/set_definitions.h"
 #include "data/script_scrambling.h"
 #include "kit/files.h"
 #include "kit/sjis.h"
 #include "script/compiled_script.h"
 #include "script/fixed_scripts.h"
+#include "script/set_definition_expansion.h"
 #include "writers/script_build.h"
 
 namespace tsuzuri::writers {
@@ -17,12 +19,14 @@ namespace tsuzuri::writers {
 namespace {
 
 // The opcodes whose first string operand is a written target.
+constexpr std::uint8_t kSpriteOpcode = 18;  // SPR: time, count, then count names
 constexpr std::uint8_t kJumpOpcode = 26;  // JMP (kind 0) and CHAIN (kind 1): SCRIPT[:LABEL]
 constexpr std::uint8_t kCallOpcode = 27;  // SCRIPT[:LABEL]
 constexpr std::uint8_t kGoOpcode = 28;    // LABEL of the same script
 constexpr std::uint8_t kClickMapOpcode = 34;
 constexpr std::uint8_t kBattleOpcode = 47;  // MAP
 constexpr std::uint8_t kCall2Opcode = 108;
+constexpr std::string_view kSpriteSetScript = "_SPRSET";
 
 std::vector<std::string> SplitChars(std::string_view upper) {
     std::vector<std::string> chars;
@@ -169,7 +173,41 @@ public:
                Nearest(kit::UpperSjis(name), sections);
     }
 
+    // A sprite "#NAME" (with or without a manga symbol "@SYMBOL" after it)
+    // among the sets _sprset makes, expanded as the engine expands them.
+    std::string SpriteSet(const std::string& sprite) const {
+        std::string name = sprite;
+        for (std::size_t i = 0; i < name.size(); i = kit::NextSjisChar(name, i)) {
+            if (i >= 2 && name[i] == '@' && kit::SjisCharLength(name, i) == 1 && i + 1 < name.size()) {
+                name.erase(i);
+                break;
+            }
+        }
+        const std::string written = "@SPR " + sprite + ": ";
+        if (!setsRead_) ReadSpriteSets();
+        if (!haveSetScript_) return written + "no sprite set " + name + ": the game has no script _sprset";
+        for (const std::string& set : sets_)
+            if (kit::EqualsSjisNoCase(set, name)) return {};
+        return written + "no sprite set " + name + " in _sprset" + Nearest(name, sets_);
+    }
+
 private:
+    void ReadSpriteSets() const {
+        setsRead_ = true;
+        const std::vector<const KnownScript*> copies = CopiesOf(known_, kSpriteSetScript);
+        haveSetScript_ = !copies.empty();
+        // The expansion fills the engine's lists: what they held is put back.
+        std::vector<std::string> held = std::move(SpriteSetList);
+        std::vector<NameReplaceKey> keys = std::move(NameReplaceKeys);
+        for (const KnownScript* copy : copies) {
+            ExpandSetDefinitions(copy->strings, kSpriteSets);
+            for (const std::string& line : SpriteSetList)
+                if (line.starts_with("#")) sets_.push_back(kit::UpperSjis(line));
+        }
+        SpriteSetList = std::move(held);
+        NameReplaceKeys = std::move(keys);
+    }
+
     static std::string Label(const std::string& written, const std::vector<const KnownScript*>& copies,
                              const std::string& label, const std::string& script) {
         if (label.empty()) return written + "no label after the \":\"";
@@ -185,6 +223,9 @@ private:
 
     const std::vector<KnownScript>& known_;
     std::string script_;
+    mutable bool setsRead_ = false;
+    mutable bool haveSetScript_ = false;
+    mutable std::vector<std::string> sets_;
 };
 
 }  // namespace
@@ -225,6 +266,16 @@ std::vector<MissingTarget> FindMissingTargets(const std::vector<DataArchiveMembe
             };
             std::string problem;
             switch (record.opcode) {
+                case kSpriteOpcode: {
+                    operands.ReadByte();
+                    const int count = operands.ReadByte();
+                    for (int i = 0; i < count && !operands.Failed(); ++i) {
+                        const std::string sprite = text(operands.ReadString());
+                        if (!sprite.starts_with("#") || !problem.empty()) continue;
+                        problem = check.SpriteSet(sprite);
+                    }
+                    break;
+                }
                 case kJumpOpcode: {
                     const std::string_view command = operands.ReadByte() == 0 ? "JMP" : "CHAIN";
                     problem = check.ScriptAndLabel(command, text(operands.ReadString()), 1);

@@ -1,6 +1,7 @@
 // The places a game's scripts go to by written name: the script and label of
 // a jump, chain or call, a label of the same script (GO), a click map's
-// section of _MAP and a battle's section of mapctrl. The build tool checks
+// section of _MAP, a battle's section of mapctrl and a sprite set "#NAME" of
+// _sprset that SPR shows. The build tool checks
 // every such name against all of the game's scripts, so a misspelt one is
 // refused when the game is built rather than met by a player who takes that
 // way.
