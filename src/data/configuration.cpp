@@ -134,8 +134,8 @@ bool WriteGameRegistryValues(std::span<const kit::RegistryValue> values) {
 
 void SetFontSize(FontSettings& font, int size) {
     font.size = size;
-    font.cellWidth = size + 12;
-    font.cellHeight = size + 22;
+    font.cellWidth = size + kGlyphCellExtraWidth;
+    font.cellHeight = size + kGlyphCellExtraHeight;
     font.bytesPerGlyph = 2 * font.cellWidth * font.cellHeight;
 }
 

@@ -40,6 +40,11 @@ struct FullScreenSize {
     int height = 0;
 };
 
+// A glyph of the message font is drawn as a cell this much wider and higher
+// than the font size: room for its outline and its place on the line.
+inline constexpr int kGlyphCellExtraWidth = 12;
+inline constexpr int kGlyphCellExtraHeight = 22;
+
 // The message font: size in pixels, the glyph cell of the atlas and the
 // registry's choices. The default face is chosen at start-up.
 struct FontSettings {

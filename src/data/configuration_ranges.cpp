@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "data/configuration.h"
 #include "data/configuration_record.h"
 
 namespace tsuzuri {
@@ -177,6 +178,25 @@ bool CheckNamePlate(GameConfig& c, ConfigRangeFinding& f) {
     return true;
 }
 
+// The speaker's name is drawn from the top of its box, each glyph as a cell
+// of the font size + kGlyphCellExtraHeight rows; a lower box cuts off the
+// rows below its edge, the bottom of the names. Without a width or height
+// there is no box and no name, which is the author's choice.
+bool CheckNameBoxHeight(GameConfig& c, ConfigRangeFinding& f) {
+    auto& cell = c.cells;
+    const int height = cell[kCellNamePlateHeight];
+    if (cell[kCellNamePlateWidth] <= 0 || height <= 0) return false;
+    const int size = cell[kCellFontSize], rows = size + kGlyphCellExtraHeight;
+    if (height >= rows) return false;
+    f.problem = "the name box is " + to_string(height) + " high, lower than the " + to_string(rows) +
+                " rows each glyph of the " + to_string(size) + "-pixel font is drawn in: the bottom of the names is cut";
+    f.correction = "make it " + to_string(rows) + " high";
+    f.advice = "write a name_plate height of at least " + to_string(rows);
+    f.offsets = CellOffsets({kCellNamePlateHeight, kCellFontSize});
+    cell[kCellNamePlateHeight] = rows;
+    return true;
+}
+
 // An automatic or quick-save page the save screen has no tab for: its saves
 // could never be seen or loaded there, so the start makes none.
 bool CheckSavePage(GameConfig& c, ConfigRangeFinding& f, int pageCell, const char* saves) {
@@ -199,8 +219,9 @@ bool CheckQuickSavePage(GameConfig& c, ConfigRangeFinding& f) {
     return CheckSavePage(c, f, kCellQuickSavePage, "quick saves");
 }
 
-// The game size comes before the places measured against it, and the window
-// before what stands in it.
+// The game size comes before the places measured against it, the window
+// before what stands in it, and the font size before the name box that
+// must hold its glyphs.
 const ConfigRange kRanges[] = {
     {"size_preset", true, CheckGameSize},
     {"font_size", true, CheckFontSizeZero},
@@ -209,6 +230,7 @@ const ConfigRange kRanges[] = {
     {"text_window", true, CheckTextWindow},
     {"text_window", true, CheckTextArea},
     {"name_plate", true, CheckNamePlate},
+    {"name_plate", false, CheckNameBoxHeight},
     {"auto_save_page", true, CheckAutoSavePage},
     {"quick_save_page", true, CheckQuickSavePage},
 };

@@ -2,7 +2,8 @@
 // run with this build's tools, must make a game that starts without a
 // complaint on its title menu, begins the story from はじめから, asks its
 // choice, follows each option to its own lines in both scenes and comes
-// back to the title menu at the end.
+// back to the title menu at the end. Every screen it offers has its
+// pictures, and its music and sounds start at levels that are heard.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,11 +12,13 @@
 #include <vector>
 
 #include "core/mode_words.h"
+#include "core/script_variables.h"
 #include "kit/files.h"
 #include "kit/sjis.h"
 #include "presentation/message_window.h"
 #include "presentation/text_choices.h"
 #include "screens/save_files.h"
+#include "screens/screen_pictures.h"
 #include "support/scenario.h"
 #include "support/temp_folder.h"
 
@@ -66,6 +69,10 @@ void PlayThrough(const std::string& game, int pick, const std::string& pickedLin
     EXPECT_EQ(s.Reports(), std::vector<std::string>{}) << "the start complained";
     ASSERT_EQ(s.MainScriptName(), "TITLE");
     ASSERT_EQ(s.SceneMode(), tsuzuri::kSceneClickMap) << "the title menu is not open";
+    for (const tsuzuri::MissingScreenPictures& m : tsuzuri::FindMissingScreenPictures())
+        ADD_FAILURE() << "the " << m.screen << " opens drawing nothing: it lacks " << m.pictures.front();
+    // Master, music and sound-effect volumes.
+    for (int word : {90, 91, 93}) EXPECT_GT(tsuzuri::GetUserConfigurationWord(word), 0) << "volume word " << word;
 
     // はじめから, the menu's first item (scripts/_map.s).
     s.Click(400, 355, 1, kHold);

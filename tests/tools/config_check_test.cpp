@@ -119,18 +119,94 @@ TEST(ConfigCheck, AValueTheStartCorrectsIntoOneThatWorksIsAWarning) {
         std::string says;
     };
     const Case cases[] = {
-        {kBase + "font_size = 200\n",
+        // (with a name box high enough for the glyphs drawn at 164)
+        {kBase + "font_size = 200\nname_plate = 205 186 28 -5\n",
          "config.txt(7): warning: font_size: the font size 200 is above 164, the largest the glyph renderer draws; "
          "the engine will use 164"},
         {"default_screen_mode = 3\n" + kBase,
          "config.txt(1): warning: default_screen_mode: screen mode 3 is none of 0 (a window), 1 (full screen) and 2 "
          "(maximised); the engine will start in a window"},
+        // Each glyph of a 24-pixel font is drawn in 24 + 22 rows from the
+        // name box's top.
+        {kBase + "name_plate = 160 32 10 -4\n",
+         "config.txt(7): warning: name_plate: the name box is 32 high, lower than the 46 rows each glyph of the "
+         "24-pixel font is drawn in: the bottom of the names is cut; the engine will make it 46 high"},
+        {kBase + "cell 48 = 45\n",
+         "config.txt(7): warning: name_plate: the name box is 45 high, lower than the 46 rows each glyph of the "
+         "24-pixel font is drawn in: the bottom of the names is cut; the engine will make it 46 high"},
+        // A larger font needs a higher box; the line that raised it is named.
+        {kBase + "font_size = 30\n",
+         "config.txt(7): warning: name_plate: the name box is 51 high, lower than the 52 rows each glyph of the "
+         "30-pixel font is drawn in: the bottom of the names is cut; the engine will make it 52 high"},
+        {"separate_name_plate = 1\n" + kBase + "cell 48 = 20\n",
+         "config.txt(8): warning: name_plate: the name box is 20 high, lower than the 46 rows each glyph of the "
+         "24-pixel font is drawn in: the bottom of the names is cut; the engine will make it 46 high"},
     };
     for (const Case& c : cases) {
         const tools::ConfigCheck check = Check(c.text);
         EXPECT_TRUE(check.refusals.empty()) << Joined(check.refusals);
         ASSERT_EQ(check.warnings.size(), 1u) << Joined(check.warnings);
         EXPECT_EQ(check.warnings[0], c.says);
+    }
+}
+
+// The start draws the name in the box it corrected: as high as the glyph
+// cell. A box that high already, and one with no width or height (no name
+// shows, as the author chose), are let through as written.
+TEST(ConfigCheck, TheStartRaisesANameBoxLowerThanItsGlyphs) {
+    struct Case {
+        const char* lines;
+        int width, height;  // of the name box the start draws in
+    };
+    const Case cases[] = {
+        {"name_plate = 160 32 10 -4\n", 160, 46}, {"name_plate = 160 46 10 -4\n", 160, 46},
+        {"name_plate = 0 32 10 -4\n", 0, 32},     {"name_plate = 160 0 10 -4\n", 160, 0},
+        {"font_size = 29\n", 205, 51},             {"font_size = 30\n", 205, 52},
+    };
+    SetScriptMessagesQuiet(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        std::vector<std::uint8_t> record;
+        std::string error;
+        ASSERT_TRUE(tools::ParseConfigText(kBase + c.lines, record, error)) << error;
+        std::vector<ConfigRangeFinding> corrections;
+        const GameConfig started = DecodeGameConfigRecord(record, corrections);
+        EXPECT_EQ(started.cells[47], c.width);
+        EXPECT_EQ(started.cells[48], c.height);
+        const bool raised = c.height != ReadRecordNumber(record, 0x25A, RecordNumberType::kInt16);
+        ASSERT_EQ(corrections.size(), raised ? 1u : 0u);
+        if (raised) {
+            EXPECT_EQ(DescribeConfigCorrection(corrections[0]).substr(0, 27), "name_plate: the name box is");
+        }
+    }
+}
+
+// A text that gives no volumes starts the player at levels that are heard;
+// one that gives them, even as 0 or cell by cell, keeps them.
+TEST(ConfigCheck, VolumesLeftOutOfTheTextAreHeard) {
+    struct Case {
+        std::string lines;
+        std::vector<int> volumes;  // master, music, voice, effects, looping effects
+    };
+    const Case cases[] = {
+        {"", {255, 200, 255, 220, 180}},
+        {"default_volumes = 0 0 0 0 0\n", {0, 0, 0, 0, 0}},
+        {"default_volumes = 128 64 255 10 1\n", {128, 64, 255, 10, 1}},
+        {"cell 210 = 90\n", {0, 90, 0, 0, 0}},
+        {"raw 0x608 = C8 FF\n", {255, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        std::vector<std::uint8_t> record;
+        std::string error;
+        ASSERT_TRUE(tools::ParseConfigText(kBase + c.lines, record, error)) << error;
+        std::vector<int> volumes;
+        for (int i = 0; i < 5; ++i) volumes.push_back(record[0x609 + static_cast<std::size_t>(i)]);
+        EXPECT_EQ(volumes, c.volumes);
+        // The printed record writes the same volumes back.
+        std::vector<std::uint8_t> again;
+        ASSERT_TRUE(tools::ParseConfigText(tools::PrintConfigRecord(record), again, error)) << error;
+        EXPECT_EQ(again, record);
     }
 }
 
@@ -152,6 +228,7 @@ bool StartKeptTheRecord(const GameConfig& started, const std::vector<std::uint8_
         {kCellTextOffsetX, T::kInt16},   {kCellTextOffsetY, T::kInt16},  {45, T::kInt16},
         {46, T::kInt16},                 {kCellNameBoxX, T::kInt16},     {kCellNameBoxY, T::kInt16},
         {kCellAutoSavePage, T::kByte},   {kCellQuickSavePage, T::kByte}, {kCellDefaultScreenMode, T::kByte},
+        {48, T::kInt16},
     };
     for (auto [cell, type] : correctable) {
         if (started.cells[cell] != ReadRecordNumber(record, CellRecordOffset(cell), type)) return false;
@@ -181,6 +258,8 @@ TEST(ConfigCheck, TheWriterAndTheStartJudgeByTheSameTable) {
         {"cell 28 = %\n", -2000, 2000, 7},           // the text area
         {"cell 45 = %\n", -2000, 2000, 7},           // the name plate
         {"separate_name_plate = 1\ncell 50 = %\n", -2000, 2000, 7},
+        {"cell 48 = %\n", -100, 100, 1},            // the name box's height
+        {"cell 48 = 30\nfont_size = %\n", 0, 40, 1},
         {"size_preset = 9\ngame_height = 600\ngame_width = %\n", -100, 9000, 13},
         {"size_preset = %\n", 0, 255, 1},
         {"default_screen_mode = %\n", 0, 255, 1},

@@ -1,6 +1,7 @@
 # The example game's pictures, drawn with Pillow: the interface set for an
-# 800 x 600 game (as in tools/README.md), the title with its menu, two
-# backgrounds, and Sayo's body with two faces.
+# 800 x 600 game (as in tools/README.md), the settings screen and the text
+# backlog, the title with its menu, two backgrounds, and Sayo's body with two
+# faces.
 #   python3 pictures.py OUT_DIR
 import os
 import sys
@@ -73,6 +74,71 @@ box("SYS_PANEL", 400, 160, (20, 30, 60, 255))
 for key, label in (("Y", "YES"), ("N", "NO"), ("O", "OK")):
     box("SYS_PANEL_%s1" % key, 100, 32, (0, 0, 0, 200), white, label)
     box("SYS_PANEL_%s2" % key, 100, 32, (60, 80, 140, 255), gold, label)
+
+# --- The settings screen ----------------------------------------------------
+# Four whole-screen sheets: SYS_CFG1 as it stands, SYS_CFG2 with every
+# button lit (a lit button is cut from it), SYS_CFG4 with every control
+# under the mouse (the hovered one is cut from it), and SYS_CFG3, the
+# slider's knob. The controls are the "region" lines of config.txt: keep
+# both in step.
+CFG_ROWS = [("画面", None), ("文字の速さ", 81), ("オートの速さ", 71), ("窓の濃さ", 29),
+            ("全体の音量", 23), ("音楽の音量", 24), ("効果音の音量", 26)]
+CFG_ROW_Y, CFG_ROW_PITCH, CFG_ROW_H = 100, 56, 32
+SLIDER_X1, SLIDER_X2 = 330, 720
+CFG_BUTTONS = [(330, 100, 515, 132, "ウィンドウ"), (535, 100, 720, 132, "全画面"),
+               (260, 520, 400, 560, "初期設定"), (420, 520, 560, 560, "キャンセル"), (580, 520, 720, 560, "決定")]
+KNOB_W = 20
+
+
+def settings(kind):
+    img = Image.new("RGBA", (800, 600), (16, 24, 48, 255))
+    d = ImageDraw.Draw(img)
+    d.rectangle([40, 30, 759, 579], outline=white, width=2)
+    d.text((80, 48), "設定", font=jfont(30), fill=white)
+    for i, (label, slider) in enumerate(CFG_ROWS):
+        y = CFG_ROW_Y + i * CFG_ROW_PITCH
+        d.text((80, y + 4), label, font=jfont(22), fill=white)
+        if slider is not None:
+            # The track the knob runs along; lit under the mouse.
+            colour = gold if kind == "hover" else (120, 140, 190, 255)
+            d.rectangle([SLIDER_X1, y + 13, SLIDER_X2 - 1, y + 18], fill=colour)
+    for x1, y1, x2, y2, label in CFG_BUTTONS:
+        fill = {"plain": (20, 30, 60, 255), "lit": (60, 80, 140, 255), "hover": (90, 110, 170, 255)}[kind]
+        ink = gold if kind != "plain" else white
+        d.rectangle([x1, y1, x2 - 1, y2 - 1], fill=fill, outline=ink, width=2)
+        d.text(((x1 + x2) // 2, (y1 + y2) // 2), label, font=jfont(20), fill=ink, anchor="mm")
+    return img
+
+
+save(settings("plain"), "SYS_CFG1")
+save(settings("lit"), "SYS_CFG2")
+save(settings("hover"), "SYS_CFG4")
+knob = Image.new("RGBA", (KNOB_W, CFG_ROW_H), (0, 0, 0, 0))
+ImageDraw.Draw(knob).rounded_rectangle([0, 2, KNOB_W - 1, CFG_ROW_H - 3], radius=5, fill=gold, outline=white, width=2)
+save(knob, "SYS_CFG3")
+
+# --- The text backlog -----------------------------------------------------------
+# The base over the whole screen, the scroll bar with its thumb and arrows,
+# the separator above each speaker and the exit button; the places are the
+# text_backlog cells of config.txt and BLOG_EXIT of scripts/_system.s.
+base = Image.new("RGBA", (800, 600), (8, 12, 30, 230))
+d = ImageDraw.Draw(base)
+d.rectangle([40, 30, 759, 579], outline=white, width=2)
+save(base, "SYS_BL_BASE")
+box("SYS_BL_BAR", 24, 480, (30, 40, 70, 255), (120, 140, 190, 255))
+box("SYS_BL_CUR", 24, 40, (120, 140, 190, 255))
+for name, colour in (("1", white), ("2", gold)):
+    for arrow, points in (("UP", [(12, 5), (20, 19), (4, 19)]), ("DOWN", [(4, 5), (20, 5), (12, 19)])):
+        img = Image.new("RGBA", (24, 24), (20, 30, 60, 255))
+        ImageDraw.Draw(img).polygon(points, fill=colour)
+        save(img, "SYS_BL_%s%s" % (arrow, name))
+    end = Image.new("RGBA", (130, 34), (20, 30, 60, 255) if name == "1" else (60, 80, 140, 255))
+    e = ImageDraw.Draw(end)
+    e.rectangle([0, 0, 129, 33], outline=colour, width=2)
+    e.text((65, 17), "もどる", font=jfont(20), fill=colour, anchor="mm")
+    save(end, "SYS_BL_END" + name)
+line = Image.new("RGBA", (620, 2), (120, 140, 190, 255))
+save(line, "SYS_BL_LINE")
 
 # --- The title and its menu -------------------------------------------------
 # TITLE is the menu as it stands; TITLE_H the same with every item lit (the

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 
 #include "core/game_config.h"
@@ -379,6 +380,23 @@ std::string FormatNumber(std::int32_t v, RecordNumberType type) {
     return buf;
 }
 
+// The player's first volumes (master, music, voice, effects, looping
+// effects) of a text that does not give them: a record's 0 plays every
+// sound unheard, and an author who never thought of volumes means sound to
+// be heard. Music a little under the voices, as the demo has them.
+constexpr std::uint8_t kHeardVolumes[] = {255, 200, 255, 220, 180};
+
+// Gives the volumes their heard level when no line wrote any of their bytes;
+// a text that writes them, even as 0, keeps what it wrote.
+void GiveOmittedVolumes(Record& record, const std::vector<std::size_t>& lines) {
+    const int at = NamedFieldRecordOffset("default_volumes");
+    if (at < 0) return;
+    const auto first = static_cast<std::size_t>(at);
+    for (std::size_t i = 0; i < std::size(kHeardVolumes); ++i)
+        if (lines[first + i] != 0) return;
+    std::copy(std::begin(kHeardVolumes), std::end(kHeardVolumes), record.begin() + static_cast<std::ptrdiff_t>(first));
+}
+
 std::string PrintFields(std::span<const std::uint8_t> r) {
     std::string out = "# _CONFIG.TRN in the text form of tsuzuri-config.\n";
     for (const auto& f : GetRecordTextFields()) {
@@ -460,6 +478,7 @@ bool ParseConfigText(std::string_view text, std::vector<std::uint8_t>& record, s
         error += std::string("\nthe file is ") + (sjis ? "Shift-JIS text" : "not UTF-8 text") +
                  ", but the text form is UTF-8: convert the file, e.g. iconv -f SHIFT_JIS -t UTF-8";
     }
+    GiveOmittedVolumes(record, lines);
     if (byteLines) *byteLines = std::move(lines);
     return error.empty();
 }

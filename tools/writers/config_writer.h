@@ -14,7 +14,9 @@
 //
 // Inside quotes, \" and \\ stand for themselves and \xNN for one byte of the
 // Shift-JIS text. Lines apply in order onto a zero-filled record; numbers are
-// decimal or 0x hexadecimal.
+// decimal or 0x hexadecimal. A text that writes no default_volumes gets
+// 255 200 255 220 180 (master, music, voice, effects, looping effects), so
+// that its sound is heard; write them to set other levels.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,11 @@
 ; Scene one: the post office by day. Sayo finds a letter with no address.
 @TITLE 第一話　宛名のない手紙
 @BG BG_OFFICE,2
+@MUSIC 2
 港町の小さな郵便局。窓の外で、海がきらきら光っている。
 
+; The door's bell (SE_BELL.ogg of the sound-effect archive): Sayo comes in.
+@SE SE_BELL
 @SPR #SAYOA1,2
 >小夜
 きょうの配達は、これでおしまい……あれ？

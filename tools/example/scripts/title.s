@@ -6,6 +6,9 @@
 @TITLEMODE 1
 @SAVECTRL 1
 @BG TITLE,2
+; The title's music (M01.wav of the music archive); it goes on playing when
+; the menu comes back, and the story's music replaces it.
+@MUSIC 1
 @CLICKMAP TITLEMENU
 {
 <はじめから
