@@ -6,6 +6,7 @@
 // used up there.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
