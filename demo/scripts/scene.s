@@ -127,8 +127,12 @@
 >墨丸
 [cv SUM003]ふんふふん。[U CV]見てて！
 
-; The movie; then the study comes back through the swirl mask fade.
+; The movie; then the study comes back through the swirl mask fade. Its
+; pictures were drawn at 12 a second: the stand-in sequence, for a player
+; who chose pictures over movies, runs at that rate too, so that both last
+; the movie's 2 s and keep with its sound.
 @SEOFF
+!S39=12
 @ANIM INKDROP.MPG
 @BG #STUDYRD,0
 @SPR #SHIORIB1,#SUMIA2,0
