@@ -201,6 +201,10 @@ VOICES = [
     ("SUM001", "sumi", "ぼくは すみまる。 すみの せいだよ!"),
     ("SUM002", "sumi", "そとへ いこう。 あめの おとも いいよ。"),
     ("SUM003", "sumi", "ふん ふふん。"),
+    # The settings' voice page plays each character's prefix and "_TEST"
+    # for its test button.
+    ("SHI_TEST", "shiori", "しおりです。 この こえで よみますね。"),
+    ("SUM_TEST", "sumi", "すみまるだよ。 よろしくね!"),
 ]
 
 

@@ -466,11 +466,15 @@ void WriteBacklogEntry() {
     g_backlog.scene.push_back(BacklogSceneText());
     g_backlog.sprites.push_back(BacklogSpritesText());
     g_backlog.voice.push_back(g_backlogSpeaker + "," + g_backlogVoices);
+    // Kept in step with the text even when a loaded game gave fewer faces.
+    g_backlog.face.resize(g_backlog.text.size() - 1);
+    g_backlog.face.push_back(GetFaceImage().shown != 0 ? GetSceneNames().face : std::string());
 }
 
 void TrimBacklog() {
     if (g_backlog.text.size() <= static_cast<std::size_t>(kBacklogMaximum)) return;
-    for (std::vector<std::string>* list : {&g_backlog.text, &g_backlog.scene, &g_backlog.voice, &g_backlog.sprites}) {
+    for (std::vector<std::string>* list :
+         {&g_backlog.text, &g_backlog.scene, &g_backlog.voice, &g_backlog.sprites, &g_backlog.face}) {
         const std::size_t n = std::min<std::size_t>(kBacklogTrimCount, list->size());
         list->erase(list->begin(), list->begin() + static_cast<std::ptrdiff_t>(n));
     }

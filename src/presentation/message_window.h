@@ -113,6 +113,11 @@ struct BacklogLists {
     std::vector<std::string> scene;
     std::vector<std::string> voice;
     std::vector<std::string> sprites;
+    // The face shown beside the message ("" none), so that the scene
+    // backlog shows the page with its face and the room the face took. It
+    // may be shorter than the others (a save made without it): a missing
+    // entry is no face.
+    std::vector<std::string> face;
 };
 BacklogLists& GetBacklogLists();
 // The speaker part and the voice part of the entry being collected.

@@ -751,6 +751,11 @@ void HideFace() {
     }
 }
 
+void RestoreFaceRoom(int width) {
+    g_face.width = std::max(width, 0);
+    SetCharactersPerLine(g_face.width);
+}
+
 void EndHiddenFaceRoom() {
     if (g_face.shown != 0 || g_face.width == 0) return;
     g_face.width = 0;

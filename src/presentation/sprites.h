@@ -137,6 +137,9 @@ void HideFace();
 // page it was hidden on, and gives it up now, so the page is laid out as a
 // loaded game (which has no face to make room for) lays it out.
 void EndHiddenFaceRoom();
+// The room the text leaves for a face, put back as it was kept (the scene
+// backlog, closing, returns the page on screen its room).
+void RestoreFaceRoom(int width);
 
 // The composer's draws onto the back buffer at the letterbox offset plus the
 // shake.

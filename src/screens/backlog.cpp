@@ -217,13 +217,19 @@ void ShowSpritesString(const std::string& sprites) {
 
 void ShowEntry(int index) {
     const BacklogLists& lists = GetBacklogLists();
-    std::vector<std::string> lines;
-    SplitLines(lists.text[static_cast<std::size_t>(index)], lines);
-    LayoutStoredText(static_cast<std::uint32_t>(Word(kSceneBacklogColour)), lines);
     // A damaged save can leave the lists out of step: what is missing is skipped.
     const auto at = [index](const std::vector<std::string>& list) -> const std::string* {
         return static_cast<std::size_t>(index) < list.size() ? &list[static_cast<std::size_t>(index)] : nullptr;
     };
+    // The page as it first showed: its face beside it and the text in the
+    // room the face leaves, or no face and the whole width. The face comes
+    // first, as the layout takes its room.
+    const std::string* face = at(lists.face);
+    if (face != nullptr && !face->empty()) SetFace(*face, -1);
+    else HideFace();
+    std::vector<std::string> lines;
+    SplitLines(lists.text[static_cast<std::size_t>(index)], lines);
+    LayoutStoredText(static_cast<std::uint32_t>(Word(kSceneBacklogColour)), lines);
     if (const std::string* scene = at(lists.scene); scene != nullptr && !scene->empty()) ShowSceneString(*scene);
     if (const std::string* sprites = at(lists.sprites); sprites != nullptr) ShowSpritesString(*sprites);
     if (const std::string* voice = at(lists.voice); voice != nullptr) {
@@ -381,15 +387,14 @@ void OpenSceneBacklog() {
     g_backup.bgAnimation = names.bgAnimation;
     g_backup.speaker = names.speaker;
     g_backup.face = names.face;
+    g_backup.faceRoom = GetFaceImage().width;
     g_backup.sprites.assign(names.sprites.begin(), names.sprites.end());
     g_backup.viewWords = {Word(es::kBgViewState), Word(kBgViewZoom), Word(kBgViewCentreX), Word(kBgViewCentreY)};
     UpdateWindowMenuEnable(kMenuRestricted);
     FinishGlyphReveal();
     modes.systemScreenState = kScreenSceneBacklog;
-    const bool faceShiftsText = GetFaceImage().width != 0 && !names.face.empty();
-    SetFace("", -1);
-    const int pitch = Word(es::kTextPitchX);
-    if (faceShiftsText && pitch > 0) SetEngineStateWord(es::kCharactersPerLine, Word(es::kTextAreaWidth) / pitch - 1);
+    // Each entry shows its own face (ShowEntry); with no entry the live
+    // scene stays as it is, face included.
     g_scenePosition = 1;
     SetEngineStateWord(es::kTextWindowShown, 1);
     ShowSceneBacklogEntry(0);
@@ -410,7 +415,13 @@ void CloseSceneBacklog() {
     SetEngineStateWord(es::kSpriteCount, g_backup.spriteCount);
     RestoreSpriteNames();
     names.background = g_backup.background;
-    if (!g_backup.face.empty()) SetFace(g_backup.face, 0);
+    if (!g_backup.face.empty()) {
+        SetFace(g_backup.face, 0);
+    } else {
+        // No face; the room of one hidden on this page stays until the next.
+        SetFace("", -1);
+        RestoreFaceRoom(g_backup.faceRoom);
+    }
     ShowSceneBacklogEntry(1);
     LeaveSystemScreen();
     GetLastSpriteLine() = g_backup.lastSpriteLine;

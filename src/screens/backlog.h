@@ -25,6 +25,7 @@ struct SceneBacklogBackup {
     std::string bgAnimation;  // the picture sequence running, to start again
     std::string speaker;
     std::string face;
+    int faceRoom = 0;  // the room the text left for the face, kept after FACE ""
     std::vector<std::string> sprites;
     std::array<std::int32_t, 4> viewWords{};  // EngineState 150, 151, 153, 154
 };

@@ -583,18 +583,23 @@ void DrawGalleryNumber(int value, int digits, int x, int y) {
 }
 
 int HitTestGallery(int x, int y) {
+    // The character viewer draws its Hide, Exit and Help buttons and no
+    // items or tabs: where nothing is drawn, nothing answers a click.
+    const bool viewer = g_page.type == kGalleryCharacters;
     const GallerySet& set = CurrentSet();
-    for (int n = 1; n <= kGalleryItemMax; ++n) {
+    for (int n = 1; n <= kGalleryItemMax && !viewer; ++n) {
         const GalleryItem& item = set.items[static_cast<std::size_t>(n - 1)];
         if (!ItemShown(item) || !g_page.itemPositions[static_cast<std::size_t>(n - 1)].set) continue;
         if (ItemRect(n).contains(x, y)) return n;
     }
+    const auto drawn = [viewer](int b) { return !viewer || b == kGalleryExit || b == kGalleryHide || b == kGalleryHelp; };
     if (!(g_screen.interfaceHidden && g_page.viewer.scroll != 0)) {
         for (int b = 0; b < kGalleryButtonSlots; ++b) {
             const GalleryRect& r = g_page.buttons[static_cast<std::size_t>(b)];
-            if (r.defined() && r.contains(x, y)) return kGalleryHoverButton + b;
+            if (drawn(b) && r.defined() && r.contains(x, y)) return kGalleryHoverButton + b;
         }
     }
+    if (viewer) return HitTestCharacterViewer(x, y);
     for (int t = 0; t < kGalleryPageTabCount; ++t) {
         const GalleryRect& r = g_page.pageTabs[static_cast<std::size_t>(t)];
         if (r.defined() && r.contains(x, y)) return kGalleryHoverPageTab + t;
@@ -603,7 +608,6 @@ int HitTestGallery(int x, int y) {
         const GalleryRect& r = g_page.setTabs[static_cast<std::size_t>(t)];
         if (r.defined() && r.contains(x, y)) return kGalleryHoverSetTab + t;
     }
-    if (g_page.type == kGalleryCharacters) return HitTestCharacterViewer(x, y);
     return 0;
 }
 

@@ -360,6 +360,7 @@ struct LoadedSave {
     std::vector<std::uint8_t> header;
     std::vector<std::string> strings;
     std::vector<std::array<std::string, 4>> backlog;
+    std::vector<std::string> backlogFaces;  // one for each entry, newest first; "" none
     ScriptVariables variables;
 };
 
@@ -381,6 +382,10 @@ bool ParseSaveFile(std::span<const std::uint8_t> file, LoadedSave& save) {
         for (auto& s : entry) s = GetSaveHeaderString(save.header, position);
         save.backlog.push_back(std::move(entry));
     }
+    // The entries' faces follow them; a save without them has zeros there,
+    // which read as no face.
+    for (std::size_t e = 0; e < save.backlog.size(); ++e)
+        save.backlogFaces.push_back(GetSaveHeaderString(save.header, position));
     const auto& s = save.variables.engineState;
     if (s[es::kCallDepth] < 0 || s[es::kCallDepth] > kCallStackLevels || !SavedBlockDepthInRange(s[es::kBlockDepth]))
         return false;
@@ -461,6 +466,7 @@ void RestoreScene(const LoadedSave& save) {
         backlog.voice.push_back((*entry)[2]);
         backlog.text.push_back((*entry)[3]);
     }
+    backlog.face.assign(save.backlogFaces.rbegin(), save.backlogFaces.rend());
 
     auto& s = v.engineState;
     if (!names.bgAnimation.empty()) StartBgAnimation(names.bgAnimation);
@@ -725,7 +731,11 @@ void WriteSaveFile(int number) {
     }
     const BacklogLists& backlog = GetBacklogLists();
     const std::size_t entries = std::min({backlog.text.size(), backlog.scene.size(), backlog.voice.size(), backlog.sprites.size()});
+    // The entries, newest first, as many as leave room for their faces,
+    // which follow them in the same order.
+    const auto faceOf = [&backlog](std::size_t e) { return e < backlog.face.size() ? backlog.face[e] : std::string(); };
     int count = 0;
+    int facesSize = 0;
     for (std::size_t e = entries; e-- > 0;) {
         int at = position;
         bool fits = true;
@@ -734,10 +744,16 @@ void WriteSaveFile(int number) {
             if (!written) { fits = false; break; }
             at += written;
         }
-        if (!fits || at >= kSaveHeaderSize) break;
+        const int faceSize = static_cast<int>(faceOf(e).size()) + 1;
+        if (!fits || at + facesSize + faceSize >= kSaveHeaderSize) break;
         position = at;
+        facesSize += faceSize;
         ++count;
     }
+    // What a refused entry wrote past the last kept one is zeroed again.
+    std::fill(header.begin() + position, header.end(), std::uint8_t{0});
+    for (int n = 0; n < count; ++n)
+        position += PutSaveHeaderString(faceOf(entries - 1 - static_cast<std::size_t>(n)), header, position);
     header[0] = static_cast<std::uint8_t>(count);
     header[1] = static_cast<std::uint8_t>(count >> 8);
 

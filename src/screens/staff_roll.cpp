@@ -16,7 +16,6 @@
 #include "kit/graph.h"
 #include "kit/sjis.h"
 #include "kit/soft_image.h"
-#include "kit/window_menu.h"
 #include "presentation/font_atlas.h"
 #include "presentation/graphics_restore.h"
 #include "presentation/image_cache.h"
@@ -93,6 +92,7 @@ void FinishStaffRoll() {
     SetEngineStateWord(es::kBgmPlayOnce, 0);
     g_roll.endCounter = 0;
     GetModeWords().scriptWaitState = kWaitNone;
+    BuildWindowMenuBar(1);  // the roll's menu held through the fade; the game's comes back
 }
 
 }  // namespace
@@ -123,9 +123,7 @@ void OpenStaffRoll(int centreX, int interval, int lineHeight) {
     g_roll.endCounter = 0;
     g_roll.paused = false;
     g_roll.finishPending = false;
-    kit::ClearWindowMenu();
-    kit::AddWindowMenuItem("", kit::Sj("タイトルへ戻る"));
-    kit::SetWindowMenuItemEnabled(kit::Sj("タイトルへ戻る"), 1);
+    BuildWindowMenuBar(1);  // the roll's own menu: the way back to the title
 }
 
 void EndStaffRoll() {
@@ -138,7 +136,7 @@ void EndStaffRoll() {
     DeleteGraph(Other().graph);
     g_roll.endCounter = 1;
     StartBgmFadeOut(kBgmFadeStep);
-    BuildWindowMenuBar(1);
+    BuildWindowMenuBar(1);  // still the roll's: saving stays locked through the fade
 }
 
 void AddStaffRollLine(std::string_view text) {

@@ -72,6 +72,13 @@ int GetWindowMenuRestriction() { return g_restriction; }
 void BuildWindowMenuBar(int add) {
     kit::ClearWindowMenu();
     if (GetConfigurationState().screenMode != 0) return;  // only a framed window has the menu
+    // The staff roll, to the end of its closing fade, offers only the way
+    // back to the title: a game saved there could not resume the roll.
+    if (add != 0 && GetModeWords().sceneMode == kSceneStaffRoll) {
+        kit::AddWindowMenuItem("", kit::Sj("タイトルへ戻る"));
+        SetItem("タイトルへ戻る", true);
+        return;
+    }
     if (add != 0) {
         for (const char* name : {"ゲーム終了", "タイトルへ戻る", "セーブ", "ロード", "設定", "最大化"})
             kit::AddWindowMenuItem("", kit::Sj(name));

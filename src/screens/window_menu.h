@@ -24,7 +24,8 @@ WindowMenuSwitches EnableWindowMenuItems(int restriction);
 int GetWindowMenuRestriction();
 
 // `BuildWindowMenuBar`: the menu emptied and, in window mode with add set,
-// filled again; then greyed.
+// filled again; then greyed. In the staff roll (its closing fade too) it
+// holds only "タイトルへ戻る".
 void BuildWindowMenuBar(int add);
 
 }  // namespace tsuzuri

@@ -149,4 +149,50 @@ TEST(GalleryViewers, CharacterPageShowsTheChoiceOverTheBackgroundAndItsArrowsCha
     EXPECT_EQ(s.V(1), 1);
 }
 
+// The character page draws no tabs and, of its buttons, only Hide, Exit and
+// Help: a click where a tab or another button is defined but not drawn
+// changes nothing, while the drawn buttons answer.
+TEST(GalleryViewers, CharacterPageAnswersOnlyWhatItDraws) {
+    GameSources game;
+    game.scripts["_view"] = {"#RULE_VIEWER", ":VIEW_0", "{", "M1:0,0,100,40", "M2:500,400,600,440", "}",
+                             ":VIEW_1", "{", "TYPE:4", "GRA:ONE,VBG1", "CHARA:CH,CH",
+                             "SEL_Y:100,140,180,220,24", "SEL_X:400,430,560,24", "NEXT:200,0,300,40",
+                             "P1:0,440,100,480", "HIDE:0,300,100,340", "EXIT:200,300,300,340", "SET:1", "}",
+                             "{", "BODY:B1,A", "FACE:F1,1", "}",
+                             ":VIEW_2", "{", "TYPE:0", "1:100,100", "SET:1", "}", "{", "GRA:VBG1,VBG1,VBG1", "}"};
+    game.scripts["_start"] = {"@VIEWER 1", "!V1=1", "@END"};
+    game.pictures = {Solid("VBG1", 640, 480, kGrey), Solid("CHA1", 100, 300, kRed),
+                     Solid("charview_item", 120, 24, 0xFF808080u)};
+    Scenario s;
+    ASSERT_TRUE(s.Build(game));
+    ASSERT_TRUE(s.Start()) << s.StartupMessage();
+    s.RunFrames(60);
+    ASSERT_EQ(s.SceneMode(), kSceneGallery);
+    ASSERT_EQ(GetGalleryPage().type, kGalleryCharacters);
+    struct Case {
+        int x;
+        int y;
+        int id;
+    };
+    const Case cases[] = {
+        {50, 20, 0},    // page tab 1
+        {550, 420, 0},  // page tab 2
+        {250, 20, 0},   // NEXT
+        {50, 460, 0},   // set tab P1
+        {50, 320, 56},  // HIDE
+        {250, 320, 53}, // EXIT
+        {410, 110, 120},  // the character row's left arrow
+        // The body row has one entry and draws no arrows; they are still
+        // hit, and stepping it changes nothing.
+        {570, 150, 123},
+    };
+    for (const Case& c : cases) EXPECT_EQ(HitTestGallery(c.x, c.y), c.id) << c.x << "," << c.y;
+    // Where page 2's tab is defined, a click leaves the page as it is.
+    s.MoveMouse(550, 420);
+    s.Click(550, 420);
+    s.RunFrames(3);
+    EXPECT_EQ(s.SceneMode(), kSceneGallery);
+    EXPECT_EQ(GetGalleryPage().type, kGalleryCharacters);
+}
+
 }  // namespace

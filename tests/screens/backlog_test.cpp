@@ -22,6 +22,7 @@
 #include "presentation/interface_parts.h"
 #include "presentation/message_window.h"
 #include "presentation/sound_channels.h"
+#include "presentation/sprites.h"
 #include "presentation/voiced_game.h"
 #include "screens/system_definitions.h"
 #include "support/scenario.h"
@@ -128,6 +129,53 @@ TEST_F(BacklogGame, SceneBacklogStepsWithTheWheelAndLeavesPastTheNewest) {
     EXPECT_EQ(GetModeWords().systemScreenState, 3);
     wheel(-1);
     EXPECT_EQ(GetModeWords().systemScreenState, 0);
+}
+
+// Each page of the scene backlog shows the face it had and lays its text in
+// the room that face took; a page without one gets neither. Leaving puts
+// back the page on screen with its face, or the room of a face hidden on it.
+TEST(SceneBacklogFaces, EachPageShowsItsOwnFaceAndTheRoomItTook) {
+    scenario_testing::GameSources game = voiced_game::VoicedGame({"はじめ", "@FACE FC", "かお", "@STOP"});
+    game.config += "face_shift_text = 1\ncell 17 = 24\ncell 25 = 400\n";  // glyph pitch, text area width
+    game.pictures.push_back(Plain("FC", 96, 96, 0xFFFF00FFu));
+    Scenario s;
+    ASSERT_TRUE(s.Build(game));
+    ASSERT_TRUE(s.Start()) << s.StartupMessage();
+    s.RunFrames(120);
+    SetEngineStateWord(es::kGameMode, 1);  // read messages are kept in a game only
+    s.Click(10, 10);
+    s.RunFrames(120);
+    ASSERT_EQ(GetFaceImage().shown, 1);
+    ASSERT_EQ(GetFaceImage().width, 96);
+    const int perLineWithFace = GetEngineStateWord(es::kCharactersPerLine);
+    EXPECT_EQ(GetBacklogLists().face, (std::vector<std::string>{""}));
+    // A second entry with the face, as if the page on screen had been read.
+    BacklogLists& lists = GetBacklogLists();
+    for (std::vector<std::string>* list : {&lists.text, &lists.scene, &lists.sprites, &lists.voice})
+        list->push_back(list == &lists.text ? "kao" : "");
+    lists.face.push_back("FC");
+
+    OpenSceneBacklog();
+    EXPECT_EQ(GetFaceImage().shown, 1);  // "kao", face and room
+    EXPECT_EQ(GetFaceImage().width, 96);
+    GetEngineRuntime().wheelDelta = 1;
+    ScrollSceneBacklogByWheel();  // "はじめ", which had none
+    EXPECT_EQ(GetFaceImage().shown, 0);
+    EXPECT_EQ(GetFaceImage().width, 0);
+    EXPECT_GT(GetEngineStateWord(es::kCharactersPerLine), perLineWithFace);
+    CloseSceneBacklog();
+    EXPECT_EQ(GetFaceImage().shown, 1);
+    EXPECT_EQ(GetFaceImage().width, 96);
+    EXPECT_EQ(GetEngineStateWord(es::kCharactersPerLine), perLineWithFace);
+
+    // The face hidden on this page keeps its room until the next page.
+    SetFace("", -1);
+    OpenSceneBacklog();
+    ScrollSceneBacklogByWheel();
+    CloseSceneBacklog();
+    EXPECT_EQ(GetFaceImage().shown, 0);
+    EXPECT_EQ(GetFaceImage().width, 96);
+    EXPECT_EQ(GetEngineStateWord(es::kCharactersPerLine), perLineWithFace);
 }
 
 // The colour tag changes the rest of the line; the look back lays the line

@@ -95,7 +95,7 @@ TEST_F(SaveFilesTest, TheFileLayoutMatchesAnIndependentBuild) {
     ScriptVariables& v = GetScriptVariables();
     FillMarkers(v, 1);
     GetSceneNames().sprites[39] = "LASTSPR";
-    GetBacklogLists() = {{"t-old", "t-new"}, {"s-old", "s-new"}, {"v-old", "v-new"}, {"p-old", "p-new"}};
+    GetBacklogLists() = {{"t-old", "t-new"}, {"s-old", "s-new"}, {"v-old", "v-new"}, {"p-old", "p-new"}, {"f-old", "f-new"}};
     WriteSaveFile(4);
     const std::string file = Read(4);
     ASSERT_EQ(file.size(), 100034u);
@@ -130,6 +130,10 @@ TEST_F(SaveFilesTest, TheFileLayoutMatchesAnIndependentBuild) {
     EXPECT_EQ(strings[backlog], "p-new");
     EXPECT_EQ(strings[backlog + 3], "t-new");
     EXPECT_EQ(strings[backlog + 4], "p-old");
+    // The entries' faces after them, in their order; zeros beyond.
+    EXPECT_EQ(strings[backlog + 8], "f-new");
+    EXPECT_EQ(strings[backlog + 9], "f-old");
+    EXPECT_EQ(strings[backlog + 10], "");
 }
 
 TEST_F(SaveFilesTest, ARoundTripRestoresEveryBankAndNameButKeepsTheRunningPersistentBytes) {
@@ -144,7 +148,7 @@ TEST_F(SaveFilesTest, ARoundTripRestoresEveryBankAndNameButKeepsTheRunningPersis
     names.manpuChainStart[2] = "SYM_A";
     GetSceneTitle() = "TITLE";
     GetMessageLines() = {"one", "", "three"};
-    GetBacklogLists() = {{"t1", "t2", "t3"}, {"s1", "s2", "s3"}, {"v1", "v2", "v3"}, {"p1", "p2", "p3"}};
+    GetBacklogLists() = {{"t1", "t2", "t3"}, {"s1", "s2", "s3"}, {"v1", "v2", "v3"}, {"p1", "p2", "p3"}, {"F1", "", "F3"}};
     GetFreePlacementTable()[20 - kFreeSlotsInWords] = {123, -45};
     GetCallStack().call2BlockDepth = 2;
     const ScriptVariables saved = v;
@@ -180,6 +184,7 @@ TEST_F(SaveFilesTest, ARoundTripRestoresEveryBankAndNameButKeepsTheRunningPersis
     EXPECT_EQ(GetMessageLines(), (std::vector<std::string>{"one", "", "three"}));
     EXPECT_EQ(GetBacklogLists().text, (std::vector<std::string>{"t1", "t2", "t3"}));
     EXPECT_EQ(GetBacklogLists().sprites, (std::vector<std::string>{"p1", "p2", "p3"}));
+    EXPECT_EQ(GetBacklogLists().face, (std::vector<std::string>{"F1", "", "F3"}));
     EXPECT_EQ(GetFreePlacementTable()[20 - kFreeSlotsInWords].x, 123);
     EXPECT_EQ(GetFreePlacementTable()[20 - kFreeSlotsInWords].y, -45);
     EXPECT_EQ(GetCallStack().call2BlockDepth, 2);

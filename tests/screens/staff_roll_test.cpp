@@ -13,6 +13,10 @@
 #include "core/engine_state.h"
 #include "core/mode_words.h"
 #include "core/script_variables.h"
+#include "data/configuration.h"
+#include "kit/headless.h"
+#include "kit/sjis.h"
+#include "kit/window_menu.h"
 #include "presentation/graphics_restore.h"
 #include "script/variable_space.h"
 #include "support/scenario.h"
@@ -288,6 +292,32 @@ TEST_F(StaffRollTest, TheEndFadeDimsTheBackgroundFrameByFrame) {
         const std::vector<std::uint32_t> frame = s.Frame(&w);
         EXPECT_EQ(frame.at(10u * static_cast<std::size_t>(w) + 10u) & 0xFFFFFFu, c.red << 16);
     }
+}
+
+// A game saved while the roll fades out could not resume it: to the end of
+// the fade the window menu offers only the way back to the title, as while
+// the lines rise, and the game's menu comes back with the script scene.
+TEST_F(StaffRollTest, TheWindowMenuStaysTheRollsUntilItsEndFadeIsOver) {
+    Start();
+    ASSERT_EQ(GetConfigurationState().screenMode, 0);
+    const auto shown = [](const char* name) {
+        kit::WindowMenuBox box{};
+        return kit::GetWindowMenuItemBox(kit::Sj(name), &box) == 0;
+    };
+    OpenWithLine();
+    EXPECT_TRUE(shown("タイトルへ戻る"));
+    EXPECT_FALSE(shown("セーブ"));
+    EndStaffRoll();
+    GetEngineRuntime().rollStepsScript = 0;  // the finished start script stays finished
+    s.RunFrames(10);
+    for (const char* name : {"セーブ", "ロード", "設定"}) EXPECT_FALSE(shown(name)) << name;
+    EXPECT_TRUE(shown("タイトルへ戻る"));
+    kit::HeadlessPushMenuPick(kit::Sj("セーブ"));
+    s.RunFrames(2);
+    EXPECT_EQ(GetModeWords().systemScreenState, 0);  // no save screen over the fade
+    s.RunFrames(kStaffRollEndFrames);
+    ASSERT_NE(GetModeWords().sceneMode, kSceneStaffRoll);
+    for (const char* name : {"セーブ", "ロード", "設定", "タイトルへ戻る"}) EXPECT_TRUE(shown(name)) << name;
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ TEST(StoredSceneNames, LongNamesSurviveEveryRebuildOfTheScene) {
     }
     {
         SCOPED_TRACE("scene backlog look");
-        GetBacklogLists() = {{"text"}, {""}, {""}, {""}};
+        GetBacklogLists() = {{"text"}, {""}, {""}, {""}, {""}};
         OpenSceneBacklog();
         CloseSceneBacklog();
         expectNames();

@@ -341,6 +341,14 @@ inline const std::vector<Checkpoint>& DemoCheckpoints() {
         // stop 5 again, Shiori surprised and Sumimaru through the blinds.
         {"scene_backlog", Then(StoryTo(7), {Move(kNextClickX, kNextClickY), Wheel(1), Frames(60), Wheel(1),
                                             Frames(120)})},
+        // Stop 3 (Shiori's calm face beside the text) and the wheel turned
+        // back once: stop 2 as it first showed, her smiling face beside the
+        // text and the text in the room the face leaves.
+        {"scene_backlog_face", Then(StoryTo(3), {Move(kNextClickX, kNextClickY), Wheel(1), Frames(60)})},
+        // The same, turned back twice: stop 1, which had no face, neither
+        // shows one nor keeps the text aside for one.
+        {"scene_backlog_before_face", Then(StoryTo(3), {Move(kNextClickX, kNextClickY), Wheel(1), Frames(60),
+                                                        Wheel(1), Frames(60)})},
         // Stop 7 and the "LOG" quick button: the text backlog of stops 1 to
         // 6 with a replay button by each voice.
         {"text_backlog", Then(StoryTo(7), {Click(kLogButtonX, kLogButtonY), Frames(30)})},
