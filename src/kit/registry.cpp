@@ -1,10 +1,11 @@
 #include "kit/registry.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -235,17 +236,29 @@ void EnsureLoaded() {
     r.data.clear();
     RemoveHostAtomicWriteLeftovers(ConfigFolder(), {"registry.ini"});
     const std::string path = GetRegistryFilePath();
-    FILE* f = std::fopen(path.c_str(), "rb");
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     // No file (or no folder for it) is a first start.
-    if (!f && (errno == ENOENT || errno == ENOTDIR)) return;
+    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) return;
     std::string text;
-    bool read = f != nullptr;
-    if (f) {
+    bool read = false;
+    struct stat st {};
+    // Only a plain file is read: a pipe at the name would hold the start
+    // for as long as nothing writes into it.
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         char buf[8192];
-        while (std::size_t n = std::fread(buf, 1, sizeof buf, f)) text.append(buf, n);
-        read = std::ferror(f) == 0;
-        std::fclose(f);
+        for (;;) {
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n > 0) {
+                text.append(buf, static_cast<std::size_t>(n));
+            } else if (n < 0 && errno == EINTR) {
+                continue;
+            } else {
+                read = n == 0;
+                break;
+            }
+        }
     }
+    if (fd >= 0) ::close(fd);
     if (!read) {
         r.unreadable = true;
         LogToStderr("The settings file " + ShownPath(path) +

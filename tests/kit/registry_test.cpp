@@ -1,6 +1,7 @@
 #include "kit/registry.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -139,6 +140,8 @@ TEST(Registry, AFileThatCannotBeReadIsSaidOnceAndNeverWrittenOver) {
          }},
         {"a folder at its name", [](const std::string& path) { fs::create_directory(path); }},
         {"a link that leads to itself", [](const std::string& path) { fs::create_symlink("registry.ini", path); }},
+        // Opened as a file is, it would hold the start until something wrote.
+        {"a pipe at its name", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -150,8 +153,10 @@ TEST(Registry, AFileThatCannotBeReadIsSaidOnceAndNeverWrittenOver) {
         testing_support::StderrThroughPipe said;
         {
             testing_support::PermissionBitsApply asAPlayer;
-            char first = 0;
-            ASSERT_FALSE(std::ifstream(path, std::ios::binary).get(first)) << "the file can be read";
+            if (before.type() != fs::file_type::fifo) {
+                char first = 0;
+                ASSERT_FALSE(std::ifstream(path, std::ios::binary).get(first)) << "the file can be read";
+            }
             EXPECT_EQ(ReadRegistryInt("Software\\Game", "SEC", "FONT_BOLD", 0), 0);
             EXPECT_FALSE(WriteRegistryValues("Software\\Game", "SEC", kFontValues));
             EXPECT_FALSE(WriteRegistryInt("Software\\Game", "SEC", "LATEST_SAVE", 3));
