@@ -99,13 +99,15 @@ TEST(Registry, ARelativeConfigFolderIsPassedOverForTheHomeFolder) {
     testing_support::ScopeExit restore([&] {
         if (home != nullptr) ::setenv("HOME", oldHome.c_str(), 1);
         else ::unsetenv("HOME");
-        ReloadRegistry();
     });
     ::setenv("HOME", dir.path().c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", "relative/.config", 1);
+    ::setenv("XDG_DATA_HOME", "relative/.local/share", 1);
+    ::setenv("XDG_CACHE_HOME", "relative/.cache", 1);
     ReloadRegistry();
     EXPECT_EQ(GetRegistryFilePath(), dir.path() + "/.config/tsuzuri/registry.ini");
-    EXPECT_EQ(GetUserDataFolder().rfind(dir.path(), 0), 0u) << GetUserDataFolder();
+    EXPECT_EQ(GetUserDataFolder(), dir.path() + "/.local/share/tsuzuri");
+    EXPECT_EQ(GetUserCacheFolder(), dir.path() + "/.cache/tsuzuri");
 }
 
 namespace {
