@@ -53,4 +53,6 @@ for program in $programs; do
     [[ $program == */test_display ]] || continue
     run_program "$program" || status=1
 done
+# The logs of a failure stay for reading; a run that passed leaves nothing.
+[[ $status == 0 ]] && rm -rf "$logs"
 exit $status

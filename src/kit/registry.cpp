@@ -1,15 +1,18 @@
 #include "kit/registry.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
 
 #include "kit/files.h"
 #include "kit/sjis.h"
+#include "kit/system.h"
 
 namespace kit {
 
@@ -20,6 +23,12 @@ using RegistryData = std::map<std::string, std::map<std::string, std::string>>;
 
 struct Registry {
     bool loaded = false;
+    // The file is there but could not be read: writing would replace every
+    // other game's settings in it with this game's alone, so it is never
+    // written over.
+    bool unreadable = false;
+    // A failed write was said; said again only after a write succeeded.
+    bool writeFailureSaid = false;
     RegistryData data;
 };
 
@@ -209,24 +218,61 @@ void Parse(std::string_view text, RegistryData& data) {
     }
 }
 
+// The file's host path as a report shows it (Shift-JIS where it has a form,
+// else its other characters as "?").
+std::string ShownPath(const std::string& path) {
+    std::string shown;
+    if (Utf8ToCp932(path, shown)) return shown;
+    shown.clear();
+    for (char c : path) shown += static_cast<unsigned char>(c) < 0x80 ? c : '?';
+    return shown;
+}
+
 void EnsureLoaded() {
     Registry& r = State();
     if (r.loaded) return;
     r.loaded = true;
+    r.unreadable = false;
     r.data.clear();
     RemoveHostAtomicWriteLeftovers(ConfigFolder(), {"registry.ini"});
-    FILE* f = std::fopen(GetRegistryFilePath().c_str(), "rb");
-    if (!f) return;
+    const std::string path = GetRegistryFilePath();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // No file (or no folder for it) is a first start.
+    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) return;
     std::string text;
-    char buf[8192];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, f)) text.append(buf, n);
-    std::fclose(f);
+    bool read = false;
+    struct stat st {};
+    // Only a plain file is read: a pipe at the name would hold the start
+    // for as long as nothing writes into it.
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        char buf[8192];
+        for (;;) {
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n > 0) {
+                text.append(buf, static_cast<std::size_t>(n));
+            } else if (n < 0 && errno == EINTR) {
+                continue;
+            } else {
+                read = n == 0;
+                break;
+            }
+        }
+    }
+    if (fd >= 0) ::close(fd);
+    if (!read) {
+        r.unreadable = true;
+        LogToStderr("The settings file " + ShownPath(path) +
+                    " cannot be read; the game plays with the default settings and leaves the file as it is.");
+        return;
+    }
     Parse(text, r.data);
 }
 
 bool Save() {
+    Registry& r = State();
+    if (r.unreadable) return false;  // said when it was read
     std::string text;
-    for (auto& [section, values] : State().data) {
+    for (auto& [section, values] : r.data) {
         // In steps: GCC 12 warns falsely on "[" + string (-Wrestrict).
         text += '[';
         text += ToFileText(Field::Name, section);
@@ -241,7 +287,13 @@ bool Save() {
         if (i == folder.size() || folder[i] == '/') ::mkdir(folder.substr(0, i).c_str(), 0755);
     }
     // A host path, written as it is: it need not have a Shift-JIS form.
-    return WriteHostFileAtomic(GetRegistryFilePath(), text.data(), text.size());
+    const std::string path = GetRegistryFilePath();
+    const bool written = WriteHostFileAtomic(path, text.data(), text.size());
+    // Once, not at every value a full disk refuses.
+    if (!written && !r.writeFailureSaid)
+        LogToStderr("The settings could not be written to " + ShownPath(path) + "; the file stays as it was.");
+    r.writeFailureSaid = !written;
+    return written;
 }
 
 std::string SectionName(std::string_view key, std::string_view section) {
@@ -266,6 +318,7 @@ std::string GetRegistryFilePath() { return ConfigFolder() + "/registry.ini"; }
 void ReloadRegistry() {
     std::lock_guard lock(Lock());
     State().loaded = false;
+    State().writeFailureSaid = false;
 }
 
 std::string ReadRegistryText(std::string_view key, std::string_view section, std::string_view name,

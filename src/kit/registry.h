@@ -3,7 +3,9 @@
 // ("Software\Fenwater" and "TARN" become [Software\Fenwater\TARN]). Names and
 // values are Shift-JIS at the interface and UTF-8 in the file, escaped where
 // the file's syntax or UTF-8 cannot hold them, so any name and value of any
-// length comes back byte for byte.
+// length comes back byte for byte. A file that is there but cannot be read
+// is said once on standard error and never written over: the game plays on
+// with the defaults and its writes fail.
 #pragma once
 
 #include <span>
@@ -16,7 +18,9 @@ std::string ReadRegistryText(std::string_view key, std::string_view section, std
                              std::string_view defaultValue);
 // A value that is missing or not a whole number reads as the default.
 int ReadRegistryInt(std::string_view key, std::string_view section, std::string_view name, int defaultValue);
-// Each write replaces the file atomically; false when it could not be written.
+// Each write replaces the file atomically; false when it could not be written
+// (the first failure after a success is said on standard error) and then
+// the value read is the one the file holds.
 bool WriteRegistryText(std::string_view key, std::string_view section, std::string_view name,
                        std::string_view value);
 bool WriteRegistryInt(std::string_view key, std::string_view section, std::string_view name, int value);

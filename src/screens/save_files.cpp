@@ -51,7 +51,6 @@ namespace es = engine_state;
 namespace {
 
 std::string g_saveDirectory = "save";
-int g_latestSave = 0;
 // Where the next save file is written instead of its own name (a rotating
 // page's new save waits there until the older files have moved).
 std::string g_stagingPath;
@@ -274,17 +273,7 @@ void RememberLatestSave(int n) {
     const int page = PageOfFile(n);
     const int autoPage = CellOf(kCellAutoSavePage), quickPage = CellOf(kCellQuickSavePage);
     if (page == autoPage - 1 || page == quickPage - 1) return;
-    g_latestSave = n;
-    // Both in one rewrite of the registry file: a stop between two would
-    // leave the save screen to open on another page than the save's. The
-    // write waits for the disk, so values it already holds are left as
-    // they are.
-    constexpr int kNone = std::numeric_limits<int>::min();
-    if (ReadGameRegistryInt("LATEST_SAVE", kNone) == n && ReadGameRegistryInt("LATEST_SAVE_PAGE", kNone) == page)
-        return;
-    const kit::RegistryValue values[] = {{"LATEST_SAVE", std::to_string(n)},
-                                         {"LATEST_SAVE_PAGE", std::to_string(page)}};
-    WriteGameRegistryValues(values);
+    StoreLatestSave(n);
 }
 
 // Whole and of a CRC that holds. A longer file (another tool appended to
@@ -625,6 +614,20 @@ std::string ChooseSaveDirectory(std::string_view dataFolder) {
     kit::LogToStderr("The save folder " + ShownFolder(own) + " cannot be written; saves go to " +
                      ShownFolder(folder) + " instead (the saves of the game's folder are copied there once).");
     return folder;
+}
+
+void StoreLatestSave(int number) {
+    const int page = number >= 1 ? PageOfFile(number) : 0;
+    // Both in one rewrite of the registry file: apart, a stop between the
+    // two, or a change that wrote one, would leave the save screen to open
+    // on another page than the save's. The write waits for the disk, so
+    // values it already holds are left as they are.
+    constexpr int kNone = std::numeric_limits<int>::min();
+    if (ReadGameRegistryInt("LATEST_SAVE", kNone) == number && ReadGameRegistryInt("LATEST_SAVE_PAGE", kNone) == page)
+        return;
+    const kit::RegistryValue values[] = {{"LATEST_SAVE", std::to_string(number)},
+                                         {"LATEST_SAVE_PAGE", std::to_string(page)}};
+    WriteGameRegistryValues(values);
 }
 
 std::string SaveFilePath(int number) {

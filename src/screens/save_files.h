@@ -74,6 +74,10 @@ bool SaveFileReadable(int number);
 std::string UnreadableSaveSlotText();
 std::string RefusedLoadText();
 
+// The latest save in the registry: "LATEST_SAVE" = its file number (0 for
+// none) and "LATEST_SAVE_PAGE" = the page that holds it, in one rewrite.
+void StoreLatestSave(int number);
+
 void WriteSaveFile(int number);
 void LoadSaveFile(int number);
 void WriteSystemData();

@@ -223,7 +223,7 @@ void OpenPanel(ConfirmTextKey text, int kind, int file) {
 
 void SetLatestSave(int file) {
     g_screen.latestSave = file;
-    WriteGameRegistryInt("LATEST_SAVE", file);
+    StoreLatestSave(file);
 }
 
 void RescanAndRender(int file) {

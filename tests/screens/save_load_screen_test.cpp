@@ -12,6 +12,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/engine_runtime.h"
@@ -20,6 +21,7 @@
 #include "core/script_variables.h"
 #include "data/configuration.h"
 #include "kit/files.h"
+#include "kit/registry.h"
 #include "kit/sjis.h"
 #include "kit/soft_image.h"
 #include "presentation/interface_parts.h"
@@ -360,6 +362,49 @@ TEST_F(SaveLoadScreenTest, MovingTheLatestSaveMovesTheBadgeAndOntoASaveSwaps) {
     EXPECT_EQ(screen.latestSave, 1);
     EXPECT_EQ(ReadGameRegistryInt("LATEST_SAVE", 0), 1);
     EXPECT_TRUE(screen.slotExists[0] && screen.slotExists[3] && !screen.slotExists[1]);
+}
+
+// The latest save and its page change together, whatever changes the latest
+// save: the screen of the next start opens on the page with the badge.
+TEST_F(SaveLoadScreenTest, TheLatestSavesPageFollowsItWhenItMovesOrGoes) {
+    OpenSaveLoadScreen(1, 1);
+    SaveLoadScreen& screen = GetSaveLoadScreen();
+    auto stored = [] {
+        kit::ReloadRegistry();  // as the next start reads it: from the file
+        return std::make_pair(ReadGameRegistryInt("LATEST_SAVE", -1), ReadGameRegistryInt("LATEST_SAVE_PAGE", -1));
+    };
+    Click(kSlot[1]);  // file 2
+    Click(kSlot[0]);  // file 1, the latest
+    ASSERT_EQ(stored(), std::make_pair(1, 0));
+    // Moved to the first slot of the second page.
+    Click(kMove);
+    Click(kSlot[0]);
+    Click(Tab(1));
+    Click(kSlot[0]);
+    EXPECT_EQ(screen.latestSave, 5);
+    EXPECT_EQ(stored(), std::make_pair(5, 1));
+    // The next start opens the save screen on that page, at the badge.
+    CloseSaveLoadScreen();
+    screen.rememberedSavePage = screen.rememberedLoadPage = 0;
+    OpenSaveLoadScreen(1, 1);
+    EXPECT_EQ(screen.currentPage, 1);
+    EXPECT_EQ(screen.latestSave, 5);
+    // File 2 moved onto it: the two change places, and the latest save is
+    // back on the first page.
+    Click(kMove);
+    Click(Tab(0));
+    Click(kSlot[1]);
+    Click(Tab(1));
+    Click(kSlot[0]);
+    EXPECT_EQ(screen.latestSave, 2);
+    EXPECT_EQ(stored(), std::make_pair(2, 0));
+    // Deleted: no latest save, and the first page.
+    Click(Tab(0));
+    Click(kDelete);
+    Click(kSlot[1]);
+    Answer(true);
+    EXPECT_EQ(screen.latestSave, 0);
+    EXPECT_EQ(stored(), std::make_pair(0, 0));
 }
 
 TEST_F(SaveLoadScreenTest, AFailedSwapKeepsBothSavesAndTheBadge) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "core/engine_runtime.h"
 #include "core/game_config.h"
@@ -49,6 +50,8 @@ namespace fs = std::filesystem;
 
 struct Scenario::Folders {
     std::unique_ptr<testing_support::TempFolder> own;  // none when the root is shared
+    // What a shared root's folders replaced, put back when the run ends.
+    std::optional<testing_support::XdgFolders> oldXdg;
     std::string root;
     std::string game() const { return root + "/game"; }
 };
@@ -145,12 +148,8 @@ Scenario::Scenario() : folders_(std::make_unique<Folders>()), oldFolder_(kit::Ge
 
 Scenario::Scenario(const std::string& root) : folders_(std::make_unique<Folders>()), oldFolder_(kit::GetCurrentFolderPath()) {
     folders_->root = root;
-    fs::create_directories(root + "/config");
-    fs::create_directories(root + "/runtime");
-    ::setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (root + "/runtime").c_str(), 1);
-    kit::ReloadRegistry();
+    folders_->oldXdg = testing_support::XdgFolders::Now();
+    testing_support::XdgFolders::PointInto(root);
     ::setenv("TSUZURI_HEADLESS", "1", 1);
 }
 
@@ -158,6 +157,7 @@ Scenario::~Scenario() {
     Stop();
     kit::HeadlessReset();
     kit::SetCurrentFolderPath(oldFolder_);
+    if (folders_->oldXdg) folders_->oldXdg->Restore();
 }
 
 ::testing::AssertionResult Scenario::Build(const GameSources& game) {
