@@ -383,7 +383,8 @@ bool SameName(std::string_view a, std::string_view b, Spelling spelling) {
 
 int RemoveLeftoversOfNames(const std::string& hostFolder, const std::vector<std::string>& names, Spelling spelling) {
     return RemoveLeftoversOfFiles(hostFolder, kTemporaryMark, [&](std::string_view file) {
-        return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return SameName(file, n, spelling); });
+        return std::any_of(names.begin(), names.end(),
+                           [&](const std::string& n) { return SameName(file, n, spelling); });
     });
 }
 

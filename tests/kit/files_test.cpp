@@ -169,7 +169,8 @@ TEST(Files, TheCleanUpRemovesOnlyTheExactTemporaryNamesOfTheFilesGiven) {
         removedInEngineFolder += c.removedInEngineFolder;
         removedInHostFolder += c.removedInHostFolder;
     }
-    EXPECT_EQ(RemoveAtomicWriteLeftovers(Sj(dir.file("engine")), {"cache.bin", Sj("ログ.txt")}), removedInEngineFolder);
+    EXPECT_EQ(RemoveAtomicWriteLeftovers(Sj(dir.file("engine")), {"cache.bin", Sj("ログ.txt")}),
+              removedInEngineFolder);
     EXPECT_EQ(RemoveHostAtomicWriteLeftovers(dir.file("host"), {"cache.bin", "ログ.txt"}), removedInHostFolder);
     for (const Case& c : cases) {
         EXPECT_EQ(!std::filesystem::exists(dir.file(std::string("engine/") + c.name)), c.removedInEngineFolder)
@@ -207,7 +208,8 @@ TEST(Files, AWriteRemovesWhatAKilledWriteOfItsFileLeft) {
         const pid_t child = ::fork();
         if (child == 0) {
             SetKillAtFileStepForTest(2);  // after the first part
-            WriteHostFileAtomic(dir.file("cache.bin"), {FilePart{half.data(), half.size()}, FilePart{half.data(), half.size()}});
+            WriteHostFileAtomic(dir.file("cache.bin"),
+                                {FilePart{half.data(), half.size()}, FilePart{half.data(), half.size()}});
             ::_exit(0);
         }
         int status = 0;

@@ -254,9 +254,9 @@ TEST(HostCommands, AKilledToolsLeftoverGoesWhenItWritesTheOutputAgain) {
         EXPECT_EQ(dir.read(t.output), whole) << "the kill damaged the old output";
 
         for (const Planted& p : planted) dir.write(p.before + std::string(t.output) + p.after, "half");
-        // The output's name in other letter case: the tool finds its output
-        // so, as the engine finds its files in the game folder, so a kill may
-        // have left that spelling too.
+        // The output's name in other letter case names the same file to the
+        // tool, which finds its output in either case as the engine finds
+        // its files in the game folder: a kill may have left that spelling.
         std::string otherCase = t.output;
         for (char& c : otherCase)
             if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) c = static_cast<char>(c ^ 0x20);
