@@ -289,9 +289,6 @@ bool SaveSoftImageAsBitmap(std::string_view path, int image) {
         const std::uint8_t* row = view.bytes + static_cast<std::size_t>(y) * view.pitch;
         out.insert(out.end(), row, row + rowBytes);
     }
-    // Its name is the caller's, so no start knows it: what an earlier write
-    // of this bitmap left half-way goes now.
-    kit::RemoveAtomicWriteLeftoversOf(path);
     if (!kit::WriteFileAtomic(path, out)) {
         ReportScriptMessage(kPlainMessage, std::string(path) + ": the bitmap cannot be written");
         return false;

@@ -301,8 +301,12 @@ void UnmapFile(FileMapping& mapping) {
 namespace {
 
 constexpr std::size_t kWriteSlice = std::size_t{1} << 20;
-constexpr std::string_view kTemporaryMark = ".tmp-";
-constexpr std::size_t kTemporaryTail = 6;  // mkstemp's XXXXXX
+// The names a process stopped half-way leaves: "<name>" and a mark, then
+// the six letters or digits of mkstemp's XXXXXX.
+constexpr std::string_view kTemporaryMark = ".tmp-";  // beside a file written whole
+constexpr std::string_view kWriteTestName = ".write-test";  // the probe of FolderWritable
+constexpr std::string_view kWriteTestMark = "-";
+constexpr std::string_view kUniqueTail = "XXXXXX";
 
 // The temporary file of an atomic write, locked for as long as it is open:
 // the lock tells a clean-up at another start that the file is being
@@ -312,7 +316,7 @@ int MakeLockedTemporary(const std::string& host, std::string& tmp) {
     for (int attempt = 0; attempt < 3; ++attempt) {
         tmp = host;
         tmp += kTemporaryMark;
-        tmp += "XXXXXX";
+        tmp += kUniqueTail;
         const int fd = ::mkstemp(tmp.data());
         if (fd < 0) return -1;
         // A file system without locks still writes; its leftovers stay.
@@ -324,12 +328,12 @@ int MakeLockedTemporary(const std::string& host, std::string& tmp) {
     return -1;
 }
 
-// The name of the file whose write left this temporary file ("<name>.tmp-"
-// and mkstemp's six letters or digits); false when it is no such leftover.
-bool LeftoverOf(std::string_view name, std::string_view& file) {
-    const std::size_t tail = kTemporaryMark.size() + kTemporaryTail;
-    if (name.size() <= tail || name.substr(name.size() - tail, kTemporaryMark.size()) != kTemporaryMark) return false;
-    for (char c : name.substr(name.size() - kTemporaryTail)) {
+// The name of the file whose write left this one ("<file>", the mark and
+// six letters or digits); false when it is no such leftover.
+bool LeftoverOf(std::string_view name, std::string_view mark, std::string_view& file) {
+    const std::size_t tail = mark.size() + kUniqueTail.size();
+    if (name.size() <= tail || name.substr(name.size() - tail, mark.size()) != mark) return false;
+    for (char c : name.substr(name.size() - kUniqueTail.size())) {
         const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
         if (!alnum) return false;
     }
@@ -337,17 +341,17 @@ bool LeftoverOf(std::string_view name, std::string_view& file) {
     return true;
 }
 
-// Removes the folder's leftovers of the files ownFile names (it is given
-// the UTF-8 name of the file written).
+// Removes the folder's leftovers (names with this mark) of the files
+// ownFile names (it is given the UTF-8 name of the file written).
 template <typename OwnFile>
-int RemoveLeftoversOfFiles(const std::string& hostFolder, OwnFile ownFile) {
+int RemoveLeftoversOfFiles(const std::string& hostFolder, std::string_view mark, OwnFile ownFile) {
     const std::string folder = hostFolder.empty() ? std::string(".") : hostFolder;
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return 0;
     std::vector<std::string> names;
     while (dirent* e = ::readdir(dir)) {
         std::string_view file;
-        if (LeftoverOf(e->d_name, file) && ownFile(file)) names.emplace_back(e->d_name);
+        if (LeftoverOf(e->d_name, mark, file) && ownFile(file)) names.emplace_back(e->d_name);
     }
     ::closedir(dir);
     int removed = 0;
@@ -367,15 +371,28 @@ int RemoveLeftoversOfFiles(const std::string& hostFolder, OwnFile ownFile) {
     return removed;
 }
 
-bool OneOf(std::string_view file, const std::vector<std::string>& names) {
-    return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return EqualsAsciiNoCase(file, n); });
+// How a leftover's file name is compared with the name written: a host
+// path is opened as spelt, so only that spelling is the file's; an engine
+// path resolves ASCII letters in either case (ToHostPath), so a write may
+// have left any of those spellings.
+enum class Spelling { Exact, AnyAsciiCase };
+
+bool SameName(std::string_view a, std::string_view b, Spelling spelling) {
+    return spelling == Spelling::Exact ? a == b : EqualsAsciiNoCase(a, b);
+}
+
+int RemoveLeftoversOfNames(const std::string& hostFolder, const std::vector<std::string>& names, Spelling spelling) {
+    return RemoveLeftoversOfFiles(hostFolder, kTemporaryMark, [&](std::string_view file) {
+        return std::any_of(names.begin(), names.end(),
+                           [&](const std::string& n) { return SameName(file, n, spelling); });
+    });
 }
 
 }  // namespace
 
 int RemoveHostAtomicWriteLeftovers(const std::string& hostFolder, std::initializer_list<std::string_view> fileNames) {
-    const std::vector<std::string> names(fileNames.begin(), fileNames.end());
-    return RemoveLeftoversOfFiles(hostFolder, [&](std::string_view file) { return OneOf(file, names); });
+    return RemoveLeftoversOfNames(hostFolder, std::vector<std::string>(fileNames.begin(), fileNames.end()),
+                                  Spelling::Exact);
 }
 
 int RemoveAtomicWriteLeftovers(std::string_view engineFolder, std::initializer_list<std::string_view> fileNames) {
@@ -387,13 +404,13 @@ int RemoveAtomicWriteLeftovers(std::string_view engineFolder, std::initializer_l
         std::string utf8;
         if (Cp932ToUtf8(name, utf8)) names.push_back(std::move(utf8));
     }
-    return RemoveLeftoversOfFiles(host, [&](std::string_view file) { return OneOf(file, names); });
+    return RemoveLeftoversOfNames(host, names, Spelling::AnyAsciiCase);
 }
 
 int RemoveAtomicWriteLeftovers(std::string_view engineFolder, bool (*ownFile)(std::string_view name)) {
     const std::string host = engineFolder.empty() ? std::string(".") : ToHostPath(engineFolder);
     if (host.empty() || ownFile == nullptr) return 0;
-    return RemoveLeftoversOfFiles(host, [&](std::string_view file) {
+    return RemoveLeftoversOfFiles(host, kTemporaryMark, [&](std::string_view file) {
         std::string sjis;
         return Utf8ToCp932(file, sjis) && ownFile(sjis);
     });
@@ -411,31 +428,23 @@ void SetAtomicWriteFailureForTest(std::int64_t afterBytes, int skipWrites) {
     g_failSkip = skipWrites;
 }
 
-bool WriteFileAtomic(std::string_view enginePath, const void* data, std::size_t size) {
-    std::string host = ToHostPath(enginePath);
-    return !host.empty() && WriteHostFileAtomic(host, data, size);
+namespace {
+// The folder of a host path ("" for the current one) and the name in it.
+void SplitHostPath(const std::string& host, std::string& folder, std::string& name) {
+    const std::size_t slash = host.rfind('/');
+    folder = slash == std::string::npos ? std::string() : host.substr(0, slash == 0 ? 1 : slash);
+    name = slash == std::string::npos ? host : host.substr(slash + 1);
 }
 
-bool WriteFileAtomic(std::string_view enginePath, std::initializer_list<FilePart> parts) {
-    std::string host = ToHostPath(enginePath);
-    return !host.empty() && WriteHostFileAtomic(host, parts);
-}
-
-bool WriteHostFileAtomic(const std::string& host, const void* data, std::size_t size) {
-    return WriteHostFileAtomic(host, {FilePart{data, size}});
-}
-
-bool WriteHostFileAtomic(const std::string& host, std::initializer_list<FilePart> parts) {
-    return WriteHostFileAtomic(host, parts, std::stop_token{});
-}
-
-bool WriteFileAtomic(std::string_view enginePath, std::initializer_list<FilePart> parts, std::stop_token stop) {
-    std::string host = ToHostPath(enginePath);
-    return !host.empty() && WriteHostFileAtomic(host, parts, stop);
-}
-
-bool WriteHostFileAtomic(const std::string& host, std::initializer_list<FilePart> parts, std::stop_token stop) {
+bool WriteAtomic(const std::string& host, std::initializer_list<FilePart> parts, std::stop_token stop,
+                 Spelling spelling) {
     if (host.empty()) return false;
+    // What an earlier write of this file left when it was stopped goes now:
+    // a file whose name no start knows (a tool's output, say) would keep it
+    // for good otherwise.
+    std::string folder, name;
+    SplitHostPath(host, folder, name);
+    RemoveLeftoversOfNames(folder, {name}, spelling);
     std::string tmp;
     int fd = MakeLockedTemporary(host, tmp);
     if (fd < 0) return false;
@@ -489,8 +498,7 @@ bool WriteHostFileAtomic(const std::string& host, std::initializer_list<FilePart
     ::close(fd);
     if (!ok) return false;
     // Make the rename itself durable.
-    std::string folder = host.find('/') == std::string::npos ? "." : host.substr(0, host.rfind('/'));
-    if (folder.empty()) folder.assign(1, '/');  // see ToHostPath
+    if (folder.empty()) folder.assign(1, '.');  // see ToHostPath
     int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);
@@ -498,6 +506,33 @@ bool WriteHostFileAtomic(const std::string& host, std::initializer_list<FilePart
     }
     return true;
 }
+}  // namespace
+
+bool WriteFileAtomic(std::string_view enginePath, const void* data, std::size_t size) {
+    return WriteFileAtomic(enginePath, {FilePart{data, size}}, std::stop_token{});
+}
+
+bool WriteFileAtomic(std::string_view enginePath, std::initializer_list<FilePart> parts) {
+    return WriteFileAtomic(enginePath, parts, std::stop_token{});
+}
+
+bool WriteHostFileAtomic(const std::string& host, const void* data, std::size_t size) {
+    return WriteHostFileAtomic(host, {FilePart{data, size}});
+}
+
+bool WriteHostFileAtomic(const std::string& host, std::initializer_list<FilePart> parts) {
+    return WriteHostFileAtomic(host, parts, std::stop_token{});
+}
+
+bool WriteFileAtomic(std::string_view enginePath, std::initializer_list<FilePart> parts, std::stop_token stop) {
+    std::string host = ToHostPath(enginePath);
+    return !host.empty() && WriteAtomic(host, parts, stop, Spelling::AnyAsciiCase);
+}
+
+bool WriteHostFileAtomic(const std::string& host, std::initializer_list<FilePart> parts, std::stop_token stop) {
+    return WriteAtomic(host, parts, stop, Spelling::Exact);
+}
+
 
 bool FileExists(std::string_view enginePath) {
     std::string host = ToHostPath(enginePath);
@@ -536,9 +571,15 @@ bool CreateFolder(std::string_view enginePath) {
 bool FolderWritable(std::string_view enginePath) {
     const std::string host = ToHostPath(enginePath);
     if (host.empty() || host == g_unwritableFolder) return false;
+    // What a test stopped between making its file and removing it left
+    // goes first, by the name this test gives its file.
+    RemoveLeftoversOfFiles(host, kWriteTestMark, [](std::string_view file) { return file == kWriteTestName; });
     // A file made there is proof enough; nothing needs to reach the disk,
     // which would hold the caller for as long as the disk is busy.
-    std::string probe = host + "/.write-test-XXXXXX";
+    std::string probe = host + "/";
+    probe += kWriteTestName;
+    probe += kWriteTestMark;
+    probe += kUniqueTail;
     const int fd = ::mkstemp(probe.data());
     if (fd < 0) return false;
     ::close(fd);

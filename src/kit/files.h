@@ -40,7 +40,10 @@ int CloseAllRawFiles();
 // Whole-file helpers.
 bool ReadWholeFile(std::string_view enginePath, std::vector<std::uint8_t>& out);
 // Writes through a temporary file in the same folder, flushed and renamed
-// over the old file; on any failure the old file is left as it was.
+// over the old file; on any failure the old file is left as it was. What an
+// earlier write of the same file left when its process was stopped goes
+// first (see RemoveAtomicWriteLeftovers; a host path's by its exact
+// spelling only).
 bool WriteFileAtomic(std::string_view enginePath, const void* data, std::size_t size);
 inline bool WriteFileAtomic(std::string_view enginePath, const std::vector<std::uint8_t>& data) {
     return WriteFileAtomic(enginePath, data.data(), data.size());
@@ -64,11 +67,11 @@ bool WriteHostFileAtomic(const std::string& hostPath, std::initializer_list<File
 // A process stopped during an atomic write leaves its temporary file,
 // "<name>.tmp-" and six letters or digits, beside the file. This removes
 // those of the folder whose <name> is the whole name of one of the files
-// given (ASCII letters in either case, as paths resolve): a player's file
-// that merely begins like one, such as "<name>.bak.tmp-abc123", is never
-// touched. A temporary file that a write still holds (in this process or
-// another running copy) is left alone. Returns the count removed. An empty
-// folder is the current one.
+// given (ASCII letters in either case, as engine paths resolve): a player's
+// file that merely begins like one, such as "<name>.bak.tmp-abc123", is
+// never touched. A temporary file that a write still holds (in this process
+// or another running copy) is left alone. Returns the count removed. An
+// empty folder is the current one.
 int RemoveAtomicWriteLeftovers(std::string_view engineFolder, std::initializer_list<std::string_view> fileNames);
 // The same for a family of numbered files: ownFile says whether a name
 // (Shift-JIS, the part before ".tmp-") is one the engine writes there.
@@ -76,7 +79,8 @@ int RemoveAtomicWriteLeftovers(std::string_view engineFolder, bool (*ownFile)(st
 // The leftovers of the one file, in its own folder: for a file whose name
 // a caller chose, before it is written again.
 int RemoveAtomicWriteLeftoversOf(std::string_view enginePath);
-// The same for a host folder and UTF-8 names.
+// The same for a host folder and UTF-8 names, spelt exactly: a host path
+// is opened as spelt, so a name in other letter case is another file.
 int RemoveHostAtomicWriteLeftovers(const std::string& hostFolder, std::initializer_list<std::string_view> fileNames);
 
 // A whole file mapped into memory copy-on-write: a page is read from the
@@ -103,7 +107,8 @@ std::int64_t GetFileSizeByPath(std::string_view enginePath);
 std::int64_t GetFileTime(std::string_view enginePath);
 bool CreateFolder(std::string_view enginePath);  // true also when it exists
 // A file can be made in the folder (a read-only folder, or one of another
-// user, says no).
+// user, says no). The test makes and removes ".write-test-" and six letters
+// or digits there; one that a stop in between left is removed first.
 bool FolderWritable(std::string_view enginePath);
 bool DeleteFileByPath(std::string_view enginePath);
 // Renames a file, replacing a file of the target name (in one step on one

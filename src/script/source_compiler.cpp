@@ -633,9 +633,6 @@ int CompileScriptToCmpFile(std::string_view name, int mode) {
     }
     if (mode != 0 && CompileScriptSource(name) != 0) return 1;
     std::vector<std::uint8_t> bytes = WriteCompiledScript(GetCompiledScript());
-    // Named after its source, which no start knows: what an earlier write of
-    // it left half-way goes now.
-    kit::RemoveAtomicWriteLeftoversOf(output);
     return kit::WriteFileAtomic(output, bytes) ? 0 : 1;
 }
 

@@ -132,34 +132,143 @@ TEST(Files, ACleanUpBesideAWriteUnderWayLetsTheWriteFinishWhole) {
 }
 
 // Only the exact temporary names of the files given go: a file that begins
-// or ends like one is another program's or the player's.
+// or ends like one is another program's or the player's. An engine path
+// resolves ASCII letters in either case, so a write through one may have
+// left its file's name in other case; a host path is opened as spelt, so
+// there the other case is another file.
 TEST(Files, TheCleanUpRemovesOnlyTheExactTemporaryNamesOfTheFilesGiven) {
+    TempFolder dir;
+    struct Case {
+        const char* name;
+        bool removedInEngineFolder;
+        bool removedInHostFolder;
+    };
+    const Case cases[] = {
+        {"cache.bin.tmp-a1B2c3", true, true},
+        {"CACHE.BIN.tmp-Q9w8E7", true, false},  // a write that kept an existing file's spelling
+        {"Cache.bin.tmp-Q9w8E8", true, false},
+        {"ログ.txt.tmp-k3J4h5", true, true},
+        {"ログ.TXT.tmp-k3J4h6", true, false},
+        {"cache.bin.bak.tmp-abc123", false, false},
+        {"cache.binx.tmp-abc123", false, false},
+        {"old.cache.bin.tmp-abc123", false, false},
+        {"cache.bin.tmp-abc12", false, false},  // not mkstemp's six
+        {"cache.bin.tmp-abc1234", false, false},
+        {"cache.bin.tmp-ab-123", false, false},
+        {"cache.bin.tmp-abc123.tmp-def456", false, false},
+        {"cache.bin.TMP-abc123", false, false},
+        {"cache.bin", false, false},
+        {"表示.txt.tmp-abc123", false, false},
+    };
+    for (const Case& c : cases) {
+        dir.write(std::string("engine/") + c.name, "half");
+        dir.write(std::string("host/") + c.name, "half");
+    }
+    int removedInEngineFolder = 0, removedInHostFolder = 0;
+    for (const Case& c : cases) {
+        removedInEngineFolder += c.removedInEngineFolder;
+        removedInHostFolder += c.removedInHostFolder;
+    }
+    EXPECT_EQ(RemoveAtomicWriteLeftovers(Sj(dir.file("engine")), {"cache.bin", Sj("ログ.txt")}),
+              removedInEngineFolder);
+    EXPECT_EQ(RemoveHostAtomicWriteLeftovers(dir.file("host"), {"cache.bin", "ログ.txt"}), removedInHostFolder);
+    for (const Case& c : cases) {
+        EXPECT_EQ(!std::filesystem::exists(dir.file(std::string("engine/") + c.name)), c.removedInEngineFolder)
+            << c.name;
+        EXPECT_EQ(!std::filesystem::exists(dir.file(std::string("host/") + c.name)), c.removedInHostFolder) << c.name;
+    }
+}
+
+// A file whose name no start knows (a tool's output, a compiled script)
+// would keep what a killed write of it left for good: the next write of the
+// file removes it, with the same names as the clean-up, and only those of
+// its own file. Here the first write is killed half-way, for real.
+TEST(Files, AWriteRemovesWhatAKilledWriteOfItsFileLeft) {
+    struct Case {
+        const char* name;
+        bool removedByEnginePathWrite;
+        bool removedByHostPathWrite;
+    };
+    const Case planted[] = {
+        {"cache.bin.tmp-Ab12Cd", true, true},
+        {"CACHE.BIN.tmp-Ab12Ce", true, false},  // the spelling of a file this path resolved to
+        {"cache.bin.TMP-Ab12Cd", false, false},
+        {"cache.bin.tmp-Ab12C", false, false},
+        {"cache.bin.tmp-Ab12Cde", false, false},
+        {"cache.bin.tmp-Ab_2Cd", false, false},
+        {"old.cache.bin.tmp-Ab12Cd", false, false},
+        {"cache.bin.bak.tmp-Ab12Cd", false, false},
+        {"save01.sav.tmp-Ab12Cd", false, false},  // another file's: its own write removes it
+    };
+    for (const bool enginePath : {true, false}) {
+        SCOPED_TRACE(enginePath ? "an engine path" : "a host path");
+        TempFolder dir;
+        dir.write("cache.bin", "old");
+        const std::string half(4096, 'x');
+        const pid_t child = ::fork();
+        if (child == 0) {
+            SetKillAtFileStepForTest(2);  // after the first part
+            WriteHostFileAtomic(dir.file("cache.bin"),
+                                {FilePart{half.data(), half.size()}, FilePart{half.data(), half.size()}});
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        std::vector<std::string> killed;
+        for (auto& e : std::filesystem::directory_iterator(dir.path()))
+            if (e.is_regular_file() && e.path().filename() != "cache.bin") killed.push_back(e.path().filename());
+        ASSERT_EQ(killed.size(), 1u);
+        ASSERT_TRUE(killed[0].starts_with("cache.bin.tmp-")) << killed[0];
+        for (const Case& c : planted) dir.write(c.name, "half");
+
+        const std::string fresh = "new";
+        ASSERT_TRUE(enginePath ? WriteFileAtomic(Sj(dir.file("cache.bin")), fresh.data(), fresh.size())
+                               : WriteHostFileAtomic(dir.file("cache.bin"), fresh.data(), fresh.size()));
+        EXPECT_EQ(dir.read("cache.bin"), fresh);
+        EXPECT_FALSE(std::filesystem::exists(dir.file(killed[0]))) << killed[0];
+        for (const Case& c : planted)
+            EXPECT_EQ(!std::filesystem::exists(dir.file(c.name)),
+                      enginePath ? c.removedByEnginePathWrite : c.removedByHostPathWrite)
+                << c.name;
+    }
+}
+
+// The save folder's write test makes a file and removes it; a kill in
+// between leaves ".write-test-" and mkstemp's six letters or digits. The
+// next test removes those, and only those.
+TEST(Files, TheWriteTestRemovesOnlyWhatAnEarlierTestLeft) {
     TempFolder dir;
     struct Case {
         const char* name;
         bool removed;
     };
     const Case cases[] = {
-        {"cache.bin.tmp-a1B2c3", true},
-        {"CACHE.BIN.tmp-Q9w8E7", true},  // a write that kept an existing file's spelling
-        {"ログ.txt.tmp-k3J4h5", true},
-        {"ログ.TXT.tmp-k3J4h6", true},
-        {"cache.bin.bak.tmp-abc123", false},
-        {"cache.binx.tmp-abc123", false},
-        {"old.cache.bin.tmp-abc123", false},
-        {"cache.bin.tmp-abc12", false},  // not mkstemp's six
-        {"cache.bin.tmp-abc1234", false},
-        {"cache.bin.tmp-ab-123", false},
-        {"cache.bin.tmp-abc123.tmp-def456", false},
-        {"cache.bin.TMP-abc123", false},
-        {"cache.bin", false},
-        {"表示.txt.tmp-abc123", false},
+        {".write-test-Ab12Cd", true},
+        {".write-test-000000", true},
+        {".WRITE-TEST-Ab12Cd", false},  // other case: not a name the test makes
+        {".Write-test-Ab12Cd", false},
+        {".write-test-Ab12C", false},  // not mkstemp's six
+        {".write-test-Ab12Cde", false},
+        {".write-test-Ab_2Cd", false},
+        {"x.write-test-Ab12Cd", false},  // other beginnings
+        {"write-test-Ab12Cd", false},
+        {"..write-test-Ab12Cd", false},
+        {".write-test.tmp-Ab12Cd", false},
+        {".write-test-Ab12Cd.bak", false},
+        {"save01.sav", false},
     };
-    for (const Case& c : cases) dir.write(c.name, "half");
-    int removed = 0;
-    for (const Case& c : cases) removed += c.removed;
-    EXPECT_EQ(RemoveHostAtomicWriteLeftovers(dir.path(), {"cache.bin", "ログ.txt"}), removed);
-    for (const Case& c : cases) EXPECT_EQ(!std::filesystem::exists(dir.file(c.name)), c.removed) << c.name;
+    for (const Case& c : cases) dir.write(std::string("save/") + c.name, "x");
+    EXPECT_TRUE(FolderWritable(Sj(dir.file("save"))));
+    std::size_t left = 0;
+    for (const Case& c : cases) {
+        EXPECT_EQ(!std::filesystem::exists(dir.file(std::string("save/") + c.name)), c.removed) << c.name;
+        left += !c.removed;
+    }
+    // The test's own file went too.
+    EXPECT_EQ(static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir.file("save")),
+                                                      std::filesystem::directory_iterator())),
+              left);
 }
 
 // A file whose name its writer chose: only its own leftovers go, found in

@@ -200,10 +200,12 @@ TEST(FontCache, ACacheWhoseCellsWereZeroedIsBuiltAgain) {
 }
 
 // Leftovers of writes stopped half-way, beside the files the engine writes
-// whole: removed at the start, unless a write still holds them or they are
-// not the engine's. A name is the engine's only when what comes before
-// ".tmp-" is the whole name of a file it writes there: a player's file that
-// merely begins with one stays.
+// whole, and of the save folder's write test: removed at the start, unless
+// a write still holds them or they are not the engine's. A name is the
+// engine's only when what comes before ".tmp-" is the whole name of a file
+// it writes there: a player's file that merely begins with one stays. Other
+// letter case counts only where the engine finds its files so (the game
+// folder), not in the settings folder.
 TEST(FontCache, TemporaryFilesOfStoppedWritesAreRemovedAtTheStart) {
     Scenario s;
     ASSERT_TRUE(StartWithoutFontCache(s));
@@ -240,6 +242,13 @@ TEST(FontCache, TemporaryFilesOfStoppedWritesAreRemovedAtTheStart) {
         {game + "/起動ログ.txt.bak.tmp-abc123", false},
         {fallback + ".bak.tmp-abc123", false},
         {config + "/registry.ini.old.tmp-abc123", false},
+        {config + "/Registry.ini.tmp-abc123", false},  // the registry file is opened as spelt
+        {config + "/REGISTRY.INI.tmp-abc124", false},
+        {saves + "/.write-test-Wt0001", true},  // the save folder's write test, killed
+        {saves + "/.WRITE-TEST-Wt0002", false},
+        {saves + "/.write-test-Wt003", false},
+        {saves + "/x.write-test-Wt0004", false},
+        {game + "/.write-test-Wt0005", false},  // the game folder itself is not tested
         {saves + "/savenotes.txt.tmp-abc123", false},
         {saves + "/save_backup.zip.tmp-abc123", false},
         {saves + "/save1.sav.tmp-abc123", false},

@@ -3,14 +3,22 @@
 // old output as it was.
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "kit/files.h"
 #include "kit/png_writer.h"
+#include "support/child_processes.h"
+#include "support/le_bytes.h"
 #include "support/temp_folder.h"
+#include "support/traced_kill.h"
 
 namespace {
 
@@ -145,6 +153,124 @@ TEST(HostCommands, AWriteThatFailsLeavesTheOldOutput) {
         EXPECT_EQ(dir.read(c.output), c.old) << c.arguments;
         // No temporary file is left beside it.
         EXPECT_NE(std::system(("ls " + dir.path() + " | grep -q tmp").c_str()), 0) << c.arguments;
+    }
+}
+
+// A short silent 16-bit PCM WAV file, field by field.
+std::string SilentWav() {
+    using testing_support::PutU16;
+    using testing_support::PutU32;
+    const std::string data(2 * 2205, '\0');
+    std::string out = "RIFF";
+    PutU32(out, static_cast<unsigned>(36 + data.size()));
+    out += "WAVEfmt ";
+    PutU32(out, 16);
+    PutU16(out, 1);
+    PutU16(out, 1);
+    PutU32(out, 22050);
+    PutU32(out, 22050 * 2);
+    PutU16(out, 2);
+    PutU16(out, 16);
+    out += "data";
+    PutU32(out, static_cast<unsigned>(data.size()));
+    return out + data;
+}
+
+// The names in the folder that begin with the prefix.
+std::vector<std::string> NamesBeginningWith(const std::string& folder, const std::string& prefix) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (e.path().filename().string().starts_with(prefix)) names.push_back(e.path().filename());
+    return names;
+}
+
+bool IsAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Each tool killed as it flushes its output's temporary file (the kill of
+// a build an author stops, or of a machine that goes down) leaves
+// "OUTPUT.tmp-" and six letters or digits in the game folder, and the old
+// output whole. The tool's next write of that output removes it, and the
+// names like it that a kill leaves, but nothing that merely looks alike.
+TEST(HostCommands, AKilledToolsLeftoverGoesWhenItWritesTheOutputAgain) {
+    testing_support::TempFolder dir;
+    dir.write("config.txt", "title = \"killed\"\nfont_size = 16\n");
+    dir.write("scripts/_start.s", "@END\n");
+    dir.write("scripts/stitle.s", "@END\n");
+    const std::uint32_t pixels[4] = {0xFF102030u, 0xFF405060u, 0xFF708090u, 0xFFA0B0C0u};
+    ASSERT_TRUE(kit::CreateFolder(dir.file("pics")));
+    ASSERT_TRUE(kit::SaveArgbPixelsAsPng(dir.file("pics/room.png"), pixels, 2, 2, 2));
+    dir.write("tn_pg/face.txt", std::string(4000, 'f'));
+    dir.write("music/M01.wav", SilentWav());
+    struct Tool {
+        const char* tool;
+        std::vector<std::string> arguments;
+        const char* output;
+    };
+    const Tool tools[] = {
+        {"tsuzuri-config", {"write", "config.txt", "_CONFIG.TRN"}, "_CONFIG.TRN"},
+        {"tsuzuri-build", {"compile", "scripts", "-o", "tn_scr.trn"}, "tn_scr.trn"},
+        {"tsuzuri-build", {"pack-pictures", "pics", "-o", "tn_gra.trn"}, "tn_gra.trn"},
+        {"tsuzuri-build", {"pack-folder", "tn_pg"}, "tn_pg.trn"},
+        {"tsuzuri-build", {"pack-music", "music", "-o", "tn_bgm.trn"}, "tn_bgm.trn"},
+    };
+    // Beside each output: a kill's names (removed) and names only like them.
+    struct Planted {
+        const char* before;  // the output's name comes between
+        const char* after;
+        bool removed;
+    };
+    const Planted planted[] = {
+        {"", ".tmp-Ab12Cd", true},
+        {"", ".tmp-000000", true},
+        {"", ".TMP-Ab12Cd", false},  // other case of the mark
+        {"", ".tmp-Ab12C", false},   // other suffix lengths
+        {"", ".tmp-Ab12Cde", false},
+        {"", ".tmp-Ab-2Cd", false},
+        {"x", ".tmp-Ab12Cd", false},  // other beginnings
+        {"old-", ".tmp-Ab12Cd", false},
+        {"", ".bak.tmp-Ab12Cd", false},
+        {"", ".tmp", false},
+    };
+    const std::string program = std::string(TSUZURI_BINARY_DIR) + "/tools/";
+    for (const Tool& t : tools) {
+        SCOPED_TRACE(t.output);
+        std::string arguments;
+        for (const std::string& a : t.arguments) arguments += " " + a;
+        ToolRun first = RunTool(t.tool, arguments, dir);
+        ASSERT_TRUE(first.exited && first.status == 0) << first.errors;
+        const std::string whole = dir.read(t.output);
+
+        std::vector<std::string> argv = {program + t.tool};
+        argv.insert(argv.end(), t.arguments.begin(), t.arguments.end());
+        const traced_kill::Outcome kill = traced_kill::RunAndKillAtCall(
+            argv, child_processes::Environment({{"ASAN_OPTIONS", "detect_leaks=0"}}, {}), dir.path(),
+            dir.file("killed.log"), SYS_fsync, "/" + std::string(t.output) + ".tmp-", std::chrono::seconds(120));
+        ASSERT_TRUE(kill.killed) << kill.failure << "\n" << dir.read("killed.log");
+        const std::string mark = std::string(t.output) + ".tmp-";
+        const std::vector<std::string> left = NamesBeginningWith(dir.path(), mark);
+        ASSERT_EQ(left.size(), 1u) << "the kill left no temporary file, or more than one";
+        EXPECT_EQ(left[0].size(), mark.size() + 6) << left[0];
+        EXPECT_TRUE(std::all_of(left[0].begin() + mark.size(), left[0].end(), IsAlnum)) << left[0];
+        EXPECT_EQ(dir.read(t.output), whole) << "the kill damaged the old output";
+
+        for (const Planted& p : planted) dir.write(p.before + std::string(t.output) + p.after, "half");
+        // The output's name in other letter case names the same file to the
+        // tool, which finds its output in either case as the engine finds
+        // its files in the game folder: a kill may have left that spelling.
+        std::string otherCase = t.output;
+        for (char& c : otherCase)
+            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) c = static_cast<char>(c ^ 0x20);
+        otherCase += ".tmp-Ab12Cd";
+        dir.write(otherCase, "half");
+        ToolRun again = RunTool(t.tool, arguments, dir);
+        ASSERT_TRUE(again.exited && again.status == 0) << again.errors;
+        EXPECT_EQ(dir.read(t.output), whole);
+        EXPECT_FALSE(std::filesystem::exists(dir.file(left[0]))) << left[0] << " is left for good";
+        for (const Planted& p : planted) {
+            const std::string name = p.before + std::string(t.output) + p.after;
+            EXPECT_EQ(!std::filesystem::exists(dir.file(name)), p.removed) << name;
+        }
+        EXPECT_FALSE(std::filesystem::exists(dir.file(otherCase))) << otherCase;
     }
 }
 
