@@ -444,9 +444,6 @@ void StopBackgroundVoices() {
 void PlayBgmNumber(int n) {
     SoundChannels& ch = GetSoundChannels();
     SetEngineStateWord(es::kMusicRequested, n);
-    // Told also when it would not start now (muted, no sound device), so
-    // an author testing without sound still learns of it.
-    if (n > 0 && n != GetEngineStateWord(es::kMusicPlaying) && !MusicIsHeld(n)) ReportMissing("MUSIC: ", MusicFileName(n));
     if (!DirectSoundStreamReady) return;
     if (n == 0) {
         StopMusic();
@@ -474,6 +471,10 @@ void PlayBgmNumber(int n) {
     kit::PlaySoundHandle(ch.bgm, ch.bgmPlayedOnce ? kit::kSoundPlayOnce : kit::kSoundPlayLoop);
     GetEngineRuntime().bgmStreamState = 1;
     ch.bgmFadeCounter = 0;
+}
+
+void ReportMusicIfMissing(int n) {
+    if (n > 0 && n != GetEngineStateWord(es::kMusicPlaying) && !MusicIsHeld(n)) ReportMissing("MUSIC: ", MusicFileName(n));
 }
 
 void StartBgmFadeOut(int step) {
