@@ -1,7 +1,10 @@
 #include "engine/startup_notices.h"
 
 #include <array>
+#include <optional>
+#include <set>
 #include <string_view>
+#include <unordered_set>
 
 #include "data/data_archive.h"
 #include "data/picture_lookup.h"
@@ -30,14 +33,64 @@ constexpr int kOpBackgroundVoice = 106;  // BGCV
 // Only the first three sound-effect folders are searched.
 constexpr int kSoundEffectFolders = 3;
 
-struct Facts {
-    const ScriptUsage& usage;
-    bool pictureMissing;
+// What the game needs, each part found out only when an absent archive
+// asks: reading every script costs a large game's start time.
+class Facts {
+public:
+    explicit Facts(const std::vector<MissingScreenPictures>& screens) : screens_(screens) {}
+
+    const ScriptUsage& Usage() {
+        if (!usage_) usage_ = ReadScriptUsage();
+        return *usage_;
+    }
+
+    // A picture a screen it offers, a layer of its sets or a background its
+    // scripts name is in no archive.
+    bool PictureMissing() {
+        if (!pictureMissing_)
+            pictureMissing_ = !screens_.empty() || !AllLayersHeld(SpriteSetList) || !AllLayersHeld(BgSetList) ||
+                              !AllHeld(Usage().backgroundPictures);
+        return *pictureMissing_;
+    }
+
+private:
+    bool Held(const std::string& upperName) {
+        if (archiveNames_.empty())
+            for (const DataArchiveIndex& archive : PictureArchives)
+                archiveNames_.insert(archive.names.begin(), archive.names.end());
+        return archiveNames_.count(upperName) != 0 || ArchivesHoldPicture(upperName);
+    }
+
+    bool AllHeld(const std::set<std::string>& upperNames) {
+        for (const std::string& name : upperNames)
+            if (!Held(name)) return false;
+        return true;
+    }
+
+    // A set's lines after its "#NAME" line are its layers: a picture name,
+    // then "," x "," y when it is moved. The sets name the same pictures
+    // many times over, so each is looked up once.
+    bool AllLayersHeld(const std::vector<std::string>& setList) {
+        std::set<std::string> names;
+        for (const std::string& line : setList) {
+            if (line.empty() || line[0] == '#') continue;
+            const std::size_t comma = kit::FindSjisChar(line, ',');
+            std::string name = kit::UpperSjis(std::string_view(line).substr(0, comma));
+            if (!name.empty()) names.insert(std::move(name));
+        }
+        return AllHeld(names);
+    }
+
+    const std::vector<MissingScreenPictures>& screens_;
+    std::optional<ScriptUsage> usage_;
+    std::optional<bool> pictureMissing_;
+    std::unordered_set<std::string> archiveNames_;
 };
 
-bool Uses(const Facts& f, std::initializer_list<int> opcodes) {
+bool Uses(Facts& f, std::initializer_list<int> opcodes) {
+    const ScriptUsage& usage = f.Usage();
     for (int op : opcodes)
-        if (f.usage.opcodes.count(op) != 0) return true;
+        if (usage.opcodes.count(op) != 0) return true;
     return false;
 }
 
@@ -83,36 +136,30 @@ struct ArchiveRow {
     const char* holds;
     const char* without;
     bool (*present)();
-    bool (*used)(const Facts&);
+    bool (*used)(Facts&);
 };
 
 // The pictures of the two archives stand in for each other, so an absent
 // one matters only when a picture the game needs is found nowhere.
 const ArchiveRow kArchives[] = {
     {"tn_gra.trn", "its compressed pictures", "pictures from it will be missing", AnyPictureArchive,
-     [](const Facts& f) { return f.pictureMissing; }},
+     [](Facts& f) { return f.PictureMissing(); }},
     {"tn_pg.trn", "its PNG pictures", "pictures from it will be missing", [] { return AnyOf(PngArchivePresent); },
-     [](const Facts& f) { return f.pictureMissing; }},
+     [](Facts& f) { return f.PictureMissing(); }},
     {"tn_se.trn", "its sound effects", "they will be silent", AnySoundEffectFolder,
-     [](const Facts& f) {
+     [](Facts& f) {
          return Uses(f, {kOpSoundEffect, kOpLoopingEffect, kOpMultipleEffect, kOpLoopFadeIn, kOpLoopCrossFade});
      }},
     {"tn_cv.trn", "its voices", "they will be silent", [] { return AnyOf(VoiceArchivePresent); },
-     [](const Facts& f) { return Uses(f, {kOpVoice, kOpBackgroundVoice}); }},
+     [](Facts& f) { return Uses(f, {kOpVoice, kOpBackgroundVoice}); }},
     // WADY music unless "tn_ogm.trn" says the music is Ogg.
     {"tn_bgm.trn", "its music", "it will be silent", [] { return BgmSource == 1 || AnyOggMusic(); },
-     [](const Facts& f) { return Uses(f, {kOpMusic}); }},
+     [](Facts& f) { return Uses(f, {kOpMusic}); }},
     {"tn_anim.trn", "its movies", "they will not play", [] { return FolderArchiveOrFolder("tn_anim"); },
-     [](const Facts& f) { return Uses(f, {kOpAnimation}); }},
+     [](Facts& f) { return Uses(f, {kOpAnimation}); }},
     {"tn_jpg.trn", "its picture sequences", "they will not play", [] { return FolderArchiveOrFolder("tn_jpg"); },
-     [](const Facts& f) { return Uses(f, {kOpAnimation}); }},
+     [](Facts& f) { return Uses(f, {kOpAnimation}); }},
 };
-
-bool AllHeld(const auto& names) {
-    for (const std::string& name : names)
-        if (!name.empty() && name[0] != '#' && !ArchivesHoldPicture(name)) return false;
-    return true;
-}
 
 std::string NameList(const std::vector<std::string>& names) {
     std::string text;
@@ -125,15 +172,11 @@ std::string NameList(const std::vector<std::string>& names) {
 
 }  // namespace
 
-std::vector<std::string> MissingArchiveNotices(const ScriptUsage& usage,
-                                               const std::vector<MissingScreenPictures>& screens) {
-    // A set's lines after its "#NAME" line are the pictures of its layers.
-    const bool pictureMissing = !screens.empty() || !AllHeld(usage.backgroundPictures) || !AllHeld(SpriteSetList) ||
-                                !AllHeld(BgSetList);
-    const Facts facts{usage, pictureMissing};
+std::vector<std::string> MissingArchiveNotices(const std::vector<MissingScreenPictures>& screens) {
+    Facts facts(screens);
     std::vector<std::string> lines;
     for (const ArchiveRow& row : kArchives) {
-        if (!row.used(facts) || row.present()) continue;
+        if (row.present() || !row.used(facts)) continue;
         lines.push_back(std::string("This game has no ") + row.file + " (" + row.holds + "); " + row.without + ".");
     }
     return lines;
@@ -151,12 +194,7 @@ std::vector<std::string> MissingScreenPictureNotices(const std::vector<MissingSc
 
 std::vector<std::string> ReportMissingGameData() {
     const std::vector<MissingScreenPictures> screens = FindMissingScreenPictures();
-    // Reading every script costs a large game's start time; only an absent
-    // archive needs to know what the scripts use.
-    bool anyAbsent = false;
-    for (const ArchiveRow& row : kArchives) anyAbsent = anyAbsent || !row.present();
-    std::vector<std::string> lines = anyAbsent ? MissingArchiveNotices(ReadScriptUsage(), screens)
-                                               : std::vector<std::string>{};
+    std::vector<std::string> lines = MissingArchiveNotices(screens);
     for (std::string& line : MissingScreenPictureNotices(screens)) lines.push_back(std::move(line));
     for (const std::string& line : lines) kit::LogToStderr(line);
     return lines;

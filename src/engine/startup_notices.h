@@ -11,15 +11,14 @@
 namespace tsuzuri {
 
 struct MissingScreenPictures;
-struct ScriptUsage;
 
 // One line per absent archive that the game uses: the picture archives when
 // a picture it needs (a background its scripts name, a layer of its sets,
 // a sheet of a screen it offers) is in no archive; the sound-effect, voice,
 // music, movie and picture-sequence archives when its scripts run the
-// commands that play from them.
-std::vector<std::string> MissingArchiveNotices(const ScriptUsage& usage,
-                                               const std::vector<MissingScreenPictures>& screens);
+// commands that play from them. The scripts are read only when an absent
+// archive needs to know what they use.
+std::vector<std::string> MissingArchiveNotices(const std::vector<MissingScreenPictures>& screens);
 // One line per screen: "The save and load screen needs the pictures
 // SYS_SV1 and SYS_LD1, which the game lacks."
 std::vector<std::string> MissingScreenPictureNotices(const std::vector<MissingScreenPictures>& screens);

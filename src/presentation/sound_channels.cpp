@@ -17,6 +17,7 @@
 #include "data/data_archive.h"
 #include "data/picture_lookup.h"
 #include "kit/clock.h"
+#include "kit/file_layer.h"
 #include "kit/files.h"
 #include "kit/sjis.h"
 #include "kit/sound.h"
@@ -74,6 +75,50 @@ void ReportMissing(const char* prefix, std::string_view name) {
     ReportScriptProblem(prefix + std::string(name) + kit::Sj(" がない"));
 }
 
+// Sound effects are looked for in the first three of their folders.
+constexpr int kSeFolderCount = 3;
+
+bool NamesMp3(std::string_view name) { return kit::UpperSjis(name).find(".MP3") != std::string::npos; }
+
+// A sound effect that did not load, told as the author must mend it: a file
+// of that name that does not decode, a file of that name in another form
+// than the "NAME.ogg" looked for, or no file at all.
+void ReportSoundEffectNotLoaded(std::string_view name) {
+    const bool mp3 = NamesMp3(name);
+    const std::string file = std::string(name) + (mp3 ? "" : ".ogg");
+    for (int k = 0; k < kSeFolderCount; ++k) {
+        if (kit::FileLayerExists(SeFolders[static_cast<std::size_t>(k)] + file)) {
+            ReportScriptProblem("SE: " + file + kit::Sj(" を読めない (壊れているか、音のファイルでない)"));
+            return;
+        }
+    }
+    const bool wildcard = kit::FindSjisChar(name, '*') != std::string::npos || kit::FindSjisChar(name, '?') != std::string::npos;
+    if (!mp3 && !wildcard) {
+        for (int k = 0; k < kSeFolderCount; ++k) {
+            const std::string pattern = SeFolders[static_cast<std::size_t>(k)] + std::string(name) + ".*";
+            for (const kit::FileLayerEntry& entry : kit::FileLayerList(pattern)) {
+                if (entry.isFolder) continue;
+                ReportScriptProblem("SE: " + entry.name + kit::Sj(" は読まない (効果音は ") + file + kit::Sj(" として探す)"));
+                return;
+            }
+        }
+    }
+    ReportMissing("SE: ", name);
+}
+
+// What music n is played from, named as its author packs it: the member of
+// the WADY archive, or the Ogg file beside the game.
+std::string MusicFileName(int n) {
+    char name[32];
+    std::snprintf(name, sizeof name, BgmSource == 1 ? "M%02d" : "tn_ogmBGM%02d.OGG", n);
+    return name;
+}
+
+bool MusicIsHeld(int n) {
+    if (BgmSource == 1) return FindArchiveEntryUpper(BgmArchiveIndex, MusicFileName(n)) >= 0;
+    return kit::FileLayerExists(MusicFileName(n));
+}
+
 // A loop channel takes a new sound: what it played fades out, and the new
 // file is loaded; -1 (reported) when it cannot be read.
 int ReplaceLoopSeSound(LoopSeChannel& channel, std::string_view name) {
@@ -82,7 +127,7 @@ int ReplaceLoopSeSound(LoopSeChannel& channel, std::string_view name) {
         channel.handle = -1;
     }
     const int sound = LoadSoundFile(name);
-    if (sound < 0) ReportMissing("SE: ", name);
+    if (sound < 0) ReportSoundEffectNotLoaded(name);
     return sound;
 }
 
@@ -417,9 +462,7 @@ void PlayBgmNumber(int n) {
     SetEngineStateWord(es::kMusicPlaying, n);
     if (!MayStartBgm(true)) return;
     kit::SetLoadSoundTimeScale(1.0);
-    char path[32];
-    std::snprintf(path, sizeof path, "tn_ogmBGM%02d.OGG", n);
-    ch.bgm = kit::CreateSoundFromFile(path, 3);
+    ch.bgm = kit::CreateSoundFromFile(MusicFileName(n), 3);
     if (ch.bgm < 0) return;
     if (n >= 1 && n <= kBgmLoopPositionCount)
         kit::SetSoundHandleLoopStart(ch.bgm, GetGameConfig().bgmLoopPositions[static_cast<std::size_t>(n - 1)]);
@@ -428,6 +471,10 @@ void PlayBgmNumber(int n) {
     kit::PlaySoundHandle(ch.bgm, ch.bgmPlayedOnce ? kit::kSoundPlayOnce : kit::kSoundPlayLoop);
     GetEngineRuntime().bgmStreamState = 1;
     ch.bgmFadeCounter = 0;
+}
+
+void ReportMusicIfMissing(int n) {
+    if (n > 0 && n != GetEngineStateWord(es::kMusicPlaying) && !MusicIsHeld(n)) ReportMissing("MUSIC: ", MusicFileName(n));
 }
 
 void StartBgmFadeOut(int step) {
@@ -443,8 +490,8 @@ void StartBgmFadeOut(int step) {
 
 int LoadSoundFile(std::string_view name) {
     kit::SetLoadSoundTimeScale(1.0);
-    const bool mp3 = kit::UpperSjis(name).find(".MP3") != std::string::npos;
-    for (int k = 2; k >= 0; --k) {
+    const bool mp3 = NamesMp3(name);
+    for (int k = kSeFolderCount - 1; k >= 0; --k) {
         std::string path = SeFolders[static_cast<std::size_t>(k)] + std::string(name);
         if (!mp3) path += ".ogg";
         const int sound = kit::CreateSoundFromFile(path, 3);
@@ -460,7 +507,7 @@ void PlaySe(std::string_view name) {
     if (name.empty()) return;
     const int sound = LoadSoundFile(name);
     if (sound < 0) {
-        ReportMissing("SE: ", name);
+        ReportSoundEffectNotLoaded(name);
         return;
     }
     ch.oneShotSe = sound;
@@ -571,7 +618,7 @@ void CrossfadeLoopSe(std::string_view name, int milliseconds) {
     DeleteHandle(newSide.handle);
     const int sound = LoadSoundFile(name);
     if (sound < 0) {
-        ReportMissing("SE: ", name);
+        ReportSoundEffectNotLoaded(name);
         return;
     }
     newSide.handle = sound;
@@ -619,7 +666,7 @@ void PlayMultiSe(std::string_view name) {
         sound = LoadSoundFile(name);
     }
     if (sound < 0) {
-        ReportMissing("SE: ", name);
+        ReportSoundEffectNotLoaded(name);
         return;
     }
     const bool silenced = voice ? (IsVoiceMuted(name) || !MayStartVoice()) : !MayStartSe();

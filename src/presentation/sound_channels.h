@@ -92,6 +92,10 @@ bool SoundHoldsSteady();
 void PlayBackgroundVoice(std::string_view name);
 void StopBackgroundVoices();
 void PlayBgmNumber(int n);
+// A script's MUSIC n that the game lacks is reported, also when it would
+// not start now (muted, no sound device); the music the screens play
+// themselves stays silent without a word.
+void ReportMusicIfMissing(int n);
 void StartBgmFadeOut(int step);
 int LoadSoundFile(std::string_view name);
 void PlaySe(std::string_view name);

@@ -257,8 +257,12 @@ CommandExit HandleBackgroundVoice(CommandStep& step) {
 
 CommandExit HandleMusic(CommandStep& step) {
     const int n = ReadWordOperand(step);
-    if (n < 0) StartBgmFadeOut(-n);
-    else PlayBgmNumber(n);
+    if (n < 0) {
+        StartBgmFadeOut(-n);
+        return CommandExit::kCommon;
+    }
+    ReportMusicIfMissing(n);
+    PlayBgmNumber(n);
     return CommandExit::kCommon;
 }
 

@@ -649,26 +649,32 @@ TEST(StartupSequence, AnAbsentPictureArchiveIsToldOnlyWhenAPictureTheGameNeedsIs
     // Its layers are BG_ROOM_A and BG__NIGHT.
     const std::vector<std::string> backgroundSet = {"#RULE_BG", "PREFIX:ROOM,BG_", "{", "BODY:A,ROOM_A",
                                                     "PARTS:N,_NIGHT", "}"};
+    // Its layers are SY_BODY and SY_SMILE, the face moved to 90, 40.
+    const std::vector<std::string> spriteSet = {"#RULE_SPR", "PREFIX:SAYO,SY_", "{", "BODY:A,BODY",
+                                                "FACE:1,SMILE,90,40", "}"};
     struct Case {
         const char* what;
         std::vector<std::string> start;
-        bool withSet;
+        const char* setScript;  // "" none
         std::vector<const char*> pictures;  // besides the screens'
         std::vector<std::string> notices;
     };
     const Case cases[] = {
-        {"a background the archive holds", {"@BG ROOM,0", "@BGKEEP ROOM,0", "@END"}, false, {"ROOM"}, {}},
-        {"a background no archive holds", {"@BG HALL,0", "@END"}, false, {"ROOM"}, {kNoPngArchive}},
-        {"one kept", {"@BGKEEP HALL,0", "@END"}, false, {"ROOM"}, {kNoPngArchive}},
-        {"plain colours and composites are no archive's", {"@BG S246,0", "@BG #ROOMAN,0", "@END"}, true,
+        {"a background the archive holds", {"@BG ROOM,0", "@BGKEEP ROOM,0", "@END"}, "", {"ROOM"}, {}},
+        {"a background no archive holds", {"@BG HALL,0", "@END"}, "", {"ROOM"}, {kNoPngArchive}},
+        {"one kept", {"@BGKEEP HALL,0", "@END"}, "", {"ROOM"}, {kNoPngArchive}},
+        {"plain colours and composites are no archive's", {"@BG S246,0", "@BG #ROOMAN,0", "@END"}, "_bgset",
          {"BG_ROOM_A", "BG__NIGHT"}, {}},
-        {"a set layer no archive holds", {"@END"}, true, {"BG_ROOM_A"}, {kNoPngArchive}},
+        {"a set layer no archive holds", {"@END"}, "_bgset", {"BG_ROOM_A"}, {kNoPngArchive}},
+        {"a moved set layer the archive holds", {"@END"}, "_sprset", {"SY_BODY", "SY_SMILE"}, {}},
+        {"a moved set layer no archive holds", {"@END"}, "_sprset", {"SY_BODY"}, {kNoPngArchive}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         GameSources game = SmallGame();
         game.scripts["_start"] = c.start;
-        if (c.withSet) game.scripts["_bgset"] = backgroundSet;
+        if (*c.setScript != '\0')
+            game.scripts[c.setScript] = std::string(c.setScript) == "_bgset" ? backgroundSet : spriteSet;
         game.pictures = AllScreenPicturesBut({});
         for (const char* name : c.pictures) game.pictures.push_back({name, 1, 1, {0xFF000000u}});
         Scenario s;

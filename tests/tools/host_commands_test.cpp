@@ -274,4 +274,46 @@ TEST(HostCommands, AKilledToolsLeftoverGoesWhenItWritesTheOutputAgain) {
     }
 }
 
+// Packed into a sound-effect or voice archive, a sound the engine will not
+// play from there is named with the reason; the archive is still written.
+TEST(HostCommands, PackingASoundTheEngineWillNotPlayIsWarnedOf) {
+    const std::string wav = SilentWav();
+    const std::string damaged = "OggS" + std::string(60, '\x01');
+    struct Case {
+        const char* file;  // in the folder packed
+        std::string bytes;
+        const char* arguments;
+        const char* archive;
+        const char* warning;  // "" none
+    };
+    const Case cases[] = {
+        {"tn_se/SE_FIND.wav", wav, "pack-folder tn_se", "tn_se.trn", "the engine reads a sound effect as NAME.ogg"},
+        {"sounds/SE_FIND.wav", wav, "pack-folder sounds -o tn_se2.trn", "tn_se2.trn",
+         "the engine reads a sound effect as NAME.ogg"},
+        {"tn_cv/V001.mp3", wav, "pack-folder tn_cv", "tn_cv.trn", "the engine reads a voice as NAME.ogg"},
+        {"tn_se/SE_BAD.ogg", damaged, "pack-folder tn_se", "tn_se.trn", "it cannot be decoded"},
+        // Sounds are told apart by their content, not their names.
+        {"tn_se/SE_FIND.ogg", wav, "pack-folder tn_se", "tn_se.trn", ""},
+        {"tn_se/SE_FIND.mp3", wav, "pack-folder tn_se", "tn_se.trn", ""},
+        {"tn_pg/SE_FIND.wav", wav, "pack-folder tn_pg", "tn_pg.trn", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        testing_support::TempFolder dir;
+        dir.write(c.file, c.bytes);
+        ToolRun run = RunTool("tsuzuri-build", c.arguments, dir);
+        ASSERT_TRUE(run.exited);
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(std::system(("test -s " + dir.file(c.archive)).c_str()), 0) << "the archive is written";
+        if (*c.warning == '\0') {
+            EXPECT_EQ(run.errors, "");
+        } else {
+            EXPECT_NE(run.errors.find(std::string("pack-folder: warning: ") + c.file + " will not be played"),
+                      std::string::npos)
+                << run.errors;
+            EXPECT_NE(run.errors.find(c.warning), std::string::npos) << run.errors;
+        }
+    }
+}
+
 }  // namespace
