@@ -670,6 +670,14 @@ void ScrollImage(std::string_view name, int direction, int speed) {
         DrawInsideGameArea(picture, startX + p * stepX, startY + p * stepY, w, h);
         kit::PresentBackBuffer();
     }
+    if (distance > 0) {
+        // The click that cut the scroll short and a key tapped during it
+        // belong to the scroll: the routing must not take them for new
+        // input on the line after it.
+        std::uint8_t keys[256] = {};
+        kit::GetAllKeyStates(keys);
+        GetEngineRuntime().mouseButtons = kit::GetMouseButtonBits();
+    }
     DeleteGraph(picture);
     GetSystemMenuEntries().updateWindowMenuEnable(0);
 }

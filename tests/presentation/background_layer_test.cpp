@@ -28,6 +28,8 @@
 #include "kit/draw.h"
 #include "kit/graph.h"
 #include "kit/headless.h"
+#include "kit/input.h"
+#include "kit/window.h"
 #include "kit/png_writer.h"
 #include "kit/sjis.h"
 #include "kit/soft_image.h"
@@ -768,6 +770,26 @@ TEST_F(BackgroundLayerTest, AScrollEndsAtOnceForAGameSizePictureOrAHeldButton) {
     ScrollImage("NOWHERE", 0, 0);
     ScrollImage("", 0, 0);
     EXPECT_EQ(g_menuRestrictions, (std::vector<int>{3, 0, 3, 0}));
+}
+
+// What happens during a scroll is the scroll's: a key tapped while it runs
+// and the held click that cuts it short are not handed on to the line after
+// it as new input.
+TEST_F(BackgroundLayerTest, InputDuringAScrollIsUsedUpThere) {
+    GetEngineRuntime().mouseButtons = 0;
+    kit::HeadlessPushKey(0x1C, true);  // Enter, tapped during the first step
+    kit::HeadlessPushKey(0x1C, false);
+    kit::HeadlessPushFrameBreak();
+    kit::HeadlessPushMouseButton(10, 10, 1, true);  // held: cuts the scroll short
+    const int presents = Presents();
+    ScrollImage("TALL", 2, 0);
+    EXPECT_EQ(Presents() - presents, 1);
+    std::uint8_t keys[256] = {};
+    kit::GetAllKeyStates(keys);
+    EXPECT_EQ(keys[0x1C], 0) << "the tap is carried past the scroll";
+    EXPECT_EQ(GetEngineRuntime().mouseButtons, 1) << "the held click would count again after the scroll";
+    kit::HeadlessPushMouseButton(10, 10, 1, false);
+    kit::TakeInPendingInput();
 }
 
 // The scroll's end view replaces the background's graph but not its
