@@ -213,7 +213,10 @@ TEST(SaveKill, EveryFileIsOneWholeVersionAfterAKillAtAnyMoment) {
                                 child_processes::Environment({{kFolderVariable, folder},
                                                               {kFirstVariable, std::to_string(next)},
                                                               {kStepVariable, std::to_string(step)},
-                                                              {"ASAN_OPTIONS", "detect_leaks=0"}},
+                                                              {"ASAN_OPTIONS", "detect_leaks=0"},
+                                                              // A killed child cannot remove its own
+                                                              // folders: they go with this test's.
+                                                              {"TMPDIR", temp.path()}},
                                                              {}),
                                 "", log));
         const bool ended = child_processes::WaitUntil([&] { return !child.Running(); }, std::chrono::seconds(120));
